@@ -1,0 +1,316 @@
+#include "model/GraphicsBaseData.h"
+
+#include "model/PictData.h"
+
+#include <QImage>
+#include <QOpenGLContext>
+#include <QPainter>
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+GraphicsBaseData::GraphicsBaseData() = default;
+
+// Members release the variant properties, icon, links, named transforms and parent in reverse
+// declaration order.
+GraphicsBaseData::~GraphicsBaseData() = default;
+
+bool GraphicsBaseData::link(quint32 id, vxGraphics &out) const
+{
+    auto it = linkedObjects.constFind(id);
+    if (it == linkedObjects.constEnd())
+        return false;
+    out = it.value();
+    return true;
+}
+
+void GraphicsBaseData::setLink(quint32 id, const vxGraphics &object)
+{
+    if (!object) {
+        removeLink(id);
+        return;
+    }
+    linkedObjects.insert(id, object);
+}
+
+int GraphicsBaseData::removeLink(quint32 id)
+{
+    return linkedObjects.remove(id);
+}
+
+QVariant GraphicsBaseData::property(quint32 id, const QVariant &defaultValue) const
+{
+    auto it = variants.constFind(id);
+    return it == variants.constEnd() ? defaultValue : it.value();
+}
+
+void GraphicsBaseData::setProperty(quint32 id, const QVariant &value)
+{
+    variants.insert(id, value);
+}
+
+void GraphicsBaseData::dispose()
+{
+    parentHandle.reset();
+}
+
+void GraphicsBaseData::paint(QPainter &, const PaintContext &) {}
+
+void GraphicsBaseData::draw(DrawContext &) {}
+
+double GraphicsBaseData::distanceToRectEdges(const QRectF &rect, const QPointF &point)
+{
+    const QPointF corners[4] = {rect.topLeft(), rect.topRight(), rect.bottomRight(),
+                                rect.bottomLeft()};
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < 4; ++i) {
+        const QPointF a = corners[i];
+        const QPointF b = corners[(i + 1) % 4];
+        const QPointF ab = b - a;
+        const double lengthSquared = QPointF::dotProduct(ab, ab);
+        const double t = QPointF::dotProduct(point - a, ab);
+        double d;
+        if (t > 0 && t < lengthSquared)
+            d = std::abs(ab.x() * (point.y() - a.y()) - ab.y() * (point.x() - a.x()))
+                / std::sqrt(lengthSquared);
+        else
+            d = std::min(pointDistance(point, a), pointDistance(point, b));
+        best = std::min(best, d);
+    }
+    return best;
+}
+
+double GraphicsBaseData::distanceTo(const QPointF &point, double tolerance) const
+{
+    const QRectF rect = boundingRect();
+    if (rect.contains(point))
+        return 0.0;
+    const double d = distanceToRectEdges(rect, point);
+    return d < tolerance ? d : 16777215.0;
+}
+
+bool GraphicsBaseData::hitTestDistance(const QPointF &point, double tolerance) const
+{
+    return tolerance > distanceTo(point, tolerance);
+}
+
+bool GraphicsBaseData::hitTest(const QPointF &point, HitRecord &record)
+{
+    const double d = distanceTo(point, record.distance);
+    if (d >= record.distance)
+        return false;
+    record.object = vxGraphics(this);
+    record.distance = d;
+    return true;
+}
+
+bool GraphicsBaseData::hitTestFiltered(const QPointF &point, HitRecord &record,
+                                       const HitFilter &filter)
+{
+    const double tolerance = record.distance;
+    if (hitTest(point, record) && filter(record))
+        return true;
+    record.distance = tolerance;
+    return false;
+}
+
+bool GraphicsBaseData::findChild(vxGraphics &, const ChildPredicate &) const
+{
+    return false;
+}
+
+void GraphicsBaseData::translate(double dx, double dy)
+{
+    objectTransform.translate(dx, dy);
+    markChanged();
+    transformChanged();
+}
+
+void GraphicsBaseData::setTransform(const QTransform &transform)
+{
+    objectTransform = transform;
+}
+
+void GraphicsBaseData::storeNamedTransform(const QString &name)
+{
+    savedTransforms.insert(name, objectTransform);
+}
+
+void GraphicsBaseData::restoreNamedTransform(const QString &name)
+{
+    objectTransform = savedTransforms[name];
+    markChanged();
+    transformChanged();
+}
+
+void GraphicsBaseData::setParent(const vxGraphics &object, const vxGraphics &parent)
+{
+    object.as<GraphicsBaseData>()->parentHandle = parent;
+}
+
+void GraphicsBaseData::changeTransform(const QTransform &transform)
+{
+    if (transform == objectTransform)
+        return;
+    objectTransform = transform;
+    markChanged();
+    transformChanged();
+}
+
+QTransform GraphicsBaseData::transformUpTo(const vxGraphics &stop) const
+{
+    QTransform result = objectTransform;
+    for (vxGraphics p = parentHandle; p && p != stop; p = p.as<GraphicsBaseData>()->parentHandle)
+        result *= p.as<GraphicsBaseData>()->objectTransform;
+    return result;
+}
+
+bool GraphicsBaseData::isVisibleInTree(const vxGraphics &object)
+{
+    for (vxGraphics o = object; o; o = o.as<GraphicsBaseData>()->parentHandle) {
+        if (!o->visible)
+            return false;
+    }
+    return true;
+}
+
+bool GraphicsBaseData::isLockedInTree(const vxGraphics &object)
+{
+    for (vxGraphics o = object; o; o = o.as<GraphicsBaseData>()->parentHandle) {
+        if (o->isLocked())
+            return true;
+    }
+    return false;
+}
+
+bool GraphicsBaseData::selectedAncestor(const vxGraphics &object, vxGraphics &out)
+{
+    if (!object)
+        return false;
+    for (vxGraphics p = object.as<GraphicsBaseData>()->parentHandle; p;
+         p = p.as<GraphicsBaseData>()->parentHandle) {
+        if (p->selected) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+QImage GraphicsBaseData::renderPreview(const QSize &size, const PaintContext &context)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(0x00FFFFFF);
+    const QRectF bounds = boundingRect();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (bounds.height() > 0) {
+        const int width = int(size.height() * bounds.width() / bounds.height());
+        const QRectF target(0, 0, width, size.height());
+        QTransform fit;
+        if (QTransform::quadToQuad(QPolygonF(bounds), QPolygonF(target), fit))
+            painter.setTransform(fit);
+    }
+    paint(painter, context);
+    return image;
+}
+
+bool GraphicsBaseData::previewIcon(vxGraphics &out, const PaintContext &context)
+{
+    if (!previewIconHandle && context.makeMissingIcon)
+        makePreviewIcon();
+    if (!previewIconHandle)
+        return false;
+    out = previewIconHandle;
+    return true;
+}
+
+void GraphicsBaseData::makePreviewIcon()
+{
+    const QRectF bounds = boundingRect();
+    const double aspect =
+        (bounds.width() > 0 && bounds.height() > 0) ? bounds.width() / bounds.height() : 1.0;
+    PaintContext context;
+    context.previewMode = true;
+    const QImage image = renderPreview(QSize(int(256 * aspect), 256), context);
+    previewIconHandle = BigPictData::create(image, 1.0, 1.0);
+}
+
+void GraphicsBaseData::invalidatePreview()
+{
+    if (parentHandle)
+        parentHandle.as<GraphicsBaseData>()->invalidatePreview();
+    previewIconHandle.reset();
+}
+
+bool GraphicsBaseData::isDescendantOf(const vxGraphics &ancestor) const
+{
+    if (!parentHandle)
+        return false;
+    if (parentHandle == ancestor)
+        return true;
+    return parentHandle.as<GraphicsBaseData>()->isDescendantOf(ancestor);
+}
+
+bool GraphicsBaseData::previewImage(vxGraphics &out, const QSize &size,
+                                    const PaintContext &context)
+{
+    if (previewIconHandle && PictData::image(previewIconHandle).size() == size) {
+        out = previewIconHandle;
+        return true;
+    }
+    vxGraphics icon;
+    if (!previewIcon(icon, context))
+        return false;
+    const QImage scaled =
+        PictData::image(icon).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    out = PictData::create(scaled, 1.0, 1.0);
+    return true;
+}
+
+void GraphicsBaseData::previewOrEmpty(vxGraphics &out)
+{
+    if (previewIconHandle) {
+        out = previewIconHandle;
+        return;
+    }
+    static const vxGraphics empty = PictData::create(QImage(QStringLiteral(":/images/empty.png")),
+                                                     1.0, 1.0);
+    out = empty;
+}
+
+void GraphicsBaseData::pushGLTransform(const QTransform &t)
+{
+    const GLfloat m[16] = {GLfloat(t.m11()), GLfloat(t.m12()), 0, GLfloat(t.m13()),
+                           GLfloat(t.m21()), GLfloat(t.m22()), 0, GLfloat(t.m23()),
+                           0,                0,                1, 0,
+                           GLfloat(t.dx()),  GLfloat(t.dy()),  0, GLfloat(t.m33())};
+    glPushMatrix();
+    glLoadMatrixf(m);
+}
+
+void GraphicsBaseData::popGLTransform()
+{
+    glPopMatrix();
+}
+
+void drawGLRect(const QRectF &rect, const QColor &color)
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(GLfloat(color.redF()), GLfloat(color.greenF()), GLfloat(color.blueF()),
+              GLfloat(color.alphaF()));
+    glBegin(GL_QUADS);
+    glVertex2d(rect.left(), rect.top());
+    glVertex2d(rect.right(), rect.top());
+    glVertex2d(rect.right(), rect.bottom());
+    glVertex2d(rect.left(), rect.bottom());
+    glEnd();
+    glDisable(GL_BLEND);
+}
+
+double pointDistance(const QPointF &a, const QPointF &b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}

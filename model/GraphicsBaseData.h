@@ -1,0 +1,174 @@
+#pragma once
+
+#include "model/GraphicsData.h"
+
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QTransform>
+
+#include <functional>
+
+class ExportContext;
+class ObjStreamReader;
+class QImage;
+class QKeyEvent;
+class QPainter;
+class QTextStream;
+class vCanvasEvent;
+
+// Passed to paint, renderPreview and previewIcon.
+struct PaintContext {
+    bool fitStrokeOutlines = false;  // strokes painters fit their outlines before painting
+    bool makeMissingIcon = false;    // previewIcon makes an icon that is missing
+    double scale = 1.0;              // not 1: painters skip strokes smaller than 2 device pixels
+    QString progressTitle;           // empty: no progress report while painting
+    int previewSize = 256;           // height of a preview icon in pixels
+    QColor fillColor = Qt::transparent;
+    bool previewMode = false;        // painting a preview icon: section layers paint all levels
+    int level = -1;                  // -1: every level
+    QColor paperColor = Qt::white;
+};
+
+// Made by the canvas for every repaint.
+struct DrawContext {
+    bool highlight = false;
+    int devicePixelRatio = 1;
+    QPainter *painter = nullptr;
+    int level = -1;
+    double opacity = 1.0;
+    bool maskOverlay = false;
+    QColor overlayColor;
+};
+
+// Result and state of a hit test.
+struct HitRecord {
+    vxGraphics object;
+    QTransform transform;       // from the hit object's coordinates to where the test started
+    double distance = 0.0;      // the tolerance going in; lowered by every successful hit
+    int detail = 0;             // filled by the hit tests of some classes
+    quint32 kinds = 7;          // the kinds of hit allowed
+};
+
+using HitFilter = std::function<bool(const HitRecord &)>;
+using ChildPredicate = std::function<bool(const vxGraphics &)>;
+
+class GraphicsPersistentData : public GraphicsData
+{
+};
+
+// A document object that can sit in a tree: it is drawn, painted, hit and moved.
+class GraphicsBaseData : public GraphicsPersistentData
+{
+public:
+    GraphicsBaseData();
+    ~GraphicsBaseData() override;
+
+    void writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context) override;
+    bool readXml(const QDomElement &element, XmlIoContext *context) override;
+    bool link(quint32 id, vxGraphics &out) const override;
+    void setLink(quint32 id, const vxGraphics &object) override;
+    int removeLink(quint32 id) override;
+    QVariant property(quint32 id, const QVariant &defaultValue) const override;
+    void setProperty(quint32 id, const QVariant &value) override;
+    void dispose() override;
+
+    virtual bool readStream(ObjStreamReader &reader);
+    virtual void paint(QPainter &painter, const PaintContext &context);
+    virtual QRectF boundingRect() const { return QRectF(); }
+    virtual void copyParameters(const vxGraphics &) {}
+    virtual void draw(DrawContext &context);
+    virtual void paintThumbnail(QPainter &, const QRectF &) {}
+    virtual double distanceTo(const QPointF &point, double tolerance) const;
+    virtual void updatePixelTransform() {}
+    virtual bool hitTestDistance(const QPointF &point, double tolerance) const;
+    virtual bool hitTest(const QPointF &point, HitRecord &record);
+    virtual bool hitTestFiltered(const QPointF &point, HitRecord &record, const HitFilter &filter);
+    virtual bool findChild(vxGraphics &out, const ChildPredicate &predicate) const;
+    virtual void aboutToBeRemoved() {}
+    virtual void toolActivated() {}
+    virtual void toolDeactivated() {}
+    virtual void translate(double dx, double dy);
+    virtual void transformChanged() {}
+    virtual bool descendsOnHitTest() const { return false; }
+    virtual bool isLeafInTree() const { return false; }
+    virtual void fitTo(const QRectF &) {}
+    virtual void rotate(const QPointF &, double) {}
+    virtual void setTransform(const QTransform &transform);
+    virtual void storeNamedTransform(const QString &name);
+    virtual void restoreNamedTransform(const QString &name);
+    virtual void removeChild(const vxGraphics &) {}
+    virtual QList<int> propertyIds() const { return {}; }
+    virtual int indexOf(const vxGraphics &) const { return -1; }
+    virtual int childCount() const { return 0; }
+    virtual void insertChild(int, const vxGraphics &) {}
+    virtual void appendChild(const vxGraphics &) {}
+    virtual vxGraphics childAt(int) const { return vxGraphics(); }
+    virtual bool findDragTarget(const vCanvasEvent &, vxGraphics &) { return false; }
+    virtual bool acceptsDrag(const vCanvasEvent &) { return false; }
+    virtual void dragStarted(const vCanvasEvent &) {}
+    virtual void dragMoved(const vCanvasEvent &) {}
+    virtual void dragFinished(const vCanvasEvent &) {}
+    virtual void mouseMoved(const vCanvasEvent &) {}
+    virtual bool findClickTarget(const vCanvasEvent &, vxGraphics &) { return false; }
+    virtual bool acceptsClick(const vCanvasEvent &) { return false; }
+    virtual void clicked(const vCanvasEvent &) {}
+    virtual bool findDoubleClickTarget(const vCanvasEvent &, vxGraphics &) { return false; }
+    virtual bool acceptsDoubleClick(const vCanvasEvent &) { return false; }
+    virtual void doubleClicked(const vCanvasEvent &) {}
+    virtual bool keyPressed(QKeyEvent *) { return false; }
+    virtual void keyReleased(QKeyEvent *) {}
+    virtual bool findHoverTarget(const vCanvasEvent &, vxGraphics &) { return false; }
+    virtual bool acceptsHover(const vCanvasEvent &) { return false; }
+    virtual void hoverEntered(const vCanvasEvent &) {}
+    virtual void hoverLeft(const vCanvasEvent &) {}
+    virtual void hoverMoved(const vCanvasEvent &) {}
+    virtual QImage renderPreview(const QSize &size, const PaintContext &context);
+    virtual bool previewIcon(vxGraphics &out, const PaintContext &context);
+    virtual void makePreviewIcon();
+    virtual void invalidatePreview();
+    virtual bool isDescendantOf(const vxGraphics &ancestor) const;
+    virtual void writeEps(QTextStream &, ExportContext &) {}
+
+    static void setParent(const vxGraphics &object, const vxGraphics &parent);
+    const vxGraphics &parent() const { return parentHandle; }
+    const QTransform &transform() const { return objectTransform; }
+    void changeTransform(const QTransform &transform);
+    QTransform transformUpTo(const vxGraphics &stop) const;
+    static bool isVisibleInTree(const vxGraphics &object);
+    static bool isLockedInTree(const vxGraphics &object);
+    static bool selectedAncestor(const vxGraphics &object, vxGraphics &out);
+    bool previewImage(vxGraphics &out, const QSize &size, const PaintContext &context);
+    void previewOrEmpty(vxGraphics &out);
+    const vxGraphics &cachedPreviewIcon() const { return previewIconHandle; }
+    void setPreviewIcon(const vxGraphics &icon) { previewIconHandle = icon; }
+    const QMap<QString, QTransform> &namedTransforms() const { return savedTransforms; }
+    const QMap<quint32, vxGraphics> &links() const { return linkedObjects; }
+    const QHash<quint32, QVariant> &variantProperties() const { return variants; }
+
+    static void pushGLTransform(const QTransform &transform);
+    static void popGLTransform();
+
+    // Meaning left to the classes that use them: the strokes engine copies the flag between
+    // templates, the selection tool reads it on the selected object.
+    int userValue = 0;
+    bool userFlag = true;
+
+protected:
+    // Distance from a point to the outline of a rectangle (its four edges as segments).
+    static double distanceToRectEdges(const QRectF &rect, const QPointF &point);
+
+    vxGraphics parentHandle;
+    QTransform objectTransform;
+    QMap<QString, QTransform> savedTransforms;
+    QMap<quint32, vxGraphics> linkedObjects;
+    vxGraphics previewIconHandle;
+    QHash<quint32, QVariant> variants;
+};
+
+void drawGLRect(const QRectF &rect, const QColor &color);
+// Euclidean distance between two points.
+double pointDistance(const QPointF &a, const QPointF &b);

@@ -1,0 +1,4 @@
+#pragma once
+
+// Reader of the older binary object stream ("ACSTREAM").
+class ObjStreamReader;

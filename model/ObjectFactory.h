@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/vxGraphics.h"
+
+#include <QString>
+
+// A new empty object of the class registered for the code; codes the table does not know go to
+// the plug-in manager (null when no plug-in answers them either).
+vxGraphics createGraphicsObject(quint32 code);
+// The element tag written for a child object of this code.
+QString typeName(quint32 code);
+QString typeNameOf(const vxGraphics &object);
+// The caption given to a newly made object of this code.
+QString defaultCaption(quint32 code);
+
+bool isSection(const vxGraphics &object);
+bool isTemplate(const vxGraphics &object);
+bool isStrokesGroup(const vxGraphics &object);
+bool isFreeMesh(const vxGraphics &object);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/vxGraphics.h"
+
+#include <QMap>
+#include <QVector>
+
+// Travels through one whole XML read or write: shared objects are written once and referenced
+// by "href_id" afterwards, and the options say what to write.
+class XmlIoContext
+{
+public:
+    // Saves the first four option bytes; a writer that changes them for a sub-tree pushes
+    // before and pops after.
+    void pushOptions();
+    void popOptions();
+
+    QMap<quint32, vxGraphics> objects;
+    quint8 compressCurves = 0;
+    quint8 writeRendered = 0;
+    quint8 writePictures = 1;
+    quint8 writePreviewIcons = 0;
+    quint8 rereadReferenced = 0;
+    quint8 reserved = 0;
+    quint8 writeTemplateCurves = 1;
+    quint8 skipPluginData = 0;
+    QVector<qint32> optionStack;
+    // Nesting of the object elements being read; a hostile file must not exhaust the stack.
+    int readDepth = 0;
+};
