@@ -1,0 +1,100 @@
+#include "canvas/ImageBlur.h"
+
+#include <QtGlobal>
+
+#include <vector>
+
+namespace {
+
+// Weight of a new pixel in sixteenths; 16 copies the pixel, that is no blur at all.
+int blurWeight(int radius)
+{
+    static const int weights[] = {14, 10, 8, 6, 5, 5, 4, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2};
+    const int tableSize = int(sizeof(weights) / sizeof(weights[0]));
+    if (radius <= 0)
+        return 16;
+    if (radius > tableSize)
+        return 1;
+    return weights[radius - 1];
+}
+
+// One step of the filter. The accumulator holds the running value times 16 and never goes
+// negative, so the shift is safe; the weighted difference must truncate toward zero, which plain
+// int division does and an arithmetic shift would not.
+inline void blurStep(int &accumulator, uchar &byte, int weight)
+{
+    accumulator += (int(byte) * 16 - accumulator) * weight / 16;
+    byte = uchar(accumulator >> 4);
+}
+
+// Byte offsets of the filtered channels within a pixel. Channels = 1 filters only `offset`.
+template <int Channels>
+void blurArea(uchar *bits, int bytesPerLine, const QRect &area, int weight, int offset,
+              std::vector<int> &accumulators)
+{
+    const int left = area.left();
+    const int top = area.top();
+    const int bottom = area.bottom();
+    const int columns = area.width();
+    auto row = [bits, bytesPerLine, left, offset](int y) {
+        return bits + qptrdiff(y) * bytesPerLine + qptrdiff(left) * 4 +
+               (Channels == 1 ? offset : 0);
+    };
+    int *acc = accumulators.data();
+
+    // Columns run in parallel, row by row, so that the vertical passes read memory in order.
+    auto verticalPass = [&](int first, int last, int step) {
+        const uchar *start = row(first);
+        for (int x = 0; x < columns; ++x)
+            for (int c = 0; c < Channels; ++c)
+                acc[x * Channels + c] = int(start[x * 4 + c]) * 16;
+        for (int y = first + step; y != last + step; y += step) {
+            uchar *line = row(y);
+            for (int x = 0; x < columns; ++x)
+                for (int c = 0; c < Channels; ++c)
+                    blurStep(acc[x * Channels + c], line[x * 4 + c], weight);
+        }
+    };
+    auto horizontalPass = [&](bool rightwards) {
+        for (int y = top; y <= bottom; ++y) {
+            uchar *line = row(y);
+            const int first = rightwards ? 0 : columns - 1;
+            const int step = rightwards ? 1 : -1;
+            int rowAcc[Channels];
+            for (int c = 0; c < Channels; ++c)
+                rowAcc[c] = int(line[first * 4 + c]) * 16;
+            for (int x = first + step; x >= 0 && x < columns; x += step)
+                for (int c = 0; c < Channels; ++c)
+                    blurStep(rowAcc[c], line[x * 4 + c], weight);
+        }
+    };
+
+    verticalPass(top, bottom, 1);
+    horizontalPass(true);
+    verticalPass(bottom, top, -1);
+    horizontalPass(false);
+}
+
+} // namespace
+
+QImage blurImage(const QImage &source, const QRect &rect, int radius, bool alphaOnly)
+{
+    QImage result = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int weight = blurWeight(radius);
+    // A rectangle reaching outside the image is blurred only where it overlaps it.
+    const QRect area = rect.isValid() ? (rect & result.rect()) : QRect();
+    if (weight == 16 || area.isEmpty() || result.isNull())
+        return result;
+
+    // bits() detaches once here; the source keeps its own pixels.
+    uchar *bits = result.bits();
+    const int bytesPerLine = result.bytesPerLine();
+    std::vector<int> accumulators(size_t(area.width()) * (alphaOnly ? 1 : 4));
+    if (alphaOnly) {
+        const int alphaOffset = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
+        blurArea<1>(bits, bytesPerLine, area, weight, alphaOffset, accumulators);
+    } else {
+        blurArea<4>(bits, bytesPerLine, area, weight, 0, accumulators);
+    }
+    return result;
+}
