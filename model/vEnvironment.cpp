@@ -1,0 +1,192 @@
+#include "model/vEnvironment.h"
+
+#include "model/ClassIds.h"
+#include "model/GraphicsGroupData.h"
+#include "model/ObjectFactory.h"
+#include "model/XmlObjectIo.h"
+
+#include <QMetaType>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QVariant>
+
+double bucketTolerance = 50.0;
+bool sourceImageVisible = true;
+double sourceImageOpacity = 0.9;
+vxGraphics currentModel;
+
+namespace {
+
+// Signals are connected by their signature strings, which carry the handle under several names;
+// each name must be known to the meta-type system for queued delivery.
+void registerSignalTypes()
+{
+    qRegisterMetaType<vxGraphics>("vxGraphics");
+    for (const char *alias : {"TGraphicsBase", "TGraphicsGroup", "TLayer", "TPict", "vCurve",
+                              "vAbstractTool", "vPresetTemplate"}) {
+        qRegisterMetaType<vxGraphics>(alias);
+    }
+    qRegisterMetaType<QList<vxGraphics>>("QList<vxGraphics>");
+    qRegisterMetaType<QList<vxGraphics>>("QList<TGraphicsBase>");
+    qRegisterMetaType<QList<vxGraphics>>("QList<TPict>");
+    qRegisterMetaType<Qt::DockWidgetArea>("Qt::DockWidgetArea");
+}
+
+GraphicsBaseData *baseOf(const vxGraphics &object)
+{
+    return object.as<GraphicsBaseData>();
+}
+
+} // namespace
+
+vEnvironment *vEnvironment::instance()
+{
+    // Never deleted: receivers may still emit or disconnect while the process shuts down.
+    static vEnvironment *const hub = new vEnvironment;
+    return hub;
+}
+
+void vEnvironment::createAtStart()
+{
+    sourceImageVisible = true;
+    sourceImageOpacity = 0.9;
+    instance();
+}
+
+vEnvironment::vEnvironment() : QObject(nullptr)
+{
+    registerSignalTypes();
+    QSettings store("tessarin_config", "project_config");
+    bucketTolerance = store.value("bucket_tolerance", 50).toInt();
+}
+
+vEnvironment::~vEnvironment() = default;
+
+void vEnvironment::setGLWidget(vGLWidget *widget, vCanvasLink *canvasLink)
+{
+    canvas = widget;
+    link = canvasLink;
+}
+
+vxGraphics vEnvironment::defaultStrokes()
+{
+    if (defaultStrokesGroup.isNull()) {
+        vxGraphics mesh = createGraphicsObject(ClassIds::FreeMesh);
+        vxGraphics linear = createGraphicsObject(ClassIds::LinearTemplate);
+        if (mesh.isNull() || linear.isNull())
+            return vxGraphics();
+        baseOf(mesh)->appendChild(linear);
+        defaultStrokesGroup = mesh;
+    }
+    return defaultStrokesGroup;
+}
+
+vxGraphics vEnvironment::newDefaultStrokes()
+{
+    const vxGraphics strokes = defaultStrokes();
+    if (strokes.isNull())
+        return vxGraphics();
+    return cloneObject(strokes);
+}
+
+void vEnvironment::setDefaultStrokes(const vxGraphics &strokes)
+{
+    defaultStrokesGroup = strokes;
+    emit defaultStrokesChanged(strokes);
+}
+
+void vEnvironment::beginRendering(const QString &title)
+{
+    QString text;
+    {
+        QMutexLocker locker(&progressMutex);
+        progressTitle = title;
+        percent = 0;
+        text = progressTitle;
+    }
+    announced.store(true, std::memory_order_release);
+    emit renderingBegin(text);
+}
+
+bool vEnvironment::reportProgress(const QString &text, int value)
+{
+    if (announced.load(std::memory_order_acquire)) {
+        emit renderingProgress(text, value);
+        return true;
+    }
+    QMutexLocker locker(&progressMutex);
+    percent = value;
+    progressTitle = text;
+    return false;
+}
+
+void vEnvironment::finishRendering(bool success)
+{
+    announced.store(false, std::memory_order_release);
+    emit renderingFinished(success);
+}
+
+QString vEnvironment::progressText() const
+{
+    QMutexLocker locker(&progressMutex);
+    return progressTitle;
+}
+
+int vEnvironment::progressPercent() const
+{
+    QMutexLocker locker(&progressMutex);
+    return percent;
+}
+
+void vEnvironment::setSelectionGroup(const vxGraphics &object, bool group)
+{
+    vxGraphics selection = GraphicsGroupData::create();
+    if (object) {
+        if (group) {
+            selection = object;
+        } else {
+            // The selection group only lists the object; the object stays in its own tree.
+            selection.as<GraphicsGroupData>()->append(object);
+        }
+    }
+    emit selectionGroupChanged(selection);
+
+    vxGraphics first = object;
+    if (group && object && baseOf(selection)->childCount() > 0)
+        first = baseOf(selection)->childAt(0);
+    if (first && isTemplate(first))
+        emit templateSelected(first);
+
+    emit selectionChanged();
+    emit selectionChangedDetails(object, group);
+}
+
+bool vEnvironment::currentSection(vxGraphics &out) const
+{
+    if (!link)
+        return false;
+    vxGraphics object = link->hasSingleSelection() ? link->firstSelected() : link->model();
+    while (object) {
+        if (isSection(object)) {
+            out = object;
+            return true;
+        }
+        object = baseOf(object)->parent();
+    }
+    return false;
+}
+
+void vEnvironment::setModel(const vxGraphics &model)
+{
+    // Assigning a copy takes the new reference before the old one is released, so passing the
+    // current model itself is safe.
+    currentModel = vxGraphics(model);
+    emit modelChanged();
+}
+
+void vEnvironment::onContextHide()
+{
+    setProperty("__context_shown", false);
+}
+
+void vEnvironment::_rendering_notification_start() {}
