@@ -209,7 +209,7 @@ QImage GraphicsBaseData::renderPreview(const QSize &size, const PaintContext &co
         const int width = int(size.height() * bounds.width() / bounds.height());
         const QRectF target(0, 0, width, size.height());
         QTransform fit;
-        if (QTransform::quadToQuad(QPolygonF(bounds), QPolygonF(target), fit))
+        if (QTransform::quadToQuad(rectCorners(bounds), rectCorners(target), fit))
             painter.setTransform(fit);
     }
     paint(painter, context);
@@ -313,4 +313,9 @@ void drawGLRect(const QRectF &rect, const QColor &color)
 double pointDistance(const QPointF &a, const QPointF &b)
 {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+QPolygonF rectCorners(const QRectF &rect)
+{
+    return QPolygonF({rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()});
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QSize>
 #include <QTransform>
@@ -170,5 +171,7 @@ protected:
 };
 
 void drawGLRect(const QRectF &rect, const QColor &color);
+// The four corners of a rectangle, as QTransform::quadToQuad wants them (no closing point).
+QPolygonF rectCorners(const QRectF &rect);
 // Euclidean distance between two points.
 double pointDistance(const QPointF &a, const QPointF &b);

@@ -222,7 +222,7 @@ bool GraphicsGroupData::findChild(vxGraphics &out, const ChildPredicate &predica
 void GraphicsGroupData::fitTo(const QRectF &rect)
 {
     QTransform t;
-    if (QTransform::quadToQuad(QPolygonF(boundingRect()), QPolygonF(rect), t))
+    if (QTransform::quadToQuad(rectCorners(boundingRect()), rectCorners(rect), t))
         setTransform(t);
 }
 

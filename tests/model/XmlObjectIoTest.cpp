@@ -1,0 +1,261 @@
+#include "model/GraphicsGroupData.h"
+#include "model/PictData.h"
+#include "model/XmlObjectIo.h"
+
+#include <gtest/gtest.h>
+
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+GraphicsGroupData *g(const vxGraphics &h)
+{
+    return h.as<GraphicsGroupData>();
+}
+
+vxGraphics picture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    return PictData::create(image, 1.0, 1.0);
+}
+
+QDomElement parse(QDomDocument &document, const QString &text)
+{
+    EXPECT_TRUE(document.setContent(text));
+    return document.documentElement();
+}
+
+} // namespace
+
+TEST(XmlObjectLayer, SharedObjectIsWrittenOnceAndReadBackShared)
+{
+    vxGraphics group = GraphicsGroupData::create();
+    vxGraphics shared = picture(2, 2);
+    g(group)->append(shared);
+    g(group)->append(shared);
+
+    QDomDocument document;
+    QDomElement element;
+    XmlIoContext writeContext;
+    writeGraphicsObject(group, element, "Root", document, &writeContext);
+    const QDomElement objects = element.firstChildElement("Objects");
+    const QDomElement first = objects.firstChildElement();
+    const QDomElement second = first.nextSiblingElement();
+    EXPECT_TRUE(first.hasAttribute("object_id"));
+    EXPECT_FALSE(first.hasAttribute("href_id"));
+    EXPECT_EQ(second.attributes().count(), 2);
+    EXPECT_EQ(second.attribute("href_id"), first.attribute("object_id"));
+    EXPECT_TRUE(second.firstChild().isNull());
+
+    XmlIoContext readContext;
+    vxGraphics copy = readGraphicsObject(element, &readContext);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(g(copy)->childCount(), 2);
+    EXPECT_EQ(g(copy)->childAt(0), g(copy)->childAt(1));
+    EXPECT_NE(g(copy)->childAt(0), shared);
+    EXPECT_EQ(g(copy)->childAt(0).as<GraphicsBaseData>()->parent(), copy);
+    copy->dispose();
+}
+
+TEST(XmlObjectLayer, MalformedElementsReadAsNull)
+{
+    const char *cases[] = {
+        R"(<A type="-5"/>)",
+        R"(<A type="abc"/>)",
+        R"(<A/>)",
+        R"(<A type="16777472" href_id="99"/>)",
+        R"(<A type="16777472" href_id="x"/>)",
+        R"(<A type="16777472" object_id="-1"/>)",
+        R"(<A type="4294967295"/>)",
+        R"(<A type="17"/>)",
+    };
+    for (const char *text : cases) {
+        QDomDocument document;
+        XmlIoContext context;
+        EXPECT_TRUE(readGraphicsObject(parse(document, text), &context).isNull()) << text;
+    }
+}
+
+TEST(XmlObjectLayer, CommonAttributesAndTransform)
+{
+    QDomDocument document;
+    const QDomElement element = parse(document, R"(<G type="16777472" caption="Name" selected="1"
+        locked="2" visible="0" expanded="1" editable="0">
+        <Transform m11="2" m22="3"/>
+        <form_data><data data_id="7"><![CDATA[12.5]]></data><other data_id="8">x</other></form_data>
+        </G>)");
+    XmlIoContext context;
+    vxGraphics object = readGraphicsObject(element, &context);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->caption, "Name");
+    EXPECT_FALSE(object->selected);
+    EXPECT_TRUE(object->locked);
+    EXPECT_FALSE(object->visible);
+    EXPECT_TRUE(object->expanded);
+    EXPECT_FALSE(object->editable);
+    EXPECT_EQ(object->updateState, UpdateChanged); // a group marks itself changed after reading
+    const QTransform t = object.as<GraphicsBaseData>()->transform();
+    EXPECT_EQ(t.m11(), 2.0);
+    EXPECT_EQ(t.m22(), 3.0);
+    EXPECT_EQ(t.dx(), 0.0);
+    EXPECT_EQ(t.m33(), 0.0);
+    EXPECT_EQ(object->property(7, QVariant()), QVariant(QStringLiteral("12.5")));
+    EXPECT_EQ(object->property(8, QVariant()), QVariant(QStringLiteral("x")));
+}
+
+TEST(XmlObjectLayer, ReadObjectIsUnselectedAndUpdated)
+{
+    vxGraphics p = picture(1, 1);
+    p->selected = true;
+    p->caption = "pic";
+    QDomDocument document;
+    QDomElement element;
+    writeGraphicsObject(p, element, "P", document, nullptr);
+    EXPECT_EQ(element.attribute("selected"), "1");
+    XmlIoContext context;
+    vxGraphics copy = readGraphicsObject(element, &context);
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->selected);
+    EXPECT_EQ(copy->updateState, UpdateUpdated);
+    EXPECT_EQ(copy->caption, "pic");
+}
+
+TEST(XmlObjectLayer, AGroupCannotContainItself)
+{
+    // The second element reuses the id of the first group and puts that group inside itself.
+    QDomDocument document;
+    const QDomElement element = parse(document, R"(<R type="16777472"><Objects>
+        <GraphGroup type="16777472" object_id="5"/>
+        <GraphGroup type="16777472" object_id="5"><Objects>
+            <GraphGroup type="16777472" href_id="5"/></Objects></GraphGroup>
+        </Objects></R>)");
+    XmlIoContext context;
+    vxGraphics root = readGraphicsObject(element, &context);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(g(root)->childCount(), 2);
+    const vxGraphics inner = g(root)->childAt(0);
+    EXPECT_EQ(g(inner)->childCount(), 0);
+    root->dispose();
+    context.objects.clear();
+}
+
+TEST(XmlObjectLayer, DeepNestingIsRefused)
+{
+    QString text;
+    const int depth = 5000;
+    for (int i = 0; i < depth; ++i)
+        text += QStringLiteral("<G type=\"16777472\"><Objects>");
+    for (int i = 0; i < depth; ++i)
+        text += QStringLiteral("</Objects></G>");
+    QDomDocument document;
+    XmlIoContext context;
+    vxGraphics root = readGraphicsObject(parse(document, text), &context);
+    ASSERT_TRUE(root);
+    int levels = 0;
+    for (vxGraphics o = root; o && g(o)->childCount() > 0; o = g(o)->childAt(0))
+        ++levels;
+    EXPECT_LT(levels, depth - 1);
+    root->dispose();
+}
+
+TEST(XmlObjectLayer, OptionStackRestoresTheFirstFourOptions)
+{
+    XmlIoContext context;
+    EXPECT_EQ(context.writePictures, 1);
+    EXPECT_EQ(context.writeTemplateCurves, 1);
+    context.compressCurves = 1;
+    context.pushOptions();
+    context.compressCurves = 0;
+    context.writeRendered = 1;
+    context.writePictures = 0;
+    context.writePreviewIcons = 1;
+    context.popOptions();
+    EXPECT_EQ(context.compressCurves, 1);
+    EXPECT_EQ(context.writeRendered, 0);
+    EXPECT_EQ(context.writePictures, 1);
+    EXPECT_EQ(context.writePreviewIcons, 0);
+    context.popOptions(); // nothing saved: no change, no crash
+    EXPECT_EQ(context.compressCurves, 1);
+}
+
+TEST(XmlObjectLayer, ClonesShareNothingWithTheSource)
+{
+    vxGraphics group = GraphicsGroupData::create();
+    vxGraphics shared = picture(3, 3);
+    g(group)->appendChild(shared);
+    g(group)->appendChild(shared);
+    group->caption = "source";
+    for (auto clone : {cloneObject, cloneObjectByType}) {
+        vxGraphics copy = clone(group);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->caption, "source");
+        EXPECT_NE(copy, group);
+        ASSERT_EQ(g(copy)->childCount(), 2);
+        EXPECT_NE(g(copy)->childAt(0), shared);
+        EXPECT_EQ(g(copy)->childAt(0), g(copy)->childAt(1));
+        copy->dispose();
+    }
+    EXPECT_NE(group->objectId(), 0u);
+    group->dispose();
+}
+
+TEST(XmlObjectLayer, PreviewIconsTravelOnlyWhenAsked)
+{
+    vxGraphics group = GraphicsGroupData::create();
+    group.as<GraphicsBaseData>()->setPreviewIcon(picture(4, 2));
+    for (quint8 writeIcons : {0, 1}) {
+        QDomDocument document;
+        QDomElement element;
+        XmlIoContext context;
+        context.writePreviewIcons = writeIcons;
+        writeGraphicsObject(group, element, "G", document, &context);
+        EXPECT_EQ(element.firstChildElement("PreviewIcon").isNull(), writeIcons == 0);
+        XmlIoContext readContext;
+        vxGraphics copy = readGraphicsObject(element, &readContext);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy.as<GraphicsBaseData>()->cachedPreviewIcon().isNull(), writeIcons == 0);
+    }
+}
+
+TEST(XmlObjectFiles, SaveAndLoad)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tree.xml");
+    vxGraphics group = GraphicsGroupData::create();
+    group->caption = "saved";
+    g(group)->appendChild(picture(2, 2));
+    ASSERT_TRUE(GraphicsData::saveToFile(group, path, "Project"));
+
+    vxGraphics loaded = GraphicsGroupData::create();
+    ASSERT_TRUE(loaded->loadFromFile(path));
+    EXPECT_EQ(loaded->caption, "saved");
+    EXPECT_EQ(g(loaded)->childCount(), 1);
+    group->dispose();
+    loaded->dispose();
+}
+
+TEST(XmlObjectFiles, LoadFailuresAnswerFalse)
+{
+    QTemporaryDir dir;
+    vxGraphics target = GraphicsGroupData::create();
+    EXPECT_FALSE(target->loadFromFile(dir.filePath("missing.xml")));
+
+    const QString broken = dir.filePath("broken.xml");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Project type=\"16777472\"><Objects>");
+    file.close();
+    EXPECT_FALSE(target->loadFromFile(broken));
+}
+
+TEST(XmlObjectFiles, SaveIntoAMissingFolderFailsAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("no/such/folder/tree.xml");
+    vxGraphics group = GraphicsGroupData::create();
+    EXPECT_FALSE(GraphicsData::saveToFile(group, path, "Project"));
+    EXPECT_FALSE(QFile::exists(path));
+}
