@@ -1,0 +1,777 @@
+#include "strokes/StrokesGroupData.h"
+
+#include "model/DocumentData.h"
+#include "model/LrSectionData.h"
+#include "model/ObjectFactory.h"
+#include "model/PictData.h"
+#include "model/XmlObjectIo.h"
+#include "model/vEnvironment.h"
+#include "strokes/PropertyIds.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace PropertyIds;
+using namespace Invalidation;
+
+MaskData::MaskData() : maskCurvesGroup(GraphicsGroupData::create()) {}
+MaskData::~MaskData() = default;
+
+StrokesGroupData::StrokesGroupData() = default;
+
+StrokesGroupData::~StrokesGroupData()
+{
+    deleteAllDisplayLists();
+}
+
+vxGraphics StrokesGroupData::create()
+{
+    return vxGraphics(new StrokesGroupData);
+}
+
+StrokesGroupData *StrokesGroupData::fromHandle(const vxGraphics &object)
+{
+    return isStrokesGroup(object) ? object.as<StrokesGroupData>() : nullptr;
+}
+
+StrokesTemplateData *StrokesGroupData::templateAt(int index) const
+{
+    return StrokesTemplateData::fromHandle(children.at(index));
+}
+
+bool StrokesGroupData::anyTemplate(bool (*test)(const StrokesTemplateData &)) const
+{
+    for (const vxGraphics &child : children) {
+        const StrokesTemplateData *t = StrokesTemplateData::fromHandle(child);
+        if (t && test(*t))
+            return true;
+    }
+    return false;
+}
+
+// Display lists ---------------------------------------------------------------------------------
+
+void StrokesGroupData::deleteDisplayList(quint32 key)
+{
+    const auto it = displayLists.find(key);
+    if (it == displayLists.end())
+        return;
+    // Without the canvas's context the names mean nothing here; the context frees them itself.
+    if (it.value() != 0 && QOpenGLContext::currentContext())
+        glDeleteLists(it.value(), 1);
+    displayLists.erase(it);
+}
+
+void StrokesGroupData::deleteAllDisplayLists()
+{
+    if (QOpenGLContext::currentContext()) {
+        for (quint32 list : qAsConst(displayLists)) {
+            if (list != 0)
+                glDeleteLists(list, 1);
+        }
+    }
+    displayLists.clear();
+}
+
+// Children --------------------------------------------------------------------------------------
+
+void StrokesGroupData::adoptTemplate(const vxGraphics &child)
+{
+    StrokesTemplateData *t = StrokesTemplateData::fromHandle(child);
+    t->invalidate(BaseLevel);
+    dirtyChildSet.insert(t->ensureObjectId());
+    rebuildDrawing = true;
+}
+
+void StrokesGroupData::insertChild(int index, const vxGraphics &child)
+{
+    // The render and the drawing treat every child as a template.
+    if (!StrokesTemplateData::fromHandle(child))
+        return;
+    GraphicsGroupData::insertChild(index, child);
+    adoptTemplate(child);
+}
+
+void StrokesGroupData::appendChild(const vxGraphics &child)
+{
+    if (!StrokesTemplateData::fromHandle(child))
+        return;
+    GraphicsGroupData::appendChild(child);
+    adoptTemplate(child);
+}
+
+void StrokesGroupData::removeChild(const vxGraphics &child)
+{
+    GraphicsGroupData::removeChild(child);
+    if (!child)
+        return;
+    const quint32 key = child->ensureObjectId();
+    deleteDisplayList(key);
+    dirtyChildSet.remove(key);
+}
+
+void StrokesGroupData::addTemplates(const QVector<vxGraphics> &templates, bool clone)
+{
+    for (const vxGraphics &t : templates)
+        appendChild(clone ? cloneObject(t) : t);
+}
+
+void StrokesGroupData::replaceTemplate(const vxGraphics &newTemplate,
+                                       const vxGraphics &oldTemplate)
+{
+    const int index = oldTemplate ? children.indexOf(oldTemplate) : -1;
+    if (index >= 0) {
+        GraphicsGroupData::removeChild(oldTemplate);
+        insertChild(index, newTemplate);
+    } else {
+        appendChild(newTemplate);
+    }
+    if (StrokesTemplateData *t = StrokesTemplateData::fromHandle(newTemplate)) {
+        t->caption = defaultCaption(t->classId());
+        t->markChanged();
+    }
+    if (oldTemplate) {
+        const quint32 oldKey = oldTemplate->ensureObjectId();
+        deleteDisplayList(oldKey);
+        dirtyChildSet.remove(oldKey);
+    }
+    rebuildDrawing = true;
+    for (int i = 0; i < children.size(); ++i) {
+        StrokesTemplateData *t = templateAt(i);
+        if (!t || !t->is_clone_strokes || t->sourceStrokes() != oldTemplate || !oldTemplate)
+            continue;
+        if (!newTemplate || !t->setSourceStrokes(newTemplate)) {
+            t->setSourceStrokes(vxGraphics());
+        }
+        dirtyChildSet.insert(t->ensureObjectId());
+    }
+}
+
+void StrokesGroupData::removeAllTemplates()
+{
+    const QVector<vxGraphics> list = children;
+    for (const vxGraphics &child : list) {
+        if (child)
+            displayLists.remove(child->ensureObjectId());
+        GraphicsGroupData::removeChild(child);
+    }
+    invalidate(BaseLevel);
+}
+
+void StrokesGroupData::regenerateTemplates()
+{
+    for (int i = 0; i < children.size(); ++i) {
+        if (StrokesTemplateData *t = templateAt(i))
+            t->clearStrokes();
+    }
+}
+
+void StrokesGroupData::invalidate(int level)
+{
+    for (int i = 0; i < children.size(); ++i) {
+        if (StrokesTemplateData *t = templateAt(i))
+            t->invalidate(level);
+    }
+    markChanged();
+}
+
+void StrokesGroupData::maskChanged()
+{
+    invalidate(ContinuityLevel);
+    indexChildren();
+}
+
+// Setters ---------------------------------------------------------------------------------------
+
+void StrokesGroupData::setIntervalMul(double value)
+{
+    if (interval_mul == value)
+        return;
+    interval_mul = value;
+    invalidate(BaseLevel);
+}
+
+void StrokesGroupData::setThicknessMul(double value)
+{
+    if (thickness_mul == value)
+        return;
+    thickness_mul = value;
+    invalidate(BaseLevel);
+}
+
+void StrokesGroupData::setRotationMul(double value)
+{
+    if (rotation_mul == value)
+        return;
+    rotation_mul = value;
+    invalidate(BaseLevel);
+}
+
+void StrokesGroupData::setMaskEnabled(bool enabled)
+{
+    if (mask_enabled == enabled)
+        return;
+    mask_enabled = enabled;
+    maskDirty = true;
+    mask_changed = true;
+    invalidate(ContinuityLevel);
+}
+
+void StrokesGroupData::setMaskMap(const QImage &image, const QRectF &rect)
+{
+    if (rect == mask_map_rect && image == maskMap)
+        return;
+    maskMap = image;
+    mask_map_rect = rect;
+    maskDirty = true;
+    mask_changed = true;
+    invalidate(ContinuityLevel);
+}
+
+void StrokesGroupData::setMaskMapImage(const QImage &image)
+{
+    maskMap = image;
+    mask_map_rect = QRectF(image.rect());
+    maskDirty = true;
+    mask_changed = true;
+    invalidate(ContinuityLevel);
+}
+
+void StrokesGroupData::setMaskPicture(const vxGraphics &curves)
+{
+    maskMap = QImage();
+    maskCurvesGroup = curves;
+    maskDirty = true;
+    mask_changed = true;
+    markChanged();
+}
+
+void StrokesGroupData::setJoinedMask(bool joined)
+{
+    if (joined_mask != joined)
+        joined_mask = joined;
+}
+
+void StrokesGroupData::applyMultipliers()
+{
+    for (int i = 0; i < children.size(); ++i) {
+        StrokesTemplateData *t = templateAt(i);
+        if (!t)
+            continue;
+        t->setDoubleProperty(Interval, t->doubleProperty(Interval, 1.0) * interval_mul);
+        t->setDoubleProperty(BaseThickness, t->doubleProperty(BaseThickness, 0.0) * thickness_mul);
+        t->setDoubleProperty(Thickness, t->doubleProperty(Thickness, 0.0) * thickness_mul);
+        t->setDoubleProperty(Angle, t->doubleProperty(Angle, 0.0) + rotation_mul);
+        t->markChanged();
+    }
+    interval_mul = 1.0;
+    thickness_mul = 1.0;
+    rotation_mul = 0.0;
+}
+
+// Pictures --------------------------------------------------------------------------------------
+
+vxGraphics StrokesGroupData::findSourcePicture() const
+{
+    if (SourcePict)
+        return SourcePict;
+    if (isSection(parentHandle)) {
+        vxGraphics picture;
+        LrSectionData::sourcePict(parentHandle, picture, true);
+        return picture;
+    }
+    const vCanvasLink *canvas = vEnvironment::instance()->canvasLink();
+    const vxGraphics document = canvas ? canvas->document() : vxGraphics();
+    if (document && document->classId() == 0x01000003u)
+        return DocumentData::docPict(document);
+    return vxGraphics();
+}
+
+vxGraphics StrokesGroupData::sourcePicture(const vxGraphics &group)
+{
+    const StrokesGroupData *g = fromHandle(group);
+    return g ? g->findSourcePicture() : vxGraphics();
+}
+
+QTransform StrokesGroupData::pictureTransform() const
+{
+    const vxGraphics picture = findSourcePicture();
+    if (!picture)
+        return QTransform();
+    const QRectF from = picture.as<GraphicsBaseData>()->boundingRect();
+    const QImage &pixels = PictData::image(picture);
+    const QRectF to(0, 0, pixels.width(), pixels.height());
+    const auto corners = [](const QRectF &r) {
+        return QPolygonF({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
+    };
+    QTransform result;
+    QTransform::quadToQuad(corners(from), corners(to), result);
+    return result;
+}
+
+void StrokesGroupData::setSourcePicture(const vxGraphics &picture)
+{
+    if (SourcePict == picture)
+        return;
+    SourcePict = picture;
+    invalidate(BaseLevel);
+}
+
+// Child queries ---------------------------------------------------------------------------------
+
+void StrokesGroupData::setChildrenSelected(bool flag)
+{
+    for (const vxGraphics &child : qAsConst(children))
+        GraphicsData::setSelected(child, flag);
+}
+
+bool StrokesGroupData::needsRender() const
+{
+    return anyTemplate([](const StrokesTemplateData &t) { return t.needsRender(); });
+}
+
+bool StrokesGroupData::hasEdgedStrokes() const
+{
+    return anyTemplate([](const StrokesTemplateData &t) { return t.edged_strokes; });
+}
+
+bool StrokesGroupData::hasEdges() const
+{
+    return anyTemplate([](const StrokesTemplateData &t) { return t.is_edge; });
+}
+
+bool StrokesGroupData::hasGlobalEdges() const
+{
+    return anyTemplate([](const StrokesTemplateData &t) { return t.is_edge && t.edge_global; });
+}
+
+bool StrokesGroupData::hasEmptyTemplate() const
+{
+    return anyTemplate([](const StrokesTemplateData &t) { return t.strokesCount() == 0; });
+}
+
+int StrokesGroupData::progressWeight() const
+{
+    int weight = 0;
+    for (int i = 0; i < children.size(); ++i) {
+        if (const StrokesTemplateData *t = templateAt(i))
+            weight += t->progressWeight();
+    }
+    return weight;
+}
+
+void StrokesGroupData::indexChildren()
+{
+    for (const vxGraphics &child : qAsConst(children)) {
+        if (child)
+            dirtyChildSet.insert(child->ensureObjectId());
+    }
+}
+
+void StrokesGroupData::markChildRendered(const vxGraphics &child)
+{
+    if (!child)
+        return;
+    dirtyChildSet.insert(child->ensureObjectId());
+    rebuildDrawing = true;
+    markChanged();
+}
+
+// Properties ------------------------------------------------------------------------------------
+
+int StrokesGroupData::intProperty(quint32 id, int defaultValue) const
+{
+    switch (id) {
+    case IsEnabled:
+        return isLockedInTree(vxGraphics(const_cast<StrokesGroupData *>(this))) ? 0 : 1;
+    case MaskOpacity:
+        return transsparency;
+    case MaskTolerance:
+        return tolerance;
+    default:
+        return GraphicsGroupData::intProperty(id, defaultValue);
+    }
+}
+
+void StrokesGroupData::setIntProperty(quint32 id, int value)
+{
+    switch (id) {
+    case MaskOpacity:
+        if (transsparency == value)
+            return;
+        transsparency = value;
+        maskDirty = true;
+        mask_changed = true;
+        mask_enabled = value < 100;
+        invalidate(ContinuityLevel);
+        return;
+    case MaskTolerance:
+        if (tolerance == value)
+            return;
+        tolerance = value;
+        maskDirty = true;
+        mask_changed = true;
+        invalidate(BaseLevel);
+        transformMask(QTransform());
+        return;
+    default:
+        GraphicsGroupData::setIntProperty(id, value);
+        return;
+    }
+}
+
+bool StrokesGroupData::boolProperty(quint32 id, bool defaultValue) const
+{
+    switch (id) {
+    case IsEnabled:
+        return intProperty(id, 0) != 0;
+    case MaskChanged:
+        return mask_changed;
+    case MaskOn:
+        return mask_enabled;
+    case MaskIsTrnsparent:
+        return transsparency == 0;
+    default:
+        return GraphicsGroupData::boolProperty(id, defaultValue);
+    }
+}
+
+void StrokesGroupData::setBoolProperty(quint32 id, bool value)
+{
+    switch (id) {
+    case MaskOn:
+        if (mask_enabled == value)
+            return;
+        mask_enabled = value;
+        invalidate(ContinuityLevel);
+        return;
+    case MaskIsTrnsparent:
+        if (is_transparent == value)
+            return;
+        is_transparent = value;
+        invalidate(ContinuityLevel);
+        return;
+    default:
+        GraphicsGroupData::setBoolProperty(id, value);
+        return;
+    }
+}
+
+double StrokesGroupData::doubleProperty(quint32 id, double defaultValue) const
+{
+    if (id == PictureDpi)
+        return dpi;
+    return GraphicsGroupData::doubleProperty(id, defaultValue);
+}
+
+// Update protocol -------------------------------------------------------------------------------
+
+bool StrokesGroupData::update()
+{
+    bool any = GraphicsGroupData::update();
+    if (maskPicture)
+        updateObject(maskPicture);
+    for (const vxGraphics &child : qAsConst(children)) {
+        if (!updateObject(child))
+            continue;
+        any = true;
+        const quint32 key = child->ensureObjectId();
+        if (displayLists.contains(key))
+            dirtyChildSet.insert(key);
+    }
+    return any;
+}
+
+void StrokesGroupData::postUpdate()
+{
+    GraphicsGroupData::postUpdate();
+    mask_changed = mask_changed || (!is_transparent && maskDirty) || hasEdges();
+}
+
+void StrokesGroupData::endUpdate()
+{
+    GraphicsGroupData::endUpdate();
+    if (maskPicture && maskPicture->updateState != 1)
+        endUpdateObject(maskPicture);
+}
+
+void StrokesGroupData::dispose()
+{
+    deleteAllDisplayLists();
+    GraphicsGroupData::dispose();
+}
+
+// Geometry and events ---------------------------------------------------------------------------
+
+bool StrokesGroupData::hitTest(const QPointF &point, HitRecord &record)
+{
+    if (!GraphicsGroupData::hitTest(point, record))
+        return false;
+    // A click on any stroke selects the whole group.
+    record.object = vxGraphics(this);
+    record.transform = objectTransform;
+    record.detail = 0;
+    return true;
+}
+
+void StrokesGroupData::transformChanged()
+{
+    for (int i = 0; i < children.size(); ++i) {
+        if (StrokesTemplateData *t = templateAt(i)) {
+            for (int level : {BasreliefLevel, ContinuityLevel, ThicknessLevel, ColorLevel})
+                t->invalidate(level);
+        }
+    }
+}
+
+void StrokesGroupData::setTransform(const QTransform &transform)
+{
+    if (objectTransform.isIdentity() && transform.isIdentity())
+        return;
+    // The group never keeps a transform: its templates carry it.
+    objectTransform.reset();
+    for (const vxGraphics &child : qAsConst(children)) {
+        if (!child)
+            continue;
+        auto *base = child.as<GraphicsBaseData>();
+        base->changeTransform(base->transform() * transform);
+    }
+    invalidate(BaseLevel);
+    markChanged();
+}
+
+bool StrokesGroupData::findDragTarget(const vCanvasEvent &event, vxGraphics &out)
+{
+    if (!acceptsDrag(event))
+        return false;
+    out = vxGraphics(this);
+    return true;
+}
+
+bool StrokesGroupData::findClickTarget(const vCanvasEvent &event, vxGraphics &out)
+{
+    if (!acceptsClick(event))
+        return false;
+    out = vxGraphics(this);
+    return true;
+}
+
+bool StrokesGroupData::findDoubleClickTarget(const vCanvasEvent &event, vxGraphics &out)
+{
+    if (!acceptsDoubleClick(event))
+        return false;
+    out = vxGraphics(this);
+    return true;
+}
+
+bool StrokesGroupData::findHoverTarget(const vCanvasEvent &event, vxGraphics &out)
+{
+    if (!acceptsHover(event))
+        return false;
+    out = vxGraphics(this);
+    return true;
+}
+
+GroupStructure StrokesGroupData::structure()
+{
+    GroupStructure snapshot(new GroupStructureData);
+    snapshot->children = children;
+    return snapshot;
+}
+
+void StrokesGroupData::restoreStructure(const GroupStructure &snapshot)
+{
+    if (snapshot)
+        children = snapshot->children;
+}
+
+// XML -------------------------------------------------------------------------------------------
+
+namespace {
+
+QString rectAttribute(const char *rectName, const char *letter)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(rectName), QLatin1String(letter));
+}
+
+qint32 readInt(const QDomElement &e, const QString &name, const QString &defaultValue)
+{
+    bool ok = false;
+    const qint32 value = e.attribute(name, defaultValue).toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+double readDouble(const QDomElement &e, const char *name, double defaultValue)
+{
+    bool ok = false;
+    const QString text = e.attribute(QLatin1String(name));
+    if (text.isNull())
+        return defaultValue;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        return 0.0;
+    // The multipliers scale every template; an infinite or NaN one would stall the passes.
+    return std::isfinite(value) ? value : defaultValue;
+}
+
+bool isPicture(const vxGraphics &object)
+{
+    return object && (object->classId() & ~1u) == 0x01000200u;
+}
+
+// The mask attributes a file may carry; values outside what the mask code works with read as
+// the attribute's default.
+int readRange(const QDomElement &e, const QString &name, int low, int high)
+{
+    const int value = readInt(e, name, QStringLiteral("0"));
+    return (value < low || value > high) ? 0 : value;
+}
+
+constexpr int maxTolerance = 1000;
+
+} // namespace
+
+void StrokesGroupData::writeXml(QDomElement &element, QDomDocument &document,
+                                XmlIoContext *context)
+{
+    GraphicsGroupData::writeXml(element, document, context);
+    element.setAttribute(QStringLiteral("dpi"), dpi);
+    element.setAttribute(QStringLiteral("interval_mul"), interval_mul);
+    element.setAttribute(QStringLiteral("thickness_mul"), thickness_mul);
+    element.setAttribute(QStringLiteral("rotation_mul"), rotation_mul);
+    element.setAttribute(QStringLiteral("enbl_move"), enbl_move ? 1 : 0);
+    if (mask_enabled)
+        element.setAttribute(QStringLiteral("mask_enabled"), 1);
+
+    if (SourcePict && context && context->writePictures) {
+        QDomElement picture;
+        writeObjectReference(SourcePict, picture, QStringLiteral("SourcePict"), document, context,
+                             true);
+        element.appendChild(picture);
+    }
+
+    if (mask_enabled) {
+        QDomElement mask = document.createElement(QStringLiteral("MaskData"));
+        mask.setAttribute(QStringLiteral("invert_mask"), invert_mask ? 1 : 0);
+        mask.setAttribute(QStringLiteral("tolerance"), tolerance);
+        mask.setAttribute(QStringLiteral("transsparency"), transsparency);
+        mask.setAttribute(QStringLiteral("is_transparent"), is_transparent ? 1 : 0);
+        mask.setAttribute(QStringLiteral("joined_mask"), joined_mask ? 1 : 0);
+        mask.setAttribute(QStringLiteral("mask_resolution_dpi"), mask_resolution_dpi);
+        const QRect r = mask_map_rect.toRect();
+        mask.setAttribute(rectAttribute("mask_map_rect", "X"), r.x());
+        mask.setAttribute(rectAttribute("mask_map_rect", "Y"), r.y());
+        mask.setAttribute(rectAttribute("mask_map_rect", "W"), r.width());
+        mask.setAttribute(rectAttribute("mask_map_rect", "H"), r.height());
+        encodeImageData(mask, document, maskMap);
+        element.appendChild(mask);
+    }
+
+    if (hasCurves()) {
+        QDomElement vector = document.createElement(QStringLiteral("VectorMask"));
+        vector.setAttribute(QStringLiteral("transsparency"), transsparency);
+        vector.setAttribute(QStringLiteral("is_transparent"), is_transparent ? 1 : 0);
+        vector.setAttribute(QStringLiteral("joined_mask"), joined_mask ? 1 : 0);
+        writeCurvesXml(vector, document, context);
+        element.appendChild(vector);
+    }
+
+    if (!wrinkles.isEmpty()) {
+        QDomElement list = document.createElement(QStringLiteral("Wrinckles"));
+        for (const vxGraphics &curve : qAsConst(wrinkles)) {
+            if (!curve)
+                continue;
+            QDomElement child = document.createElement(QStringLiteral("curve"));
+            curve->writeXml(child, document, context);
+            list.appendChild(child);
+        }
+        element.appendChild(list);
+    }
+}
+
+bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context)
+{
+    if (!GraphicsGroupData::readXml(element, context))
+        return false;
+    // The render, the drawing and the panels treat every child as a template.
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [](const vxGraphics &c) {
+                                      return !StrokesTemplateData::fromHandle(c);
+                                  }),
+                   children.end());
+    deleteAllDisplayLists();
+    dirtyChildSet.clear();
+
+    dpi = readDouble(element, "dpi", 0.0);
+    interval_mul = readDouble(element, "interval_mul", 1.0);
+    thickness_mul = readDouble(element, "thickness_mul", 1.0);
+    rotation_mul = readDouble(element, "rotation_mul", 0.0);
+    enbl_move = readInt(element, QStringLiteral("enbl_move"), QStringLiteral("1")) != 0;
+
+    const QDomElement picture = element.firstChildElement(QStringLiteral("SourcePict"));
+    if (!picture.isNull() && picture.hasChildNodes()) {
+        const vxGraphics read = readGraphicsObject(picture, context);
+        if (isPicture(read))
+            SourcePict = read;
+    }
+
+    mask_enabled = readInt(element, QStringLiteral("mask_enabled"), QStringLiteral("0")) != 0;
+    is_transparent = false;
+
+    if (mask_enabled) {
+        const QDomElement mask = element.firstChildElement(QStringLiteral("MaskData"));
+        const QString zero = QStringLiteral("0");
+        invert_mask = readInt(mask, QStringLiteral("invert_mask"), zero) != 0;
+        tolerance = readRange(mask, QStringLiteral("tolerance"), 0, maxTolerance);
+        is_transparent = readInt(mask, QStringLiteral("is_transparent"), zero) != 0;
+        transsparency = readRange(mask, QStringLiteral("transsparency"), 0, 255);
+        joined_mask = readInt(mask, QStringLiteral("joined_mask"), zero) != 0;
+        maskPicture.reset();
+        mask_map_rect = QRectF(readInt(mask, rectAttribute("mask_map_rect", "X"), zero),
+                               readInt(mask, rectAttribute("mask_map_rect", "Y"), zero),
+                               readInt(mask, rectAttribute("mask_map_rect", "W"), zero),
+                               readInt(mask, rectAttribute("mask_map_rect", "H"), zero));
+        mask_resolution_dpi = readInt(mask, QStringLiteral("mask_resolution_dpi"), zero);
+        if (!decodeImageData(mask, maskMap))
+            return false;
+        maskDirty = true;
+        if (!is_transparent)
+            mask_changed = true;
+    }
+
+    const QDomElement vector = element.firstChildElement(QStringLiteral("VectorMask"));
+    if (vector.isNull()) {
+        curveList().clear();
+    } else {
+        const QString zero = QStringLiteral("0");
+        is_transparent = readInt(vector, QStringLiteral("is_transparent"), zero) != 0;
+        transsparency = readRange(vector, QStringLiteral("transsparency"), 0, 255);
+        joined_mask = readInt(vector, QStringLiteral("joined_mask"), zero) != 0;
+        if (!readCurvesXml(vector, context, vxGraphics(this)))
+            return false;
+        markChanged();
+    }
+
+    wrinkles.clear();
+    const QDomElement wrinkleList = element.firstChildElement(QStringLiteral("Wrinckles"));
+    for (QDomElement child = wrinkleList.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const vxGraphics curve = readGraphicsObject(child, context);
+        // Free meshes resample every wrinkle as a curve.
+        if (!curve || (curve->classId() & 0x01002400u) != 0x01002400u)
+            continue;
+        wrinkles.append(curve);
+        setParent(curve, vxGraphics(this));
+    }
+
+    if (SourcePict)
+        dpi = PictData::dpi(SourcePict);
+    renderComplete = true;
+    return true;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/vxGraphics.h"
+
+#include <QImage>
+#include <QList>
+#include <QPolygonF>
+#include <QTransform>
+
+class FormCalculator;
+struct MaskData;
+
+// The record that travels through one render of strokes groups. The render thread keeps one for
+// a whole pass; free meshes, transparent sections and the preset preview render on copies. It is
+// a plain value: copying shares the handles, lists and image (implicitly shared), and the two
+// pointers point into objects that outlive the render and are never freed through it.
+struct StrokesRenderContext {
+    StrokesRenderContext();
+    StrokesRenderContext(const StrokesRenderContext &other);
+    StrokesRenderContext &operator=(const StrokesRenderContext &other);
+    ~StrokesRenderContext();
+
+    // Which work may be done (bits of Invalidation::RequestFlag); exactly 1 stops each
+    // template after its base generation.
+    quint32 requestFlags = 47;
+    // The form of the free mesh being rendered; set on the mesh's copy only.
+    FormCalculator *form = nullptr;
+    // The raster mask of the group being rendered while it applies, else null.
+    MaskData *mask = nullptr;
+    // The picture the current group samples; each group render replaces it by its own.
+    vxGraphics sourcePicture;
+    // The sampling picture of the innermost section layer being rendered.
+    vxGraphics samplingPicture;
+    QTransform pictureTransform;
+    // Maps a free mesh's four corners onto the unit square.
+    QTransform unitSquareTransform;
+    // Curves whose union masks the strokes being rendered.
+    QList<vxGraphics> maskCurves;
+    double intervalMul = 1.0;
+    // Document dpi / 72, truncated: samples per point for the sampling passes.
+    qint32 pixelsPerPoint = 1;
+    double thicknessMul = 1.0;
+    double rotationMul = 0.0;
+    // The shared target image of a pass; null in the preset preview.
+    QImage image;
+    bool ignoreMask = false;
+    bool gathersOn = false;
+    // Front and back gather polygons of a free mesh, in grid parameters; owned by the mesh.
+    QList<QPolygonF *> frontGatherPolygons;
+    QList<QPolygonF *> backGatherPolygons;
+    // The stroke-mask curves of the group's other templates, set before each template's
+    // stroke-ends pass.
+    QList<vxGraphics> templateMaskCurves;
+    // One resampled polyline per wrinkle curve of a free mesh.
+    QList<vxGraphics> wrinkleCurves;
+    // Carried along with the record; no pass reads it.
+    int userValue = 0;
+};

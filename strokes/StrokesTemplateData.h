@@ -1,0 +1,190 @@
+#pragma once
+
+#include "model/GraphicsGroupData.h"
+#include "strokes/InvalidationLevels.h"
+
+#include <QImage>
+#include <QObject>
+
+struct StrokesRenderContext;
+
+// Progress of a render, counted by a strokes group and its templates. The passes emit
+// renderingProgress with the progress already done plus their own share; the render thread
+// connects to it while a group renders.
+class RenderingProgressNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    int progressDone = 0;
+
+public slots:
+    void continueProgress(int progress) { emit renderingProgress(progress + progressDone); }
+
+signals:
+    void renderingProgress(int progress);
+};
+
+// The base of every stroke template kind. Its children are the engraving strokes that the passes
+// make; the base curves its kind generates live in a group of their own (source curves). It holds
+// every engraving parameter the passes read, the dirty flags of the invalidation levels and the
+// pass mask of its kind.
+//
+// Threads: the render thread reads the parameters and writes the dirty flags, the source curves,
+// the template rect and the children, while the GUI thread changes parameters through the
+// setters. Nothing is locked: a flag raised during a pass stays raised and the next render
+// serves it.
+class StrokesTemplateData : public GraphicsGroupData
+{
+public:
+    StrokesTemplateData();
+    ~StrokesTemplateData() override;
+
+    static vxGraphics handle(StrokesTemplateData *object) { return vxGraphics(object); }
+    // The template behind a handle, or null when the handle holds no template.
+    static StrokesTemplateData *fromHandle(const vxGraphics &object);
+
+    quint32 classId() const override { return 0x01001100u; }
+    void writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context) override;
+    bool readXml(const QDomElement &element, XmlIoContext *context) override;
+    int intProperty(quint32 id, int defaultValue) const override;
+    void setIntProperty(quint32 id, int value) override;
+    bool boolProperty(quint32 id, bool defaultValue) const override;
+    double doubleProperty(quint32 id, double defaultValue) const override;
+    void setDoubleProperty(quint32 id, double value) override;
+    void setBoolProperty(quint32 id, bool value) override;
+    bool link(quint32 id, vxGraphics &out) const override;
+    void setLink(quint32 id, const vxGraphics &object) override;
+    QVariant property(quint32 id, const QVariant &defaultValue) const override;
+    void setProperty(quint32 id, const QVariant &value) override;
+    bool update() override;
+    void postUpdate() override {}
+    void endUpdate() override;
+    void dispose() override;
+    void copyParameters(const vxGraphics &source) override;
+    void transformChanged() override;
+    bool isLeafInTree() const override { return true; }
+    QList<int> propertyIds() const override;
+
+    virtual quint64 parameterSignature() const { return classId(); }
+    virtual int strokesCount() const { return childCount(); }
+    virtual bool hasCustomStrokes() const { return false; }
+    virtual bool drawsOnFreeMesh() const { return true; }
+    // The generated stroke at an index; null outside the list.
+    virtual vxGraphics strokeAt(int index) const;
+    virtual double strokeAngle(int index) const;
+    virtual int progressWeight() const { return 100; }
+    virtual void prepare(StrokesRenderContext &) {}
+    virtual void generate(StrokesRenderContext &) {}
+    virtual void afterGenerate(StrokesRenderContext &) {}
+    // Raises the dirty flags of the level and marks the template changed.
+    virtual void invalidate(int level);
+    virtual QList<vxGraphics> strokeMaskCurves() const { return {}; }
+
+    static void invalidateHandle(const vxGraphics &object, int level);
+    static int drawingMode(const vxGraphics &object);
+
+    // True when the strokes can be drawn with one width: the group samples the empty
+    // placeholder picture, or the width never varies and no end is cut back or tapered.
+    bool hasConstantWidth() const;
+    // Stores both limits and invalidates at the continuity level, without comparing.
+    void setContinuityLimits(int up, int down);
+    bool needsRender() const { return dirtyFlags().any(); }
+    Invalidation::DirtyFlags dirtyFlags() const;
+
+    // Strokes clones take their base curves from another template.
+    vxGraphics makeStrokesClone() const;
+    // False when the source would make a chain of clones that returns to this template.
+    bool setSourceStrokes(const vxGraphics &source);
+    const vxGraphics &sourceStrokes() const { return SourceStrokes; }
+    // The ARGB colour in which the strokes are shown.
+    quint32 strokeColor() const;
+    // Drops the rendered strokes so that the next render makes them again.
+    void clearStrokes();
+
+    const vxGraphics &sourceCurves() const { return source_curves; }
+    QRectF templateRect() const { return template_rect; }
+    void setTemplateRect(const QRectF &rect) { template_rect = rect; }
+
+    bool enbl_dotted = false;
+    bool enbl_width = true;
+    bool enbl_basrelief = false;
+    quint32 channel_mask = 0;
+    bool channel_invert = false;
+    qint32 channel_mode = 0;
+    qint32 color_mode = 0;
+    quint32 color = 0;
+    qint32 uplimit = 0;
+    qint32 downlimit = 255;
+    bool invert_cont = false;
+    bool invert_wdth = false;
+    double multiplier = 1.0;
+    double base_width = 0.1;
+    bool static_stroke = false;
+    double black_max_len = 1.0;
+    double black_min_constlen = 0.2;
+    double white_max_len = 1.0;
+    double white_min_const_len = 0.2;
+    qint32 white_down_limit = 128;
+    bool invert_dotted = false;
+    double null_tails_count = 0.0;
+    bool is_edge = false;
+    bool edge_global = true;
+    bool edged_dashes = false;
+    bool edged_strokes = false;
+    double edge_mul = 1.0;
+    bool random_continuity = true;
+    double bsrf_rise = 1.0;
+    qint32 bsrf_smoothness = 2;
+    double bsrf_random = 0.0;
+    qint32 bsrf_front = 0;
+    qint32 dashes_orientation = 2;
+    qint32 page_b = 0;
+    // A picture of the template kept by the outlines kind, cleared by the vertex-array builder.
+    QImage imageCache;
+    bool imageCacheValid = false;
+    qint32 width_mode = 0;
+    qint32 smooth_width = 2;
+    double min_length = 0.01;
+
+    // Written by the render thread, raised by invalidate, the readers and setSourceStrokes.
+    bool baseDirty = false;
+    bool basreliefDirty = false;
+    bool continuityDirty = false;
+    bool thicknessDirty = false;
+    bool colorDirty = false;
+
+    bool is_clone_strokes = false;
+    qint32 passMask = 0;   // bits of Invalidation::PassFlag, set by each kind
+    qint32 drawMode = 1;   // 1 plain strokes, 2 strokes drawn through the stencil
+    qint32 null_in_cut = 1; // -1: not applicable to the kind, neither written nor read
+    qint32 curve_cup = 0;
+    qint32 thick_cup = 0;
+    QRectF unitRect = QRectF(0, 0, 1, 1);
+    qint32 crossed_dir = 0;
+    double length_black = 40.0;
+    double length_white = 20.0;
+    RenderingProgressNotifier progress;
+    qint32 vertexStep = 1;
+    vxGraphics continuity_pict;
+    vxGraphics thickness_pict;
+    vxGraphics dashes_pict;
+    vxGraphics basrelief_pict;
+    bool wrinkles_enbl = true;
+
+    // Set through the SelectedPreview property; marks the template in the preview panel.
+    bool previewSelected = false;
+
+protected:
+    // The default thickness follows the installed document: a single-workspace document starts
+    // templates at the base width.
+    static double defaultMultiplier(double baseWidth);
+
+    vxGraphics source_curves;
+    QRectF template_rect;
+    vxGraphics SourceStrokes;
+
+private:
+    void raiseLevels(std::initializer_list<int> levels);
+    bool setPicture(vxGraphics &field, const vxGraphics &picture, int level);
+};
