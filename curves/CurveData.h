@@ -1,0 +1,147 @@
+#pragma once
+
+#include "curves/CubicSegment.h"
+#include "curves/CurveNode.h"
+#include "curves/GraphFuncData.h"
+#include "curves/IntervalSet.h"
+
+#include <QPainterPath>
+#include <QVector>
+
+#include <vector>
+
+class PiecewiseLinearFunction;
+class QLineF;
+
+// The document object of every curve: an ordered list of nodes cut into cubic segments by the
+// kinds of the nodes. Node edits leave the caches (segment count, bounds, path, length) stale
+// until refresh() runs: the editing caller runs it, or the next update pass does.
+//
+// Curves are shared by the GUI and render threads without locks; reading the caches writes them,
+// so a curve being evaluated on one thread must not be edited on another. Evaluation state lives
+// in a CurveSegments evaluator, one per user.
+class CurveData : public GraphFuncData
+{
+public:
+    CurveData();
+    ~CurveData() override;
+
+    static vxGraphics create(int reserve = 0);
+    static vxGraphics fromNodes(const CurveNodeList &nodes, bool closed, const QColor &pen,
+                                const QColor &brush);
+    static vxGraphics fromPoints(const QVector<QPointF> &points, bool closed, const QColor &pen,
+                                 const QColor &brush);
+    static vxGraphics fromLine(const QLineF &line, const QColor &pen, const QColor &brush);
+    static vxGraphics fromTwoPoints(const QPointF &a, const QPointF &b, const QColor &color);
+    static vxGraphics fromRect(const QRectF &rect, const QColor &pen, const QColor &brush);
+    static vxGraphics fromPointList(const QVector<QPointF> &points);
+    // Splits a painter path into curves, one per subpath, appended to `out`.
+    static void fromPainterPath(const QPainterPath &path, QVector<vxGraphics> &out, bool closed,
+                                const QColor &pen, const QColor &brush, double opacity);
+
+    quint32 classId() const override { return 0x01002400u; }
+    GraphicsData *newInstance() const override { return new CurveData; }
+    void writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context) override;
+    bool readXml(const QDomElement &element, XmlIoContext *context) override;
+    bool update() override;
+    void postUpdate() override;
+    void endUpdate() override;
+    bool readStream(ObjStreamReader &reader) override;
+    QRectF boundingRect() const override;
+    void fitTo(const QRectF &rect) override;
+    void rotate(const QPointF &centre, double angle) override;
+    void setTransform(const QTransform &transform) override;
+    void writeEps(QTextStream &stream, ExportContext &context) override;
+
+    // Whole curve.
+    void setClosed(bool flag);
+    void dropRepeatedEnd();
+    void refresh();
+    QPainterPath path() const;
+    bool nodeAt(int index, CurveNode &out) const;
+    vxGraphics clone() const;
+    vxGraphics transformed(const QTransform &transform) const;
+    int nodeCount() const { return nodes.size(); }
+
+    // Segments.
+    bool nextSegment(int &index, CubicSegment &out) const;
+    static bool nextSegment(const vxGraphics &curve, int &index, CubicSegment &out);
+    CubicSegmentList segments() const;
+    int segmentOfNode(int node) const;
+    double measureLength() const;
+    double length(int chordsPerSegment);
+    double signedArea() const;
+    void sampleTo(PiecewiseLinearFunction &function, int perNode,
+                  const QTransform &transform) const;
+    vxGraphics resampledByLength(int perSegment, const QTransform &transform) const;
+    static void cornerBreaks(const CubicSegmentList &segments, std::vector<double> &out,
+                             double threshold);
+    void cornerBreaks(std::vector<double> &out, double threshold) const;
+
+    // Interval sets by engraving pass; growing the vector as needed.
+    static IntervalSet &intervalSet(const vxGraphics &curve, int index);
+    static void setIntervalSet(const vxGraphics &curve, int index, const IntervalSet &set);
+
+    // Segment editing.
+    void appendSegment(const CubicSegment &segment);
+    void insertSegmentNodes(int segment, const CubicSegment &s);
+    void replaceSegment(int segment, const CubicSegment &s);
+    void splitSegment(int segment, double u);
+    void makeSegmentCurved(int segment);
+
+    // Node editing.
+    void moveNode(int index, const QPointF &point);
+    void smoothNode(int index, bool smooth);
+    void mirrorHandle(int index, bool mirrorLength);
+    static void alignHandles(CurveNode &prev, CurveNode &anchor, CurveNode &next);
+    void smoothJoins(double maxTurn);
+    void smoothNodes(int window, int flags);
+    void smoothNodeRange(int start, int end, int window, int flags);
+    void trimEndNodes();
+    void scatter(double amount);
+    void alignTo(const QRectF &rect, int flags);
+    void reverse();
+    static vxGraphics rotatedToStart(const vxGraphics &curve, int start);
+    vxGraphics rotatedToStart(int start) const;
+
+    // Queries.
+    bool containsCurve(const vxGraphics &other) const;
+    int orientation() const;
+    bool sameNodeKinds(const CurveNodeList &other) const;
+    bool sameNodeKinds(const CurveData &other) const { return sameNodeKinds(other.nodes); }
+    bool hasPinnedNodes() const;
+
+    CurveNodeList nodes;
+    bool closed = false;
+    int segmentCount = -1;
+    double cachedLength = -1.0;
+    mutable double cachedArea = 0.0; // 0: not computed
+    double allocation_t = 0.5;
+    int strokeIndex = -1;
+    QRectF bounds;
+    mutable QPainterPath cachedPath;
+
+    // GL drawing state, owned by the GUI thread's canvas painting.
+    QVector<double> glParameters;
+    bool drawDirty = true;
+    quint32 vertexBuffer = 0;
+    int vertexCount = 0;
+
+    QVector<IntervalSet> intervalSets;
+
+private:
+    int wrappedIndex(int index) const;
+    bool readNodesCompressed(const QDomElement &nodesElement, int count);
+};
+
+// Operations on curve handles that the meshes, templates and strokes code share.
+vxGraphics copyCurve(const vxGraphics &curve);
+vxGraphics reverseCurve(const vxGraphics &curve);
+vxGraphics resampleCurve(const vxGraphics &curve, int n, const QTransform &transform);
+bool curveHasSegments(const vxGraphics &curve);
+inline bool isCurve(const vxGraphics &object)
+{
+    return object && object->classId() == 0x01002400u;
+}
+// The parameter of the projection of p on the line through a and b; 0 when a and b coincide.
+double projectionParameter(const QPointF &a, const QPointF &b, const QPointF &p);

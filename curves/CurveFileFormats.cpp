@@ -1,0 +1,194 @@
+#include "curves/CurveData.h"
+
+#include "model/XmlIoContext.h"
+
+#include <QDomCDATASection>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QtEndian>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <zlib.h>
+
+namespace {
+
+constexpr int nodeRecordSize = 24;
+
+// Shortest text that reads back as the same double, whatever the process locale.
+QString doubleText(double v)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+QByteArray packNodes(const CurveNodeList &nodes)
+{
+    QByteArray data(nodes.size() * nodeRecordSize, '\0');
+    char *out = data.data();
+    for (const CurveNode &node : nodes) {
+        qToLittleEndian(node.x, out);
+        qToLittleEndian(node.y, out + 8);
+        qToLittleEndian(node.state, out + 16);
+        out += nodeRecordSize;
+    }
+    return data;
+}
+
+// Inflates the zlib stream of a qCompress block, but never beyond `wanted` bytes and never into
+// more memory than the stream really gives: the node count of a file is not trusted. False
+// when the block is damaged or ends before `wanted` bytes.
+bool inflateNodes(const QByteArray &block, qint64 wanted, QByteArray &out)
+{
+    out.clear();
+    if (wanted == 0)
+        return true;
+    if (block.size() < 4 || wanted > std::numeric_limits<int>::max() / 2)
+        return false;
+    const quint32 announced = qFromBigEndian<quint32>(block.constData());
+    if (announced < wanted)
+        return false;
+
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(block.constData() + 4));
+    stream.avail_in = uInt(block.size() - 4);
+
+    qint64 room = std::min<qint64>(wanted, 1 << 16);
+    out.resize(int(room));
+    qint64 filled = 0;
+    int status = Z_OK;
+    while (filled < wanted) {
+        if (filled == room) {
+            room = std::min<qint64>(wanted, room * 2);
+            out.resize(int(room));
+        }
+        stream.next_out = reinterpret_cast<Bytef *>(out.data() + filled);
+        stream.avail_out = uInt(room - filled);
+        status = inflate(&stream, Z_NO_FLUSH);
+        filled = room - stream.avail_out;
+        if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR))
+            break;
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
+            break;
+    }
+    inflateEnd(&stream);
+    if (filled < wanted)
+        return false;
+    out.resize(int(wanted));
+    return true;
+}
+
+QColor colorFromAttribute(const QString &text)
+{
+    return QColor::fromRgba(text.toUInt());
+}
+
+} // namespace
+
+void CurveData::writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context)
+{
+    GraphFuncData::writeXml(element, document, context);
+    element.setAttribute(QStringLiteral("closed"), closed ? 1 : 0);
+    element.setAttribute(QStringLiteral("pen_color"), QString::number(pen.rgba()));
+    if (brush != QColor(0, 0, 0, 0))
+        element.setAttribute(QStringLiteral("brush_color"), QString::number(brush.rgba()));
+    element.setAttribute(QStringLiteral("allocation_t"), doubleText(allocation_t));
+
+    QDomElement nodesElement = document.createElement(QStringLiteral("Nodes"));
+    if (context && context->compressCurves) {
+        element.setAttribute(QStringLiteral("compressed"), 1);
+        element.setAttribute(QStringLiteral("nodes_cnt"), nodes.size());
+        const QByteArray text = qCompress(packNodes(nodes)).toBase64();
+        nodesElement.appendChild(document.createCDATASection(QString::fromLatin1(text)));
+    } else {
+        for (const CurveNode &node : qAsConst(nodes)) {
+            QDomElement n = document.createElement(QStringLiteral("Node"));
+            n.setAttribute(QStringLiteral("x"), doubleText(std::round(node.x * 10000) / 10000));
+            n.setAttribute(QStringLiteral("y"), doubleText(std::round(node.y * 10000) / 10000));
+            n.setAttribute(QStringLiteral("state"), QString::number(quint32(node.state)));
+            nodesElement.appendChild(n);
+        }
+    }
+    element.appendChild(nodesElement);
+}
+
+bool CurveData::readNodesCompressed(const QDomElement &nodesElement, int count)
+{
+    if (count < 0)
+        return false;
+    QByteArray text = nodesElement.text().toLatin1();
+    const int nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    QByteArray data;
+    // A count the block cannot fill is a damaged file, not a curve of (0, 0) nodes.
+    if (!inflateNodes(QByteArray::fromBase64(text), qint64(count) * nodeRecordSize, data))
+        return false;
+    nodes.reserve(count);
+    const char *in = data.constData();
+    for (int i = 0; i < count; ++i, in += nodeRecordSize) {
+        nodes.append(CurveNode(qFromLittleEndian<double>(in), qFromLittleEndian<double>(in + 8),
+                               qFromLittleEndian<qint32>(in + 16)));
+    }
+    return true;
+}
+
+bool CurveData::readXml(const QDomElement &element, XmlIoContext *context)
+{
+    if (!GraphFuncData::readXml(element, context))
+        return false;
+    nodes.clear();
+    closed = element.attribute(QStringLiteral("closed")).toInt() != 0;
+    // Colours keep the alpha the file stores; a curve without a pen colour is drawn opaque black.
+    pen = element.hasAttribute(QStringLiteral("pen_color"))
+              ? colorFromAttribute(element.attribute(QStringLiteral("pen_color")))
+              : QColor(Qt::black);
+    brush = element.hasAttribute(QStringLiteral("brush_color"))
+                ? colorFromAttribute(element.attribute(QStringLiteral("brush_color")))
+                : QColor(0, 0, 0, 0);
+    bool ok = false;
+    allocation_t =
+        element.attribute(QStringLiteral("allocation_t"), QStringLiteral("0.5")).toDouble(&ok);
+    if (!ok)
+        allocation_t = 0.0;
+
+    const QDomElement nodesElement = element.firstChildElement(QStringLiteral("Nodes"));
+    if (element.attribute(QStringLiteral("compressed"), QStringLiteral("0")).toInt() != 0) {
+        const int count =
+            element.attribute(QStringLiteral("nodes_cnt"), QStringLiteral("0")).toInt();
+        if (!readNodesCompressed(nodesElement, count)) {
+            nodes.clear();
+            return false;
+        }
+    } else {
+        // Comments and text between the node elements are not nodes.
+        for (QDomElement n = nodesElement.firstChildElement(QStringLiteral("Node")); !n.isNull();
+             n = n.nextSiblingElement()) {
+            nodes.append(CurveNode(
+                n.attribute(QStringLiteral("x"), QStringLiteral("0")).toDouble(),
+                n.attribute(QStringLiteral("y"), QStringLiteral("0")).toDouble(),
+                qint32(n.attribute(QStringLiteral("state"), QStringLiteral("0")).toUInt() & 0xFF)));
+        }
+    }
+    refresh();
+    markChanged();
+    return true;
+}
+
+// The older stream reader is not built yet: curves refuse such a stream.
+bool GraphFuncData::readStream(ObjStreamReader &)
+{
+    return false;
+}
+
+bool CurveData::readStream(ObjStreamReader &)
+{
+    return false;
+}

@@ -1,0 +1,128 @@
+#include "curves/CurvePostScript.h"
+
+#include "curves/CurveData.h"
+#include "model/ExportContext.h"
+
+#include <QTextStream>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// The text writers below fill a caller's buffer and never allocate, because a page of strokes
+// writes millions of numbers. std::to_chars ignores the process locale, as PostScript needs.
+constexpr int numberRoom = 400;
+
+char *writeNumber(char *out, double v, int decimals)
+{
+    char *const end = out + numberRoom;
+    double integral = 0.0;
+    const double fraction = std::modf(v, &integral);
+    if (std::abs(fraction) < 1e-5) {
+        if (integral == 0.0) {
+            *out = '0';
+            return out + 1;
+        }
+        return std::to_chars(out, end, integral, std::chars_format::fixed, 0).ptr;
+    }
+    if (decimals != 0)
+        return std::to_chars(out, end, v, std::chars_format::fixed, decimals).ptr;
+    return std::to_chars(out, end, std::round(v), std::chars_format::fixed, 0).ptr;
+}
+
+char *writePoint(char *out, const QPointF &p)
+{
+    out = writeNumber(out, p.x(), 6);
+    *out++ = ' ';
+    return writeNumber(out, p.y(), 6);
+}
+
+char *writeCmyk(char *out, const QColor &color)
+{
+    const QColor cmyk = color.toCmyk();
+    const double parts[4] = {cmyk.cyanF(), cmyk.magentaF(), cmyk.yellowF(), cmyk.blackF()};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            *out++ = ' ';
+        out = std::to_chars(out, out + numberRoom, parts[i], std::chars_format::general, 6).ptr;
+    }
+    return out;
+}
+
+char *writeText(char *out, const char *text)
+{
+    while (*text)
+        *out++ = *text++;
+    return out;
+}
+
+void flush(QTextStream &stream, const char *begin, const char *end)
+{
+    stream << QLatin1String(begin, int(end - begin));
+}
+
+} // namespace
+
+QString formatNumber(double v, const QString &format, int decimals)
+{
+    char buffer[numberRoom];
+    const char *end = writeNumber(buffer, v, decimals);
+    return format.arg(QLatin1String(buffer, int(end - buffer)));
+}
+
+QString pointText(const QPointF &point)
+{
+    char buffer[2 * numberRoom + 1];
+    const char *end = writePoint(buffer, point);
+    return QString::fromLatin1(buffer, int(end - buffer));
+}
+
+QString cmykText(const QColor &color)
+{
+    char buffer[4 * numberRoom];
+    const char *end = writeCmyk(buffer, color);
+    return QString::fromLatin1(buffer, int(end - buffer));
+}
+
+void CurveData::writeEps(QTextStream &stream, ExportContext &context)
+{
+    // Room for a move-to and a curve-to: eight numbers and the operators.
+    char buffer[10 * numberRoom];
+    char *out = buffer;
+    if (context.format == ExportContext::AI) {
+        out = writeText(writeCmyk(out, pen), " K\n1 j\n0 J\n");
+        flush(stream, buffer, out);
+        stream << QString::number(lineWidth, 'g', 6) << QLatin1String(" w\n[]0 d\n");
+        out = buffer;
+    }
+    out = writeText(writeCmyk(out, brush), " k\n");
+    flush(stream, buffer, out);
+
+    bool started = false;
+    int index = 0;
+    CubicSegment s;
+    while (nextSegment(index, s)) {
+        if (s.hasNaN())
+            continue;
+        out = buffer;
+        if (!started) {
+            out = writeText(writePoint(out, s.d), " m\n");
+            started = true;
+        }
+        if (s.kind == CubicSegment::Line) {
+            out = writeText(writePoint(out, s.endPoint()), " L\n");
+        } else {
+            out = writePoint(out, s.control1());
+            *out++ = ' ';
+            out = writePoint(out, s.control2());
+            *out++ = ' ';
+            out = writeText(writePoint(out, s.endPoint()), " C\n");
+        }
+        flush(stream, buffer, out);
+    }
+    if (closed)
+        stream << (brush.alpha() > 0 ? QLatin1String("f\n") : QLatin1String("s\n"));
+    else
+        stream << QLatin1String("S\n");
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+
+// Number texts of the PostScript and Illustrator output.
+
+// `format` with "%1" replaced by v: its integer part when the fraction is below 1e-5 in
+// magnitude, otherwise v fixed with `decimals` decimals (rounded to an integer for 0).
+QString formatNumber(double v, const QString &format, int decimals);
+// "x y", each with six decimals unless it is (nearly) whole.
+QString pointText(const QPointF &point);
+// "c m y k" of the colour, each with six significant digits.
+QString cmykText(const QColor &color);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "curves/CubicSegment.h"
+#include "model/vxGraphics.h"
+
+#include <QColor>
+#include <QRectF>
+
+// The evaluator of one curve: its cubic segments and the colours, width and width function the
+// painters need, with a cursor on the segment used last. One thread uses one evaluator; queries
+// that stay in one segment reuse the cursor, so callers walk parameters in increasing order.
+//
+// A point of a curve of n segments is addressed by t in [0, n]: the integer part is the segment
+// index, the fraction the position u in the segment; an integer t > 0 is the end of segment t − 1.
+class CurveSegments
+{
+public:
+    CurveSegments() = default;
+    explicit CurveSegments(const vxGraphics &curve);
+    explicit CurveSegments(const CubicSegmentList &list);
+
+    // The evaluation queries need count > 0; callers check it first.
+    QPointF pointAt(double t);
+    QPointF tangentAt(double t);
+    double angleAt(double t);
+    QPointF normalAt(double t, double length);
+    // Moves from t0 by `distance` of arc length (negative: backwards) and leaves the parameter
+    // reached in t; stops at 0 or at count when the curve ends first.
+    void advanceByLength(double t0, double distance, double &t, double tolerance = 0.01);
+
+    const CubicSegmentList &segmentList() const { return segments; }
+    CubicSegmentList segmentsCopy() const { return segments; }
+    int segmentCount() const { return count; }
+
+    CubicSegmentList segments;
+    CubicSegment cursor;
+    int cursorIndex = -1;
+    int count = 0;
+    QColor penColor;
+    QColor brushColor;
+    vxGraphics widthFunction;
+    QRectF bounds;
+    double width = 0.0;
+    bool closed = false;
+    int tag = 0;
+
+private:
+    // Loads segment k mod count into the cursor when it is not there yet.
+    void load(int k)
+    {
+        if (k != cursorIndex) {
+            cursorIndex = k;
+            int index = k % count;
+            if (index < 0)
+                index += count;
+            cursor = segments.at(index);
+        }
+    }
+    // Splits t into the loaded segment and the local u, the way the tangent queries index.
+    double locate(double t);
+};
