@@ -71,7 +71,7 @@ QTransform rectToPixels(const vxGraphics &picture)
     const QRectF bounds = picture.as<GraphicsBaseData>()->boundingRect();
     const QRectF pixels(PictData::image(picture).rect());
     QTransform t;
-    QTransform::quadToQuad(QPolygonF(bounds), QPolygonF(pixels), t);
+    QTransform::quadToQuad(rectCorners(bounds), rectCorners(pixels), t);
     return t;
 }
 
@@ -324,7 +324,7 @@ void DocumentData::makeComposite()
     const QRectF page(0, 0, pageSize.width() * PointsPerMm, pageSize.height() * PointsPerMm);
     // A picture does not move through setTransform, so the fit is given as its transform.
     QTransform fit;
-    if (QTransform::quadToQuad(QPolygonF(composite->boundingRect()), QPolygonF(page), fit))
+    if (QTransform::quadToQuad(rectCorners(composite->boundingRect()), rectCorners(page), fit))
         composite->changeTransform(fit);
     compositePict->caption = QStringLiteral("__is_empty");
     compositePict->markChanged();

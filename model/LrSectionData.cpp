@@ -6,6 +6,8 @@
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
+#include "strokes/InvalidationLevels.h"
+#include "strokes/StrokesGroupData.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -248,6 +250,12 @@ void LrSectionData::setTransparent(const vxGraphics &section, bool value)
     LrSectionData *data = sectionOf(section);
     if (!data || data->is_transparent == value)
         return;
+    for (const vxGraphics &child : qAsConst(data->children)) {
+        if (StrokesGroupData *group = StrokesGroupData::fromHandle(child)) {
+            group->maskDirty = true;
+            group->invalidate(Invalidation::ContinuityLevel);
+        }
+    }
     data->is_transparent = value;
 }
 
@@ -276,6 +284,9 @@ MaskCurveList *LrSectionData::vectorMask(const vxGraphics &section)
 
 bool NeedAllRenderSetter::visit(const vxGraphics &object)
 {
-    Q_UNUSED(object);
+    if (object && object->classId() == ClassIds::FreeMesh) {
+        object.as<StrokesGroupData>()->invalidate(Invalidation::EverythingLevel);
+        skipChildren = true;
+    }
     return false;
 }

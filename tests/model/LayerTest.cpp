@@ -7,6 +7,7 @@
 #include "model/PictData.h"
 #include "model/TLayerData.h"
 #include "model/XmlObjectIo.h"
+#include "strokes/StrokesGroupData.h"
 
 #include <gtest/gtest.h>
 
@@ -458,4 +459,65 @@ TEST(LayerTest, TypeCodesOfTheLayerFamily)
     EXPECT_FALSE(isSection(LrWorkingData::create()));
     const vxGraphics copy(section->newInstance());
     EXPECT_EQ(copy->classId(), ClassIds::SectionLayer);
+}
+
+namespace {
+
+// A free mesh as far as the type code goes; the visitors look at nothing else.
+class FreeMeshStandIn : public StrokesGroupData
+{
+public:
+    quint32 classId() const override { return ClassIds::FreeMesh; }
+};
+
+} // namespace
+
+TEST(LayerTest, TransparencyRebuildsTheMasksOfDirectStrokesGroupsOnlyOnARealChange)
+{
+    const vxGraphics section = LrSectionData::create();
+    const vxGraphics direct = StrokesGroupData::create();
+    const vxGraphics holder = GraphicsGroupData::create();
+    const vxGraphics deeper = StrokesGroupData::create();
+    Disposer disposer{{section}};
+    group(section)->appendChild(direct);
+    group(section)->appendChild(holder);
+    group(holder)->appendChild(deeper);
+
+    struct Step
+    {
+        bool value;
+        bool touched;
+    };
+    const Step steps[] = {{false, false}, {true, true}, {true, false}, {false, true}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.value);
+        validateObjects({section});
+        for (const vxGraphics &g : {direct, deeper})
+            g.as<StrokesGroupData>()->maskDirty = false;
+        LrSectionData::setTransparent(section, step.value);
+        EXPECT_EQ(LrSectionData::isTransparent(section), step.value);
+        EXPECT_EQ(direct.as<StrokesGroupData>()->maskDirty, step.touched);
+        EXPECT_EQ(direct->updateState == UpdateChanged, step.touched);
+        EXPECT_FALSE(deeper.as<StrokesGroupData>()->maskDirty);
+        EXPECT_EQ(deeper->updateState, UpdateClean);
+        EXPECT_EQ(section->updateState, UpdateClean);
+    }
+}
+
+TEST(LayerTest, AMaskChangeRendersEveryFreeMeshOfTheSectionAgain)
+{
+    const vxGraphics section = LrSectionData::create();
+    const vxGraphics holder = GraphicsGroupData::create();
+    const vxGraphics mesh(new FreeMeshStandIn);
+    const vxGraphics plain = StrokesGroupData::create();
+    Disposer disposer{{section}};
+    group(section)->appendChild(holder);
+    group(holder)->appendChild(mesh);
+    group(section)->appendChild(plain);
+    validateObjects({section});
+
+    LrSectionData::vectorMask(section)->addCurve(GraphicsGroupData::create());
+    EXPECT_EQ(mesh->updateState, UpdateChanged);
+    EXPECT_EQ(plain->updateState, UpdateClean);
+    EXPECT_EQ(section->updateState, UpdateChanged);
 }
