@@ -1017,8 +1017,8 @@ vxGraphics GraphicsGroupData::transformedCurves(const QTransform &transform) con
             continue;
         if (child->classId() == 0x01002400u)
             result->append(child.as<CurveData>()->transformed(transform));
-        else if (isGroupFamily(child))
-            result->append(child.as<GraphicsGroupData>()->transformedCurves(transform));
+        else if (const auto *group = dynamic_cast<const GraphicsGroupData *>(child.data()))
+            result->append(group->transformedCurves(transform));
     }
     return group;
 }

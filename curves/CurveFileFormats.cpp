@@ -1,6 +1,11 @@
 #include "curves/CurveData.h"
 
+#include "curves/NodeXYData.h"
+#include "model/ObjStreamReader.h"
 #include "model/XmlIoContext.h"
+
+#include <QDebug>
+#include <QIODevice>
 
 #include <QDomCDATASection>
 #include <QDomDocument>
@@ -182,13 +187,114 @@ bool CurveData::readXml(const QDomElement &element, XmlIoContext *context)
     return true;
 }
 
-// The older stream reader is not built yet: curves refuse such a stream.
-bool GraphFuncData::readStream(ObjStreamReader &)
+bool GraphFuncData::readStream(ObjStreamReader &reader)
 {
-    return false;
+    if (!GraphicsBaseData::readStream(reader))
+        return false;
+    double values[6];
+    for (double &v : values) {
+        if (!reader.readDouble(v))
+            return false;
+    }
+    lineWidth = values[5];
+    // The stream keeps colours as 0xRRGGBB: they read opaque.
+    qint32 color = 0;
+    if (!reader.readInt(color))
+        return false;
+    pen = QColor(QRgb(quint32(color)));
+    if (reader.version() > 104001) {
+        if (!reader.readInt(color))
+            return false;
+        brush = QColor(QRgb(quint32(color)));
+    }
+    qint32 present = 0;
+    if (!reader.readBool(enbl_width_func) || !reader.readInt(present))
+        return false;
+    if (present != 0) {
+        vxGraphics function;
+        if (!reader.readObject(function))
+            return false;
+        // Only a curve can serve as a width function; anything else makes the record unreadable.
+        if (!isCurve(function))
+            return false;
+        function.as<CurveData>()->enbl_width_func = false;
+        setWidthFunction(function);
+    }
+    if (reader.version() > 104001) {
+        for (int i = 0; i < 3; ++i) {
+            bool ignored = false;
+            if (!reader.readBool(ignored))
+                return false;
+        }
+    }
+    return true;
 }
 
-bool CurveData::readStream(ObjStreamReader &)
+namespace {
+
+// Smallest node object of the stream: the record header and a TNodeXY's byte and two floats.
+constexpr qint64 smallestNodeRecord = 8 + 9;
+
+QPointF nodePoint(const vxGraphics &node)
 {
-    return false;
+    const auto *n = node.as<NodeXYData>();
+    return QPointF(n->x, n->y);
+}
+
+} // namespace
+
+bool CurveData::readStream(ObjStreamReader &reader)
+{
+    if (!GraphFuncData::readStream(reader))
+        return false;
+    quint8 closedByte = 0;
+    qint32 count = 0;
+    if (!reader.readByte(closedByte) || !reader.readInt(count) || count < 0)
+        return false;
+    closed = closedByte != 0;
+    nodes.clear();
+    // Room for what the rest of the stream can really hold, not for any count a file claims.
+    QIODevice *device = reader.device();
+    const qint64 left = device && !device->isSequential() ? device->size() - device->pos() : 0;
+    if (qint64(count) <= left / smallestNodeRecord)
+        nodes.reserve(3 * count + 1);
+
+    static const int bzNode = ObjStreamReader::legacyClassIndex(QStringLiteral("TBzNode"));
+    static const int xyNode = ObjStreamReader::legacyClassIndex(QStringLiteral("TNodeXY"));
+    static const int splNode = ObjStreamReader::legacyClassIndex(QStringLiteral("TSplNode"));
+    for (qint32 i = 0; i < count; ++i) {
+        qint32 classNumber = 0;
+        qint32 objectIndex = 0;
+        if (!reader.readInt(classNumber) || !reader.readInt(objectIndex))
+            return false;
+        const int legacy = ObjStreamReader::translateClassNumber(classNumber);
+        if (legacy == bzNode) {
+            BzNodeData node;
+            if (!node.readStream(reader))
+                return false;
+            if (node.control1->classId() != 0x01000800u || node.control2->classId() != 0x01000800u)
+                return false;
+            if (i > 0) {
+                nodes.append(CurveNode(nodePoint(node.control1), NodeKind::BezierControl));
+                nodes.append(CurveNode(nodePoint(node.control2), NodeKind::BezierControl));
+            }
+            nodes.append(CurveNode(node.x, node.y, NodeKind::Anchor));
+        } else if (legacy == xyNode) {
+            NodeXYData node;
+            if (!node.readStream(reader))
+                return false;
+            nodes.append(CurveNode(node.x, node.y, NodeKind::Anchor));
+        } else if (legacy == splNode) {
+            SplNodeData node;
+            if (!node.readStream(reader))
+                return false;
+            nodes.append(CurveNode(node.x, node.y, NodeKind::Spline));
+        } else {
+            qWarning() << "undef node class index" << legacy;
+            return false;
+        }
+    }
+    refresh();
+    markChanged();
+    return true;
 }
