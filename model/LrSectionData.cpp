@@ -2,6 +2,7 @@
 
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
+#include "model/ObjStreamReader.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
@@ -147,6 +148,33 @@ void LrSectionData::dispose()
     sourcePicture.reset();
     processedPicture.reset();
     LrWorkingData::dispose();
+}
+
+bool LrSectionData::readStream(ObjStreamReader &reader)
+{
+    if (!LrWorkingData::readStream(reader))
+        return false;
+    vxGraphics picture;
+    if (!reader.readOptionalObject(picture))
+        return false;
+    if (picture && !isPicture(picture))
+        return false;
+    // Fields of the older product that nothing here uses.
+    qint32 unusedInt = 0;
+    quint8 unusedByte = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (!reader.readInt(unusedInt))
+            return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!reader.readByte(unusedByte))
+            return false;
+    }
+    sourcePicture = picture;
+    dpi = PictData::dpi(picture);
+    if (picture)
+        setParent(picture, vxGraphics(this));
+    return true;
 }
 
 QRectF LrSectionData::boundingRect() const

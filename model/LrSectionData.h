@@ -26,6 +26,7 @@ public:
     void postUpdate() override;
     void endUpdate() override;
     void dispose() override;
+    bool readStream(ObjStreamReader &reader) override;
     QRectF boundingRect() const override;
     bool hitTest(const QPointF &point, HitRecord &record) override;
     void setTransform(const QTransform &transform) override;

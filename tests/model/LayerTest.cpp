@@ -1,8 +1,10 @@
+#include "StreamFixture.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/LrWorkingData.h"
+#include "model/ObjStreamReader.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/TLayerData.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDomDocument>
 
 namespace {
@@ -520,4 +523,64 @@ TEST(LayerTest, AMaskChangeRendersEveryFreeMeshOfTheSectionAgain)
     EXPECT_EQ(mesh->updateState, UpdateChanged);
     EXPECT_EQ(plain->updateState, UpdateClean);
     EXPECT_EQ(section->updateState, UpdateChanged);
+}
+
+namespace {
+
+// The body of a section record of the older stream: an empty group part, the optional picture,
+// then the fields that are skipped.
+QByteArray sectionStream(bool withPicture, int truncateBy = 0)
+{
+    StreamBuilder s;
+    s.int32(0).string("Section");
+    if (withPicture) {
+        s.byte(1).record(StreamClasses::BigPict, -1);
+        s.float32(0).float32(0).float32(2).float32(2).float32(4).float32(3);
+        s.string("text").byte(0).byte(0).byte(0);
+        s.string(bmpBytes(QImage(4, 3, QImage::Format_RGB32)));
+    } else {
+        s.byte(0);
+    }
+    s.int32(7).int32(8).byte(1).byte(2).byte(3);
+    if (truncateBy == 0)
+        return s.finish(StreamClasses::table());
+    // Without a class table the stream ends where the record is cut.
+    s.data.chop(truncateBy);
+    return s.finishBare();
+}
+
+bool readSectionStream(const QByteArray &bytes, const vxGraphics &section)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    ObjStreamReader reader(&buffer);
+    return reader.readHeader() && section.as<GraphicsBaseData>()->readStream(reader);
+}
+
+} // namespace
+
+TEST(LayerTest, SectionReadsFromTheOlderStream)
+{
+    const vxGraphics plain = LrSectionData::create();
+    Disposer disposer{{plain}};
+    ASSERT_TRUE(readSectionStream(sectionStream(false), plain));
+    EXPECT_EQ(plain->caption, "Section");
+    EXPECT_FALSE(plain.as<LrSectionData>()->ownSourcePict());
+    EXPECT_EQ(plain.as<LrSectionData>()->resolution(), 72.0);
+
+    const vxGraphics pictured = LrSectionData::create();
+    Disposer pictureDisposer{{pictured}};
+    ASSERT_TRUE(readSectionStream(sectionStream(true), pictured));
+    const vxGraphics own = pictured.as<LrSectionData>()->ownSourcePict();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(PictData::image(own).size(), QSize(4, 3));
+    EXPECT_EQ(own.as<GraphicsBaseData>()->parent(), pictured);
+    EXPECT_EQ(pictured.as<LrSectionData>()->resolution(), 144.0);
+
+    for (int cut : {1, 3, 4}) {
+        const vxGraphics section = LrSectionData::create();
+        EXPECT_FALSE(readSectionStream(sectionStream(false, cut), section)) << cut;
+        section->dispose();
+    }
 }
