@@ -16,7 +16,8 @@ enum Level {
 };
 
 // The five dirty flags of a template, in the order the template declares them.
-struct DirtyFlags {
+struct DirtyFlags
+{
     bool base = false;
     bool basrelief = false;
     bool continuity = false;
@@ -26,8 +27,8 @@ struct DirtyFlags {
     constexpr bool any() const { return base || basrelief || continuity || thickness || color; }
     friend constexpr bool operator==(const DirtyFlags &a, const DirtyFlags &b)
     {
-        return a.base == b.base && a.basrelief == b.basrelief && a.continuity == b.continuity
-            && a.thickness == b.thickness && a.color == b.color;
+        return a.base == b.base && a.basrelief == b.basrelief && a.continuity == b.continuity &&
+               a.thickness == b.thickness && a.color == b.color;
     }
 };
 

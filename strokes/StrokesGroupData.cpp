@@ -122,8 +122,7 @@ void StrokesGroupData::addTemplates(const QVector<vxGraphics> &templates, bool c
         appendChild(clone ? cloneObject(t) : t);
 }
 
-void StrokesGroupData::replaceTemplate(const vxGraphics &newTemplate,
-                                       const vxGraphics &oldTemplate)
+void StrokesGroupData::replaceTemplate(const vxGraphics &newTemplate, const vxGraphics &oldTemplate)
 {
     const int index = oldTemplate ? children.indexOf(oldTemplate) : -1;
     if (index >= 0) {
@@ -637,8 +636,7 @@ constexpr int maxTolerance = 1000;
 
 } // namespace
 
-void StrokesGroupData::writeXml(QDomElement &element, QDomDocument &document,
-                                XmlIoContext *context)
+void StrokesGroupData::writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context)
 {
     GraphicsGroupData::writeXml(element, document, context);
     element.setAttribute(QStringLiteral("dpi"), dpi);
@@ -700,11 +698,10 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
     if (!GraphicsGroupData::readXml(element, context))
         return false;
     // The render, the drawing and the panels treat every child as a template.
-    children.erase(std::remove_if(children.begin(), children.end(),
-                                  [](const vxGraphics &c) {
-                                      return !StrokesTemplateData::fromHandle(c);
-                                  }),
-                   children.end());
+    children.erase(
+        std::remove_if(children.begin(), children.end(),
+                       [](const vxGraphics &c) { return !StrokesTemplateData::fromHandle(c); }),
+        children.end());
     deleteAllDisplayLists();
     dirtyChildSet.clear();
 

@@ -8,13 +8,14 @@
 #include <QSet>
 
 // The raster mask of a strokes group, a plain record that the render hands to the passes.
-struct MaskData {
+struct MaskData
+{
     MaskData();
     ~MaskData();
 
-    vxGraphics maskPicture; // the built mask laid over the source picture
-    vxGraphics maskOverlay; // tinted copy of the mask shown on the canvas
-    QImage maskMap;         // painted mask in source-picture pixels; white = not masked
+    vxGraphics maskPicture;     // the built mask laid over the source picture
+    vxGraphics maskOverlay;     // tinted copy of the mask shown on the canvas
+    QImage maskMap;             // painted mask in source-picture pixels; white = not masked
     vxGraphics maskCurvesGroup; // curves from which a new mask map is painted
     bool mask_enabled = false;
     // The mask is joined to the group: free meshes re-map it when their transform changes.

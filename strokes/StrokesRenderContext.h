@@ -14,7 +14,8 @@ struct MaskData;
 // a whole pass; free meshes, transparent sections and the preset preview render on copies. It is
 // a plain value: copying shares the handles, lists and image (implicitly shared), and the two
 // pointers point into objects that outlive the render and are never freed through it.
-struct StrokesRenderContext {
+struct StrokesRenderContext
+{
     StrokesRenderContext();
     StrokesRenderContext(const StrokesRenderContext &other);
     StrokesRenderContext &operator=(const StrokesRenderContext &other);

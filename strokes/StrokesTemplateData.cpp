@@ -45,8 +45,7 @@ qint32 truncatedInt(double value)
 
 StrokesTemplateData::StrokesTemplateData()
     : multiplier(defaultMultiplier(0.1)), source_curves(GraphicsGroupData::create())
-{
-}
+{}
 
 // Members release the pictures, the source template, the source curves, the image and the
 // notifier; the group part then releases the strokes.
@@ -405,7 +404,6 @@ double StrokesTemplateData::doubleProperty(quint32 id, double defaultValue) cons
         return GraphicsGroupData::doubleProperty(id, defaultValue);
     }
 }
-
 
 void StrokesTemplateData::setDoubleProperty(quint32 id, double value)
 {

@@ -155,8 +155,8 @@ public:
     bool colorDirty = false;
 
     bool is_clone_strokes = false;
-    qint32 passMask = 0;   // bits of Invalidation::PassFlag, set by each kind
-    qint32 drawMode = 1;   // 1 plain strokes, 2 strokes drawn through the stencil
+    qint32 passMask = 0;    // bits of Invalidation::PassFlag, set by each kind
+    qint32 drawMode = 1;    // 1 plain strokes, 2 strokes drawn through the stencil
     qint32 null_in_cut = 1; // -1: not applicable to the kind, neither written nor read
     qint32 curve_cup = 0;
     qint32 thick_cup = 0;

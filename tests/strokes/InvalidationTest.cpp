@@ -12,7 +12,8 @@ using Invalidation::DirtyFlags;
 
 namespace {
 
-struct LevelCase {
+struct LevelCase
+{
     int level;
     DirtyFlags raised; // base, bas-relief, continuity, thickness, colour
 };
@@ -60,14 +61,15 @@ TEST(InvalidationLevels, FlagsAlreadyRaisedStayRaised)
 TEST(InvalidationLevels, RequestBits)
 {
     using namespace Invalidation;
-    struct Case {
+    struct Case
+    {
         unsigned request;
         bool base, thickness, continuity, color, baseOnly;
     };
     const Case cases[] = {
-        {47, true, true, true, true, false},  {63, true, true, true, true, false},
-        {1, true, false, false, false, true}, {2, false, true, false, false, false},
-        {4, false, true, false, false, false}, {8, false, false, true, false, false},
+        {47, true, true, true, true, false},    {63, true, true, true, true, false},
+        {1, true, false, false, false, true},   {2, false, true, false, false, false},
+        {4, false, true, false, false, false},  {8, false, false, true, false, false},
         {32, false, false, false, true, false}, {16, false, false, false, false, false},
     };
     for (const Case &c : cases) {
@@ -117,7 +119,8 @@ TEST(InvalidationLevels, InvalidateHandleForwardsToTemplatesOnly)
 }
 
 // A group with three templates that share one log of invalidations.
-struct GroupFixture {
+struct GroupFixture
+{
     GroupFixture()
     {
         for (int i = 0; i < 3; ++i) {
@@ -184,7 +187,8 @@ TEST(GroupInvalidation, InsertingATemplateInvalidatesItAtTheBaseLevel)
 
 TEST(GroupInvalidation, TransformsAndMaskSwitches)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void(StrokesGroupData &)> edit;
         QVector<int> levelsPerTemplate;
@@ -196,16 +200,28 @@ TEST(GroupInvalidation, TransformsAndMaskSwitches)
         {"interval unchanged", [](StrokesGroupData &g) { g.setIntervalMul(1.0); }, {}},
         {"mask on", [](StrokesGroupData &g) { g.setMaskEnabled(true); }, {8}},
         {"mask unchanged", [](StrokesGroupData &g) { g.setMaskEnabled(false); }, {}},
-        {"mask map", [](StrokesGroupData &g) { g.setMaskMapImage(QImage(4, 4, QImage::Format_ARGB32)); }, {8}},
-        {"mask curves", [](StrokesGroupData &g) { g.setMaskPicture(GraphicsGroupData::create()); }, {}},
+        {"mask map",
+         [](StrokesGroupData &g) { g.setMaskMapImage(QImage(4, 4, QImage::Format_ARGB32)); },
+         {8}},
+        {"mask curves",
+         [](StrokesGroupData &g) { g.setMaskPicture(GraphicsGroupData::create()); },
+         {}},
         {"joined mask", [](StrokesGroupData &g) { g.setJoinedMask(false); }, {}},
         {"transform changed", [](StrokesGroupData &g) { g.transformChanged(); }, {2, 8, 4, 32}},
         {"identity transform", [](StrokesGroupData &g) { g.setTransform(QTransform()); }, {}},
         {"vector mask", [](StrokesGroupData &g) { g.maskChanged(); }, {8}},
-        {"opacity", [](StrokesGroupData &g) { g.setIntProperty(PropertyIds::MaskOpacity, 120); }, {8}},
-        {"tolerance", [](StrokesGroupData &g) { g.setIntProperty(PropertyIds::MaskTolerance, 3); }, {1}},
-        {"mask on by id", [](StrokesGroupData &g) { g.setBoolProperty(PropertyIds::MaskOn, true); }, {8}},
-        {"transparent by id", [](StrokesGroupData &g) { g.setBoolProperty(PropertyIds::MaskIsTrnsparent, false); }, {8}},
+        {"opacity",
+         [](StrokesGroupData &g) { g.setIntProperty(PropertyIds::MaskOpacity, 120); },
+         {8}},
+        {"tolerance",
+         [](StrokesGroupData &g) { g.setIntProperty(PropertyIds::MaskTolerance, 3); },
+         {1}},
+        {"mask on by id",
+         [](StrokesGroupData &g) { g.setBoolProperty(PropertyIds::MaskOn, true); },
+         {8}},
+        {"transparent by id",
+         [](StrokesGroupData &g) { g.setBoolProperty(PropertyIds::MaskIsTrnsparent, false); },
+         {8}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

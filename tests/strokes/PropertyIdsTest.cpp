@@ -19,7 +19,8 @@ namespace {
 
 enum class Kind { Int, Bool, Double };
 
-struct PropertyCase {
+struct PropertyCase
+{
     const char *name;
     quint32 id;
     Kind kind;
@@ -44,47 +45,102 @@ const PropertyCase propertyCases[] = {
     {"ColorMode", ColorMode, Kind::Int, [](auto &t) { return t.color_mode; }, 2, {32}},
     {"CurveCup", CurveCup, Kind::Int, [](auto &t) { return t.curve_cup; }, 1, {4}},
     {"ThickCup", ThickCup, Kind::Int, [](auto &t) { return t.thick_cup; }, 2, {8, 4}},
-    {"ContinuityInverted", ContinuityInverted, Kind::Bool,
-     [](auto &t) { return t.invert_cont; }, 1, {8}},
-    {"ContinuityBreakStyle", ContinuityBreakStyle, Kind::Int,
-     [](auto &t) { return t.null_in_cut; }, 0, {8}},
-    {"ThicknessInverted", ThicknessInverted, Kind::Bool, [](auto &t) { return t.invert_wdth; },
-     1, {4}},
-    {"SmoothThickness", SmoothThickness, Kind::Int, [](auto &t) { return t.smooth_width; }, 5,
+    {"ContinuityInverted",
+     ContinuityInverted,
+     Kind::Bool,
+     [](auto &t) { return t.invert_cont; },
+     1,
+     {8}},
+    {"ContinuityBreakStyle",
+     ContinuityBreakStyle,
+     Kind::Int,
+     [](auto &t) { return t.null_in_cut; },
+     0,
+     {8}},
+    {"ThicknessInverted",
+     ThicknessInverted,
+     Kind::Bool,
+     [](auto &t) { return t.invert_wdth; },
+     1,
      {4}},
-    {"ThicknessCurvature", ThicknessCurvature, Kind::Int, [](auto &t) { return t.width_mode; },
-     2, {4}},
-    {"DashTreshold", DashTreshold, Kind::Int, [](auto &t) { return t.white_down_limit; }, 100,
-     {1}, enableDashes},
+    {"SmoothThickness", SmoothThickness, Kind::Int, [](auto &t) { return t.smooth_width; }, 5, {4}},
+    {"ThicknessCurvature",
+     ThicknessCurvature,
+     Kind::Int,
+     [](auto &t) { return t.width_mode; },
+     2,
+     {4}},
+    {"DashTreshold",
+     DashTreshold,
+     Kind::Int,
+     [](auto &t) { return t.white_down_limit; },
+     100,
+     {1},
+     enableDashes},
     {"DashInverted", DashInverted, Kind::Bool, [](auto &t) { return t.invert_dotted; }, 1, {8}},
     {"DashEnabled", DashEnabled, Kind::Bool, [](auto &t) { return t.enbl_dotted; }, 1, {8}},
-    {"BasreliefSmooth", BasreliefSmooth, Kind::Int, [](auto &t) { return t.bsrf_smoothness; },
-     7, {8, 2}, enableRelief},
-    {"BasreliefFront", BasreliefFront, Kind::Int, [](auto &t) { return t.bsrf_front; }, 1,
+    {"BasreliefSmooth",
+     BasreliefSmooth,
+     Kind::Int,
+     [](auto &t) { return t.bsrf_smoothness; },
+     7,
+     {8, 2},
+     enableRelief},
+    {"BasreliefFront", BasreliefFront, Kind::Int, [](auto &t) { return t.bsrf_front; }, 1, {8, 2}},
+    {"BasreliefEnabled",
+     BasreliefEnabled,
+     Kind::Bool,
+     [](auto &t) { return t.enbl_basrelief; },
+     1,
      {8, 2}},
-    {"BasreliefEnabled", BasreliefEnabled, Kind::Bool,
-     [](auto &t) { return t.enbl_basrelief; }, 1, {8, 2}},
-    {"SelectedPreview", SelectedPreview, Kind::Bool, [](auto &t) { return t.previewSelected; },
-     1, {}},
+    {"SelectedPreview",
+     SelectedPreview,
+     Kind::Bool,
+     [](auto &t) { return t.previewSelected; },
+     1,
+     {}},
     {"Thickness", Thickness, Kind::Double, [](auto &t) { return t.multiplier; }, 2.5, {4}},
-    {"ContinuityUpLimit", ContinuityUpLimit, Kind::Double, [](auto &t) { return t.uplimit; },
-     17, {8}},
-    {"ContinuityDownLimit", ContinuityDownLimit, Kind::Double,
-     [](auto &t) { return t.downlimit; }, 200, {8}},
-    {"BaseThickness", BaseThickness, Kind::Double, [](auto &t) { return t.base_width; }, 0.3,
+    {"ContinuityUpLimit",
+     ContinuityUpLimit,
+     Kind::Double,
+     [](auto &t) { return t.uplimit; },
+     17,
+     {8}},
+    {"ContinuityDownLimit",
+     ContinuityDownLimit,
+     Kind::Double,
+     [](auto &t) { return t.downlimit; },
+     200,
+     {8}},
+    {"BaseThickness", BaseThickness, Kind::Double, [](auto &t) { return t.base_width; }, 0.3, {4}},
+    {"TerminalNodes",
+     TerminalNodes,
+     Kind::Double,
+     [](auto &t) { return t.null_tails_count; },
+     1.5,
      {4}},
-    {"TerminalNodes", TerminalNodes, Kind::Double, [](auto &t) { return t.null_tails_count; },
-     1.5, {4}},
     {"DashMax", DashMax, Kind::Double, [](auto &t) { return t.black_max_len; }, 2.0, {8}},
     {"DashMin", DashMin, Kind::Double, [](auto &t) { return t.black_min_constlen; }, 0.5, {8}},
-    {"DashSpaceMax", DashSpaceMax, Kind::Double, [](auto &t) { return t.white_max_len; }, 3.0,
+    {"DashSpaceMax", DashSpaceMax, Kind::Double, [](auto &t) { return t.white_max_len; }, 3.0, {8}},
+    {"DashSpaceMin",
+     DashSpaceMin,
+     Kind::Double,
+     [](auto &t) { return t.white_min_const_len; },
+     0.7,
      {8}},
-    {"DashSpaceMin", DashSpaceMin, Kind::Double, [](auto &t) { return t.white_min_const_len; },
-     0.7, {8}},
-    {"BasreliefRise", BasreliefRise, Kind::Double, [](auto &t) { return t.bsrf_rise; }, 0.5,
-     {8, 2}, enableRelief},
-    {"BasreliefRandom", BasreliefRandom, Kind::Double, [](auto &t) { return t.bsrf_random; },
-     0.25, {8, 2}},
+    {"BasreliefRise",
+     BasreliefRise,
+     Kind::Double,
+     [](auto &t) { return t.bsrf_rise; },
+     0.5,
+     {8, 2},
+     enableRelief},
+    {"BasreliefRandom",
+     BasreliefRandom,
+     Kind::Double,
+     [](auto &t) { return t.bsrf_random; },
+     0.25,
+     {8, 2}},
 };
 
 double readById(const StrokesTemplateData &t, const PropertyCase &c)
@@ -237,7 +293,8 @@ TEST(TemplateProperties, ColorModeSetsTheColourOfBlackAndWhite)
 
 TEST(TemplateProperties, ColorVariantByMode)
 {
-    struct Case {
+    struct Case
+    {
         quint32 written;
         int mode;
         QRgb read;
@@ -342,7 +399,8 @@ TEST(TemplateProperties, ThicknessMaxIsDerived)
 {
     const vxGraphics handle = TestTemplate::create();
     TestTemplate &t = *TestTemplate::of(handle);
-    struct Case {
+    struct Case
+    {
         double base, multiplier, max;
     };
     for (const Case &c : {Case{0.1, 0.3, 2}, Case{0.1, 2.5, 3}, Case{1.0, 4.5, 6}}) {
@@ -367,7 +425,8 @@ TEST(TemplateProperties, UnknownDoubleIdsUseTheParameterStore)
 
 TEST(TemplateProperties, PictureLinks)
 {
-    struct Case {
+    struct Case
+    {
         quint32 id;
         vxGraphics StrokesTemplateData::*field;
         int level;
@@ -431,9 +490,8 @@ TEST(TemplateProperties, PropertyGroupsAndSignature)
 {
     const vxGraphics handle = TestTemplate::create();
     auto *t = TestTemplate::of(handle);
-    EXPECT_EQ(t->propertyIds(),
-              (QList<int>{0x2010000, 0x2020000, 0x2030000, 0x2040000, 0x2050000, 0x2060000,
-                          0x2070000, 0x2080000}));
+    EXPECT_EQ(t->propertyIds(), (QList<int>{0x2010000, 0x2020000, 0x2030000, 0x2040000, 0x2050000,
+                                            0x2060000, 0x2070000, 0x2080000}));
     EXPECT_EQ(t->parameterSignature(), quint64(TestTemplate::Code));
 }
 

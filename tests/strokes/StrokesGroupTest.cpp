@@ -11,7 +11,8 @@ using namespace PropertyIds;
 
 namespace {
 
-struct Group {
+struct Group
+{
     Group()
     {
         for (int i = 0; i < 3; ++i) {

@@ -186,8 +186,8 @@ TEST(StrokesTemplate, StrokeColorByMode)
     const vxGraphics handle = TestTemplate::create();
     TestTemplate &t = *TestTemplate::of(handle);
     t.color = 0x80123456u;
-    const std::pair<int, quint32> cases[] = {
-        {0, 0xff000000u}, {1, 0xffffffffu}, {2, 0x80123456u}, {3, 0x80123456u}, {4, 0u}, {-1, 0u}};
+    const std::pair<int, quint32> cases[] = {{0, 0xff000000u}, {1, 0xffffffffu}, {2, 0x80123456u},
+                                             {3, 0x80123456u}, {4, 0u},          {-1, 0u}};
     for (const auto &c : cases) {
         t.color_mode = c.first;
         EXPECT_EQ(t.strokeColor(), c.second) << c.first;

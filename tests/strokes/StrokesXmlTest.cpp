@@ -266,7 +266,8 @@ TEST(TemplateXml, NullInCutNotApplicableStaysOff)
 }
 
 // Hand-written elements with what older files and other writers leave out.
-struct FileCase {
+struct FileCase
+{
     const char *name;
     const char *xml;
     std::function<void(const StrokesTemplateData &)> check;
@@ -306,8 +307,9 @@ const FileCase fileCases[] = {
          EXPECT_EQ(t.color, 0u);
      }},
     // Out-of-range values: the attribute's read default, never a value the passes choke on.
-    {"non-finite numbers", "<T multiplier='nan' base_width='inf' bsrf_rise='-inf' cb_r='1e999' "
-                           "length_black='nan' dashes_orientation='1e300'/>",
+    {"non-finite numbers",
+     "<T multiplier='nan' base_width='inf' bsrf_rise='-inf' cb_r='1e999' "
+     "length_black='nan' dashes_orientation='1e300'/>",
      [](const StrokesTemplateData &t) {
          EXPECT_EQ(t.multiplier, 1.0);
          EXPECT_EQ(t.base_width, 0.0);
@@ -335,8 +337,7 @@ const FileCase fileCases[] = {
      }},
     {"a sampling picture that is a group", "<T><continuity_pict type='16777472'/></T>",
      [](const StrokesTemplateData &t) { EXPECT_FALSE(t.continuity_pict); }},
-    {"source curves that are a picture",
-     "<T><source_curves type='16777728'/></T>",
+    {"source curves that are a picture", "<T><source_curves type='16777728'/></T>",
      [](const StrokesTemplateData &t) {
          ASSERT_TRUE(t.sourceCurves());
          EXPECT_EQ(t.sourceCurves()->classId(), 0x01000100u);
@@ -352,8 +353,7 @@ const FileCase fileCases[] = {
     {"rendered strokes that are not curves",
      "<T><Rendered type='16781808'><Objects><GraphGroup type='16777472'/></Objects></Rendered></T>",
      [](const StrokesTemplateData &t) { EXPECT_EQ(t.strokesCount(), 0); }},
-    {"an empty rendered element reads the element itself",
-     "<T caption='outer'><Rendered/></T>",
+    {"an empty rendered element reads the element itself", "<T caption='outer'><Rendered/></T>",
      [](const StrokesTemplateData &t) { EXPECT_EQ(t.caption, QStringLiteral("outer")); }},
 };
 
@@ -524,7 +524,8 @@ TEST(StrokesGroupXml, VectorMaskAttributesWinOverTheRasterMask)
     QDomElement e = writeElement(handle, &context, doc);
     QDomElement vector = e.firstChildElement(QStringLiteral("VectorMask"));
     ASSERT_FALSE(vector.isNull());
-    e.firstChildElement(QStringLiteral("MaskData")).setAttribute(QStringLiteral("transsparency"), 5);
+    e.firstChildElement(QStringLiteral("MaskData"))
+        .setAttribute(QStringLiteral("transsparency"), 5);
     vector.setAttribute(QStringLiteral("transsparency"), 77);
     vector.setAttribute(QStringLiteral("joined_mask"), 0);
 
@@ -539,7 +540,8 @@ TEST(StrokesGroupXml, VectorMaskAttributesWinOverTheRasterMask)
     copy->dispose();
 }
 
-struct GroupFileCase {
+struct GroupFileCase
+{
     const char *name;
     const char *xml;
     bool readOk;
@@ -573,8 +575,8 @@ const GroupFileCase groupFileCases[] = {
     {"enabled mask without image data fails", "<G mask_enabled='1'><MaskData/></G>", false,
      nullptr},
     {"enabled mask without its element fails", "<G mask_enabled='1'/>", false, nullptr},
-    {"mask values out of range",
-     "<G><VectorMask transsparency='99999' is_transparent='1'/></G>", true,
+    {"mask values out of range", "<G><VectorMask transsparency='99999' is_transparent='1'/></G>",
+     true,
      [](const StrokesGroupData &g) {
          EXPECT_EQ(g.transsparency, 0);
          EXPECT_TRUE(g.is_transparent);
