@@ -1,5 +1,6 @@
 #include "strokes/StrokesGroupData.h"
 
+#include "curves/GraphFuncData.h"
 #include "model/DocumentData.h"
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
@@ -255,6 +256,16 @@ void StrokesGroupData::setJoinedMask(bool joined)
 {
     if (joined_mask != joined)
         joined_mask = joined;
+}
+
+void StrokesGroupData::addWrinkle(const vxGraphics &curve)
+{
+    if (!curve)
+        return;
+    GraphFuncData::setPenColor(curve, Qt::green);
+    wrinkles.append(curve);
+    setParent(curve, vxGraphics(this));
+    markChanged();
 }
 
 void StrokesGroupData::applyMultipliers()

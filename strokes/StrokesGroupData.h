@@ -95,6 +95,8 @@ public:
     void setMaskMapImage(const QImage &image);
     void setMaskPicture(const vxGraphics &curves);
     void setJoinedMask(bool joined);
+    // Adds a wrinkle curve (drawn green) that free meshes apply to their templates.
+    void addWrinkle(const vxGraphics &curve);
     // Bakes the multipliers into every template's own parameters and resets them.
     void applyMultipliers();
 

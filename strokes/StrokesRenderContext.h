@@ -21,6 +21,10 @@ struct StrokesRenderContext
     StrokesRenderContext &operator=(const StrokesRenderContext &other);
     ~StrokesRenderContext();
 
+    // Unites the current mask curves (odd-even fill) with the given curves and replaces the
+    // list by the outline curves of the union.
+    void uniteMaskCurves(const QList<vxGraphics> &curves);
+
     // Which work may be done (bits of Invalidation::RequestFlag); exactly 1 stops each
     // template after its base generation.
     quint32 requestFlags = 47;

@@ -1,5 +1,6 @@
 #include "TestTemplate.h"
 
+#include "curves/CurveData.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "strokes/PropertyIds.h"
@@ -279,6 +280,18 @@ TEST(StrokesGroup, SourcePictureComesFromTheGroupOrItsSection)
     EXPECT_EQ(t.map(QPointF(5, 2.5)), QPointF(10, 5));
     EXPECT_FALSE(StrokesGroupData::sourcePicture(GraphicsGroupData::create()));
     section->dispose();
+}
+
+TEST(StrokesGroup, AddWrinkle)
+{
+    const vxGraphics handle = StrokesGroupData::create();
+    const vxGraphics curve = CurveData::fromLine(QLineF(0, 0, 10, 10), Qt::black, Qt::black);
+    handle.as<StrokesGroupData>()->addWrinkle(curve);
+    EXPECT_EQ(handle.as<StrokesGroupData>()->wrinkles, QList<vxGraphics>{curve});
+    EXPECT_EQ(GraphFuncData::penColor(curve), QColor(Qt::green));
+    EXPECT_EQ(curve.as<GraphicsBaseData>()->parent(), handle);
+    EXPECT_EQ(handle->updateState, quint8(UpdateChanged));
+    handle->dispose();
 }
 
 } // namespace

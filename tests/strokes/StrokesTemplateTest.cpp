@@ -1,5 +1,6 @@
 #include "TestTemplate.h"
 
+#include "curves/CurveData.h"
 #include "model/DocumentData.h"
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
@@ -289,6 +290,20 @@ TEST(StrokesRenderContext, DefaultsAndCopy)
         EXPECT_EQ(picture->ref.loadRelaxed(), 3);
     }
     EXPECT_EQ(picture->ref.loadRelaxed(), 2);
+}
+
+TEST(StrokesRenderContext, UniteMaskCurves)
+{
+    StrokesRenderContext context;
+    context.maskCurves.append(CurveData::fromRect(QRectF(0, 0, 10, 10), Qt::black, Qt::black));
+    // Overlapping: one outline; apart: two.
+    context.uniteMaskCurves({CurveData::fromRect(QRectF(5, 0, 10, 10), Qt::black, Qt::black)});
+    ASSERT_EQ(context.maskCurves.size(), 1);
+    const vxGraphics united = context.maskCurves.first();
+    EXPECT_EQ(GraphFuncData::penColor(united), QColor(Qt::red));
+    EXPECT_EQ(united.as<CurveData>()->path().boundingRect(), QRectF(0, 0, 15, 10));
+    context.uniteMaskCurves({CurveData::fromRect(QRectF(50, 50, 5, 5), Qt::black, Qt::black)});
+    EXPECT_EQ(context.maskCurves.size(), 2);
 }
 
 } // namespace
