@@ -280,10 +280,14 @@ void DocumentData::endUpdate()
     endUpdateObject(modelRoot);
 }
 
+// Pictures read from a file have the picture group as their parent, so the group is torn down
+// with the model, or the two would keep each other alive.
 void DocumentData::dispose()
 {
     if (modelRoot)
         modelRoot->dispose();
+    if (imageGroup)
+        imageGroup->dispose();
 }
 
 QRectF DocumentData::boundingRect() const

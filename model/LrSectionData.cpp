@@ -143,10 +143,16 @@ void LrSectionData::endUpdate()
     endUpdateObject(sourcePicture);
 }
 
+// Mask curves hold the section as their parent too; without letting go of them a section with a
+// mask would never be released.
 void LrSectionData::dispose()
 {
     sourcePicture.reset();
     processedPicture.reset();
+    for (const vxGraphics &curve : qAsConst(maskCurves)) {
+        if (curve)
+            curve->dispose();
+    }
     LrWorkingData::dispose();
 }
 

@@ -360,3 +360,24 @@ TEST(DocumentDataTest, AcceptsOnlyPicturesOnThePage)
     EXPECT_EQ(DocumentData::model(vxGraphics()), vxGraphics());
     EXPECT_EQ(DocumentData::dpi(GraphicsGroupData::create()), 0.0);
 }
+
+TEST(DocumentDataTest, ADisposedDocumentLetsGoOfThePicturesItRead)
+{
+    const vxGraphics written = DocumentData::create(QSizeF(10, 10), 72);
+    Disposer disposer{{written}};
+    DocumentData::addImage(written, picture(4, 4, 1.0, 0xff000000u));
+    QDomDocument dom;
+    QDomElement element = dom.createElement("Document");
+    dom.appendChild(element);
+    XmlIoContext context;
+    written->writeXml(element, dom, &context);
+    element.removeChild(element.firstChildElement("model"));
+
+    const vxGraphics document = readDocument(dom.toString());
+    ASSERT_TRUE(document);
+    const vxGraphics images = DocumentData::images(document);
+    ASSERT_EQ(images.as<GraphicsGroupData>()->childCount(), 1);
+    const vxGraphics read = images.as<GraphicsGroupData>()->childAt(0);
+    document->dispose();
+    EXPECT_EQ(read->ref.loadRelaxed(), 1);
+}

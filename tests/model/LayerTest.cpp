@@ -584,3 +584,33 @@ TEST(LayerTest, SectionReadsFromTheOlderStream)
         section->dispose();
     }
 }
+
+namespace {
+
+class WatchedSection : public LrSectionData
+{
+public:
+    explicit WatchedSection(bool *gone) : gone(gone) {}
+    ~WatchedSection() override { *gone = true; }
+    bool *gone;
+};
+
+} // namespace
+
+TEST(LayerTest, ADisposedSectionWithMaskCurvesAndPicturesIsReleased)
+{
+    bool gone = false;
+    {
+        const vxGraphics section(new WatchedSection(&gone));
+        LrSectionData::setSourcePict(section, picture(2, 2, 1.0));
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(QStringLiteral(
+            "<LrSection><Objects/><VectorMask>"
+            "<curve type=\"16777472\"><Objects/></curve></VectorMask></LrSection>")));
+        XmlIoContext context;
+        ASSERT_TRUE(section->readXml(document.documentElement(), &context));
+        ASSERT_TRUE(LrSectionData::hasVectorMask(section));
+        section->dispose();
+    }
+    EXPECT_TRUE(gone);
+}
