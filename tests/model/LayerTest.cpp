@@ -188,8 +188,9 @@ TEST(LayerTest, ThePictureIsHitWhereNoChildIs)
         record.distance = 1.0;
         EXPECT_EQ(section.as<GraphicsBaseData>()->hitTest(c.point, record), c.hit)
             << c.point.x() << " visible " << c.visible << " locked " << c.locked;
-        if (c.hit)
+        if (c.hit) {
             EXPECT_EQ(record.object, own);
+        }
     }
 }
 
