@@ -1,9 +1,15 @@
 #include "model/ObjectFactory.h"
 
+#include "curves/CurveData.h"
+#include "curves/NodeXYData.h"
 #include "model/ClassIds.h"
+#include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
+#include "model/LrSectionData.h"
+#include "model/LrWorkingData.h"
 #include "model/PictData.h"
 #include "model/vPluginsManager.h"
+#include "strokes/StrokesGroupData.h"
 
 #include <algorithm>
 #include <iterator>
@@ -17,7 +23,8 @@ template <class T> GraphicsData *make()
     return new T;
 }
 
-struct TypeEntry {
+struct TypeEntry
+{
     quint32 code;
     const char *name;    // element tag; null: no entry in the type-name table
     const char *caption; // default caption; null: no entry in the caption table
@@ -30,7 +37,7 @@ const TypeEntry typeTable[] = {
     {ClassIds::Component, "Component", nullptr, nullptr},
     {ClassIds::Background, "Background", nullptr, nullptr},
     {ClassIds::Paper, "Paper", nullptr, nullptr},
-    {ClassIds::Document, nullptr, nullptr, nullptr},
+    {ClassIds::Document, nullptr, nullptr, make<DocumentData>},
     {ClassIds::Braid, "Braid", nullptr, nullptr},
     {ClassIds::Ribbon, "Ribbon", nullptr, nullptr},
     {ClassIds::Group, "GraphGroup", "Group", make<GraphicsGroupData>},
@@ -40,10 +47,10 @@ const TypeEntry typeTable[] = {
     {ClassIds::Project, "Project", "Project", nullptr},
     {ClassIds::PresetTemplate, "PresetTemplate", nullptr, nullptr},
     {ClassIds::Layer, "Layer", "Layer", nullptr},
-    {ClassIds::WorkingLayer, "LrWorking", "Layer", nullptr},
-    {ClassIds::SectionLayer, "LrSection", "Layer", nullptr},
+    {ClassIds::WorkingLayer, "LrWorking", "Layer", make<LrWorkingData>},
+    {ClassIds::SectionLayer, "LrSection", "Layer", make<LrSectionData>},
     {ClassIds::OrvexLayer, "OrvexLayer", "Layer", nullptr},
-    {ClassIds::SourceLayer, "SourceLayer", "Layer", nullptr},
+    {ClassIds::SourceLayer, "SourceLayer", "Layer", make<LrWorkingData>},
     {ClassIds::MaskedLayer, "MaskedLayer", "Layer", nullptr},
     {ClassIds::HiddenLayer, "HiddenLayer", "Layer", nullptr},
     {ClassIds::Pict, "Pict", "Picture", make<PictData>},
@@ -54,7 +61,7 @@ const TypeEntry typeTable[] = {
     {ClassIds::Row, "Row", nullptr, nullptr},
     {ClassIds::RowDescriptor, "RowDescriptor", nullptr, nullptr},
     {ClassIds::Stripe, "Stripe", nullptr, nullptr},
-    {ClassIds::NodeXY, "NodeXY", nullptr, nullptr},
+    {ClassIds::NodeXY, "NodeXY", nullptr, make<NodeXYData>},
     {ClassIds::SplNode, "SplNode", nullptr, nullptr},
     {ClassIds::BzNode, "BzNode", nullptr, nullptr},
     {ClassIds::LinearTemplate, "LinearStrokesTmpl", "Linear", nullptr},
@@ -67,7 +74,7 @@ const TypeEntry typeTable[] = {
     {ClassIds::PeanoTemplate, "PeanoStrokesTmpl", "Peano", nullptr},
     {ClassIds::TracedAreaTemplate, "TracedAreaTmpl", "Trace", nullptr},
     {ClassIds::FreeCurveTemplate, "FreeCurveStrokesTmpl", "Drawings", nullptr},
-    {ClassIds::Curve, "Curve", "Curve", nullptr},
+    {ClassIds::Curve, "Curve", "Curve", make<CurveData>},
     {ClassIds::BoundFunc, "BoundFunc", nullptr, nullptr},
     {ClassIds::Line, "Line", "Line", nullptr},
     {ClassIds::BSpline, "BSpline", "BSpline", nullptr},
@@ -75,7 +82,7 @@ const TypeEntry typeTable[] = {
     {ClassIds::Bezier, "Bezier", "Bezier", nullptr},
     {ClassIds::MeshRoundedRectMask, "MeshRoundedRectMask", nullptr, nullptr},
     {ClassIds::StrokesRenderData, "StrokesRenderData", nullptr, nullptr},
-    {ClassIds::StrokesGroup, "StrokesGroup", "Strokes", nullptr},
+    {ClassIds::StrokesGroup, "StrokesGroup", "Strokes", make<StrokesGroupData>},
     {ClassIds::FreeMesh, "FreeMesh", "Form", nullptr},
     {ClassIds::Gallery, "Gallery", nullptr, nullptr},
 };
