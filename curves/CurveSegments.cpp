@@ -84,47 +84,27 @@ void CurveSegments::advanceByLength(double t0, double distance, double &t, doubl
     QPointF p = pointAt(t0);
     const double target = std::abs(distance);
     double travelled = 0.0;
-    if (distance > 0.0) {
-        double step = 0.1;
-        while (std::abs(travelled - target) > tolerance && t < count) {
-            double r;
-            QPointF q;
-            double reached;
-            for (;;) {
-                r = std::min(t + step, double(count));
-                q = pointAt(r);
-                reached = travelled + std::hypot(q.x() - p.x(), q.y() - p.y());
-                if (reached <= target)
-                    break;
-                step /= 2.0;
-                // A NaN node or a step lost in rounding would never get below the target.
-                if (std::abs(step) < 1e-12)
-                    return;
-            }
-            t = r;
-            p = q;
-            travelled = reached;
+    // Walk forwards or backwards in parameter steps, halving a step that overshoots.
+    const bool forward = distance > 0.0;
+    const double end = forward ? double(count) : 0.0;
+    double step = forward ? 0.1 : -0.1;
+    while (std::abs(travelled - target) > tolerance && (forward ? t < end : t > end)) {
+        double r;
+        QPointF q;
+        double reached;
+        for (;;) {
+            r = forward ? std::min(t + step, end) : std::max(t + step, end);
+            q = pointAt(r);
+            reached = travelled + std::hypot(q.x() - p.x(), q.y() - p.y());
+            if (reached <= target)
+                break;
+            step /= 2.0;
+            // A NaN node or a step lost in rounding would never get below the target.
+            if (std::abs(step) < 1e-12)
+                return;
         }
-    } else {
-        double step = -0.1;
-        while (std::abs(travelled - target) > tolerance && t > 0.0) {
-            double r;
-            QPointF q;
-            double reached;
-            for (;;) {
-                r = std::max(t + step, 0.0);
-                q = pointAt(r);
-                reached = travelled + std::hypot(q.x() - p.x(), q.y() - p.y());
-                if (reached <= target)
-                    break;
-                step /= 2.0;
-                // A NaN node or a step lost in rounding would never get below the target.
-                if (std::abs(step) < 1e-12)
-                    return;
-            }
-            t = r;
-            p = q;
-            travelled = reached;
-        }
+        t = r;
+        p = q;
+        travelled = reached;
     }
 }

@@ -1,4 +1,5 @@
 #include "curves/CurveData.h"
+#include "tests/curves/CurveTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,19 +7,7 @@
 
 namespace {
 
-constexpr int A = NodeKind::Anchor;
-constexpr int S = NodeKind::Spline;
-constexpr int C = NodeKind::BezierControl;
-
-CurveData *curveOf(const vxGraphics &h)
-{
-    return h.as<CurveData>();
-}
-
-vxGraphics makeCurve(const CurveNodeList &nodes, bool closed)
-{
-    return CurveData::fromNodes(nodes, closed, Qt::black, QColor(0, 0, 0, 0));
-}
+using namespace CurveTest;
 
 double cross(const QPointF &a, const QPointF &b)
 {

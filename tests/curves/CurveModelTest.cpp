@@ -1,4 +1,5 @@
 #include "curves/CurveData.h"
+#include "tests/curves/CurveTestSupport.h"
 #include "curves/CurveSegments.h"
 #include "model/GraphicsGroupData.h"
 
@@ -10,19 +11,7 @@
 
 namespace {
 
-constexpr int A = NodeKind::Anchor;
-constexpr int S = NodeKind::Spline;
-constexpr int C = NodeKind::BezierControl;
-
-CurveData *curveOf(const vxGraphics &h)
-{
-    return h.as<CurveData>();
-}
-
-vxGraphics makeCurve(const CurveNodeList &nodes, bool closed)
-{
-    return CurveData::fromNodes(nodes, closed, Qt::black, QColor(0, 0, 0, 0));
-}
+using namespace CurveTest;
 
 TEST(CurveModel, NewCurvesAndConstructors)
 {
