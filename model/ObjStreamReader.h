@@ -1,4 +1,100 @@
 #pragma once
 
-// Reader of the older binary object stream ("ACSTREAM").
-class ObjStreamReader;
+#include "model/vxGraphics.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+class QIODevice;
+
+// Reader of the older binary object stream ("ACSTREAM"): a fixed header, the object records and
+// a class table at the end that names the stream's class numbers. Each class reads its own fields
+// in readStream with the typed readers below; every reader answers false on a short read and
+// never trusts a size, count or index from the file.
+class ObjStreamReader : public QObject
+{
+    Q_OBJECT
+public:
+    using LegacyCreator = vxGraphics (*)();
+
+    explicit ObjStreamReader(QIODevice *device, QObject *parent = nullptr);
+    ~ObjStreamReader() override;
+
+    // Checks the magic, reads the header and loads the class table; the device is left at the
+    // first object record.
+    bool readHeader();
+    // One object record: a new object, or one read earlier when the record refers back.
+    bool readObject(vxGraphics &object);
+    // A presence byte, then a record when it is not 0; no record leaves the handle null.
+    bool readOptionalObject(vxGraphics &object);
+
+    bool readByte(quint8 &value);
+    bool readBool(bool &value);
+    bool readInt(qint32 &value);
+    bool readFloat(float &value);
+    bool readDouble(double &value);
+    bool readRectF(QRectF &value);
+    bool readShortString(QString &value);
+    bool readString(QString &value);
+    // The class number translated to a legacy class index (0 when unknown) and the four bytes
+    // that follow it.
+    bool readClassRef(int &legacyIndex, quint32 &extra);
+    // Reads exactly count bytes; fails without allocating when the device holds fewer.
+    bool readBytes(qint64 count, QByteArray &bytes);
+
+    int version() const { return streamVersion; }
+    QIODevice *device() const { return io; }
+    QString headerString(int slot) const;
+    const QMap<int, QString> &classNames() const { return names; }
+    const QList<vxGraphics> &objectTable() const { return objects; }
+
+    // Nesting guard for readers of records that contain records.
+    bool enterNesting();
+    void leaveNesting() { --nesting; }
+    // Whether a record in progress may take the object as a child: not when the object is a
+    // record still being read (the tree would contain itself), nor when the tree would grow
+    // deeper than maxNesting. Every reader that adopts read objects as children asks first.
+    bool canAdopt(const vxGraphics &child) const;
+
+    // The 32 older class names at their fixed indexes.
+    static const QStringList &legacyClassNames();
+    static int legacyClassIndex(const QString &name);
+    // The stream class number translated through every class table read so far.
+    static int translateClassNumber(qint32 classNumber);
+    // Forgets the translations of every class table read so far.
+    static void clearClassTranslation();
+    // A new object of the class made for the legacy index, null for any other index.
+    static vxGraphics createLegacyObject(int legacyIndex);
+    // Replaces how one legacy index is made (null restores the default); for classes that live
+    // outside the object factory.
+    static void setLegacyCreator(int legacyIndex, LegacyCreator creator);
+
+    static constexpr int maxNesting = 256;
+
+signals:
+    void readerProgress(ObjStreamReader *reader, int percent);
+
+private:
+    bool readRecord(vxGraphics &object);
+    void loadClassTable(qint64 offset);
+    void reportProgress();
+    QString classNameOf(qint32 classNumber) const;
+
+    QIODevice *io;
+    QByteArray fileHead;
+    QByteArray header;
+    QMap<int, QString> names;
+    QList<vxGraphics> objects;
+    int highestPercent = 0;
+    int streamVersion = 0;
+    int nesting = 0;
+    QList<const GraphicsData *> inProgress;
+    QList<vxGraphics> madeObjects; // by the outermost readObject in progress
+    bool readingRecord = false;
+    QHash<const GraphicsData *, int> heights; // tree height of every record read
+};

@@ -1,5 +1,197 @@
 #include "model/PictData.h"
 
+#include "canvas/ImageBlur.h"
+#include "model/ObjStreamReader.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QDomCDATASection>
+#include <QDomDocument>
+#include <QHash>
+#include <QIODevice>
+#include <QImageReader>
+#include <QPainter>
+#include <QPolygonF>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Deflate cannot expand one input byte into more than about 1032 output bytes.
+constexpr qint64 maxDeflateRatio = 1032;
+constexpr qint64 maxUncompressedSize = qint64(1) << 30;
+// The densest a PNG packs pixels: one bit each, after the deflate expansion above.
+constexpr qint64 maxPngPixelsPerByte = 8 * maxDeflateRatio;
+// The densest a BMP packs pixels: a run-length pair of two bytes paints up to 255 pixels.
+constexpr qint64 maxBmpPixelsPerByte = 128;
+
+// A double from a file or a caller turned into an int without undefined behaviour.
+int clampToInt(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return int(qBound(-2147483647.0, value, 2147483647.0));
+}
+
+QImage as32Bit(const QImage &image)
+{
+    return image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The shared part of the two mask builders: every pixel of a 32-bit copy of the source is
+// replaced by what the rule makes of the source pixel.
+template <class Rule>
+vxGraphics makeMask(const PictData &source, const QImage &pixels, int blurRadius, Rule rule)
+{
+    QImage mask = as32Bit(pixels).copy();
+    for (int y = 0; y < mask.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(mask.scanLine(y));
+        for (int x = 0; x < mask.width(); ++x)
+            line[x] = rule(line[x]);
+    }
+    if (blurRadius > 0)
+        mask = blurImage(mask, mask.rect(), blurRadius, false);
+    return PictData::create(mask, source.h_resolution, source.v_resolution);
+}
+
+enum class BitmapRead { Absent, Cut, Read };
+
+// A BMP image stored whole in the stream: its file header says how long it is. Older writers
+// that left that length 0 are measured from the info header instead. A bitmap whose bytes are
+// all there but do not decode still counts as read, so the records after it stay in step.
+BitmapRead readStreamBitmap(ObjStreamReader &reader, QImage &image)
+{
+    QIODevice *device = reader.device();
+    const QByteArray head = device->peek(54);
+    if (head.size() < 54 || !head.startsWith("BM"))
+        return BitmapRead::Absent;
+    const qint64 fileSize = qFromLittleEndian<quint32>(head.constData() + 2);
+    const qint64 dataOffset = qFromLittleEndian<quint32>(head.constData() + 10);
+    const qint64 pixelWidth = qAbs(qint64(qFromLittleEndian<qint32>(head.constData() + 18)));
+    const qint64 pixelHeight = qAbs(qint64(qFromLittleEndian<qint32>(head.constData() + 22)));
+    const qint64 bitCount = qFromLittleEndian<quint16>(head.constData() + 28);
+    const quint32 compression = qFromLittleEndian<quint32>(head.constData() + 30);
+    const qint64 imageSize = qFromLittleEndian<quint32>(head.constData() + 34);
+
+    qint64 length = fileSize;
+    if (length < 54) {
+        if (imageSize > 0)
+            length = dataOffset + imageSize;
+        else if ((compression == 0 || compression == 3) && pixelWidth <= maxImageSide)
+            length = dataOffset + (pixelWidth * bitCount + 31) / 32 * 4 * pixelHeight;
+        else
+            return BitmapRead::Cut;
+    }
+    QByteArray bytes;
+    if (!reader.readBytes(length, bytes))
+        return BitmapRead::Cut;
+    loadBoundedImage(bytes, "BMP", image);
+    return BitmapRead::Read;
+}
+
+} // namespace
+
+bool boundedUncompress(const QByteArray &data, QByteArray &out)
+{
+    out.clear();
+    if (data.size() < 4)
+        return false;
+    const qint64 expected = qFromBigEndian<quint32>(data.constData());
+    const qint64 limit =
+        qMin(maxUncompressedSize, (qint64(data.size()) - 4) * maxDeflateRatio + 1024);
+    if (expected > limit)
+        return false;
+
+    z_stream stream = {};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData() + 4));
+    stream.avail_in = uInt(data.size() - 4);
+    out.resize(int(qMax<qint64>(expected, 64)));
+    qint64 produced = 0;
+    bool done = false;
+    while (!done) {
+        if (produced == out.size()) {
+            if (out.size() >= limit)
+                break;
+            out.resize(int(qMin<qint64>(limit, qint64(out.size()) * 2)));
+        }
+        stream.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
+        stream.avail_out = uInt(out.size() - produced);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        produced = out.size() - stream.avail_out;
+        if (result == Z_STREAM_END)
+            done = true;
+        else if (result != Z_OK && !(result == Z_BUF_ERROR && stream.avail_out == 0))
+            break;
+    }
+    inflateEnd(&stream);
+    if (!done) {
+        out.clear();
+        return false;
+    }
+    out.resize(int(produced));
+    return true;
+}
+
+bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    const qint64 w = qAbs(qint64(size.width()));
+    const qint64 h = qAbs(qint64(size.height()));
+    if (w == 0 || h == 0 || w > maxImageSide || h > maxImageSide || w * h > maxImagePixels)
+        return false;
+    const qint64 density = qstricmp(format, "BMP") == 0 ? maxBmpPixelsPerByte : maxPngPixelsPerByte;
+    if (w * h > qint64(data.size()) * density)
+        return false;
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return false;
+    image = std::move(decoded);
+    return true;
+}
+
+void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image)
+{
+    element.setAttribute(QStringLiteral("width"), image.width());
+    element.setAttribute(QStringLiteral("height"), image.height());
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG", -1);
+    }
+    QDomCDATASection section = document.createCDATASection(QString());
+    element.appendChild(section);
+    const QByteArray compressed = qCompress(png, -1);
+    png.clear();
+    section.appendData(QString::fromLatin1(compressed.toBase64()));
+}
+
+bool decodeImageData(const QDomElement &element, QImage &image)
+{
+    if (element.isNull())
+        return false;
+    QByteArray png;
+    {
+        const QByteArray compressed = QByteArray::fromBase64(element.text().toLatin1());
+        if (!boundedUncompress(compressed, png))
+            return false;
+    }
+    return loadBoundedImage(png, "PNG", image);
+}
+
 PictData::PictData() = default;
 PictData::~PictData() = default;
 
@@ -11,6 +203,12 @@ QRectF PictData::boundingRect() const
     return QRectF(0, 0, r.width() / h_resolution, r.height() / v_resolution);
 }
 
+void PictData::imageReplaced()
+{
+    colorList.clear();
+    updatePixelTransform();
+}
+
 static void initPicture(PictData *picture, const QImage &image, double hFactor, double vFactor)
 {
     PictData::image(vxGraphics(picture)) = image;
@@ -18,6 +216,7 @@ static void initPicture(PictData *picture, const QImage &image, double hFactor, 
     picture->height = image.height();
     picture->h_resolution = hFactor;
     picture->v_resolution = vFactor;
+    picture->updatePixelTransform();
 }
 
 vxGraphics PictData::create(const QImage &image, double hFactor, double vFactor)
@@ -32,9 +231,408 @@ QImage &PictData::image(const vxGraphics &picture)
     return picture.as<PictData>()->pixels;
 }
 
+double PictData::hResolution(const vxGraphics &picture)
+{
+    return picture ? picture.as<PictData>()->h_resolution : 1.0;
+}
+
+double PictData::vResolution(const vxGraphics &picture)
+{
+    return picture ? picture.as<PictData>()->v_resolution : 1.0;
+}
+
+QPair<int, int> PictData::processing(const vxGraphics &picture)
+{
+    if (!picture)
+        return qMakePair(0, 0);
+    const auto *p = picture.as<PictData>();
+    return qMakePair(p->proc_rgb, p->proc_blur);
+}
+
+int PictData::pixelWidth(const vxGraphics &picture)
+{
+    return picture ? clampToInt(picture.as<PictData>()->width) : 0;
+}
+
+QPixmap PictData::pixmap(const vxGraphics &picture)
+{
+    return picture ? QPixmap::fromImage(picture.as<PictData>()->pixels) : QPixmap();
+}
+
+int PictData::dpi(const vxGraphics &picture)
+{
+    return picture ? clampToInt(picture.as<PictData>()->h_resolution * 72) : 72;
+}
+
+QSize PictData::sizeMm(const vxGraphics &picture)
+{
+    const int d = dpi(picture);
+    if (!picture || d <= 0)
+        return QSize();
+    const QImage &pixels = picture.as<PictData>()->pixels;
+    return QSize(clampToInt(pixels.width() * 25.4 / d), clampToInt(pixels.height() * 25.4 / d));
+}
+
+QTransform PictData::pixelTransform(const vxGraphics &picture)
+{
+    return picture ? picture.as<PictData>()->pixelMap : QTransform();
+}
+
+void PictData::setImage(const vxGraphics &picture, const QImage &image)
+{
+    if (!picture)
+        return;
+    auto *p = picture.as<PictData>();
+    p->pixels = image;
+    p->imageReplaced();
+}
+
+void PictData::setResolution(const vxGraphics &picture, double factor)
+{
+    if (!picture)
+        return;
+    auto *p = picture.as<PictData>();
+    p->h_resolution = factor;
+    p->v_resolution = factor;
+    p->updatePixelTransform();
+}
+
+void PictData::setOpacity(const vxGraphics &picture, double value)
+{
+    if (!picture)
+        return;
+    auto *p = picture.as<PictData>();
+    if (p->opacity == value)
+        return;
+    p->opacity = value;
+    p->markChanged();
+}
+
+void PictData::setAlphaChannel(const vxGraphics &picture, const QImage &alpha)
+{
+    if (!picture)
+        return;
+    auto *p = picture.as<PictData>();
+    p->pixels.setAlphaChannel(alpha);
+    p->colorList.clear();
+    p->markChanged();
+}
+
+void PictData::fill(const vxGraphics &picture, const QColor &color)
+{
+    if (!picture)
+        return;
+    auto *p = picture.as<PictData>();
+    p->pixels.fill(color);
+    p->colorList.clear();
+}
+
+void PictData::updatePixelTransform()
+{
+    const QRectF b = boundingRect();
+    const QRect p = pixels.rect();
+    const QPolygonF from({b.topLeft(), b.topRight(), b.bottomRight(), b.bottomLeft()});
+    const QPolygonF to({QPointF(p.topLeft()), QPointF(p.topRight()), QPointF(p.bottomRight()),
+                        QPointF(p.bottomLeft())});
+    QTransform map;
+    if (!QTransform::quadToQuad(from, to, map))
+        map.reset();
+    pixelMap = map;
+}
+
+void PictData::postUpdate()
+{
+    updatePixelTransform();
+}
+
+void PictData::paintThumbnail(QPainter &painter, const QRectF &)
+{
+    if (pixels.isNull())
+        return;
+    bool invertible = false;
+    const QTransform toDocument = pixelMap.inverted(&invertible);
+    if (!invertible)
+        return;
+    painter.save();
+    painter.setTransform(toDocument * painter.transform());
+    painter.drawImage(QPointF(0, 0), pixels);
+    painter.restore();
+}
+
+void PictData::writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context)
+{
+    GraphicsBaseData::writeXml(element, document, context);
+    element.setAttribute(QStringLiteral("h_resolution"), h_resolution);
+    element.setAttribute(QStringLiteral("v_resolution"), v_resolution);
+    element.setAttribute(QStringLiteral("width"), width);
+    element.setAttribute(QStringLiteral("height"), height);
+    if (proc_blur > 0)
+        element.setAttribute(QStringLiteral("proc_blur"), proc_blur);
+    if (proc_rgb > 0)
+        element.setAttribute(QStringLiteral("proc_rgb"), proc_rgb);
+    QDomElement data = document.createElement(QStringLiteral("ImageData"));
+    encodeImageData(data, document, pixels);
+    element.appendChild(data);
+}
+
+bool PictData::readXml(const QDomElement &element, XmlIoContext *context)
+{
+    if (!GraphicsBaseData::readXml(element, context))
+        return false;
+    auto number = [&element](const char *name) {
+        return element.attribute(QLatin1String(name), QStringLiteral("1")).toDouble();
+    };
+    h_resolution = number("h_resolution");
+    v_resolution = number("v_resolution");
+    width = number("width");
+    height = number("height");
+    opacity = number("opacity");
+    proc_blur = element.attribute(QStringLiteral("proc_blur"), QStringLiteral("0")).toInt();
+    proc_rgb = element.attribute(QStringLiteral("proc_rgb"), QStringLiteral("0")).toInt();
+    const bool decoded =
+        decodeImageData(element.firstChildElement(QStringLiteral("ImageData")), pixels);
+    imageReplaced();
+    return decoded;
+}
+
+bool PictData::readStreamOffset(ObjStreamReader &reader)
+{
+    float x = 0;
+    float y = 0;
+    if (!reader.readFloat(x) || !reader.readFloat(y))
+        return false;
+    translate(x, y);
+    return true;
+}
+
+bool PictData::readStream(ObjStreamReader &reader)
+{
+    if (!readStreamOffset(reader))
+        return false;
+    // A bitmap that does not decode leaves the picture empty; one cut short by the end of the
+    // data fails the record.
+    QImage bitmap;
+    if (readStreamBitmap(reader, bitmap) == BitmapRead::Cut)
+        return false;
+    if (!bitmap.isNull())
+        pixels = std::move(bitmap);
+    width = pixels.width();
+    height = pixels.height();
+    imageReplaced();
+    return true;
+}
+
+vxGraphics PictData::cropped(const QRectF &r) const
+{
+    const QRectF k = boundingRect() & r;
+    const QSize size(clampToInt(h_resolution * k.width()), clampToInt(v_resolution * k.height()));
+    QImage image;
+    if (size.width() > 0 && size.height() > 0 &&
+        qint64(size.width()) * size.height() <= maxImagePixels) {
+        image = QImage(size, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.drawImage(
+            QPointF(-clampToInt(h_resolution * k.x()), -clampToInt(v_resolution * k.y())), pixels);
+    }
+    // newInstance keeps the class: a BigPictData crops into a BigPictData.
+    vxGraphics result(newInstance());
+    initPicture(result.as<PictData>(), image, h_resolution, v_resolution);
+    return result;
+}
+
+vxGraphics PictData::cropped(const vxGraphics &picture, const QRectF &r)
+{
+    return picture ? picture.as<PictData>()->cropped(r) : vxGraphics();
+}
+
+void PictData::blur(const vxGraphics &picture, const QRect &rect, int radius, bool alphaOnly)
+{
+    if (!picture)
+        return;
+    auto *p = picture.as<PictData>();
+    p->pixels = blurImage(p->pixels, rect, radius, alphaOnly);
+    p->imageReplaced();
+}
+
+vxGraphics PictData::blurredCopy(const vxGraphics &picture, QPair<int, int> processing)
+{
+    if (!picture)
+        return vxGraphics();
+    QImage image = picture.as<PictData>()->pixels.copy();
+    const int channel = processing.first;
+    if (channel != 0 && !image.isNull()) {
+        image = as32Bit(image);
+        const quint32 divisor = channel == 1 ? 65536u : channel == 2 ? 256u : 1u;
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const quint32 grey = (line[x] / divisor) & 0xFFu;
+                line[x] = 0xFF000000u | grey * 0x010101u;
+            }
+        }
+    }
+    if (processing.second != 0)
+        image = blurImage(image, image.rect(), processing.second, false);
+    vxGraphics result = create(image, 1.0, 1.0);
+    auto *p = result.as<PictData>();
+    p->proc_rgb = processing.first;
+    p->proc_blur = processing.second;
+    return result;
+}
+
+int PictData::countColors(const vxGraphics &picture)
+{
+    if (!picture)
+        return 0;
+    auto *p = picture.as<PictData>();
+    const QImage image = as32Bit(p->pixels);
+    QHash<quint32, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[line[x]];
+    }
+    QVector<QPair<quint32, int>> ranked;
+    ranked.reserve(counts.size());
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        ranked.append(qMakePair(it.key(), it.value()));
+    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    p->colorList.clear();
+    for (int i = 0; i < ranked.size() && p->colorList.size() < 255; ++i)
+        p->colorList.append(ranked.at(i).first);
+    return p->colorList.size();
+}
+
+const QVector<quint32> &PictData::colors(const vxGraphics &picture)
+{
+    static const QVector<quint32> none;
+    if (!picture)
+        return none;
+    auto *p = picture.as<PictData>();
+    if (p->colorList.isEmpty())
+        countColors(picture);
+    return p->colorList;
+}
+
+vxGraphics PictData::colorKeyMask(const vxGraphics &picture, const QColor &key, int blurRadius)
+{
+    if (!picture)
+        return vxGraphics();
+    const quint32 keyRgb = key.rgb() & 0xFFFFFFu;
+    const auto *p = picture.as<PictData>();
+    return makeMask(*p, p->pixels, blurRadius, [keyRgb](quint32 pixel) {
+        return (pixel & 0xFFFFFFu) == keyRgb ? 0xFF000000u : 0xFFFFFFFFu;
+    });
+}
+
+vxGraphics PictData::levelMask(const vxGraphics &picture, int low, int high, int blurRadius)
+{
+    if (!picture)
+        return vxGraphics();
+    const auto *p = picture.as<PictData>();
+    return makeMask(*p, p->pixels, blurRadius, [low, high](quint32 pixel) {
+        const int v = int(pixel & 0xFFu);
+        if (v < low || v > high)
+            return 0xFFFFFFFFu;
+        const quint32 grey = high == low ? 0u : quint32((v - low) * 255.0 / (high - low));
+        return 0xFF000000u | grey * 0x010101u;
+    });
+}
+
+bool PictData::isUniform(const vxGraphics &picture)
+{
+    if (!picture)
+        return false;
+    const QImage &image = picture.as<PictData>()->pixels;
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0) & 0xFFFFFFu;
+    for (int y = 0; y < image.height(); y += 10) {
+        for (int x = 0; x < image.width(); x += 10) {
+            if ((image.pixel(x, y) & 0xFFFFFFu) != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool BigPictData::readStream(ObjStreamReader &reader)
+{
+    if (!readStreamOffset(reader))
+        return false;
+    float h = 0;
+    float v = 0;
+    float w = 0;
+    float hh = 0;
+    if (!reader.readFloat(h) || !reader.readFloat(v) || !reader.readFloat(w) ||
+        !reader.readFloat(hh) || !reader.readString(streamText))
+        return false;
+    h_resolution = h;
+    v_resolution = v;
+    width = w;
+    height = hh;
+
+    vxGraphics linked;
+    if (!reader.readOptionalObject(linked))
+        return false;
+    // Holding a record that is still being read (this picture or a group around it) would keep
+    // the whole tree alive forever.
+    if (linked && !reader.canAdopt(linked))
+        qWarning() << "picture record refers to a record around it; link dropped";
+    else
+        streamObject = linked;
+
+    bool ignored = false;
+    qint32 length = 0;
+    QByteArray bitmap;
+    if (!reader.readBool(streamFlag) || !reader.readBool(ignored) || !reader.readInt(length) ||
+        !reader.readBytes(length, bitmap))
+        return false;
+    QImage image;
+    if (loadBoundedImage(bitmap, "BMP", image))
+        pixels = std::move(image);
+    imageReplaced();
+    return true;
+}
+
+void BigPictData::draw(DrawContext &context)
+{
+    QPainter *painter = context.painter;
+    if (!painter || !painter->isActive() || pixels.isNull())
+        return;
+    const double previous = painter->opacity();
+    painter->setOpacity(opacity);
+    painter->drawImage(boundingRect(), pixels);
+    painter->setOpacity(previous);
+}
+
+bool BigPictData::hitTest(const QPointF &, HitRecord &)
+{
+    return false;
+}
+
+void BigPictData::setTransform(const QTransform &) {}
+
 vxGraphics BigPictData::create(const QImage &image, double hFactor, double vFactor)
 {
     vxGraphics handle(new BigPictData);
     initPicture(handle.as<PictData>(), image, hFactor, vFactor);
     return handle;
+}
+
+vxGraphics BigPictData::create(const QSize &size, QImage::Format format, double hFactor,
+                               double vFactor)
+{
+    QImage image(size, format);
+    image.fill(Qt::white);
+    return create(image, hFactor, vFactor);
+}
+
+vxGraphics BigPictData::create(const QSizeF &size, QImage::Format format, double hFactor,
+                               double vFactor)
+{
+    return create(size.toSize(), format, hFactor, vFactor);
 }

@@ -2,7 +2,11 @@
 
 #include "model/GraphicsBaseData.h"
 
+#include <QByteArray>
 #include <QImage>
+#include <QPair>
+#include <QPixmap>
+#include <QVector>
 
 // A raster picture of the document: an image and the resolution factors (pixels per document
 // unit) that tie it to the page.
@@ -14,10 +18,49 @@ public:
 
     quint32 classId() const override { return 0x01000200u; }
     GraphicsData *newInstance() const override { return new PictData; }
+    void writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context) override;
+    bool readXml(const QDomElement &element, XmlIoContext *context) override;
+    void postUpdate() override;
+    bool readStream(ObjStreamReader &reader) override;
     QRectF boundingRect() const override;
+    void paintThumbnail(QPainter &painter, const QRectF &rect) override;
+    void updatePixelTransform() override;
+    // A copy of the part of the picture inside r (in the picture's own coordinates), of the same
+    // class (through newInstance) and with the same factors.
+    virtual vxGraphics cropped(const QRectF &r) const;
 
     static vxGraphics create(const QImage &image, double hFactor, double vFactor);
+
+    // Accessors by handle; a null handle answers the neutral value.
     static QImage &image(const vxGraphics &picture);
+    static double hResolution(const vxGraphics &picture);
+    static double vResolution(const vxGraphics &picture);
+    static QPair<int, int> processing(const vxGraphics &picture); // (proc_rgb, proc_blur)
+    static int pixelWidth(const vxGraphics &picture);
+    static QPixmap pixmap(const vxGraphics &picture);
+    static int dpi(const vxGraphics &picture); // 72 for a null handle
+    static QSize sizeMm(const vxGraphics &picture);
+    static QTransform pixelTransform(const vxGraphics &picture);
+
+    static void setImage(const vxGraphics &picture, const QImage &image);
+    static void setResolution(const vxGraphics &picture, double factor);
+    static void setOpacity(const vxGraphics &picture, double value);
+    static void setAlphaChannel(const vxGraphics &picture, const QImage &alpha);
+    static void fill(const vxGraphics &picture, const QColor &color);
+
+    static void blur(const vxGraphics &picture, const QRect &rect, int radius, bool alphaOnly);
+    // A new picture (factors 1 x 1) holding the channel extraction and blur of the pair
+    // (proc_rgb, proc_blur) applied to a copy of the image.
+    static vxGraphics blurredCopy(const vxGraphics &picture, QPair<int, int> processing);
+    // The most frequent pixel values (at most 255, most frequent first), counted on first use.
+    static const QVector<quint32> &colors(const vxGraphics &picture);
+    static int countColors(const vxGraphics &picture);
+    // Black where the RGB equals the key's, white elsewhere.
+    static vxGraphics colorKeyMask(const vxGraphics &picture, const QColor &key, int blurRadius);
+    // A grey ramp from black at low to white at high of the lowest byte; white outside.
+    static vxGraphics levelMask(const vxGraphics &picture, int low, int high, int blurRadius);
+    static bool isUniform(const vxGraphics &picture);
+    static vxGraphics cropped(const vxGraphics &picture, const QRectF &r);
 
     double h_resolution = 1.0;
     double v_resolution = 1.0;
@@ -28,13 +71,57 @@ public:
     int proc_blur = 0;
 
 protected:
+    // The pieces shared with the subclasses' stream readers.
+    bool readStreamOffset(ObjStreamReader &reader);
+    void imageReplaced();
+
     QImage pixels;
+    QVector<quint32> colorList;
+    QTransform pixelMap; // bounding rectangle onto the pixel rectangle
 };
 
+// The picture the canvas draws with an opacity. It is not moved by setTransform and never hit.
 class BigPictData : public PictData
 {
 public:
     quint32 classId() const override { return 0x01000201u; }
+    // A copy made through newInstance must stay a BigPictData, or a cloned picture would stop
+    // drawing and become movable.
+    GraphicsData *newInstance() const override { return new BigPictData; }
+    bool readStream(ObjStreamReader &reader) override;
+    void draw(DrawContext &context) override;
+    bool hitTest(const QPointF &point, HitRecord &record) override;
+    void setTransform(const QTransform &transform) override;
 
     static vxGraphics create(const QImage &image, double hFactor, double vFactor);
+    // A new white image of the size and format.
+    static vxGraphics create(const QSize &size, QImage::Format format, double hFactor,
+                             double vFactor);
+    static vxGraphics create(const QSizeF &size, QImage::Format format, double hFactor,
+                             double vFactor);
+
+    // Kept as the older object stream gave them; nothing else uses them.
+    vxGraphics streamObject;
+    QString streamText;
+    bool streamFlag = false;
 };
+
+// "ImageData": PNG bytes, compressed as qCompress does (4-byte big-endian length, then a zlib
+// stream), Base64 in a CDATA section, with the pixel size in "width" and "height".
+void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image);
+// False when the text is not Base64 of a compressed PNG, or when the PNG is damaged or claims a
+// size that the data cannot hold.
+bool decodeImageData(const QDomElement &element, QImage &image);
+
+// The upper bounds on pictures read from files: a side of at most maxImageSide pixels, at most
+// maxImagePixels pixels in all.
+constexpr int maxImageSide = 32768;
+constexpr qint64 maxImagePixels = qint64(1) << 28;
+
+// Decodes image bytes of the format ("PNG", "BMP") only after the header's size has been checked
+// against the bounds above and against what the bytes can describe, so a lying header cannot
+// make a huge allocation.
+bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image);
+// Inverts qCompress without trusting its length prefix: the output may grow only as far as a
+// zlib stream of that size can expand.
+bool boundedUncompress(const QByteArray &data, QByteArray &out);
