@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextStream>
 
 namespace {
@@ -24,18 +25,27 @@ QString flagText(bool flag)
     return flag ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// True when target is root or lies anywhere below it.
-bool subtreeContains(const vxGraphics &root, const GraphicsData *target)
+// True when target is root or lies anywhere below it. Objects shared through "href_id" make the
+// tree a graph in which a path count can double per level, so each object is looked at once.
+bool subtreeContains(const vxGraphics &root, const GraphicsData *target,
+                     QSet<const GraphicsData *> &visited)
 {
     if (root.data() == target)
         return true;
-    if (!isGroupFamily(root))
+    if (!isGroupFamily(root) || visited.contains(root.data()))
         return false;
+    visited.insert(root.data());
     for (const vxGraphics &child : root.as<GraphicsGroupData>()->childList()) {
-        if (child && subtreeContains(child, target))
+        if (child && subtreeContains(child, target, visited))
             return true;
     }
     return false;
+}
+
+bool subtreeContains(const vxGraphics &root, const GraphicsData *target)
+{
+    QSet<const GraphicsData *> visited;
+    return subtreeContains(root, target, visited);
 }
 
 } // namespace
