@@ -212,7 +212,7 @@ QPointF FormCalculator::map(double u, double v)
     splitCell(columns * u, columns, k, f);
     splitCell(rows * v, rows, r, g);
 
-    if (r != cachedRow || k != cachedColumn) {
+    if (r != cachedRow || k != cachedColumn || !cellValid) {
         // A reset cache may follow an edit of the curves: the extended edges are stale too.
         if (cachedRow == -1 && cachedColumn == -1)
             dropExtendedEdges();
@@ -301,6 +301,9 @@ void FormCalculator::setCorners()
                                  columnEdges.value(1)};
     for (int i = 0; i < 4; ++i)
         sides[i] = CurveSegments(extendedEdge(edges[i]));
+    // The sides now belong to the first cell whatever cell was cached: the next map sets its cell
+    // up again (keeping the extended edges, which have not changed).
+    cellValid = false;
 }
 
 void FormCalculator::copyFrom(const FormCalculator &other)

@@ -50,7 +50,7 @@ public:
     // The rectangle at the origin with the extent of the four form corners.
     QRectF templateRect() const;
     // Corners from the ends of the first and last row curves; side records from the first two row
-    // and column curves. The cached cell is left as it is.
+    // and column curves. The next map sets its cell up again.
     void setCorners();
     // Takes the curves (shared), counts, node-index table, starts and spans of another form; the
     // cell cache starts empty.

@@ -407,6 +407,13 @@ TEST(FormCalculator, CornersAndSidesFromTheEdges)
     for (const CurveSegments &side : form.sides)
         EXPECT_EQ(side.count, 3);
     expectNear(form.sides[2].pointAt(1.0), QPointF(10, 10), 1e-12, "left side start");
+
+    // On a grid with a cell other than the first cached, the map must not mix the first cell's
+    // sides into that cell.
+    FormCalculator grid = rectangularGrid({0, 10, 20}, {0, 10, 20});
+    expectNear(grid.map(0.75, 0.75), QPointF(15, 15), 1e-12, "before");
+    grid.setCorners();
+    expectNear(grid.map(0.75, 0.75), QPointF(15, 15), 1e-12, "after setCorners");
 }
 
 // The render thread copies a form and resets the copy's cell; a copy must never map through side
