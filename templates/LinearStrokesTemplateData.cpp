@@ -1,7 +1,9 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include "curves/CurveData.h"
+#include "curves/CurveSegments.h"
 #include "model/ObjStreamReader.h"
+#include "strokes/FormCalculator.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesRenderContext.h"
@@ -207,10 +209,17 @@ QRectF LinearStrokesTemplateData::rectFromSides(const CubicSegmentList &firstRow
 
 QRectF LinearStrokesTemplateData::formTemplateRect(const StrokesRenderContext &context) const
 {
-    // The form calculator's side records are not reachable from here yet; until they are, the
-    // rect the template already has stands in for the form's.
-    Q_UNUSED(context);
-    return template_rect;
+    const FormCalculator *form = context.form;
+    if (!form || form->rowEdges.isEmpty() || form->columnEdges.isEmpty())
+        return template_rect;
+    // The outer edges of the form, extended as the form's side records are. The cell cache of
+    // the form is not used: on the render thread's copy it belongs to no cell yet, and on a form
+    // of several cells it would describe one cell only.
+    auto side = [](const vxGraphics &edge) {
+        return CurveSegments(FormCalculator::extendedEdge(edge)).segmentList();
+    };
+    return rectFromSides(side(form->rowEdges.first()), side(form->rowEdges.last()),
+                         side(form->columnEdges.first()), side(form->columnEdges.last()));
 }
 
 void LinearStrokesTemplateData::generate(StrokesRenderContext &context)

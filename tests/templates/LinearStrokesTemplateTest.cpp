@@ -2,6 +2,7 @@
 
 #include "curves/CurveData.h"
 #include "model/ObjStreamReader.h"
+#include "strokes/FormCalculator.h"
 #include "strokes/StrokesRenderContext.h"
 
 #include <gtest/gtest.h>
@@ -646,4 +647,38 @@ TEST(LinearStrokesTemplate, SidesAreMeasuredWithoutTheirExtensions)
     EXPECT_DOUBLE_EQ(Linear::sideLength({}), 0.0);
     EXPECT_EQ(Linear::rectFromSides(top, bottom, left, left), QRectF(0, 0, 50, 40));
     EXPECT_EQ(Linear::rectFromSides(top, bottom, left, shortSide), QRectF(0, 0, 50, 20));
+}
+
+TEST(LinearStrokesTemplate, GenerateMeasuresTheRectAlongTheFormsSides)
+{
+    auto edge = [](QPointF from, QPointF to) {
+        return CurveData::fromLine(QLineF(from, to), Qt::black, Qt::transparent);
+    };
+    // A trapezoid: rows of 100 and 120, columns of 40 and sqrt(20² + 40²).
+    FormCalculator form;
+    form.rowEdges = {edge({0, 0}, {100, 0}), edge({0, 40}, {120, 40})};
+    form.columnEdges = {edge({0, 0}, {0, 40}), edge({100, 0}, {120, 40})};
+    form.rows = form.columns = 1;
+
+    const vxGraphics object = Linear::create();
+    Linear *t = Linear::of(object);
+    t->setTemplateRect(QRectF(5, 5, 1, 1));
+    StrokesRenderContext context;
+    context.form = &form;
+    t->generate(context);
+    const double height = (40.0 + std::hypot(20.0, 40.0)) / 2.0;
+    EXPECT_NEAR(t->templateRect().left(), 0.0, 1e-12);
+    EXPECT_NEAR(t->templateRect().top(), 0.0, 1e-12);
+    EXPECT_NEAR(t->templateRect().width(), 110.0, 1e-9);
+    EXPECT_NEAR(t->templateRect().height(), height, 1e-9);
+    EXPECT_EQ(linesInRect(*t, t->templateRect()).size(), int(height / 2.83) + 1);
+
+    // A form without edges leaves the rect the template has.
+    FormCalculator empty;
+    context.form = &empty;
+    t->sourceCurves().as<GraphicsGroupData>()->clear();
+    t->setTemplateRect(QRectF(0, 0, 30, 10));
+    t->generate(context);
+    EXPECT_EQ(t->templateRect(), QRectF(0, 0, 30, 10));
+    EXPECT_EQ(linesInRect(*t, t->templateRect()).size(), 4); // y = 0, 2.83, 5.66, 8.49
 }
