@@ -104,6 +104,17 @@ public:
     static vxGraphics rotatedToStart(const vxGraphics &curve, int start);
     vxGraphics rotatedToStart(int start) const;
 
+    // Clipping against a rectangle: 0 nothing inside, 1 the whole curve (the curve itself is
+    // appended), 2 pieces appended.
+    int clipToRect(const QRectF &rect, QVector<vxGraphics> &out);
+    int clipIntervals(const QRectF &rect, IntervalSet &out);
+    void appendSegmentNodes(const CubicSegment &segment, const CurveNodeList &source);
+
+    // Hit tests.
+    double distanceTo(const QPointF &point, double tolerance) const override;
+    bool hitTestDistance(const QPointF &point, double tolerance) const override;
+    bool hitTest(const QPointF &point, HitRecord &record) override;
+
     // Queries.
     bool containsCurve(const vxGraphics &other) const;
     int orientation() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "curves/CubicSegment.h"
+#include "curves/IntervalSet.h"
 #include "model/vxGraphics.h"
 
 #include <QColor>
@@ -27,6 +28,16 @@ public:
     // Moves from t0 by `distance` of arc length (negative: backwards) and leaves the parameter
     // reached in t; stops at 0 or at count when the curve ends first.
     void advanceByLength(double t0, double distance, double &t, double tolerance = 0.01);
+
+    // A new open curve of the part between t0 and t1; empty when t0 > t1 in different segments.
+    vxGraphics extract(double t0, double t1) const;
+    // One new curve per pair of the set; `plain` false gives each piece its share of the width
+    // function.
+    bool splitByIntervals(const IntervalSet &intervals, QVector<vxGraphics> &out, bool plain) const;
+    // Parameters where the curve crosses the whole straight line through p1 and p2.
+    bool intersectLine(const QPointF &p1, const QPointF &p2, QVector<double> &out);
+    // The nearest point of the curve when closer than maxDistance, which then becomes its distance.
+    bool hitSegment(const QPointF &p, double &maxDistance, double &t, QPointF &nearest) const;
 
     const CubicSegmentList &segmentList() const { return segments; }
     CubicSegmentList segmentsCopy() const { return segments; }
