@@ -1,0 +1,206 @@
+#pragma once
+
+#include "curves/CurveNode.h"
+#include "strokes/FormCalculator.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesRenderContext.h"
+
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QTransform>
+#include <QVector>
+
+// One edge of a form generator's result: its nodes and which of them are grid nodes.
+struct FormCurveData
+{
+    CurveNodeList nodes;
+    QVector<int> gridNodes; // indexes into nodes, in any order
+};
+
+// What a form generator hands to a free mesh.
+struct FormApplyData
+{
+    bool closed = false; // ring form: closed rows, the last column is the first one again
+    int flags = 0;       // added to the mesh's form flags
+    int rows = 0;
+    int columns = 0;
+    QPointF center;
+    QList<FormCurveData> rowCurves;
+    QList<FormCurveData> columnCurves;
+};
+
+// A straight line of the unit square along which generated strokes are cut before the form maps
+// them, so that each part stays within one cell span. Same layout as the stroke records of the
+// crossing search: ends ordered by x, a y range, the curve it stands for.
+struct MeshGridLine
+{
+    int index = 0;
+    int count = 1;
+    bool reversed = false;
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double minY = 0.0;
+    double maxY = 0.0;
+    vxGraphics curve;
+    int curveNumber = 0; // equal for all grid lines: the crossing search never pairs them
+    int links[4] = {-1, -1, -1, -1};
+    int last = 0;
+    QVector<double> intervals;
+
+    // Stores the segment with its ends ordered by x; a vertical or horizontal one is nudged so
+    // that the sweep never meets a zero extent.
+    void set(const QPointF &p0, const QPointF &p1);
+};
+
+// Form-only helpers that work on any FormCalculator (the mesh's own form and the render's copy).
+namespace MeshForm {
+// A new curve running once along the boundary: first row, last column, last row reversed, first
+// column reversed. Corner nodes appear twice and the last node repeats the first.
+vxGraphics outline(const FormCalculator &form);
+// Every row and column edge, each curve object once.
+QVector<vxGraphics> distinctEdges(const FormCalculator &form);
+// Drops the cell cache and sets the corners; answers the bounding rectangle of the outline.
+QRectF refreshBounds(FormCalculator &form);
+// Node index of the crossing of column j and row i in row edge i (-1 when unknown).
+int rowNode(const FormCalculator &form, int column, int row);
+// Node index of the crossing of column j and row i in column edge j (-1 when unknown).
+int columnNode(const FormCalculator &form, int column, int row);
+} // namespace MeshForm
+
+struct MeshRenderPreparation;
+
+// A strokes group whose templates are laid on a four-sided form cut by a grid of row and column
+// edge curves instead of a plain rectangle. The edges are curve objects whose parent is the mesh.
+//
+// Threads: the GUI thread edits the grid and runs the update phases; the render thread prepares
+// its own copy of the form (prepareRender), writing only the mesh's transform (a pending one is
+// baked into the geometry first) and the gathers state.
+class FreeMeshData : public StrokesGroupData, public FormCalculator
+{
+public:
+    explicit FreeMeshData(const QRectF &rect = QRectF(0, 0, 100, 100));
+    ~FreeMeshData() override;
+
+    static vxGraphics create(const QRectF &rect);
+    static vxGraphics create();
+    // The mesh behind a handle when it is a free or curl mesh, else null.
+    static FreeMeshData *fromHandle(const vxGraphics &object);
+
+    static FormCalculator *formCalculator(const vxGraphics &mesh);
+    // Copies of the edge lists (named apart from the form's own lists, which they would hide).
+    static QVector<vxGraphics> rowEdgesOf(const vxGraphics &mesh);
+    static QVector<vxGraphics> columnEdgesOf(const vxGraphics &mesh);
+    static QPointF center(const vxGraphics &mesh);
+    static void setCenter(const vxGraphics &mesh, const QPointF &point);
+    static bool gathersEnabled(const vxGraphics &mesh);
+    static int gatherMode(const vxGraphics &mesh);
+    static int gatherQuality(const vxGraphics &mesh);
+    static void resetForm(const vxGraphics &mesh, const QRectF &rect);
+
+    quint32 classId() const override { return 0x01004101u; }
+    GraphicsData *newInstance() const override { return new FreeMeshData; }
+    void writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context) override;
+    bool readXml(const QDomElement &element, XmlIoContext *context) override;
+    bool update() override;
+    void postUpdate() override;
+    void endUpdate() override;
+    void dispose() override;
+    bool readStream(ObjStreamReader &reader) override;
+    QRectF boundingRect() const override;
+    void setTransform(const QTransform &transform) override;
+    void transformMask(const QTransform &transform) override;
+    QList<vxGraphics> strokeMaskCurves() const override { return {}; }
+
+    // The grid part of the XML form alone; the undo snapshots of grid edits use them.
+    bool readGrid(const QDomElement &element, XmlIoContext *context);
+    void writeGrid(QDomElement &element, QDomDocument &document, XmlIoContext *context);
+
+    bool hasFormFlag(int mask) const { return (formFlags & mask) != 0; }
+    QPointF centerPoint() const { return center_; }
+    void setCenterPoint(const QPointF &point) { center_ = point; }
+
+    // Form replacement and editing.
+    void applyFormData(const FormApplyData &data);
+    // False (form unchanged) when the side counts do not fit the curve.
+    bool setForm(const vxGraphics &formCurve, int firstRowNodes, int firstColumnNodes,
+                 int lastRowNodes, int lastColumnNodes);
+    void resetForm(const QRectF &rect);
+    vxGraphics outline() const { return MeshForm::outline(*this); }
+    bool isRectangular() const;
+    void insertRowEdgeAbove(int index);
+    void insertRowEdgeUnder(int index);
+    void insertColumnEdgeLeft(int index);
+    void insertColumnEdgeRight(int index);
+    void removeGridEdge(const vxGraphics &edge);
+    vxGraphics makeMidRowEdge(int index, int neighbour) const;
+    vxGraphics makeMidColumnEdge(int index, int neighbour) const;
+    void adoptEdges();
+    void dropDrawCaches();
+    void followEdge(const vxGraphics &edge);
+    void refreshBounds() { formBounds = MeshForm::refreshBounds(*this); }
+    const QRectF &formRect() const { return formBounds; }
+
+    // Render preparation: fills `out` (a copy of the context with the mesh's form copy, source
+    // picture, transforms, wrinkles and gathers, and the grid lines). A pending transform of the
+    // mesh is baked into its geometry first so that the user's move is not lost.
+    void prepareRender(const StrokesRenderContext &context, MeshRenderPreparation &out);
+    QList<MeshGridLine> gridLines() const;
+    bool fromUnitSquareTransform(QTransform &out) const;
+    QTransform toUnitSquareTransform() const;
+
+    int gatherColumns = 0;
+    int gatherRows = 0;
+    QVector<QPolygonF> frontGatherPolygons;
+    QVector<QPolygonF> backGatherPolygons;
+    QVector<QPolygonF> frontGatherOutlines;
+    QVector<QPolygonF> backGatherOutlines;
+    // 0x2 no row insert, 0x4 no column insert, 0x8 no row removal, 0x10 no column removal.
+    int formFlags = 0;
+    bool gathersDirty = false;
+    bool z_mask_enbl = false;
+    int z_mask_mode = 0;
+    int z_mask_quality = 1;
+    // GL vertex-buffer bookkeeping of the canvas drawing, keyed by template object number.
+    QMap<quint32, quint32> vertexBuffers;
+    QMap<quint32, QVector<int>> stripFirsts;
+    QMap<quint32, QVector<int>> stripCounts;
+    QMap<quint32, int> stripTotals;
+
+protected:
+    vxGraphics self() { return vxGraphics(static_cast<StrokesGroupData *>(this)); }
+
+private:
+    template <class Op> void forEachTemplate(Op op) const;
+    void insertEdge(bool rowEdge, int index, int neighbour, int position);
+    void invalidateTemplates(int level);
+    // A pending transform of the object (a move the transform frame or translate left there) is
+    // moved into the geometry.
+    void bakePendingTransform();
+
+    QPointF center_;
+    QRectF formBounds;
+};
+
+// The result of a mesh's render preparation. The context's form points into this record, so it
+// is neither copied nor moved.
+struct MeshRenderPreparation
+{
+    MeshRenderPreparation() = default;
+    MeshRenderPreparation(const MeshRenderPreparation &) = delete;
+    MeshRenderPreparation &operator=(const MeshRenderPreparation &) = delete;
+
+    StrokesRenderContext context;
+    FormCalculator form;
+    QRectF formBounds;
+    QList<MeshGridLine> gridLines;
+};
+
+inline bool isMeshObject(const vxGraphics &object)
+{
+    return object && (object->classId() == 0x01004101u || object->classId() == 0x01000102u);
+}
