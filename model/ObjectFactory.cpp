@@ -2,6 +2,8 @@
 
 #include "curves/CurveData.h"
 #include "curves/NodeXYData.h"
+#include "meshes/CurlMeshData.h"
+#include "meshes/FreeMeshData.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
@@ -10,6 +12,7 @@
 #include "model/PictData.h"
 #include "model/vPluginsManager.h"
 #include "strokes/StrokesGroupData.h"
+#include "templates/LinearStrokesTemplateData.h"
 
 #include <algorithm>
 #include <iterator>
@@ -41,7 +44,7 @@ const TypeEntry typeTable[] = {
     {ClassIds::Braid, "Braid", nullptr, nullptr},
     {ClassIds::Ribbon, "Ribbon", nullptr, nullptr},
     {ClassIds::Group, "GraphGroup", "Group", make<GraphicsGroupData>},
-    {ClassIds::CurlMesh, "CurlMesh", "Curl", nullptr},
+    {ClassIds::CurlMesh, "CurlMesh", "Curl", make<CurlMeshData>},
     {ClassIds::MaskGroup, "MaskGraphGroup", "Mask", nullptr},
     {ClassIds::OrvexProject, "OrvexProject", "Project", nullptr},
     {ClassIds::Project, "Project", "Project", nullptr},
@@ -64,7 +67,7 @@ const TypeEntry typeTable[] = {
     {ClassIds::NodeXY, "NodeXY", nullptr, make<NodeXYData>},
     {ClassIds::SplNode, "SplNode", nullptr, nullptr},
     {ClassIds::BzNode, "BzNode", nullptr, nullptr},
-    {ClassIds::LinearTemplate, "LinearStrokesTmpl", "Linear", nullptr},
+    {ClassIds::LinearTemplate, "LinearStrokesTmpl", "Linear", make<LinearStrokesTemplateData>},
     {ClassIds::SigmoidTemplate, "SigmoidStrokesTmpl", "Sigmoid", nullptr},
     {ClassIds::CircleTemplate, "CircleStrokesTmpl", "Circle", nullptr},
     {ClassIds::RadialTemplate, "RadialStrokesTmpl", "Radial", nullptr},
@@ -83,7 +86,7 @@ const TypeEntry typeTable[] = {
     {ClassIds::MeshRoundedRectMask, "MeshRoundedRectMask", nullptr, nullptr},
     {ClassIds::StrokesRenderData, "StrokesRenderData", nullptr, nullptr},
     {ClassIds::StrokesGroup, "StrokesGroup", "Strokes", make<StrokesGroupData>},
-    {ClassIds::FreeMesh, "FreeMesh", "Form", nullptr},
+    {ClassIds::FreeMesh, "FreeMesh", "Form", make<FreeMeshData>},
     {ClassIds::Gallery, "Gallery", nullptr, nullptr},
 };
 

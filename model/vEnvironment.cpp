@@ -1,5 +1,8 @@
 #include "model/vEnvironment.h"
 
+#include "meshes/FreeMeshData.h"
+#include "templates/LinearStrokesTemplateData.h"
+
 #include "model/ClassIds.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
@@ -71,11 +74,8 @@ void vEnvironment::setGLWidget(vGLWidget *widget, vCanvasLink *canvasLink)
 vxGraphics vEnvironment::defaultStrokes()
 {
     if (defaultStrokesGroup.isNull()) {
-        vxGraphics mesh = createGraphicsObject(ClassIds::FreeMesh);
-        vxGraphics linear = createGraphicsObject(ClassIds::LinearTemplate);
-        if (mesh.isNull() || linear.isNull())
-            return vxGraphics();
-        baseOf(mesh)->appendChild(linear);
+        vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 100, 100));
+        baseOf(mesh)->appendChild(LinearStrokesTemplateData::create());
         defaultStrokesGroup = mesh;
     }
     return defaultStrokesGroup;

@@ -563,25 +563,20 @@ TEST_F(EnvironmentTest, DefaultStrokesAreMadeOnceAndCopiedOnRequest)
     vEnvironment *hub = vEnvironment::instance();
     hub->setDefaultStrokes(vxGraphics());
 
-    const bool factoryMakesThem = !createGraphicsObject(ClassIds::FreeMesh).isNull() &&
-                                  !createGraphicsObject(ClassIds::LinearTemplate).isNull();
     const vxGraphics first = hub->defaultStrokes();
-    if (!factoryMakesThem) {
-        EXPECT_TRUE(first.isNull());
-        EXPECT_TRUE(hub->newDefaultStrokes().isNull());
-    } else {
-        ASSERT_FALSE(first.isNull());
-        EXPECT_TRUE(isFreeMesh(first));
-        ASSERT_EQ(first.as<GraphicsBaseData>()->childCount(), 1);
-        EXPECT_TRUE(isTemplate(first.as<GraphicsBaseData>()->childAt(0)));
-        EXPECT_EQ(hub->defaultStrokes(), first);
-        const vxGraphics copy1 = hub->newDefaultStrokes();
-        const vxGraphics copy2 = hub->newDefaultStrokes();
-        ASSERT_FALSE(copy1.isNull());
-        EXPECT_NE(copy1, first);
-        EXPECT_NE(copy1, copy2);
-        EXPECT_EQ(copy1->classId(), first->classId());
-    }
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(isFreeMesh(first));
+    EXPECT_EQ(first.as<GraphicsBaseData>()->boundingRect(), QRectF(0, 0, 100, 100));
+    ASSERT_EQ(first.as<GraphicsBaseData>()->childCount(), 1);
+    EXPECT_EQ(first.as<GraphicsBaseData>()->childAt(0)->classId(), ClassIds::LinearTemplate);
+    EXPECT_EQ(hub->defaultStrokes(), first);
+    const vxGraphics copy1 = hub->newDefaultStrokes();
+    const vxGraphics copy2 = hub->newDefaultStrokes();
+    ASSERT_FALSE(copy1.isNull());
+    EXPECT_NE(copy1, first);
+    EXPECT_NE(copy1, copy2);
+    EXPECT_EQ(copy1->classId(), first->classId());
+    EXPECT_EQ(copy1.as<GraphicsBaseData>()->childCount(), 1);
 
     QSignalSpy changed(hub, &vEnvironment::defaultStrokesChanged);
     const vxGraphics replacement = CodedObject::make(ClassIds::StrokesGroup);
