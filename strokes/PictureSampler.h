@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/vxGraphics.h"
+
+#include <QImage>
+#include <QRect>
+#include <QTransform>
+
+// Reads the brightness of pictures under stroke points, as the engraving passes do: the source
+// picture's bounding rectangle on the page (with the transforms of its ancestors) is mapped onto
+// its pixel rectangle, and other pictures of a template are read at those same pixel
+// coordinates. The sampler keeps references to the images: nothing is copied per render.
+class PictureSampler
+{
+public:
+    // Sets up page → pixel space from the source picture; false for a null or empty picture, in
+    // which case every point lies outside.
+    bool setSource(const vxGraphics &sourcePicture);
+
+    const QTransform &toPixels() const { return pageToPixels; }
+    QPointF pixelOf(const QPointF &pagePoint) const { return pageToPixels.map(pagePoint); }
+    // Inside the source's pixel rectangle, edges included.
+    bool contains(const QPointF &pixel) const
+    {
+        return pixel.x() >= 0.0 && pixel.y() >= 0.0 && pixel.x() <= maxX && pixel.y() <= maxY;
+    }
+
+    // The pixel value (ARGB) of an image at truncated pixel coordinates; white when the point is
+    // outside the source's pixel rectangle or beyond the image's own size.
+    static QRgb pixelValue(const QImage &image, const QPointF &pixel, double maxX, double maxY);
+    QRgb pixelValue(const QImage &image, const QPointF &pixel) const
+    {
+        return pixelValue(image, pixel, maxX, maxY);
+    }
+    // Grey of a pixel value: (R x 11 + G x 16 + B x 5) / 32, after complementing it when asked.
+    static int grey(QRgb value, bool invert)
+    {
+        if (invert)
+            value = ~value;
+        return (qRed(value) * 11 + qGreen(value) * 16 + qBlue(value) * 5) / 32;
+    }
+    int greyAt(const QImage &image, const QPointF &pixel, bool invert) const
+    {
+        return grey(pixelValue(image, pixel), invert);
+    }
+
+private:
+    QTransform pageToPixels;
+    double maxX = -1.0;
+    double maxY = -1.0;
+};
