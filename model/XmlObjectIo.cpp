@@ -48,6 +48,25 @@ bool subtreeContains(const vxGraphics &root, const GraphicsData *target)
     return subtreeContains(root, target, visited);
 }
 
+// A child that a re-read group no longer holds still points at the group, and a sub-tree points
+// at its own root: unless something else holds it, it is taken apart so that it is freed.
+void releaseDroppedChild(vxGraphics child, const GraphicsData *group)
+{
+    auto *base = child.as<GraphicsBaseData>();
+    if (base->parent().data() == group)
+        GraphicsBaseData::setParent(child, vxGraphics());
+    int ownChildrenLinks = 0;
+    if (isGroupFamily(child)) {
+        for (const vxGraphics &grandChild : child.as<GraphicsGroupData>()->childList()) {
+            if (grandChild && grandChild.as<GraphicsBaseData>()->parent() == child)
+                ++ownChildrenLinks;
+        }
+    }
+    // Our handle plus the parent links of its own children: nobody else has it.
+    if (child->ref.loadRelaxed() == 1 + ownChildrenLinks)
+        child->dispose();
+}
+
 } // namespace
 
 void XmlIoContext::pushOptions()
@@ -188,6 +207,8 @@ bool GraphicsGroupData::readXml(const QDomElement &element, XmlIoContext *contex
 {
     if (!GraphicsBaseData::readXml(element, context))
         return false;
+    // A group read again (an undo snapshot, or an id that a file repeats) may drop children.
+    QVector<vxGraphics> previous = children;
     clear();
     const QDomElement objects = element.firstChildElement(QStringLiteral("Objects"));
     for (QDomElement childElement = objects.firstChildElement(); !childElement.isNull();
@@ -200,6 +221,10 @@ bool GraphicsGroupData::readXml(const QDomElement &element, XmlIoContext *contex
         children.append(child);
     }
     setChildrenParent(vxGraphics(this));
+    for (vxGraphics &dropped : previous) {
+        if (dropped && !children.contains(dropped))
+            releaseDroppedChild(std::exchange(dropped, vxGraphics()), this);
+    }
     markChanged();
     return true;
 }

@@ -259,3 +259,36 @@ TEST(XmlObjectFiles, SaveIntoAMissingFolderFailsAndLeavesNothing)
     EXPECT_FALSE(GraphicsData::saveToFile(group, path, "Project"));
     EXPECT_FALSE(QFile::exists(path));
 }
+
+namespace {
+class CountedGroup : public GraphicsGroupData
+{
+public:
+    CountedGroup() { ++live; }
+    ~CountedGroup() override { --live; }
+    GraphicsData *newInstance() const override { return new CountedGroup; }
+    static int live;
+};
+int CountedGroup::live = 0;
+} // namespace
+
+TEST(XmlObjectLayer, AGroupReadAgainFreesTheChildrenItDrops)
+{
+    {
+        vxGraphics group(new CountedGroup);
+        vxGraphics nested(new CountedGroup);
+        g(nested)->appendChild(vxGraphics(new CountedGroup));
+        g(group)->appendChild(nested);
+        nested.reset();
+        EXPECT_EQ(CountedGroup::live, 3);
+
+        QDomDocument document;
+        XmlIoContext context;
+        ASSERT_TRUE(group->readXml(parse(document, R"(<G type="16777472"><Objects/></G>)"),
+                                   &context));
+        EXPECT_EQ(g(group)->childCount(), 0);
+        EXPECT_EQ(CountedGroup::live, 1);
+        group->dispose();
+    }
+    EXPECT_EQ(CountedGroup::live, 0);
+}
