@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/vxGraphics.h"
+#include "strokes/CurvePiece.h"
 
 #include <QImage>
 #include <QList>
@@ -39,6 +40,10 @@ struct StrokesRenderContext
     QTransform pictureTransform;
     // Maps a free mesh's four corners onto the unit square.
     QTransform unitSquareTransform;
+    // Edge pieces that cut the strokes being rendered: a group adds those of its own edge
+    // templates while it renders and takes them away after; the render thread then adds the
+    // global ones, which act on every group rendered later in the pass.
+    QVector<CurvePiece> edges;
     // Curves whose union masks the strokes being rendered.
     QList<vxGraphics> maskCurves;
     double intervalMul = 1.0;
@@ -49,6 +54,9 @@ struct StrokesRenderContext
     // The shared target image of a pass; null in the preset preview.
     QImage image;
     bool ignoreMask = false;
+    // Carries interval set 3 of the base curves over to their images on the form. Nothing sets
+    // it: the edge polygons that would fill set 3 are not made.
+    bool clipToEdges = false;
     bool gathersOn = false;
     // Front and back gather polygons of a free mesh, in grid parameters; owned by the mesh.
     QList<QPolygonF *> frontGatherPolygons;
@@ -58,6 +66,9 @@ struct StrokesRenderContext
     QList<vxGraphics> templateMaskCurves;
     // One resampled polyline per wrinkle curve of a free mesh.
     QList<vxGraphics> wrinkleCurves;
+    // Pieces of a free mesh's grid lines in the unit square, set on the mesh's copy; the
+    // mapping onto the form cuts strokes at them.
+    QVector<CurvePiece> gridLines;
     // Carried along with the record; no pass reads it.
     int userValue = 0;
 };

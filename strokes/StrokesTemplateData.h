@@ -5,7 +5,9 @@
 
 #include <QImage>
 #include <QObject>
+#include <QVector>
 
+struct CurvePiece;
 struct StrokesRenderContext;
 
 // Progress of a render, counted by a strokes group and its templates. The passes emit
@@ -103,6 +105,9 @@ public:
     void clearStrokes();
 
     const vxGraphics &sourceCurves() const { return source_curves; }
+    // Appends the pieces of the source curves (density 0.5, list index = position): whole curves
+    // for a negative interval-set number, else the parts inside that set of each curve.
+    void strokePieces(QVector<CurvePiece> &out, int role, int intervalSet) const;
     QRectF templateRect() const { return template_rect; }
     void setTemplateRect(const QRectF &rect) { template_rect = rect; }
 
