@@ -79,6 +79,11 @@ public:
     virtual void prepare(StrokesRenderContext &) {}
     virtual void generate(StrokesRenderContext &) {}
     virtual void afterGenerate(StrokesRenderContext &) {}
+    // Writes each stroke's width function from the brightness under it (and the bas-relief
+    // displacement along its normal when that is on).
+    virtual void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes);
+    // Gives each stroke the pen and fill colours of the colour mode.
+    virtual void applyColor(StrokesRenderContext &context, const QVector<vxGraphics> &strokes);
     // Raises the dirty flags of the level and marks the template changed.
     virtual void invalidate(int level);
     virtual QList<vxGraphics> strokeMaskCurves() const { return {}; }

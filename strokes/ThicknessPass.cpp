@@ -1,0 +1,257 @@
+#include "curves/CurveData.h"
+#include "curves/CurveSegments.h"
+#include "model/PictData.h"
+#include "strokes/InvalidationLevels.h"
+#include "strokes/PictureSampler.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesRenderContext.h"
+#include "strokes/StrokesTemplateData.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double PointsPerMm = 2.83;
+constexpr QRgb White = 0xffffffu;
+constexpr qint32 RandomSeed = 100174;
+// Share of a template's 100 progress units that this pass reports.
+constexpr int ProgressShare = 50;
+constexpr qint64 ProgressIntervalMs = 100;
+// More samples than this on one stroke could only come from a damaged curve or density; the
+// width function would take gigabytes.
+constexpr double MaxSamples = 1.0e7;
+
+bool isPicture(const vxGraphics &object)
+{
+    return object && (object->classId() & ~1u) == 0x01000200u;
+}
+
+const QImage &imageOf(const vxGraphics &picture)
+{
+    static const QImage none;
+    return isPicture(picture) ? PictData::image(picture) : none;
+}
+
+// The process-wide progress clock: the render and preview threads both read and restart it.
+std::atomic<qint64> lastProgressReport{std::numeric_limits<qint64>::min() / 2};
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void reportProgress(StrokesGroupData *group, int counter, int total)
+{
+    if (!group || total <= 0)
+        return;
+    const qint64 now = nowMs();
+    qint64 last = lastProgressReport.load(std::memory_order_relaxed);
+    if (now - last <= ProgressIntervalMs)
+        return;
+    if (!lastProgressReport.compare_exchange_strong(last, now, std::memory_order_relaxed))
+        return;
+    emit group->progress.renderingProgress(int(qint64(counter) * ProgressShare / total) +
+                                           group->progress.progressDone);
+}
+
+// Alpha of a pixel, or `fallback` where the image has no pixel.
+int alphaAt(const QImage &image, int x, int y, int fallback)
+{
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        return fallback;
+    return qAlpha(
+        PictureSampler::pixelValue(image, QPointF(x, y), image.width() - 1, image.height() - 1));
+}
+
+// The raster mask as the pass reads it: only set up when the group's mask takes part.
+struct MaskReader
+{
+    const QImage *mask = nullptr;
+    const QImage *target = nullptr;
+    QRectF rect;
+    bool inverted = false;
+
+    bool on() const { return mask != nullptr; }
+
+    // The masking value v at a pixel position: high where the strokes are masked.
+    int value(const QPointF &pixel) const
+    {
+        const int outside = inverted ? 0 : 255;
+        if (!rect.contains(pixel))
+            return outside;
+        const int maskAlpha =
+            alphaAt(*mask, int(pixel.x() - rect.x()), int(pixel.y() - rect.y()), -1);
+        // A rectangle larger than the mask picture has no mask there: read it as outside.
+        if (maskAlpha < 0)
+            return outside;
+        // Where there is no target pixel (no target image in previews) it does not mask.
+        const int targetAlpha = alphaAt(*target, int(pixel.x()), int(pixel.y()), 255);
+        return std::max(maskAlpha, 255 - targetAlpha);
+    }
+};
+
+// Brightness curve of the width modes, on the grey value.
+int shapeGrey(int grey, int widthMode)
+{
+    const double g = grey / 256.0;
+    switch (widthMode) {
+    case 1:
+        return int(g * g * 256.0);
+    case 2:
+        return int((1.0 - (1.0 - g) * (1.0 - g)) * 256.0);
+    default:
+        return grey;
+    }
+}
+
+} // namespace
+
+void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
+                                         const QVector<vxGraphics> &strokes)
+{
+    PictureSampler sampler;
+    sampler.setSource(context.sourcePicture);
+    const QImage &thicknessImage = imageOf(thickness_pict ? thickness_pict : context.sourcePicture);
+    const QImage &basreliefImage = imageOf(basrelief_pict ? basrelief_pict : context.sourcePicture);
+
+    const double base = base_width * context.thicknessMul;
+    const double span = (multiplier - base_width) * context.thicknessMul;
+    const double taper = null_tails_count * PointsPerMm;
+    const bool readsPicture = channel_mode >= 0 && channel_mode <= 2;
+    const bool basrelief = enbl_basrelief && (passMask & Invalidation::PassBasrelief);
+    const double randomScale = bsrf_random * 0.283 * 0.0001;
+    // sqrt of a negative multiplier would give no window at all, as a zero one does.
+    const double windowScale = context.intervalMul > 0.0 ? std::sqrt(context.intervalMul) : 0.0;
+
+    static const QImage noImage;
+    MaskReader mask;
+    if (context.mask && context.mask->mask_enabled && isPicture(context.mask->maskPicture)) {
+        mask.mask = &PictData::image(context.mask->maskPicture);
+        mask.target = &context.image;
+        mask.rect = context.mask->mask_map_rect;
+        mask.inverted = context.mask->invert_mask;
+    }
+
+    StrokesGroupData *group = StrokesGroupData::fromHandle(parent());
+    qint32 randomState = RandomSeed;
+    int counter = 0;
+    const int total = strokes.size();
+
+    for (const vxGraphics &strokeHandle : strokes) {
+        if (!isCurve(strokeHandle))
+            continue;
+        CurveData *stroke = strokeHandle.as<CurveData>();
+        if (stroke->nodeCount() < 2 || !stroke->widthFunctionEnabled())
+            continue;
+
+        if (span == 0.0) {
+            const vxGraphics function = CurveData::create(2);
+            CurveData *constant = function.as<CurveData>();
+            constant->nodes.append(CurveNode(0.0, base * PointsPerMm, NodeKind::Anchor));
+            constant->nodes.append(CurveNode(0.0, base * PointsPerMm, NodeKind::Anchor));
+            constant->refresh();
+            stroke->setWidthFunction(function);
+            continue;
+        }
+
+        CurveSegments segments(strokeHandle);
+        if (segments.count == 0)
+            continue;
+        const int S = segments.count;
+        const double L = stroke->length(5);
+        const double samples = L * context.pixelsPerPoint;
+        const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
+
+        if (!isCurve(stroke->widthFunction()))
+            stroke->setWidthFunction(CurveData::create(n));
+        CurveData *widths = stroke->widthFunction().as<CurveData>();
+        widths->nodes.resize(n);
+        CurveNode *node = widths->nodes.data();
+
+        CurveSegments profile;
+        const vxGraphics &profileCurve = stroke->widthProfile();
+        if (isCurve(profileCurve))
+            profile = CurveSegments(profileCurve);
+        const int Sp = profile.count;
+
+        bool tapersEnd = thick_cup == 0;
+        if (thick_cup == 1)
+            tapersEnd = (stroke->dynamicProperty("comp_thick").toInt() & 1) != 0;
+
+        double d = 0.0;
+        QPointF previous;
+        for (int i = 0; i < n; ++i) {
+            const double t = double(S) * i / n;
+            const QPointF P = segments.pointAt(t);
+            if (i > 0)
+                d += std::hypot(P.x() - previous.x(), P.y() - previous.y());
+            previous = P;
+
+            double V = 0.0;
+            QPointF displaced = P;
+            if (basrelief) {
+                const QRgb value =
+                    readsPicture ? sampler.pixelValue(basreliefImage, sampler.pixelOf(P)) : White;
+                const int g = PictureSampler::grey(value, channel_invert);
+                double random = 0.0;
+                if (bsrf_random > 0.0) {
+                    randomState = qint32(quint32(randomState) * 273419u + 7331341u);
+                    random = (randomState % 10000) * randomScale;
+                }
+                V = g / 255.0 * bsrf_rise + random;
+                const QPointF normal = segments.normalAt(t, 0.001);
+                const double length = std::hypot(normal.x(), normal.y());
+                if (length > 0.0)
+                    displaced = P + normal * (V / length);
+            }
+
+            const QPointF pixel = sampler.pixelOf(displaced);
+            const QRgb value = readsPicture ? sampler.pixelValue(thicknessImage, pixel) : White;
+            int G = shapeGrey(PictureSampler::grey(value, channel_invert), width_mode);
+            if (!invert_wdth)
+                G = 255 - G;
+
+            double k = 0.0;
+            if (null_in_cut == 0) {
+                k = G * span / 255.0;
+            } else if (null_in_cut == 1 && G >= uplimit) {
+                // With the threshold at white the ramp has no length: white gets the full width.
+                k = uplimit >= 255 ? span : (G - uplimit) * span / (255.0 - uplimit);
+            }
+
+            if (mask.on()) {
+                const int f = 255 - mask.value(pixel);
+                if (f != 0)
+                    k = k * f / 256.0;
+            }
+            if (Sp > 0)
+                k *= profile.pointAt(double(Sp) * i / n).y();
+            if (taper > 0.0) {
+                if (d < taper)
+                    k = k * d / taper;
+                // Chords of the samples may add up to a little more than the measured length.
+                if (d > L - taper && tapersEnd)
+                    k = k * std::max(0.0, L - d) / taper;
+            }
+
+            node[i].x = V * PointsPerMm;
+            node[i].y = (k + base) * PointsPerMm;
+            node[i].state = NodeKind::Anchor;
+        }
+
+        if (widths->nodeCount() > 1) {
+            if (smooth_width > 0)
+                widths->smoothNodes(int(windowScale * smooth_width), 2);
+            if (bsrf_smoothness > 0)
+                widths->smoothNodes(int(windowScale * bsrf_smoothness), 1);
+            widths->refresh();
+        }
+
+        ++counter;
+        reportProgress(group, counter, total);
+    }
+}

@@ -1,0 +1,430 @@
+#include "TestTemplate.h"
+
+#include "curves/CurveData.h"
+#include "model/PictData.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesRenderContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double Pt = 2.83;
+
+QImage greyImage(int grey)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(qRgb(grey, grey, grey));
+    return image;
+}
+
+// Column c (or row c) has grey 4 c: black at the left (top), nearly white at the right (bottom).
+QImage rampImage(bool horizontal)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int v = 4 * (horizontal ? x : y);
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    return image;
+}
+
+// Bounding rectangle (0,0)-(63,63) on the page: a page point lies over the pixel of the same
+// coordinates.
+vxGraphics pictureOf(const QImage &image)
+{
+    return PictData::create(image, 64.0 / 63.0, 64.0 / 63.0);
+}
+
+vxGraphics line(double x0, double y0, double x1, double y1)
+{
+    return CurveData::fromTwoPoints(QPointF(x0, y0), QPointF(x1, y1), Qt::black);
+}
+
+CurveData *widthsOf(const vxGraphics &stroke)
+{
+    const vxGraphics function = GraphFuncData::widthFunction(stroke);
+    return function ? function.as<CurveData>() : nullptr;
+}
+
+class ThicknessPass : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        t.multiplier = 3.0;
+        t.base_width = 1.0;
+        t.null_in_cut = 0;
+        t.smooth_width = 0;
+        t.bsrf_smoothness = 0;
+        context.thicknessMul = 2.0; // base 2, variable span 4
+        use(greyImage(128));
+    }
+
+    void use(const QImage &image) { context.sourcePicture = pictureOf(image); }
+
+    // The width function the pass wrote for the stroke.
+    CurveData *run(const vxGraphics &stroke)
+    {
+        kept.append(stroke); // the width function lives as long as its stroke
+        t.applyThickness(context, {stroke});
+        return widthsOf(stroke);
+    }
+
+    double widthFor(double k) const { return (k + 2.0) * Pt; }
+
+    vxGraphics owner = TestTemplate::create();
+    StrokesTemplateData &t = *owner.as<StrokesTemplateData>();
+    StrokesRenderContext context;
+    QVector<vxGraphics> kept;
+};
+
+TEST_F(ThicknessPass, WidthOfEachModeFromTheGreyValue)
+{
+    struct Case
+    {
+        const char *name;
+        int pixelGrey;
+        int widthMode;
+        bool invertWidth;
+        int nullInCut;
+        int uplimit;
+        bool channelInvert;
+        int channelMode;
+        double k; // expected variable part, span 4
+    };
+    const Case cases[] = {
+        {"linear dark is thick", 128, 0, false, 0, 0, false, 0, 127 * 4 / 255.0},
+        {"linear black", 0, 0, false, 0, 0, false, 0, 4.0},
+        {"linear white", 255, 0, false, 0, 0, false, 0, 0.0},
+        {"square", 128, 1, false, 0, 0, false, 0, (255 - 64) * 4 / 255.0},
+        {"inverse square", 128, 2, false, 0, 0, false, 0, (255 - 192) * 4 / 255.0},
+        {"inverse square white", 255, 2, false, 0, 0, false, 0, 0.0},
+        {"light is thick", 128, 0, true, 0, 0, false, 0, 128 * 4 / 255.0},
+        {"square light is thick", 128, 1, true, 0, 0, false, 0, 64 * 4 / 255.0},
+        {"channel inverted", 100, 0, false, 0, 0, true, 0, 100 * 4 / 255.0},
+        {"channel mode 2 reads", 100, 0, false, 0, 0, false, 2, 155 * 4 / 255.0},
+        {"channel mode 3 reads white", 0, 0, false, 0, 0, false, 3, 0.0},
+        {"cut below the limit", 156, 0, false, 1, 100, false, 0, 0.0},
+        {"cut at the limit", 155, 0, false, 1, 100, false, 0, 0.0},
+        {"cut above the limit", 55, 0, false, 1, 100, false, 0, 100 * 4 / 155.0},
+        {"cut full at black", 0, 0, false, 1, 100, false, 0, 4.0},
+        {"cut limit 255 at black", 0, 0, false, 1, 255, false, 0, 4.0},
+        {"cut limit 255 below", 1, 0, false, 1, 255, false, 0, 0.0},
+        {"cut limit above white", 0, 0, false, 1, 300, false, 0, 0.0},
+        {"no variable part", 0, 0, false, 2, 0, false, 0, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        use(greyImage(c.pixelGrey));
+        t.width_mode = c.widthMode;
+        t.invert_wdth = c.invertWidth;
+        t.null_in_cut = c.nullInCut;
+        t.uplimit = c.uplimit;
+        t.channel_invert = c.channelInvert;
+        t.channel_mode = c.channelMode;
+        const vxGraphics stroke = line(10, 10.5, 30, 10.5);
+        CurveData *widths = run(stroke);
+        ASSERT_NE(widths, nullptr);
+        ASSERT_EQ(widths->nodeCount(), 20);
+        for (const CurveNode &node : widths->nodes) {
+            EXPECT_NEAR(node.y, widthFor(c.k), 1e-9);
+            EXPECT_EQ(node.x, 0.0);
+            EXPECT_EQ(node.state, NodeKind::Anchor);
+            EXPECT_TRUE(std::isfinite(node.y));
+        }
+    }
+}
+
+TEST_F(ThicknessPass, SamplesReadThePixelUnderEachPoint)
+{
+    use(rampImage(true));
+    // 60 points long: sample i lies at x = 0.5 + i, over column i; the end is never sampled.
+    CurveData *widths = run(line(0.5, 10.5, 60.5, 10.5));
+    ASSERT_EQ(widths->nodeCount(), 60);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_NEAR(widths->nodes.at(i).y, widthFor((255 - 4 * i) * 4 / 255.0), 1e-9) << i;
+
+    // Outside the picture counts as white; complemented, as black.
+    widths = run(line(-20.5, 10.5, -0.5, 10.5));
+    for (const CurveNode &node : widths->nodes)
+        EXPECT_NEAR(node.y, widthFor(0.0), 1e-9);
+    t.channel_invert = true;
+    widths = run(line(-20.5, 10.5, -0.5, 10.5));
+    for (const CurveNode &node : widths->nodes)
+        EXPECT_NEAR(node.y, widthFor(4.0), 1e-9);
+}
+
+TEST_F(ThicknessPass, SampleCountFollowsLengthAndDensity)
+{
+    use(rampImage(true));
+    // 1.5 points: two samples, at the start (column 10) and half way (column 11).
+    CurveData *widths = run(line(10.5, 5.5, 12, 5.5));
+    ASSERT_EQ(widths->nodeCount(), 2);
+    EXPECT_NEAR(widths->nodes.at(0).y, widthFor((255 - 40) * 4 / 255.0), 1e-9);
+    EXPECT_NEAR(widths->nodes.at(1).y, widthFor((255 - 44) * 4 / 255.0), 1e-9);
+
+    struct Case
+    {
+        int density;
+        int samples;
+    };
+    const Case cases[] = {{1, 20}, {3, 60}, {0, 2}, {-4, 2}};
+    for (const Case &c : cases) {
+        context.pixelsPerPoint = c.density;
+        EXPECT_EQ(run(line(10, 10.5, 30, 10.5))->nodeCount(), c.samples) << c.density;
+    }
+}
+
+TEST_F(ThicknessPass, ReusesTheWidthFunctionAndResizesIt)
+{
+    const vxGraphics stroke = line(10, 10.5, 30, 10.5);
+    const vxGraphics function = CurveData::create();
+    for (int i = 0; i < 50; ++i)
+        function.as<CurveData>()->nodes.append(CurveNode(7, 7, NodeKind::Spline));
+    GraphFuncData::setWidthFunction(stroke, function);
+    EXPECT_EQ(run(stroke), function.as<CurveData>());
+    EXPECT_EQ(function.as<CurveData>()->nodeCount(), 20);
+    for (const CurveNode &node : function.as<CurveData>()->nodes) {
+        EXPECT_EQ(node.state, NodeKind::Anchor);
+        EXPECT_NEAR(node.y, widthFor(127 * 4 / 255.0), 1e-9);
+    }
+    // Growing again appends fresh nodes.
+    context.pixelsPerPoint = 2;
+    EXPECT_EQ(run(stroke)->nodeCount(), 40);
+    EXPECT_EQ(function.as<CurveData>()->segmentCount, 39); // refreshed after writing
+}
+
+TEST_F(ThicknessPass, ConstantWidthGetsTwoNodesEvenWithBasRelief)
+{
+    t.multiplier = t.base_width = 1.5;
+    t.enbl_basrelief = true;
+    const vxGraphics stroke = line(10, 10.5, 30, 10.5);
+    CurveData *widths = run(stroke);
+    ASSERT_EQ(widths->nodeCount(), 2);
+    for (const CurveNode &node : widths->nodes) {
+        EXPECT_EQ(node.x, 0.0);
+        EXPECT_NEAR(node.y, 3.0 * Pt, 1e-9);
+    }
+}
+
+TEST_F(ThicknessPass, StrokesItCannotUseAreLeftAlone)
+{
+    const vxGraphics single = CurveData::fromPoints({QPointF(3, 3)}, false, Qt::black, Qt::black);
+    const vxGraphics disabled = line(10, 10.5, 30, 10.5);
+    disabled.as<CurveData>()->enbl_width_func = false;
+    const vxGraphics notCurve = GraphicsGroupData::create();
+    t.applyThickness(context, {single, disabled, vxGraphics(), notCurve});
+    EXPECT_EQ(widthsOf(single), nullptr);
+    EXPECT_EQ(widthsOf(disabled), nullptr);
+}
+
+TEST_F(ThicknessPass, TaperAtTheEnds)
+{
+    use(greyImage(0));      // full variable part everywhere
+    t.null_tails_count = 2; // 5.66 points
+    const double taper = 2 * Pt;
+    struct Case
+    {
+        int thickCup;
+        const char *compThick; // null: no property
+        bool endTapers;
+    };
+    const Case cases[] = {
+        {0, nullptr, true}, {1, nullptr, false}, {1, "1", true}, {1, "2", false}, {2, "1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.thickCup);
+        SCOPED_TRACE(c.compThick ? c.compThick : "none");
+        t.thick_cup = c.thickCup;
+        const vxGraphics stroke = line(10, 10.5, 30, 10.5);
+        if (c.compThick)
+            stroke->setDynamicProperty("comp_thick", QString::fromLatin1(c.compThick));
+        CurveData *widths = run(stroke);
+        ASSERT_EQ(widths->nodeCount(), 20);
+        for (int i = 0; i < 20; ++i) {
+            const double d = i;
+            double k = 4.0;
+            if (d < taper)
+                k = k * d / taper;
+            if (c.endTapers && d > 20 - taper)
+                k = k * (20 - d) / taper;
+            EXPECT_NEAR(widths->nodes.at(i).y, widthFor(k), 1e-9) << i;
+        }
+        // The base width stays at the very start.
+        EXPECT_NEAR(widths->nodes.at(0).y, 2.0 * Pt, 1e-9);
+    }
+}
+
+TEST_F(ThicknessPass, WidthProfileScalesTheVariablePart)
+{
+    use(greyImage(0));
+    const vxGraphics stroke = line(10, 10.5, 30, 10.5);
+    // y runs from 0 to 1 along the profile's single segment.
+    GraphFuncData::setWidthProfile(stroke, line(0, 0, 10, 1));
+    CurveData *widths = run(stroke);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NEAR(widths->nodes.at(i).y, widthFor(4.0 * i / 20.0), 1e-9) << i;
+
+    // A profile without segments leaves the widths as they are.
+    GraphFuncData::setWidthProfile(stroke, CurveData::create());
+    widths = run(stroke);
+    for (const CurveNode &node : widths->nodes)
+        EXPECT_NEAR(node.y, widthFor(4.0), 1e-9);
+}
+
+TEST_F(ThicknessPass, BasReliefDisplacesAlongTheNormal)
+{
+    use(rampImage(false)); // row r has grey 4 r
+    t.enbl_basrelief = true;
+    t.bsrf_rise = 10.0;
+    t.basrelief_pict = pictureOf(greyImage(255));
+    // The stroke runs along row 30; its normal points up, so widths come from row 20.
+    CurveData *widths = run(line(10, 30.5, 30, 30.5));
+    for (const CurveNode &node : widths->nodes) {
+        EXPECT_NEAR(node.x, 10.0 * Pt, 1e-9);
+        EXPECT_NEAR(node.y, widthFor((255 - 80) * 4 / 255.0), 1e-9);
+    }
+
+    // Outside the bas-relief picture counts as white too; a smaller picture is read as if it
+    // were stretched no further than its own pixels.
+    t.basrelief_pict = pictureOf(greyImage(0).copy(0, 0, 8, 8));
+    widths = run(line(-30, 30.5, -10, 30.5));
+    for (const CurveNode &node : widths->nodes)
+        EXPECT_NEAR(node.x, 10.0 * Pt, 1e-9);
+    widths = run(line(0.5, 3.5, 20.5, 3.5));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NEAR(widths->nodes.at(i).x, i < 8 ? 0.0 : 10.0 * Pt, 1e-9) << i;
+
+    // Without the kind's bas-relief pass nothing moves.
+    t.passMask &= ~0x20;
+    widths = run(line(10, 30.5, 30, 30.5));
+    for (const CurveNode &node : widths->nodes) {
+        EXPECT_EQ(node.x, 0.0);
+        EXPECT_NEAR(node.y, widthFor((255 - 120) * 4 / 255.0), 1e-9);
+    }
+}
+
+TEST_F(ThicknessPass, RandomDisplacementRestartsWithEveryCall)
+{
+    t.enbl_basrelief = true;
+    t.bsrf_rise = 0.0;
+    t.bsrf_random = 2.0;
+    const vxGraphics a = line(10, 10.5, 30, 10.5);
+    const vxGraphics b = line(10, 20.5, 30, 20.5);
+    t.applyThickness(context, {a, b});
+    const CurveNodeList first = widthsOf(a)->nodes + widthsOf(b)->nodes;
+    // The state runs on across strokes: 2471, -806, -565 are its first three draws.
+    const double scale = 2.0 * 0.283 * 0.0001 * Pt;
+    EXPECT_NEAR(first.at(0).x, 2471 * scale, 1e-9);
+    EXPECT_NEAR(first.at(1).x, -806 * scale, 1e-9);
+    EXPECT_NEAR(first.at(2).x, -565 * scale, 1e-9);
+    EXPECT_NE(widthsOf(b)->nodes.at(0).x, first.at(0).x);
+    for (const CurveNode &node : first)
+        EXPECT_LE(std::abs(node.x), 2.0 * 0.283 * Pt);
+
+    t.applyThickness(context, {a, b});
+    const CurveNodeList second = widthsOf(a)->nodes + widthsOf(b)->nodes;
+    ASSERT_EQ(second.size(), first.size());
+    for (int i = 0; i < first.size(); ++i)
+        EXPECT_EQ(second.at(i).x, first.at(i).x) << i;
+}
+
+TEST_F(ThicknessPass, RasterMaskThinsTheVariablePart)
+{
+    use(greyImage(0)); // k = 4 unmasked
+    QImage maskImage(64, 64, QImage::Format_ARGB32);
+    const vxGraphics maskPicture = pictureOf(maskImage);
+    MaskData mask;
+    mask.maskPicture = maskPicture;
+    mask.mask_enabled = true;
+    mask.mask_map_rect = QRectF(0, 0, 64, 64);
+    context.mask = &mask;
+
+    struct Case
+    {
+        const char *name;
+        int maskAlpha;
+        QRectF rect;
+        bool invert;
+        int targetAlpha; // -1: no target image
+        bool enabled;
+        double k;
+    };
+    const QRectF all(0, 0, 64, 64);
+    const QRectF elsewhere(40, 40, 20, 20);
+    const Case cases[] = {
+        {"half masked", 128, all, false, -1, true, 4.0 * 127 / 256},
+        {"clear", 0, all, false, -1, true, 4.0 * 255 / 256},
+        {"fully masked is left to continuity", 255, all, false, -1, true, 4.0},
+        {"outside the mask", 0, elsewhere, false, -1, true, 4.0},
+        {"outside the inverted mask", 0, elsewhere, true, -1, true, 4.0 * 255 / 256},
+        {"transparent target", 0, all, false, 0, true, 4.0},
+        {"partly covered target", 0, all, false, 200, true, 4.0 * 200 / 256},
+        {"rect beyond the mask picture", 0, QRectF(-100, 0, 200, 64), false, -1, true, 4.0},
+        {"mask switched off", 128, all, false, -1, false, 4.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PictData::image(maskPicture).fill(qRgba(0, 0, 0, c.maskAlpha));
+        mask.mask_map_rect = c.rect;
+        mask.invert_mask = c.invert;
+        mask.mask_enabled = c.enabled;
+        context.image = QImage();
+        if (c.targetAlpha >= 0) {
+            context.image = QImage(64, 64, QImage::Format_ARGB32);
+            context.image.fill(qRgba(255, 255, 255, c.targetAlpha));
+        }
+        CurveData *widths = run(line(10, 10.5, 30, 10.5));
+        for (const CurveNode &node : widths->nodes)
+            EXPECT_NEAR(node.y, widthFor(c.k), 1e-9);
+    }
+    context.mask = nullptr;
+}
+
+TEST_F(ThicknessPass, SmoothingWindowsFollowTheIntervalMultiplier)
+{
+    use(rampImage(true));
+    t.enbl_basrelief = true;
+    t.bsrf_random = 3.0;
+    const vxGraphics reference = line(0.5, 10.5, 40.5, 10.5);
+    run(reference);
+    const vxGraphics expectedCurve = CurveData::create();
+    CurveData &expected = *expectedCurve.as<CurveData>();
+    expected.nodes = widthsOf(reference)->nodes;
+    expected.smoothNodes(6, 2); // trunc(sqrt(4) x 3)
+    expected.smoothNodes(4, 1); // trunc(sqrt(4) x 2)
+
+    t.smooth_width = 3;
+    t.bsrf_smoothness = 2;
+    context.intervalMul = 4.0;
+    CurveData *widths = run(line(0.5, 10.5, 40.5, 10.5));
+    ASSERT_EQ(widths->nodeCount(), expected.nodeCount());
+    for (int i = 0; i < widths->nodeCount(); ++i) {
+        EXPECT_NEAR(widths->nodes.at(i).y, expected.nodes.at(i).y, 1e-9) << i;
+        EXPECT_NEAR(widths->nodes.at(i).x, expected.nodes.at(i).x, 1e-9) << i;
+    }
+
+    // Multipliers of 0 or below give no window rather than a failure.
+    for (double mul : {0.0, -1.0}) {
+        context.intervalMul = mul;
+        widths = run(line(0.5, 10.5, 40.5, 10.5));
+        ASSERT_EQ(widths->nodeCount(), 40);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_NEAR(widths->nodes.at(i).y, widthFor((255 - 4 * i) * 4 / 255.0), 1e-9);
+    }
+}
+
+TEST_F(ThicknessPass, WithoutAnyPictureEveryPointIsWhite)
+{
+    context.sourcePicture = vxGraphics();
+    CurveData *widths = run(line(10, 10.5, 30, 10.5));
+    ASSERT_EQ(widths->nodeCount(), 20);
+    for (const CurveNode &node : widths->nodes)
+        EXPECT_NEAR(node.y, widthFor(0.0), 1e-9);
+}
+
+} // namespace
