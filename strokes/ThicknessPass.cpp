@@ -22,7 +22,7 @@ constexpr int ProgressShare = 50;
 constexpr qint64 ProgressIntervalMs = 100;
 // More samples than this on one stroke could only come from a damaged curve or density; the
 // width function would take gigabytes.
-constexpr double MaxSamples = 1.0e7;
+constexpr double MaxSamples = 1.0e6;
 
 bool isPicture(const vxGraphics &object)
 {
@@ -124,10 +124,9 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
     const bool readsPicture = channel_mode >= 0 && channel_mode <= 2;
     const bool basrelief = enbl_basrelief && (passMask & Invalidation::PassBasrelief);
     const double randomScale = bsrf_random * 0.283 * 0.0001;
-    // sqrt of a negative multiplier would give no window at all, as a zero one does.
+    // A multiplier of 0 or below gives no smoothing window (the root of a negative one is NaN).
     const double windowScale = context.intervalMul > 0.0 ? std::sqrt(context.intervalMul) : 0.0;
 
-    static const QImage noImage;
     MaskReader mask;
     if (context.mask && context.mask->mask_enabled && isPicture(context.mask->maskPicture)) {
         mask.mask = &PictData::image(context.mask->maskPicture);
@@ -244,10 +243,12 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         }
 
         if (widths->nodeCount() > 1) {
+            // A window wider than the nodes smooths no more; the bound keeps it an int.
+            const double widest = widths->nodeCount();
             if (smooth_width > 0)
-                widths->smoothNodes(int(windowScale * smooth_width), 2);
+                widths->smoothNodes(int(std::min(windowScale * smooth_width, widest)), 2);
             if (bsrf_smoothness > 0)
-                widths->smoothNodes(int(windowScale * bsrf_smoothness), 1);
+                widths->smoothNodes(int(std::min(windowScale * bsrf_smoothness, widest)), 1);
             widths->refresh();
         }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -177,6 +178,9 @@ TEST_F(ThicknessPass, SampleCountFollowsLengthAndDensity)
         context.pixelsPerPoint = c.density;
         EXPECT_EQ(run(line(10, 10.5, 30, 10.5))->nodeCount(), c.samples) << c.density;
     }
+    // A damaged curve thousands of kilometres long gets a bounded number of samples.
+    context.pixelsPerPoint = 1;
+    EXPECT_EQ(run(line(0, 0, 1e12, 0))->nodeCount(), 1000000);
 }
 
 TEST_F(ThicknessPass, ReusesTheWidthFunctionAndResizesIt)
@@ -407,6 +411,16 @@ TEST_F(ThicknessPass, SmoothingWindowsFollowTheIntervalMultiplier)
         EXPECT_NEAR(widths->nodes.at(i).y, expected.nodes.at(i).y, 1e-9) << i;
         EXPECT_NEAR(widths->nodes.at(i).x, expected.nodes.at(i).x, 1e-9) << i;
     }
+
+    // A window wider than the stroke smooths as one as wide as the stroke.
+    t.bsrf_smoothness = 0;
+    t.smooth_width = 40;
+    const CurveNodeList wide = run(line(0.5, 10.5, 40.5, 10.5))->nodes;
+    t.smooth_width = std::numeric_limits<int>::max();
+    widths = run(line(0.5, 10.5, 40.5, 10.5));
+    ASSERT_EQ(widths->nodeCount(), wide.size());
+    for (int i = 0; i < wide.size(); ++i)
+        EXPECT_NEAR(widths->nodes.at(i).y, wide.at(i).y, 1e-9) << i;
 
     // Multipliers of 0 or below give no window rather than a failure.
     for (double mul : {0.0, -1.0}) {
