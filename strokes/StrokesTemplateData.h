@@ -79,6 +79,14 @@ public:
     virtual void prepare(StrokesRenderContext &) {}
     virtual void generate(StrokesRenderContext &) {}
     virtual void afterGenerate(StrokesRenderContext &) {}
+    // Keeps the stretches of each stroke whose brightness lies between the continuity limits and
+    // whose width reaches the minimum (interval set 0) and records where the raster mask lets it
+    // through (set 1); appends the strokes that keep something to `out`.
+    virtual void applyContinuity(StrokesRenderContext &context, const QVector<vxGraphics> &strokes,
+                                 QVector<vxGraphics> &out);
+    // Breaks interval set 2 of every rendered stroke, within its set 0, into dashes whose period
+    // and gap follow the brightness of the dashes picture.
+    void applyDashes(StrokesRenderContext &context);
     // Writes each stroke's width function from the brightness under it (and the bas-relief
     // displacement along its normal when that is on).
     virtual void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes);
