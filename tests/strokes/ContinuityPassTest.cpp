@@ -229,4 +229,36 @@ TEST(ContinuityPass, InvertedMaskShowsOnlyOutsideItsRectangle)
     EXPECT_EQ(kept[1], 8.0);
 }
 
+TEST(ContinuityPass, BasReliefSamplesWhereTheStrokeIsDisplaced)
+{
+    // Grey 4 x row; a stroke along row 10 (darkness 215) running right, whose normal points up.
+    QImage image(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, qRgb(4 * y, 4 * y, 4 * y));
+    struct Case
+    {
+        bool basrelief;
+        double displacement;
+        bool passed;
+    };
+    const Case cases[] = {
+        {false, -40.0, true}, // the stored displacement alone changes nothing
+        {true, -40.0, false}, // row 50: darkness 55, below the limit
+        {true, 40.0, false},  // above the picture: cut, not ignored
+        {true, -2.0, true},   // row 12: darkness 207
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.context.sourcePicture = PictData::create(image, 1.0, 1.0);
+        f.owner.uplimit = 100;
+        f.owner.enbl_basrelief = c.basrelief;
+        const vxGraphics s = stroke({QPointF(0, 10), QPointF(64, 10)});
+        s.as<CurveData>()->setWidthFunction(CurveData::fromPoints(
+            {QPointF(c.displacement, 1), QPointF(c.displacement, 1)}, false, Qt::black, Qt::black));
+        f.run({s});
+        EXPECT_EQ(f.out.size() == 1, c.passed) << c.basrelief << " " << c.displacement;
+    }
+}
+
 } // namespace
