@@ -293,8 +293,13 @@ vxGraphics readGraphicsObject(const QDomElement &element, XmlIoContext *context)
     const bool read = object->readXml(element, context);
     if (context)
         --context->readDepth;
-    if (!read)
+    if (!read) {
+        // What a failed read built may already point back at the object (children's parents,
+        // a mesh's edges): take it apart, or it would never be freed.
+        if (isNew)
+            object->dispose();
         return vxGraphics();
+    }
     if (isNew && id != 0 && context)
         context->objects.insert(id, object);
     return object;
