@@ -766,6 +766,23 @@ void FreeMeshData::prepareRender(const StrokesRenderContext &context, MeshRender
                              ? k.sourcePicture.as<GraphicsBaseData>()->transformUpTo(vxGraphics())
                              : QTransform();
     out.gridLines = gridLines();
+    k.gridLines.clear();
+    k.gridLines.reserve(out.gridLines.size());
+    for (const MeshGridLine &line : qAsConst(out.gridLines)) {
+        CurvePiece piece;
+        piece.index = line.index;
+        piece.count = line.count;
+        piece.reversed = line.reversed;
+        piece.x0 = line.x0;
+        piece.y0 = line.y0;
+        piece.x1 = line.x1;
+        piece.y1 = line.y1;
+        piece.minY = line.minY;
+        piece.maxY = line.maxY;
+        piece.curve = line.curve;
+        piece.role = line.curveNumber;
+        k.gridLines.append(piece);
+    }
 
     k.wrinkleCurves.clear();
     for (const vxGraphics &wrinkle : qAsConst(wrinkles)) {
@@ -786,6 +803,13 @@ void FreeMeshData::prepareRender(const StrokesRenderContext &context, MeshRender
         for (QPolygonF &polygon : backGatherPolygons)
             k.backGatherPolygons.append(&polygon);
     }
+}
+
+void FreeMeshData::render(StrokesRenderContext &context)
+{
+    MeshRenderPreparation prepared;
+    prepareRender(context, prepared);
+    StrokesGroupData::render(prepared.context);
 }
 
 // XML -------------------------------------------------------------------------------------------

@@ -149,6 +149,9 @@ public:
     // picture, transforms, wrinkles and gathers, and the grid lines). A pending transform of the
     // mesh is baked into its geometry first so that the user's move is not lost.
     void prepareRender(const StrokesRenderContext &context, MeshRenderPreparation &out);
+    // Renders the templates on the mesh's form: the group render on a prepared copy of the
+    // context, which the caller's context never sees.
+    void render(StrokesRenderContext &context) override;
     QList<MeshGridLine> gridLines() const;
     bool fromUnitSquareTransform(QTransform &out) const;
     QTransform toUnitSquareTransform() const;

@@ -72,6 +72,13 @@ public:
     GroupStructure structure() override;
     void restoreStructure(const GroupStructure &snapshot) override;
 
+    // Brings every template's strokes up to date: the pass driver of each template that needs
+    // it (clones last), then the passes that combine templates and the drawn intervals.
+    virtual void render(StrokesRenderContext &context);
+    // The curves that mask the strokes of `templ`: the group's vector masks and own mask curves
+    // cut by the stroke-mask curves of its other templates.
+    QList<vxGraphics> collectMaskCurves(const vxGraphics &templ) const;
+
     // Free meshes re-map a joined raster mask with the transform; a plain group has nothing to do.
     virtual void transformMask(const QTransform &) {}
     virtual QList<vxGraphics> strokeMaskCurves() const { return {}; }

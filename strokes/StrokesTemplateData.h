@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/GraphicsGroupData.h"
+#include "strokes/CurvePiece.h"
 #include "strokes/InvalidationLevels.h"
 
 #include <QImage>
@@ -123,6 +124,30 @@ public:
     void strokePieces(QVector<CurvePiece> &out, int role, int intervalSet) const;
     QRectF templateRect() const { return template_rect; }
     void setTemplateRect(const QRectF &rect) { template_rect = rect; }
+
+    // The pass driver of one render: base generation and the passes that the dirty flags and
+    // the request flags of the context ask for, in chain order; the rendered strokes become the
+    // template's children.
+    void runPasses(StrokesRenderContext &context);
+    // Fills the source curves with the kind's lines mapped onto the context's form (a clone
+    // copies its source's mapped curves) and numbers them.
+    virtual void generateBase(StrokesRenderContext &context);
+    // Moves the source curves from template-rect coordinates into the unit square.
+    void resetSourceCurves();
+    // Replaces every source curve by its image on the context's form; without a form the unit
+    // square is laid onto the template rect.
+    void mapOntoForm(StrokesRenderContext &context);
+    // Interval set `index` of every source curve becomes the whole curve.
+    void resetSourceIntervals(int index);
+    // Interval set 6 of every rendered stroke: the stretches that are finally drawn.
+    void finishIntervals();
+    void clearEdgePieces() { edgePieces.clear(); }
+    // The stroke-mask curves of the group's templates other than `except`, in child order.
+    static QList<vxGraphics> otherMaskCurves(const vxGraphics &group, const vxGraphics &except);
+    static QList<vxGraphics> maskCurvesOf(const vxGraphics &object);
+
+    // Pieces of this template's strokes that cut the strokes of the templates before it.
+    QVector<CurvePiece> edgePieces;
 
     bool enbl_dotted = false;
     bool enbl_width = true;

@@ -261,16 +261,6 @@ bool LinearStrokesTemplateData::clipLine(const QLineF &line, const QRectF &rect,
     return true;
 }
 
-void LinearStrokesTemplateData::normaliseSourceCurves(const QRectF &rect)
-{
-    QTransform toUnit;
-    if (!source_curves)
-        return;
-    if (!QTransform::quadToQuad(QPolygonF(rect).mid(0, 4), QPolygonF(unitRect).mid(0, 4), toUnit))
-        return;
-    source_curves.as<GraphicsGroupData>()->setTransform(toUnit);
-}
-
 void LinearStrokesTemplateData::generateLines(const QRectF &rect, double spacing, double degrees)
 {
     baseDirty = false;
@@ -334,5 +324,5 @@ void LinearStrokesTemplateData::generateLines(const QRectF &rect, double spacing
             target->append(piece);
         }
     }
-    normaliseSourceCurves(rect);
+    resetSourceCurves();
 }

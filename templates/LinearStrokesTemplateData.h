@@ -76,6 +76,4 @@ protected:
     // The rect measured along the sides of the render context's form; without a form (or a form
     // without edges) the template keeps the rect it has.
     QRectF formTemplateRect(const StrokesRenderContext &context) const;
-    // Moves the source curves from template-rect into unit-square coordinates.
-    void normaliseSourceCurves(const QRectF &rect);
 };

@@ -1,0 +1,293 @@
+#include "curves/CurveData.h"
+#include "curves/CurveSegments.h"
+#include "curves/IntervalSet.h"
+#include "curves/PiecewiseLinearFunction.h"
+#include "model/vEnvironment.h"
+#include "strokes/CurvePiece.h"
+#include "strokes/FormCalculator.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesRenderContext.h"
+#include "strokes/StrokesTemplateData.h"
+
+#include <QLineF>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr quint32 FreeCurvesCode = 0x0100110au;
+// Pieces shorter than this on the source curve add nothing to the mapped curve.
+constexpr double ShortestPair = 1e-4;
+// Mapped ends closer than this close the curve.
+constexpr double ClosingGap = 0.1;
+constexpr int MaxPiecesPerPair = 10;
+
+// The number of cubic pieces for a mapped length: its integer part within 1..10. A length that is
+// not a number, or is not positive, gives none.
+int piecesForLength(double length)
+{
+    if (!(length > 0.0))
+        return 0;
+    if (length >= MaxPiecesPerPair)
+        return MaxPiecesPerPair;
+    return std::max(1, int(length));
+}
+
+// Where the plain (form-less) mapping and the form mapping differ: one takes a point of the unit
+// square to the page.
+struct PointMap
+{
+    FormCalculator *form = nullptr;
+    QTransform plain;
+
+    QPointF operator()(const QPointF &p) const { return form ? form->map(p) : plain.map(p); }
+
+    double segmentLength(const CubicSegment &s) const
+    {
+        if (form)
+            return form->mappedSegmentLength(s);
+        const QPointF p0 = plain.map(s.pointAt(0.0));
+        const QPointF p1 = plain.map(s.pointAt(1.0 / 3.0));
+        const QPointF p2 = plain.map(s.pointAt(2.0 / 3.0));
+        const QPointF p3 = plain.map(s.pointAt(1.0));
+        return QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length();
+    }
+};
+
+// Work space of the mapping, kept over all curves of one template so that the lists grow once.
+struct MappingScratch
+{
+    CurvePieceList pieces;
+    CurveCrossingList crossings;
+    std::vector<double> parameters;
+    CurveNodeList nodes;
+};
+
+// The parameters of `curve` (of `segments` segments) where the form's grid lines cross it, with
+// every segment boundary, sorted and without repeats.
+void cutParameters(const vxGraphics &curve, int segments, const StrokesRenderContext &context,
+                   MappingScratch &scratch)
+{
+    std::vector<double> &out = scratch.parameters;
+    out.clear();
+    if (!context.gridLines.isEmpty()) {
+        scratch.pieces = curveToPieces(curve, 1, 0.5, -1);
+        const int ownPieces = scratch.pieces.size();
+        if (ownPieces > 0) {
+            scratch.pieces += context.gridLines;
+            scratch.crossings.resize(0);
+            findCurveCrossings(scratch.pieces, scratch.crossings, true);
+            for (const CurveCrossing &c : qAsConst(scratch.crossings)) {
+                const bool onA = c.curveA == curve && c.roleA == 1;
+                const double t = onA ? c.tA : c.tB;
+                const double count = onA ? c.countA : c.countB;
+                if (!(count > 0.0))
+                    continue;
+                const double parameter = t * segments / count;
+                // A crossing found on a damaged piece must not reach the segment lookup.
+                if (parameter > 0.0 && parameter < segments)
+                    out.push_back(parameter);
+            }
+        }
+    }
+    for (int k = 0; k <= segments; ++k)
+        out.push_back(std::trunc(k * 10000.0) / 10000.0);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// Appends the image of one cubic piece of the source curve, cut into pieces that follow the
+// form's bending; the number of pieces appended.
+int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeList &nodes)
+{
+    const int m = piecesForLength(map.segmentLength(piece));
+    for (int j = 0; j < m; ++j) {
+        const CubicSegment q = piece.subSegment(double(j) / m, double(j + 1) / m);
+        if (nodes.isEmpty())
+            nodes.append(CurveNode(map(q.pointAt(0.0)), NodeKind::Anchor));
+        nodes.append(CurveNode(map(q.pointAt(1.0 / 3.0)), NodeKind::Interior));
+        nodes.append(CurveNode(map(q.pointAt(2.0 / 3.0)), NodeKind::Interior));
+        nodes.append(CurveNode(map(q.pointAt(1.0)), NodeKind::Anchor));
+    }
+    return m;
+}
+
+// The image of one source curve, or null when less than a segment of it survives.
+vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
+                    const StrokesRenderContext &context, MappingScratch &scratch)
+{
+    CurveData *s = source.as<CurveData>();
+    if (s->segmentCount < 0)
+        s->refresh();
+    const CurveSegments segments(source);
+    const int n = segments.count;
+    if (n < 1)
+        return vxGraphics();
+    cutParameters(source, n, context, scratch);
+
+    CurveNodeList &nodes = scratch.nodes;
+    nodes.resize(0);
+    PiecewiseLinearFunction table;
+    if (context.clipToEdges)
+        table.append(QPointF(0.0, 0.0));
+    int appended = 0;
+    const std::vector<double> &p = scratch.parameters;
+    for (size_t k = 1; k < p.size(); ++k) {
+        const double from = p[k - 1];
+        const double to = p[k];
+        if (std::abs(from - to) < ShortestPair)
+            continue;
+        const int segment = std::min(int(from), n - 1);
+        const CubicSegment piece =
+            segments.segments.at(segment).subSegment(from - segment, to - segment);
+        const int added = appendMappedPiece(piece, map, nodes);
+        if (added == 0)
+            continue;
+        appended += added;
+        if (context.clipToEdges)
+            table.append(QPointF(to, appended));
+    }
+    if (nodes.size() <= 1)
+        return vxGraphics();
+
+    vxGraphics mapped = CurveData::fromNodes(nodes, false, s->penColor(), s->brushColor());
+    CurveData *m = mapped.as<CurveData>();
+    const IntervalSet &edgeSet = s->intervalSets.size() > 3 ? s->intervalSets.at(3) : IntervalSet();
+    const bool endsMeet = QLineF(nodes.first().point(), nodes.last().point()).length() < ClosingGap;
+    if ((s->closed || endsMeet) && edgeSet.isEmpty())
+        m->setClosed(true);
+    m->refresh();
+    if (context.clipToEdges && !edgeSet.isEmpty()) {
+        IntervalSet kept = edgeSet;
+        intervalsDropShort(kept, 1e-5);
+        for (double &bound : kept)
+            bound = table.value(bound);
+        CurveData::setIntervalSet(mapped, 3, kept);
+    }
+    return mapped;
+}
+
+QPainterPath unionOfCurves(const QList<vxGraphics> &curves)
+{
+    QPainterPath path;
+    for (const vxGraphics &curve : curves) {
+        if (isCurve(curve))
+            path |= curve.as<CurveData>()->path();
+    }
+    return path;
+}
+
+} // namespace
+
+void StrokesTemplateData::generateBase(StrokesRenderContext &context)
+{
+    if (!source_curves)
+        source_curves = GraphicsGroupData::create();
+    auto *group = source_curves.as<GraphicsGroupData>();
+    group->clear();
+
+    const StrokesTemplateData *source = is_clone_strokes ? fromHandle(SourceStrokes) : nullptr;
+    // A clone of the free-curves kind shares its source's drawn curves and is mapped as its own;
+    // every other clone takes its source's curves as they are, already on the form.
+    if (source && source->classId() != FreeCurvesCode) {
+        if (source->source_curves) {
+            for (const vxGraphics &curve :
+                 source->source_curves.as<GraphicsGroupData>()->childList())
+                group->append(copyCurve(curve));
+        }
+        template_rect = context.form ? context.form->templateRect() : source->template_rect;
+        baseDirty = false;
+        continuityDirty = true;
+        colorDirty = true;
+    } else {
+        generate(context);
+        mapOntoForm(context);
+    }
+
+    const QVector<vxGraphics> &curves = group->childList();
+    for (int i = 0; i < curves.size(); ++i) {
+        if (isCurve(curves.at(i)))
+            curves.at(i).as<CurveData>()->strokeIndex = i;
+    }
+}
+
+void StrokesTemplateData::resetSourceCurves()
+{
+    if (!source_curves)
+        return;
+    auto *group = source_curves.as<GraphicsGroupData>();
+    // The rectangle makes the group's extent the template rect, so that the rect, not the extent
+    // of the lines inside it, lands on the unit square.
+    group->append(CurveData::fromRect(template_rect, Qt::black, QColor(0, 0, 0, 0)));
+    group->fitTo(unitRect);
+    group->removeAt(group->childCount() - 1);
+}
+
+void StrokesTemplateData::mapOntoForm(StrokesRenderContext &context)
+{
+    if (!source_curves)
+        return;
+    auto *group = source_curves.as<GraphicsGroupData>();
+    const QVector<vxGraphics> curves = group->childList();
+    group->clear();
+
+    PointMap map;
+    map.form = context.form;
+    if (!map.form &&
+        !QTransform::quadToQuad(rectCorners(unitRect), rectCorners(template_rect), map.plain))
+        map.plain = QTransform();
+    MappingScratch scratch;
+    for (const vxGraphics &curve : curves) {
+        if (!isCurve(curve))
+            continue;
+        const vxGraphics mapped = mapCurve(curve, map, context, scratch);
+        if (mapped)
+            group->append(mapped);
+    }
+    emit vEnvironment::instance()->updateWorkspace();
+}
+
+QList<vxGraphics> StrokesTemplateData::maskCurvesOf(const vxGraphics &object)
+{
+    const StrokesTemplateData *t = fromHandle(object);
+    return t ? t->strokeMaskCurves() : QList<vxGraphics>();
+}
+
+QList<vxGraphics> StrokesTemplateData::otherMaskCurves(const vxGraphics &group,
+                                                       const vxGraphics &except)
+{
+    QList<vxGraphics> result;
+    if (!isGroupFamily(group))
+        return result;
+    for (const vxGraphics &child : group.as<GraphicsGroupData>()->childList()) {
+        if (child != except)
+            result += maskCurvesOf(child);
+    }
+    return result;
+}
+
+QList<vxGraphics> StrokesGroupData::collectMaskCurves(const vxGraphics &templ) const
+{
+    const vxGraphics self(const_cast<StrokesGroupData *>(this));
+    const QList<vxGraphics> others = StrokesTemplateData::otherMaskCurves(self, templ);
+    QList<vxGraphics> own;
+    for (const vxGraphics &curve : maskCurves)
+        own.append(curve);
+    own += strokeMaskCurves();
+
+    if (own.isEmpty())
+        return others;
+    if (others.isEmpty())
+        return own;
+    QPainterPath path = unionOfCurves(own);
+    for (const vxGraphics &curve : others) {
+        if (isCurve(curve))
+            path &= curve.as<CurveData>()->path();
+    }
+    QVector<vxGraphics> outlines;
+    CurveData::fromPainterPath(path, outlines, true, Qt::red, QColor(0, 0, 0, 0), 1.0);
+    return QList<vxGraphics>(outlines.begin(), outlines.end());
+}
