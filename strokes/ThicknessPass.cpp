@@ -249,6 +249,10 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                 widths->smoothNodes(int(std::min(windowScale * smooth_width, widest)), 2);
             if (bsrf_smoothness > 0)
                 widths->smoothNodes(int(std::min(windowScale * bsrf_smoothness, widest)), 1);
+            // Smoothing drops a first node that equals the second; the later passes read node i
+            // as sample i, so the sample it stood for is put back.
+            while (widths->nodeCount() < n)
+                widths->nodes.prepend(widths->nodes.first());
             widths->refresh();
         }
 

@@ -401,6 +401,9 @@ TEST_F(ThicknessPass, SmoothingWindowsFollowTheIntervalMultiplier)
     expected.nodes = widthsOf(reference)->nodes;
     expected.smoothNodes(6, 2); // trunc(sqrt(4) x 3)
     expected.smoothNodes(4, 1); // trunc(sqrt(4) x 2)
+    // Smoothing may drop a first node equal to the second; the pass keeps one node per sample.
+    while (expected.nodeCount() < widthsOf(reference)->nodeCount())
+        expected.nodes.prepend(expected.nodes.first());
 
     t.smooth_width = 3;
     t.bsrf_smoothness = 2;
@@ -442,3 +445,14 @@ TEST_F(ThicknessPass, WithoutAnyPictureEveryPointIsWhite)
 }
 
 } // namespace
+
+TEST_F(ThicknessPass, SmoothingKeepsOneNodePerSample)
+{
+    // Over an even grey every sample has the same width, so smoothing sees a first node equal to
+    // the second; the width function must still hold one node per sample.
+    t.smooth_width = 2;
+    CurveData *widths = run(line(0.5, 10.5, 40.5, 10.5));
+    ASSERT_EQ(widths->nodeCount(), 40);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_NEAR(widths->nodes.at(i).y, widthFor(127 * 4 / 255.0), 1e-9) << i;
+}
