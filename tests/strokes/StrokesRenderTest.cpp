@@ -330,7 +330,13 @@ struct RampDocument
 TEST(StrokesRender, FreeMeshWithLinearTemplateOverARampRenders)
 {
     RampDocument doc;
+    const QImage &pixels = PictData::image(FreeMeshData::fromHandle(doc.mesh)->ownSourcePicture());
+    const qint64 key = pixels.cacheKey();
+    const uchar *bits = pixels.constBits();
     doc.render();
+    // The passes read the picture where it is.
+    EXPECT_EQ(pixels.cacheKey(), key);
+    EXPECT_EQ(pixels.constBits(), bits);
     StrokesTemplateData *t = doc.templ();
     EXPECT_FALSE(t->needsRender());
     EXPECT_TRUE(FreeMeshData::fromHandle(doc.mesh)->renderComplete);

@@ -1,0 +1,194 @@
+#include "curves/CurveData.h"
+#include "meshes/FreeMeshData.h"
+#include "model/PictData.h"
+#include "strokes/StrokesRenderContext.h"
+#include "templates/LinearStrokesTemplateData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// An A4 page in points, sampled at 300 dpi.
+const QRectF PageRect(0, 0, 595.0, 842.0);
+constexpr int PixelsWide = 2480;
+constexpr int PixelsHigh = 3508;
+
+enum Pass { BasePass, ThicknessPass, ContinuityPass, ColorPass, PassCount };
+const char *const PassNames[PassCount] = {"base_ms", "thickness_ms", "continuity_ms", "colour_ms"};
+double passNanoseconds[PassCount] = {};
+
+// A linear template that times each pass it runs.
+class TimedLinear : public LinearStrokesTemplateData
+{
+public:
+    GraphicsData *newInstance() const override { return new TimedLinear; }
+
+    void generateBase(StrokesRenderContext &context) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        LinearStrokesTemplateData::generateBase(context);
+        passNanoseconds[BasePass] += timer.nsecsElapsed();
+    }
+    void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        LinearStrokesTemplateData::applyThickness(context, strokes);
+        passNanoseconds[ThicknessPass] += timer.nsecsElapsed();
+    }
+    void applyContinuity(StrokesRenderContext &context, const QVector<vxGraphics> &strokes,
+                         QVector<vxGraphics> &out) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        LinearStrokesTemplateData::applyContinuity(context, strokes, out);
+        passNanoseconds[ContinuityPass] += timer.nsecsElapsed();
+    }
+    void applyColor(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        LinearStrokesTemplateData::applyColor(context, strokes);
+        passNanoseconds[ColorPass] += timer.nsecsElapsed();
+    }
+};
+
+// A photo-like picture: soft light from two sides, a large round shape, fine texture and noise.
+QImage photoLikeImage()
+{
+    QImage image(PixelsWide, PixelsHigh, QImage::Format_RGB32);
+    quint32 seed = 12345u;
+    for (int y = 0; y < PixelsHigh; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const double v = double(y) / PixelsHigh;
+        for (int x = 0; x < PixelsWide; ++x) {
+            const double u = double(x) / PixelsWide;
+            const double dx = u - 0.55;
+            const double dy = v - 0.4;
+            const double disc = std::exp(-(dx * dx + dy * dy) * 18.0);
+            double g = 0.25 + 0.45 * u * (1.0 - v) + 0.35 * disc +
+                       0.08 * std::sin(u * 90.0) * std::sin(v * 70.0);
+            seed = seed * 1664525u + 1013904223u;
+            g += ((seed >> 24) - 128) / 4096.0;
+            const int grey = std::max(0, std::min(255, int(g * 255.0)));
+            line[x] = qRgb(std::min(255, grey + 12), grey, std::max(0, grey - 10));
+        }
+    }
+    return image;
+}
+
+struct Document
+{
+    Document()
+    {
+        picture = PictData::create(photoLikeImage(), PixelsWide / PageRect.width(),
+                                   PixelsHigh / PageRect.height());
+        FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+        m->setSourcePicture(picture);
+        const struct
+        {
+            double mm;
+            double angle;
+        } templates[] = {{0.5, 0.0}, {0.5, 90.0}, {0.2, 0.0}};
+        for (const auto &spec : templates) {
+            auto *t = new TimedLinear;
+            t->interval = spec.mm * LinearStrokesTemplateData::PointsPerMm;
+            t->angle = spec.angle;
+            m->appendChild(vxGraphics(static_cast<StrokesTemplateData *>(t)));
+        }
+    }
+
+    void render()
+    {
+        StrokesRenderContext context;
+        context.requestFlags = 47;
+        context.pixelsPerPoint = 300 / 72;
+        mesh.as<StrokesGroupData>()->render(context);
+    }
+
+    // Samples the two sampling passes take: one per pixel step of each stroke, at least two.
+    double samplesPerPass() const
+    {
+        double samples = 0.0;
+        const auto *m = mesh.as<StrokesGroupData>();
+        for (int i = 0; i < m->childCount(); ++i) {
+            const StrokesTemplateData *t = StrokesTemplateData::fromHandle(m->childAt(i));
+            for (const vxGraphics &stroke : t->sourceCurves().as<GraphicsGroupData>()->childList())
+                samples += std::max(2.0, stroke.as<CurveData>()->length(5) * (300 / 72));
+        }
+        return samples;
+    }
+
+    vxGraphics picture;
+    vxGraphics mesh = FreeMeshData::create(PageRect);
+};
+
+Document &document()
+{
+    static Document doc;
+    return doc;
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void report(benchmark::State &state, double samples)
+{
+    for (int p = 0; p < PassCount; ++p)
+        state.counters[PassNames[p]] = passNanoseconds[p] / 1e6 / state.iterations();
+    state.counters["samples_per_s"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+// A render after an edit at the level (1: everything from the base curves).
+void BM_Render(benchmark::State &state)
+{
+    const int level = int(state.range(0));
+    Document &doc = document();
+    doc.render();
+    const QImage &pixels = PictData::image(doc.picture);
+    const qint64 key = pixels.cacheKey();
+    const uchar *bits = pixels.constBits();
+    std::fill(std::begin(passNanoseconds), std::end(passNanoseconds), 0.0);
+    double samples = 0.0;
+    const double perPass = doc.samplesPerPass();
+    for (auto _ : state) {
+        doc.mesh.as<StrokesGroupData>()->invalidate(level);
+        doc.render();
+        // Thickness runs at every level but 32, continuity at 1 and 8.
+        if (level != 32)
+            samples += perPass;
+        if (level == 1 || level == 8)
+            samples += perPass;
+    }
+    report(state, samples);
+    if (pixels.cacheKey() != key || pixels.constBits() != bits)
+        state.SkipWithError("the source picture was copied");
+}
+BENCHMARK(BM_Render)->ArgName("level")->Arg(1)->Arg(4)->Arg(8)->Arg(32)->Unit(
+    benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
