@@ -48,6 +48,9 @@ QRectF CubicSegment::bounds() const
         top = std::min(top, p.y());
         bottom = std::max(bottom, p.y());
     };
+    // A straight segment (every width function is one) lies between its ends.
+    if (a.x() == 0.0 && a.y() == 0.0 && b.x() == 0.0 && b.y() == 0.0)
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
     double r1 = 0.0;
     double r2 = 0.0;
     int roots = quadraticRootsInUnit(3.0 * a.y(), 2.0 * b.y(), c.y(), r1, r2);

@@ -1,5 +1,7 @@
 #include "curves/CurveData.h"
 
+#include <QVarLengthArray>
+
 #include "curves/CurveSegments.h"
 #include "curves/PiecewiseLinearFunction.h"
 #include "model/GraphicsGroupData.h"
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
 namespace {
 
@@ -180,15 +181,44 @@ void CurveData::refresh()
     cachedArea = 0.0;
     if (nodes.size() <= 1)
         return;
-    QRectF united;
+    // Runs once per stroke and width function of every render: min and max, no rectangle union.
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    if (std::all_of(nodes.cbegin(), nodes.cend(),
+                    [](const CurveNode &node) { return (node.state & 7) == NodeKind::Anchor; })) {
+        // Straight segments between anchors (width functions, polylines): the nodes are the
+        // bounds.
+        left = right = nodes.at(0).x;
+        top = bottom = nodes.at(0).y;
+        for (const CurveNode &node : qAsConst(nodes)) {
+            left = std::min(left, node.x);
+            right = std::max(right, node.x);
+            top = std::min(top, node.y);
+            bottom = std::max(bottom, node.y);
+        }
+        bounds = QRectF(QPointF(left, top), QPointF(right, bottom));
+        segmentCount = closed ? nodes.size() : nodes.size() - 1;
+        cachedPath = QPainterPath();
+        return;
+    }
     int count = 0;
     int index = 0;
     CubicSegment segment;
     while (nextSegment(index, segment)) {
-        united |= segment.bounds();
+        const QRectF r = segment.bounds();
+        if (count == 0) {
+            left = r.left();
+            top = r.top();
+            right = r.right();
+            bottom = r.bottom();
+        } else {
+            left = std::min(left, r.left());
+            top = std::min(top, r.top());
+            right = std::max(right, r.right());
+            bottom = std::max(bottom, r.bottom());
+        }
         ++count;
     }
-    bounds = united;
+    bounds = count ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
     segmentCount = count;
     cachedPath = QPainterPath();
 }
@@ -793,31 +823,51 @@ void CurveData::smoothNodeRange(int start, int end, int window, int flags)
         firstLead = start - len;
         leadLimit = end + len;
     }
-    std::deque<QPointF> queue;
+    // The window holds at most w + 1 points: a ring over a buffer made once per call.
+    const int capacity = w + 1;
+    QVarLengthArray<QPointF, 64> ring(capacity);
+    CurveNode *node = nodes.data();
+    int head = 0;
+    int tail = 0;
+    int size = 0;
     double sx = 0.0;
     double sy = 0.0;
     int trail = firstLead;
     int lead = firstLead;
+    int sizeOfInverse = 0;
+    double inverse = 0.0;
     while (trail < end) {
-        const QPointF v = lead < start ? ps : lead >= end ? pe : nodes.at(lead).point();
-        queue.push_back(v);
+        const QPointF v = lead < start ? ps : lead >= end ? pe : node[lead].point();
+        ring[tail] = v;
+        if (++tail == capacity)
+            tail = 0;
+        ++size;
         sx += v.x();
         sy += v.y();
         ++lead;
         if (lead - trail > w || lead == leadLimit) {
-            sx -= queue.front().x();
-            sy -= queue.front().y();
-            queue.pop_front();
+            const QPointF &oldest = ring[head];
+            sx -= oldest.x();
+            sy -= oldest.y();
+            if (++head == capacity)
+                head = 0;
+            --size;
             ++trail;
         }
-        if (queue.empty())
+        if (size == 0)
             break;
-        const int mid = int(std::lround((lead + trail) / 2.0));
+        // Halves round away from zero; lead + trail may be negative before the start.
+        const int twice = lead + trail;
+        const int mid = twice >= 0 ? (twice + 1) / 2 : -((-twice + 1) / 2);
         if (mid >= start && mid <= end) {
+            if (size != sizeOfInverse) {
+                sizeOfInverse = size;
+                inverse = 1.0 / size;
+            }
             if (flags & 1)
-                nodes[mid].x = sx / queue.size();
+                node[mid].x = sx * inverse;
             if (flags & 2)
-                nodes[mid].y = sy / queue.size();
+                node[mid].y = sy * inverse;
         }
     }
     if (nodes.size() > 1 && std::abs(nodes.at(0).x - nodes.at(1).x) < 1e-12 &&

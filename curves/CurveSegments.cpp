@@ -22,30 +22,6 @@ CurveSegments::CurveSegments(const vxGraphics &curve)
 
 CurveSegments::CurveSegments(const CubicSegmentList &list) : segments(list), count(list.size()) {}
 
-QPointF CurveSegments::pointAt(double t)
-{
-    if (std::abs(t - count) < 1e-4)
-        t = count;
-    int k = int(t);
-    double u = t - k;
-    if (u == 0.0 && t > 0.0) {
-        --k;
-        u = 1.0;
-    }
-    if (k < -count) {
-        k = 0;
-    } else {
-        while (k < 0)
-            k += count;
-    }
-    if (k != cursorIndex) {
-        k %= count;
-        cursorIndex = k;
-        cursor = segments.at(k);
-    }
-    return cursor.pointAt(u);
-}
-
 double CurveSegments::locate(double t)
 {
     int k = int(t);

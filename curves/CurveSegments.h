@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "curves/CubicSegment.h"
 #include "curves/IntervalSet.h"
 #include "model/vxGraphics.h"
@@ -21,7 +23,30 @@ public:
     explicit CurveSegments(const CubicSegmentList &list);
 
     // The evaluation queries need count > 0; callers check it first.
-    QPointF pointAt(double t);
+    // Inline: the engraving passes call it for every sample.
+    QPointF pointAt(double t)
+    {
+        if (std::abs(t - count) < 1e-4)
+            t = count;
+        int k = int(t);
+        double u = t - k;
+        if (u == 0.0 && t > 0.0) {
+            --k;
+            u = 1.0;
+        }
+        if (k < -count) {
+            k = 0;
+        } else {
+            while (k < 0)
+                k += count;
+        }
+        if (k != cursorIndex) {
+            k %= count;
+            cursorIndex = k;
+            cursor = segments.at(k);
+        }
+        return cursor.pointAt(u);
+    }
     QPointF tangentAt(double t);
     double angleAt(double t);
     QPointF normalAt(double t, double length);

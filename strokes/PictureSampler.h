@@ -18,7 +18,14 @@ public:
     bool setSource(const vxGraphics &sourcePicture);
 
     const QTransform &toPixels() const { return pageToPixels; }
-    QPointF pixelOf(const QPointF &pagePoint) const { return pageToPixels.map(pagePoint); }
+    QPointF pixelOf(const QPointF &pagePoint) const
+    {
+        if (projective)
+            return pageToPixels.map(pagePoint);
+        const double x = pagePoint.x();
+        const double y = pagePoint.y();
+        return QPointF(m11 * x + m21 * y + dx, m12 * x + m22 * y + dy);
+    }
     // Inside the source's pixel rectangle, edges included.
     bool contains(const QPointF &pixel) const
     {
@@ -31,6 +38,29 @@ public:
     QRgb pixelValue(const QImage &image, const QPointF &pixel) const
     {
         return pixelValue(image, pixel, maxX, maxY);
+    }
+
+    // What a pass keeps of an image it reads for every sample, taken once per call.
+    struct ImageView {
+        const QImage *image = nullptr;
+        const uchar *bits = nullptr; // set for 32-bit RGB formats, read directly
+        qsizetype bytesPerLine = 0;
+        int width = 0;
+        int height = 0;
+    };
+    static ImageView view(const QImage &image);
+    // The same value as pixelValue, without a call per sample for the common formats.
+    QRgb pixelValue(const ImageView &image, const QPointF &pixel) const
+    {
+        if (!contains(pixel))
+            return 0xffffffu;
+        const int x = int(pixel.x());
+        const int y = int(pixel.y());
+        if (x >= image.width || y >= image.height)
+            return 0xffffffu;
+        if (image.bits)
+            return reinterpret_cast<const QRgb *>(image.bits + y * image.bytesPerLine)[x];
+        return image.image->pixel(x, y);
     }
     // Grey of a pixel value: (R x 11 + G x 16 + B x 5) / 32, after complementing it when asked.
     static int grey(QRgb value, bool invert)
@@ -46,6 +76,9 @@ public:
 
 private:
     QTransform pageToPixels;
+    // The affine part of pageToPixels, mapped inline unless the transform is projective.
+    double m11 = 1.0, m12 = 0.0, m21 = 0.0, m22 = 1.0, dx = 0.0, dy = 0.0;
+    bool projective = false;
     double maxX = -1.0;
     double maxY = -1.0;
 };

@@ -115,8 +115,10 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
 {
     PictureSampler sampler;
     sampler.setSource(context.sourcePicture);
-    const QImage &thicknessImage = imageOf(thickness_pict ? thickness_pict : context.sourcePicture);
-    const QImage &basreliefImage = imageOf(basrelief_pict ? basrelief_pict : context.sourcePicture);
+    const PictureSampler::ImageView thicknessImage =
+        PictureSampler::view(imageOf(thickness_pict ? thickness_pict : context.sourcePicture));
+    const PictureSampler::ImageView basreliefImage =
+        PictureSampler::view(imageOf(basrelief_pict ? basrelief_pict : context.sourcePicture));
 
     const double base = base_width * context.thicknessMul;
     const double span = (multiplier - base_width) * context.thicknessMul;
@@ -181,13 +183,18 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         if (thick_cup == 1)
             tapersEnd = (stroke->dynamicProperty("comp_thick").toInt() & 1) != 0;
 
+        const double spanPerGrey = span / 255.0;
         double d = 0.0;
         QPointF previous;
         for (int i = 0; i < n; ++i) {
             const double t = double(S) * i / n;
             const QPointF P = segments.pointAt(t);
-            if (i > 0)
-                d += std::hypot(P.x() - previous.x(), P.y() - previous.y());
+            // The run length only serves the tapers.
+            if (taper > 0.0 && i > 0) {
+                const double ex = P.x() - previous.x();
+                const double ey = P.y() - previous.y();
+                d += std::sqrt(ex * ex + ey * ey);
+            }
             previous = P;
 
             double V = 0.0;
@@ -216,7 +223,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
 
             double k = 0.0;
             if (null_in_cut == 0) {
-                k = G * span / 255.0;
+                k = G * spanPerGrey;
             } else if (null_in_cut == 1 && G >= uplimit) {
                 // With the threshold at white the ramp has no length: white gets the full width.
                 k = uplimit >= 255 ? span : (G - uplimit) * span / (255.0 - uplimit);
