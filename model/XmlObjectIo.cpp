@@ -48,25 +48,6 @@ bool subtreeContains(const vxGraphics &root, const GraphicsData *target)
     return subtreeContains(root, target, visited);
 }
 
-// A child that a re-read group no longer holds still points at the group, and a sub-tree points
-// at its own root: unless something else holds it, it is taken apart so that it is freed.
-void releaseDroppedChild(vxGraphics child, const GraphicsData *group)
-{
-    auto *base = child.as<GraphicsBaseData>();
-    if (base->parent().data() == group)
-        GraphicsBaseData::setParent(child, vxGraphics());
-    int ownChildrenLinks = 0;
-    if (isGroupFamily(child)) {
-        for (const vxGraphics &grandChild : child.as<GraphicsGroupData>()->childList()) {
-            if (grandChild && grandChild.as<GraphicsBaseData>()->parent() == child)
-                ++ownChildrenLinks;
-        }
-    }
-    // Our handle plus the parent links of its own children: nobody else has it.
-    if (child->ref.loadRelaxed() == 1 + ownChildrenLinks)
-        child->dispose();
-}
-
 } // namespace
 
 void XmlIoContext::pushOptions()
@@ -227,6 +208,25 @@ bool GraphicsGroupData::readXml(const QDomElement &element, XmlIoContext *contex
     }
     markChanged();
     return true;
+}
+
+// A child that a re-read group no longer holds still points at the group, and a sub-tree points
+// at its own root: unless something else holds it, it is taken apart so that it is freed.
+void releaseDroppedChild(vxGraphics child, const GraphicsData *group)
+{
+    auto *base = child.as<GraphicsBaseData>();
+    if (base->parent().data() == group)
+        GraphicsBaseData::setParent(child, vxGraphics());
+    int ownChildrenLinks = 0;
+    if (isGroupFamily(child)) {
+        for (const vxGraphics &grandChild : child.as<GraphicsGroupData>()->childList()) {
+            if (grandChild && grandChild.as<GraphicsBaseData>()->parent() == child)
+                ++ownChildrenLinks;
+        }
+    }
+    // Our handle plus the parent links of its own children: nobody else has it.
+    if (child->ref.loadRelaxed() == 1 + ownChildrenLinks)
+        child->dispose();
 }
 
 void writeGraphicsObject(const vxGraphics &object, QDomElement &element, const QString &tag,

@@ -16,6 +16,10 @@ void writeObjectReference(const vxGraphics &object, QDomElement &element, const 
 // Reads one object element; null on any failure.
 vxGraphics readGraphicsObject(const QDomElement &element, XmlIoContext *context);
 
+// A child that a reader drops from a group: its link to the group is cut and, when nothing else
+// holds it, its sub-tree is taken apart so that it is freed.
+void releaseDroppedChild(vxGraphics child, const GraphicsData *group);
+
 // Deep copies through XML: objects shared inside the copy stay shared, nothing is shared with
 // the source.
 vxGraphics cloneObject(const vxGraphics &object);

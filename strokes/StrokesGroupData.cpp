@@ -709,10 +709,10 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
     if (!GraphicsGroupData::readXml(element, context))
         return false;
     // The render, the drawing and the panels treat every child as a template.
-    children.erase(
-        std::remove_if(children.begin(), children.end(),
-                       [](const vxGraphics &c) { return !StrokesTemplateData::fromHandle(c); }),
-        children.end());
+    for (int i = children.size() - 1; i >= 0; --i) {
+        if (!StrokesTemplateData::fromHandle(children.at(i)))
+            releaseDroppedChild(children.takeAt(i), this);
+    }
     deleteAllDisplayLists();
     dirtyChildSet.clear();
 

@@ -614,4 +614,20 @@ TEST(StrokesGroupXml, MaskToleranceOutOfRangeReadsTheDefault)
     EXPECT_EQ(copy.as<StrokesGroupData>()->tolerance, 0);
 }
 
+TEST(StrokesGroupXml, ChildrenThatAreNotTemplatesAreDroppedAndReleased)
+{
+    // A damaged file puts a plain group (with a child of its own) into a strokes group.
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(QStringLiteral(
+        "<StrokesGroup type=\"16793856\"><Objects><GraphGroup type=\"16777472\"><Objects>"
+        "<GraphGroup type=\"16777472\"/></Objects></GraphGroup></Objects></StrokesGroup>")));
+    const vxGraphics group(new StrokesGroupData);
+    XmlIoContext context;
+    ASSERT_TRUE(group->readXml(doc.documentElement(), &context));
+    EXPECT_EQ(group.as<StrokesGroupData>()->childCount(), 0);
+    // Nothing dropped still points at the group: our handle is its only holder.
+    EXPECT_EQ(group->ref.loadRelaxed(), 1);
+    group->dispose();
+}
+
 } // namespace
