@@ -197,8 +197,18 @@ bool GraphicsGroupData::readXml(const QDomElement &element, XmlIoContext *contex
         const vxGraphics child = readGraphicsObject(childElement, context);
         // A file may point a group at itself or at a group holding it: such a tree would never
         // end, so that child is left out.
-        if (!child || subtreeContains(child, this))
+        if (!child)
             continue;
+        if (subtreeContains(child, this)) {
+            // Its children already point back at it; cut those links so that it is freed.
+            if (isGroupFamily(child)) {
+                for (const vxGraphics &grandChild : child.as<GraphicsGroupData>()->childList()) {
+                    if (grandChild && grandChild.as<GraphicsBaseData>()->parent() == child)
+                        GraphicsBaseData::setParent(grandChild, vxGraphics());
+                }
+            }
+            continue;
+        }
         children.append(child);
     }
     setChildrenParent(vxGraphics(this));
