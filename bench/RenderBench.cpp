@@ -86,20 +86,21 @@ QImage photoLikeImage()
     return image;
 }
 
+struct TemplateSpec
+{
+    double mm;
+    double angle;
+};
+
 struct Document
 {
-    Document()
+    explicit Document(std::initializer_list<TemplateSpec> templates)
     {
         picture = PictData::create(photoLikeImage(), PixelsWide / PageRect.width(),
                                    PixelsHigh / PageRect.height());
         FreeMeshData *m = FreeMeshData::fromHandle(mesh);
         m->setSourcePicture(picture);
-        const struct
-        {
-            double mm;
-            double angle;
-        } templates[] = {{0.5, 0.0}, {0.5, 90.0}, {0.2, 0.0}};
-        for (const auto &spec : templates) {
+        for (const TemplateSpec &spec : templates) {
             auto *t = new TimedLinear;
             t->interval = spec.mm * LinearStrokesTemplateData::PointsPerMm;
             t->angle = spec.angle;
@@ -132,9 +133,17 @@ struct Document
     vxGraphics mesh = FreeMeshData::create(PageRect);
 };
 
+// The page of the issue: two templates at 0.5 mm (0° and 90°) and a third at 0.2 mm.
 Document &document()
 {
-    static Document doc;
+    static Document doc({{0.5, 0.0}, {0.5, 90.0}, {0.2, 0.0}});
+    return doc;
+}
+
+// The 0.5 mm pair alone.
+Document &pairDocument()
+{
+    static Document doc({{0.5, 0.0}, {0.5, 90.0}});
     return doc;
 }
 
@@ -154,10 +163,9 @@ void report(benchmark::State &state, double samples)
 }
 
 // A render after an edit at the level (1: everything from the base curves).
-void BM_Render(benchmark::State &state)
+void renderAfterEdits(benchmark::State &state, Document &doc)
 {
     const int level = int(state.range(0));
-    Document &doc = document();
     doc.render();
     const QImage &pixels = PictData::image(doc.picture);
     const qint64 key = pixels.cacheKey();
@@ -178,6 +186,17 @@ void BM_Render(benchmark::State &state)
     if (pixels.cacheKey() != key || pixels.constBits() != bits)
         state.SkipWithError("the source picture was copied");
 }
+void BM_Render(benchmark::State &state)
+{
+    renderAfterEdits(state, document());
+}
+
+void BM_RenderPair(benchmark::State &state)
+{
+    renderAfterEdits(state, pairDocument());
+}
+
+BENCHMARK(BM_RenderPair)->ArgName("level")->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render)->ArgName("level")->Arg(1)->Arg(4)->Arg(8)->Arg(32)->Unit(
     benchmark::kMillisecond);
 

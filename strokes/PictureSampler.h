@@ -26,6 +26,18 @@ public:
         const double y = pagePoint.y();
         return QPointF(m11 * x + m21 * y + dx, m12 * x + m22 * y + dy);
     }
+    // The same mapping on plain doubles, for sample loops (no point objects to spill).
+    void pixelOf(double x, double y, double &px, double &py) const
+    {
+        if (projective) {
+            const QPointF p = pageToPixels.map(QPointF(x, y));
+            px = p.x();
+            py = p.y();
+            return;
+        }
+        px = m11 * x + m21 * y + dx;
+        py = m12 * x + m22 * y + dy;
+    }
     // Inside the source's pixel rectangle, edges included.
     bool contains(const QPointF &pixel) const
     {
@@ -52,10 +64,14 @@ public:
     // The same value as pixelValue, without a call per sample for the common formats.
     QRgb pixelValue(const ImageView &image, const QPointF &pixel) const
     {
-        if (!contains(pixel))
+        return pixelValue(image, pixel.x(), pixel.y());
+    }
+    QRgb pixelValue(const ImageView &image, double px, double py) const
+    {
+        if (!(px >= 0.0 && py >= 0.0 && px <= maxX && py <= maxY))
             return 0xffffffu;
-        const int x = int(pixel.x());
-        const int y = int(pixel.y());
+        const int x = int(px);
+        const int y = int(py);
         if (x >= image.width || y >= image.height)
             return 0xffffffu;
         if (image.bits)

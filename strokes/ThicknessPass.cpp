@@ -137,6 +137,29 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         mask.inverted = context.mask->invert_mask;
     }
 
+    // The variable part of the width for every grey value a picture can give: the width curve,
+    // the inversion and the threshold depend on the grey alone.
+    double variablePart[256];
+    for (int grey = 0; grey < 256; ++grey) {
+        int G = shapeGrey(grey, width_mode);
+        if (!invert_wdth)
+            G = 255 - G;
+        double k = 0.0;
+        if (null_in_cut == 0) {
+            k = G * span / 255.0;
+        } else if (null_in_cut == 1 && G >= uplimit) {
+            // With the threshold at white the ramp has no length: white gets the full width.
+            k = uplimit >= 255 ? span : (G - uplimit) * span / (255.0 - uplimit);
+        }
+        variablePart[grey] = k;
+    }
+    // Loop invariants as locals: the sample loop stores into width nodes, and the compiler would
+    // otherwise reload every member after each store.
+    const bool invertChannel = channel_invert;
+    const double rise = bsrf_rise;
+    const double randomAmount = bsrf_random;
+    const PictureSampler pixels = sampler;
+
     StrokesGroupData *group = StrokesGroupData::fromHandle(parent());
     qint32 randomState = RandomSeed;
     int counter = 0;
@@ -183,54 +206,54 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         if (thick_cup == 1)
             tapersEnd = (stroke->dynamicProperty("comp_thick").toInt() & 1) != 0;
 
-        const double spanPerGrey = span / 255.0;
+        // Plain doubles rather than point objects: the loop runs for every sample of the page.
         double d = 0.0;
-        QPointF previous;
+        double previousX = 0.0;
+        double previousY = 0.0;
+        const double step = double(S) / n;
         for (int i = 0; i < n; ++i) {
-            const double t = double(S) * i / n;
+            const double t = step * i;
             const QPointF P = segments.pointAt(t);
+            const double x = P.x();
+            const double y = P.y();
             // The run length only serves the tapers.
             if (taper > 0.0 && i > 0) {
-                const double ex = P.x() - previous.x();
-                const double ey = P.y() - previous.y();
+                const double ex = x - previousX;
+                const double ey = y - previousY;
                 d += std::sqrt(ex * ex + ey * ey);
             }
-            previous = P;
+            previousX = x;
+            previousY = y;
 
             double V = 0.0;
-            QPointF displaced = P;
+            double sampleX = x;
+            double sampleY = y;
             if (basrelief) {
-                const QRgb value =
-                    readsPicture ? sampler.pixelValue(basreliefImage, sampler.pixelOf(P)) : White;
-                const int g = PictureSampler::grey(value, channel_invert);
+                double bx, by;
+                pixels.pixelOf(x, y, bx, by);
+                const QRgb value = readsPicture ? pixels.pixelValue(basreliefImage, bx, by) : White;
+                const int g = PictureSampler::grey(value, invertChannel);
                 double random = 0.0;
-                if (bsrf_random > 0.0) {
+                if (randomAmount > 0.0) {
                     randomState = qint32(quint32(randomState) * 273419u + 7331341u);
                     random = (randomState % 10000) * randomScale;
                 }
-                V = g / 255.0 * bsrf_rise + random;
+                V = g / 255.0 * rise + random;
                 const QPointF normal = segments.normalAt(t, 0.001);
                 const double length = std::hypot(normal.x(), normal.y());
-                if (length > 0.0)
-                    displaced = P + normal * (V / length);
+                if (length > 0.0) {
+                    sampleX += normal.x() * (V / length);
+                    sampleY += normal.y() * (V / length);
+                }
             }
 
-            const QPointF pixel = sampler.pixelOf(displaced);
-            const QRgb value = readsPicture ? sampler.pixelValue(thicknessImage, pixel) : White;
-            int G = shapeGrey(PictureSampler::grey(value, channel_invert), width_mode);
-            if (!invert_wdth)
-                G = 255 - G;
-
-            double k = 0.0;
-            if (null_in_cut == 0) {
-                k = G * spanPerGrey;
-            } else if (null_in_cut == 1 && G >= uplimit) {
-                // With the threshold at white the ramp has no length: white gets the full width.
-                k = uplimit >= 255 ? span : (G - uplimit) * span / (255.0 - uplimit);
-            }
+            double px, py;
+            pixels.pixelOf(sampleX, sampleY, px, py);
+            const QRgb value = readsPicture ? pixels.pixelValue(thicknessImage, px, py) : White;
+            double k = variablePart[PictureSampler::grey(value, invertChannel)];
 
             if (mask.on()) {
-                const int f = 255 - mask.value(pixel);
+                const int f = 255 - mask.value(QPointF(px, py));
                 if (f != 0)
                     k = k * f / 256.0;
             }
@@ -244,9 +267,10 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                     k = k * std::max(0.0, L - d) / taper;
             }
 
-            node[i].x = V * PointsPerMm;
-            node[i].y = (k + base) * PointsPerMm;
-            node[i].state = NodeKind::Anchor;
+            CurveNode &out = node[i];
+            out.x = V * PointsPerMm;
+            out.y = (k + base) * PointsPerMm;
+            out.state = NodeKind::Anchor;
         }
 
         if (widths->nodeCount() > 1) {
