@@ -210,12 +210,30 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         double d = 0.0;
         double previousX = 0.0;
         double previousY = 0.0;
+        // The stroke's point at t, as CurveSegments::pointAt finds it, kept in locals: the loop
+        // stores width nodes, and members of an object would be reloaded after every store.
+        const CubicSegment *segmentData = segments.segmentList().constData();
+        int loaded = -1;
+        double ax = 0, ay = 0, bx = 0, by = 0, cx = 0, cy = 0, dx = 0, dy = 0;
         const double step = double(S) / n;
         for (int i = 0; i < n; ++i) {
-            const double t = step * i;
-            const QPointF P = segments.pointAt(t);
-            const double x = P.x();
-            const double y = P.y();
+            double t = step * i;
+            if (std::abs(t - S) < 1e-4)
+                t = S;
+            int segment = int(t);
+            double u = t - segment;
+            if (u == 0.0 && t > 0.0) {
+                --segment;
+                u = 1.0;
+            }
+            if (segment != loaded) {
+                loaded = segment;
+                const CubicSegment &c = segmentData[segment];
+                ax = c.a.x(), ay = c.a.y(), bx = c.b.x(), by = c.b.y();
+                cx = c.c.x(), cy = c.c.y(), dx = c.d.x(), dy = c.d.y();
+            }
+            const double x = ((ax * u + bx) * u + cx) * u + dx;
+            const double y = ((ay * u + by) * u + cy) * u + dy;
             // The run length only serves the tapers.
             if (taper > 0.0 && i > 0) {
                 const double ex = x - previousX;
@@ -278,7 +296,8 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
             const double widest = widths->nodeCount();
             if (smooth_width > 0)
                 widths->smoothNodes(int(std::min(windowScale * smooth_width, widest)), 2);
-            if (bsrf_smoothness > 0)
+            // Without bas-relief every displacement is 0, and smoothing them changes nothing.
+            if (bsrf_smoothness > 0 && basrelief)
                 widths->smoothNodes(int(std::min(windowScale * bsrf_smoothness, widest)), 1);
             // Smoothing drops a first node that equals the second; the later passes read node i
             // as sample i, so the sample it stood for is put back.
