@@ -1,5 +1,7 @@
 #include "meshes/FreeMeshData.h"
 
+#include <QVarLengthArray>
+
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 #include "model/ObjStreamReader.h"
@@ -381,10 +383,30 @@ vxGraphics midEdge(const QVector<vxGraphics> &edges, int index, int neighbour)
     // One node, or a neighbour without segments, leaves the copy where it is.
     if (n < 2 || m < 1 || !curveOf(edges.at(neighbour)))
         return copy;
+    // Each node is paired with the point of B at the same share of the curve, measured in
+    // segments: after an insert of the other direction an edge holds Bezier controls, and
+    // counting nodes instead would pull its grid nodes off the crossings.
+    QVarLengthArray<double, 32> parameter(n);
+    std::fill(parameter.begin(), parameter.end(), -1.0);
+    int segmentsOfA = 0;
+    int cursor = 0;
+    CubicSegment segment;
+    while (a->nextSegment(cursor, segment)) {
+        const int first = segment.index;
+        const int next = std::min(cursor, n); // n when the segment closes the curve
+        for (int j = first; j < next; ++j)
+            parameter[j] = segmentsOfA + double(j - first) / (next - first);
+        ++segmentsOfA;
+    }
+    // The end node of an open curve lies at its end.
+    for (double &t : parameter) {
+        if (t < 0.0)
+            t = segmentsOfA;
+    }
     CurveNodeList &nodes = copy.as<CurveData>()->nodes;
     for (int p = 0; p < n; ++p) {
-        const QPointF onB = b.pointAt(double(p) * m / (n - 1));
-        nodes[p].setPoint((a->nodes.at(p).point() + onB) * 0.5);
+        const double t = segmentsOfA > 0 ? parameter[p] * m / segmentsOfA : double(p) * m / (n - 1);
+        nodes[p].setPoint((a->nodes.at(p).point() + b.pointAt(t)) * 0.5);
     }
     return copy;
 }

@@ -542,3 +542,38 @@ TEST(FreeMeshTest, DisposeEmptiesTheGrid)
 }
 
 } // namespace
+
+TEST(FreeMeshInsert, EdgesInsertedInBothDirectionsMeetAtTheirGridNodes)
+{
+    // After an insert of one direction the edges of the other hold Bezier controls; the next
+    // insert must still put its grid nodes on the crossings.
+    for (bool rowFirst : {true, false}) {
+        SCOPED_TRACE(rowFirst ? "row first" : "column first");
+        const vxGraphics handle = FreeMeshData::create(QRectF(0, 0, 200, 100));
+        FreeMeshData *mesh = FreeMeshData::fromHandle(handle);
+        if (rowFirst) {
+            mesh->insertRowEdgeUnder(0);
+            mesh->insertColumnEdgeRight(0);
+        } else {
+            mesh->insertColumnEdgeRight(0);
+            mesh->insertRowEdgeUnder(0);
+        }
+        auto gridPoints = [](const vxGraphics &edge) {
+            QVector<QPointF> points;
+            for (const CurveNode &node : edge.as<CurveData>()->nodes) {
+                if (node.state & 0x40)
+                    points.append(node.point());
+            }
+            return points;
+        };
+        const QVector<vxGraphics> rows = FreeMeshData::rowEdgesOf(handle);
+        const QVector<vxGraphics> columns = FreeMeshData::columnEdgesOf(handle);
+        ASSERT_EQ(rows.size(), 3);
+        ASSERT_EQ(columns.size(), 3);
+        EXPECT_EQ(gridPoints(rows.at(1)),
+                  (QVector<QPointF>{QPointF(0, 50), QPointF(100, 50), QPointF(200, 50)}));
+        EXPECT_EQ(gridPoints(columns.at(1)),
+                  (QVector<QPointF>{QPointF(100, 0), QPointF(100, 50), QPointF(100, 100)}));
+        handle->dispose();
+    }
+}
