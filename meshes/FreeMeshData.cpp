@@ -74,25 +74,6 @@ int segmentStartNode(CurveData &curve, int segment)
 
 } // namespace
 
-// Grid lines ------------------------------------------------------------------------------------
-
-void MeshGridLine::set(const QPointF &p0, const QPointF &p1)
-{
-    reversed = p1.x() < p0.x();
-    const QPointF &first = reversed ? p1 : p0;
-    const QPointF &second = reversed ? p0 : p1;
-    x0 = first.x();
-    y0 = first.y();
-    x1 = second.x();
-    y1 = second.y();
-    minY = std::min(y0, y1);
-    maxY = std::max(y0, y1);
-    if (x0 == x1)
-        x1 += 1e-5;
-    if (y0 == y1)
-        y1 += 1e-5;
-}
-
 // Form helpers ----------------------------------------------------------------------------------
 
 namespace MeshForm {
@@ -727,7 +708,7 @@ QTransform FreeMeshData::toUnitSquareTransform() const
 
 // Render preparation ----------------------------------------------------------------------------
 
-QList<MeshGridLine> FreeMeshData::gridLines() const
+CurvePieceList FreeMeshData::gridLines() const
 {
     const auto positions = [](const QVector<vxGraphics> &edges) {
         std::set<int> keys;
@@ -745,10 +726,12 @@ QList<MeshGridLine> FreeMeshData::gridLines() const
         }
         return keys;
     };
-    QList<MeshGridLine> result;
+    // Role 0 for all: the crossing search never pairs two grid lines.
+    CurvePieceList result;
     const auto line = [&result](const QPointF &a, const QPointF &b) {
-        MeshGridLine gridLine;
-        gridLine.set(a, b);
+        CurvePiece gridLine;
+        gridLine.setEnds(a, b);
+        gridLine.count = 1;
         gridLine.curve = CurveData::fromLine(QLineF(a, b), Qt::black, QColor(0, 0, 0, 0));
         result.append(gridLine);
     };
@@ -787,24 +770,7 @@ void FreeMeshData::prepareRender(const StrokesRenderContext &context, MeshRender
     k.pictureTransform = k.sourcePicture
                              ? k.sourcePicture.as<GraphicsBaseData>()->transformUpTo(vxGraphics())
                              : QTransform();
-    out.gridLines = gridLines();
-    k.gridLines.clear();
-    k.gridLines.reserve(out.gridLines.size());
-    for (const MeshGridLine &line : qAsConst(out.gridLines)) {
-        CurvePiece piece;
-        piece.index = line.index;
-        piece.count = line.count;
-        piece.reversed = line.reversed;
-        piece.x0 = line.x0;
-        piece.y0 = line.y0;
-        piece.x1 = line.x1;
-        piece.y1 = line.y1;
-        piece.minY = line.minY;
-        piece.maxY = line.maxY;
-        piece.curve = line.curve;
-        piece.role = line.curveNumber;
-        k.gridLines.append(piece);
-    }
+    k.gridLines = gridLines();
 
     k.wrinkleCurves.clear();
     for (const vxGraphics &wrinkle : qAsConst(wrinkles)) {

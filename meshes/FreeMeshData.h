@@ -1,6 +1,7 @@
 #pragma once
 
 #include "curves/CurveNode.h"
+#include "strokes/CurvePiece.h"
 #include "strokes/FormCalculator.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
@@ -30,31 +31,6 @@ struct FormApplyData
     QPointF center;
     QList<FormCurveData> rowCurves;
     QList<FormCurveData> columnCurves;
-};
-
-// A straight line of the unit square along which generated strokes are cut before the form maps
-// them, so that each part stays within one cell span. Same layout as the stroke records of the
-// crossing search: ends ordered by x, a y range, the curve it stands for.
-struct MeshGridLine
-{
-    int index = 0;
-    int count = 1;
-    bool reversed = false;
-    double x0 = 0.0;
-    double y0 = 0.0;
-    double x1 = 0.0;
-    double y1 = 0.0;
-    double minY = 0.0;
-    double maxY = 0.0;
-    vxGraphics curve;
-    int curveNumber = 0; // equal for all grid lines: the crossing search never pairs them
-    int links[4] = {-1, -1, -1, -1};
-    int last = 0;
-    QVector<double> intervals;
-
-    // Stores the segment with its ends ordered by x; a vertical or horizontal one is nudged so
-    // that the sweep never meets a zero extent.
-    void set(const QPointF &p0, const QPointF &p1);
 };
 
 // Form-only helpers that work on any FormCalculator (the mesh's own form and the render's copy).
@@ -152,7 +128,9 @@ public:
     // Renders the templates on the mesh's form: the group render on a prepared copy of the
     // context, which the caller's context never sees.
     void render(StrokesRenderContext &context) override;
-    QList<MeshGridLine> gridLines() const;
+    // The straight lines of the unit square along which generated strokes are cut before the form
+    // maps them, so that each part stays within one cell span.
+    CurvePieceList gridLines() const;
     bool fromUnitSquareTransform(QTransform &out) const;
     QTransform toUnitSquareTransform() const;
 
@@ -200,7 +178,6 @@ struct MeshRenderPreparation
     StrokesRenderContext context;
     FormCalculator form;
     QRectF formBounds;
-    QList<MeshGridLine> gridLines;
 };
 
 inline bool isMeshObject(const vxGraphics &object)

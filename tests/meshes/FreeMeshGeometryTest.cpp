@@ -137,8 +137,8 @@ TEST(FreeMeshGeometryTest, PrepareRenderFillsACopyOfTheContext)
     EXPECT_TRUE(near(k.form->map(0, 0.5), QPointF(0, 25)));
     EXPECT_EQ(prepared.formBounds, QRectF(0, 0, 100, 50));
     EXPECT_TRUE(near(k.unitSquareTransform.map(QPointF(100, 50)), QPointF(1, 1)));
-    ASSERT_EQ(prepared.gridLines.size(), 1);
-    EXPECT_DOUBLE_EQ(prepared.gridLines[0].y0, 0.5);
+    ASSERT_EQ(k.gridLines.size(), 1);
+    EXPECT_DOUBLE_EQ(k.gridLines[0].minY, 0.5);
 
     ASSERT_EQ(k.wrinkleCurves.size(), 1);
     const vxGraphics resampled = k.wrinkleCurves[0];

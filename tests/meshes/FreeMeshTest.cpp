@@ -188,13 +188,13 @@ TEST(FreeMeshTest, InsertRowEdgeUnderSplitsEveryColumn)
     EXPECT_EQ(MeshForm::columnNode(*mesh, 1, 1), gridNodeIndexes(mesh->columnEdges[1])[1]);
     EXPECT_EQ(MeshForm::rowNode(*mesh, 1, 1), 1);
 
-    const QList<MeshGridLine> lines = mesh->gridLines();
+    const CurvePieceList lines = mesh->gridLines();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_DOUBLE_EQ(lines[0].y0, 0.5);
     EXPECT_DOUBLE_EQ(lines[0].x0, 0.0);
     EXPECT_DOUBLE_EQ(lines[0].x1, 1.0);
     EXPECT_DOUBLE_EQ(lines[0].minY, 0.5);
-    EXPECT_EQ(lines[0].curveNumber, 0);
+    EXPECT_DOUBLE_EQ(lines[0].maxY, 0.5);
+    EXPECT_EQ(lines[0].role, 0);
     ASSERT_TRUE(isCurve(lines[0].curve));
     EXPECT_EQ(curve(lines[0].curve)->nodes.size(), 2);
     handle->dispose();
@@ -222,9 +222,9 @@ TEST(FreeMeshTest, InsertAboveTwicePutsTheSecondEdgeNextToTheFormer)
         EXPECT_EQ(gridNodeIndexes(row).size(), 3);
     // Cells are equal in the unit square whatever their size on the form: v = 1/3 and 2/3 for
     // four on-curve nodes per column, u = 1/2 for three per row.
-    const QList<MeshGridLine> lines = mesh->gridLines();
+    const CurvePieceList lines = mesh->gridLines();
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_NEAR(lines[0].x0, 0.5, 1e-12);
+    EXPECT_NEAR((lines[0].x0 + lines[0].x1) / 2, 0.5, 1e-12);
     EXPECT_NEAR(lines[1].y0, 1.0 / 3.0, 1e-4);
     EXPECT_NEAR(lines[2].y0, 2.0 / 3.0, 1e-4);
 
@@ -380,7 +380,7 @@ TEST(FreeMeshTest, RingFormKeepsOneSharedColumnThroughXml)
     }
     // A closed row counts its first node again: u = 0.25, 0.5, 0.75 inside the square.
     int vertical = 0;
-    for (const MeshGridLine &line : mesh->gridLines())
+    for (const CurvePiece &line : mesh->gridLines())
         vertical += line.minY == 0.0 && line.maxY == 1.0 ? 1 : 0;
     EXPECT_EQ(vertical, 3);
 
