@@ -3,9 +3,9 @@
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchMain.h"
 
-#include <QGuiApplication>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -82,10 +82,5 @@ BENCHMARK(BM_BaseGeneration)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

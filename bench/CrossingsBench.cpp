@@ -1,9 +1,10 @@
 #include "curves/CurveData.h"
 #include "strokes/CurvePiece.h"
 
+#include "bench/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -97,10 +98,5 @@ BENCHMARK(BM_ParallelStrokes)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

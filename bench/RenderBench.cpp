@@ -4,10 +4,11 @@
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
 
+#include "bench/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 
 #include <sys/resource.h>
 
@@ -204,10 +205,5 @@ BENCHMARK(BM_Render)->ArgName("level")->Arg(1)->Arg(4)->Arg(8)->Arg(32)->Unit(
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Writing and reading a document of one A4 page picture at 300 dpi (2480 x 3508) and 10,000
 // small objects, with the time and the memory each takes. Memory is measured as the rise of the
 // peak resident size over the size at the start of the step (the peak is reset first).
+#include "bench/BenchMain.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
@@ -8,7 +9,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -177,12 +177,5 @@ BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
