@@ -228,7 +228,9 @@ vxGraphics PictData::create(const QImage &image, double hFactor, double vFactor)
 
 QImage &PictData::image(const vxGraphics &picture)
 {
-    return picture.as<PictData>()->pixels;
+    // Readers ask with whatever handle they hold; a missing picture reads as an empty image.
+    static QImage none;
+    return picture ? picture.as<PictData>()->pixels : none;
 }
 
 double PictData::hResolution(const vxGraphics &picture)

@@ -32,6 +32,7 @@ public:
     static vxGraphics create(const QImage &image, double hFactor, double vFactor);
 
     // Accessors by handle; a null handle answers the neutral value.
+    // The pixels; an empty image for a null handle (never write through that one).
     static QImage &image(const vxGraphics &picture);
     static double hResolution(const vxGraphics &picture);
     static double vResolution(const vxGraphics &picture);

@@ -514,6 +514,15 @@ void StrokesGroupData::endUpdate()
 void StrokesGroupData::dispose()
 {
     deleteAllDisplayLists();
+    // Wrinkles and mask curves point back at the group: they go with it.
+    for (const vxGraphics &curve : qAsConst(wrinkles)) {
+        if (curve)
+            curve->dispose();
+    }
+    for (const vxGraphics &curve : qAsConst(maskCurves)) {
+        if (curve)
+            curve->dispose();
+    }
     GraphicsGroupData::dispose();
 }
 

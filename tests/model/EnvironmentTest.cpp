@@ -585,6 +585,9 @@ TEST_F(EnvironmentTest, DefaultStrokesAreMadeOnceAndCopiedOnRequest)
     EXPECT_EQ(changed.at(0).at(0).value<vxGraphics>(), replacement);
     EXPECT_EQ(hub->defaultStrokes(), replacement);
     hub->setDefaultStrokes(vxGraphics());
+    // Meshes and their edges point at each other: take the trees apart.
+    for (const vxGraphics &mesh : {first, copy1, copy2})
+        mesh->dispose();
 }
 
 TEST_F(EnvironmentTest, ModelContextMenuAndStartValues)

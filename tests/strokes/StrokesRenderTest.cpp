@@ -277,6 +277,7 @@ TEST(StrokesRender, DrawnIntervals)
         t->appendChild(stroke);
         t->finishIntervals();
         EXPECT_EQ(CurveData::intervalSet(stroke, 6), c.drawn) << c.name;
+        handle->dispose();
     }
 }
 

@@ -247,6 +247,7 @@ TEST(TemplateXml, RenderedWritesTheStrokesAndTheBaseCurves)
     ASSERT_TRUE(c.sourceCurves());
     EXPECT_NE(c.sourceCurves(), t.sourceCurves());
     EXPECT_EQ(c.sourceCurves().as<GraphicsGroupData>()->childCount(), 2);
+    copy->dispose();
 }
 
 TEST(TemplateXml, NullInCutNotApplicableStaysOff)

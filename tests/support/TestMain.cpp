@@ -6,6 +6,16 @@
 
 #include <cstdlib>
 
+// Under LeakSanitizer: allocations that Qt's platform plugins keep until the process ends are not
+// ours to free.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\n"
+           "leak:libqxcb.so\n"
+           "leak:libxcb\n"
+           "leak:libfontconfig.so\n";
+}
+
 // Every test binary shares this main: the document objects need a Qt application object, and the
 // settings must never touch the developer's own configuration.
 int main(int argc, char **argv)
