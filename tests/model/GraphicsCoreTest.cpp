@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -25,13 +26,13 @@ public:
     void postUpdate() override { ++postUpdates; }
     void endUpdate() override { ++endUpdates; }
 
-    static int live;
+    static std::atomic<int> live; // objects are made on several threads in one test
     bool answer = false;
     int updates = 0;
     int postUpdates = 0;
     int endUpdates = 0;
 };
-int CountedObject::live = 0;
+std::atomic<int> CountedObject::live{0};
 
 class CountedGroup : public GraphicsGroupData
 {
