@@ -151,8 +151,9 @@ TEST_F(GroupFixture, HitTestPrefersNearestThenTopMost)
         r.distance = 5;
         const bool hit = g(group)->hitTest(QPointF(0, 0), r);
         EXPECT_EQ(hit, *c.expected != 0);
-        if (hit)
+        if (hit) {
             EXPECT_EQ(r.object->caption, QString::fromLatin1(c.expected));
+        }
     }
 }
 

@@ -50,8 +50,9 @@ TEST(ObjectFactory, MakesKnownClassesAndAsksThePluginsOtherwise)
     for (const Case &c : cases) {
         const vxGraphics object = createGraphicsObject(c.code);
         EXPECT_EQ(object ? object->classId() : 0u, c.madeClass) << std::hex << c.code;
-        if (object)
+        if (object) {
             EXPECT_TRUE(object->caption.isEmpty());
+        }
     }
 }
 
