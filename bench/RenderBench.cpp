@@ -87,7 +87,7 @@ QImage photoLikeImage()
     return image;
 }
 
-struct TemplateSpec
+struct TemplateSetting
 {
     double mm;
     double angle;
@@ -95,16 +95,16 @@ struct TemplateSpec
 
 struct Document
 {
-    explicit Document(std::initializer_list<TemplateSpec> templates)
+    explicit Document(std::initializer_list<TemplateSetting> templates)
     {
         picture = PictData::create(photoLikeImage(), PixelsWide / PageRect.width(),
                                    PixelsHigh / PageRect.height());
         FreeMeshData *m = FreeMeshData::fromHandle(mesh);
         m->setSourcePicture(picture);
-        for (const TemplateSpec &spec : templates) {
+        for (const TemplateSetting &setting : templates) {
             auto *t = new TimedLinear;
-            t->interval = spec.mm * LinearStrokesTemplateData::PointsPerMm;
-            t->angle = spec.angle;
+            t->interval = setting.mm * LinearStrokesTemplateData::PointsPerMm;
+            t->angle = setting.angle;
             m->appendChild(vxGraphics(static_cast<StrokesTemplateData *>(t)));
         }
     }
