@@ -293,6 +293,8 @@ bool CurveData::readStream(ObjStreamReader &reader)
             qWarning() << "undef node class index" << legacy;
             return false;
         }
+        if (objectIndex == -1)
+            reader.appendTableEntry(vxGraphics());
     }
     refresh();
     markChanged();

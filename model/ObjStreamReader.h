@@ -52,6 +52,9 @@ public:
     QString headerString(int slot) const;
     const QMap<int, QString> &classNames() const { return names; }
     const QList<vxGraphics> &objectTable() const { return objects; }
+    // For records read in place rather than as objects (the nodes of a curve): an index of -1
+    // still takes a table entry, so that later back-references keep their numbering.
+    void appendTableEntry(const vxGraphics &object) { objects.append(object); }
 
     // Nesting guard for readers of records that contain records.
     bool enterNesting();

@@ -265,7 +265,7 @@ void bzNode(StreamWriter &w, float x, float y, float c1x, float c2x)
     }
 }
 
-bool readCurveStream(const QByteArray &bytes, vxGraphics &curve)
+bool readCurveStream(const QByteArray &bytes, vxGraphics &curve, int *tableSize = nullptr)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -273,7 +273,10 @@ bool readCurveStream(const QByteArray &bytes, vxGraphics &curve)
     ObjStreamReader reader(&buffer);
     if (!reader.readHeader())
         return false;
-    return reader.readObject(curve);
+    const bool read = reader.readObject(curve);
+    if (tableSize)
+        *tableSize = reader.objectTable().size();
+    return read;
 }
 
 TEST(CurveFileFormats, OlderStreamNodes)
@@ -311,8 +314,12 @@ TEST(CurveFileFormats, OlderStreamNodes)
                 w.f32(99);
         },
         2);
-    ASSERT_TRUE(readCurveStream(mixed, curve));
+    int tableSize = 0;
+    ASSERT_TRUE(readCurveStream(mixed, curve, &tableSize));
     ASSERT_EQ(curveOf(curve)->nodes.size(), 2);
+    // The curve and one entry for each node record of index -1, so that back-references after
+    // the curve keep their numbering.
+    EXPECT_EQ(tableSize, 3);
     EXPECT_EQ(curveOf(curve)->nodes[1], CurveNode(3, 4, NodeKind::Spline));
 
     struct Bad
