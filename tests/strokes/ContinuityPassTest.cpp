@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
 #include <cmath>
 
 namespace {
@@ -262,3 +264,20 @@ TEST(ContinuityPass, BasReliefSamplesWhereTheStrokeIsDisplaced)
 }
 
 } // namespace
+
+TEST(ContinuityPass, StrokesThinnerThanTheSmallestThicknessAreNotPassedOn)
+{
+    // The test main gives every run its own settings folder.
+    QSettings store(QStringLiteral("tessarin_config"), QString());
+    store.setValue(QStringLiteral("thicknessMin"), 1.0); // 2.83 points
+    store.sync();
+    Fixture f;
+    f.owner.uplimit = 1; // every ramp pixel is dark enough
+    const vxGraphics thin = stroke({QPointF(0, 32), QPointF(60, 32)}, 2.0);
+    const vxGraphics thick = stroke({QPointF(0, 40), QPointF(60, 40)}, 3.0);
+    f.run({thin, thick});
+    store.remove(QStringLiteral("thicknessMin"));
+    ASSERT_EQ(f.out.size(), 1);
+    EXPECT_EQ(f.out[0], thick);
+    EXPECT_EQ(CurveData::intervalSet(thick, 0), makeInterval(0.0, 1.0));
+}
