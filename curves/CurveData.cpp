@@ -183,20 +183,26 @@ void CurveData::refresh()
         return;
     // Runs once per stroke and width function of every render: min and max, no rectangle union.
     double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
-    if (std::all_of(nodes.cbegin(), nodes.cend(),
-                    [](const CurveNode &node) { return (node.state & 7) == NodeKind::Anchor; })) {
-        // Straight segments between anchors (width functions, polylines): the nodes are the
-        // bounds.
-        left = right = nodes.at(0).x;
-        top = bottom = nodes.at(0).y;
-        for (const CurveNode &node : qAsConst(nodes)) {
-            left = std::min(left, node.x);
-            right = std::max(right, node.x);
-            top = std::min(top, node.y);
-            bottom = std::max(bottom, node.y);
+    // Straight segments between anchors (width functions, polylines): the nodes are the bounds,
+    // found in the same walk that checks the kinds.
+    const CurveNode *node = nodes.constData();
+    const int n = nodes.size();
+    left = right = node[0].x;
+    top = bottom = node[0].y;
+    bool anchorsOnly = true;
+    for (int i = 0; i < n; ++i) {
+        if ((node[i].state & 7) != NodeKind::Anchor) {
+            anchorsOnly = false;
+            break;
         }
+        left = std::min(left, node[i].x);
+        right = std::max(right, node[i].x);
+        top = std::min(top, node[i].y);
+        bottom = std::max(bottom, node[i].y);
+    }
+    if (anchorsOnly) {
         bounds = QRectF(QPointF(left, top), QPointF(right, bottom));
-        segmentCount = closed ? nodes.size() : nodes.size() - 1;
+        segmentCount = closed ? n : n - 1;
         cachedPath = QPainterPath();
         return;
     }
