@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -829,52 +830,77 @@ void CurveData::smoothNodeRange(int start, int end, int window, int flags)
         firstLead = start - len;
         leadLimit = end + len;
     }
-    // The window holds at most w + 1 points: a ring over a buffer made once per call.
+    // The window holds at most w + 1 values: rings over buffers made once per call. The walk is
+    // compiled per axis choice, since the strokes engine smooths one axis of every width function.
     const int capacity = w + 1;
-    QVarLengthArray<QPointF, 64> ring(capacity);
     CurveNode *node = nodes.data();
-    int head = 0;
-    int tail = 0;
-    int size = 0;
-    double sx = 0.0;
-    double sy = 0.0;
-    int trail = firstLead;
-    int lead = firstLead;
-    int sizeOfInverse = 0;
-    double inverse = 0.0;
-    while (trail < end) {
-        const QPointF v = lead < start ? ps : lead >= end ? pe : node[lead].point();
-        ring[tail] = v;
-        if (++tail == capacity)
-            tail = 0;
-        ++size;
-        sx += v.x();
-        sy += v.y();
-        ++lead;
-        if (lead - trail > w || lead == leadLimit) {
-            const QPointF &oldest = ring[head];
-            sx -= oldest.x();
-            sy -= oldest.y();
-            if (++head == capacity)
-                head = 0;
-            --size;
-            ++trail;
-        }
-        if (size == 0)
-            break;
-        // Halves round away from zero; lead + trail may be negative before the start.
-        const int twice = lead + trail;
-        const int mid = twice >= 0 ? (twice + 1) / 2 : -((-twice + 1) / 2);
-        if (mid >= start && mid <= end) {
-            if (size != sizeOfInverse) {
-                sizeOfInverse = size;
-                inverse = 1.0 / size;
+    const auto walk = [&](auto xTag, auto yTag) {
+        constexpr bool smoothX = decltype(xTag)::value;
+        constexpr bool smoothY = decltype(yTag)::value;
+        QVarLengthArray<double, 64> ringX(smoothX ? capacity : 0);
+        QVarLengthArray<double, 64> ringY(smoothY ? capacity : 0);
+        int head = 0;
+        int tail = 0;
+        int size = 0;
+        double sx = 0.0;
+        double sy = 0.0;
+        int trail = firstLead;
+        int lead = firstLead;
+        int sizeOfInverse = 0;
+        double inverse = 0.0;
+        while (trail < end) {
+            const QPointF v = lead < start ? ps : lead >= end ? pe : node[lead].point();
+            if (smoothX) {
+                ringX[tail] = v.x();
+                sx += v.x();
             }
-            if (flags & 1)
-                node[mid].x = sx * inverse;
-            if (flags & 2)
-                node[mid].y = sy * inverse;
+            if (smoothY) {
+                ringY[tail] = v.y();
+                sy += v.y();
+            }
+            if (++tail == capacity)
+                tail = 0;
+            ++size;
+            ++lead;
+            if (lead - trail > w || lead == leadLimit) {
+                if (smoothX)
+                    sx -= ringX[head];
+                if (smoothY)
+                    sy -= ringY[head];
+                if (++head == capacity)
+                    head = 0;
+                --size;
+                ++trail;
+            }
+            if (size == 0)
+                break;
+            // Halves round away from zero; lead + trail may be negative before the start.
+            const int twice = lead + trail;
+            const int mid = twice >= 0 ? (twice + 1) / 2 : -((-twice + 1) / 2);
+            if (mid >= start && mid <= end) {
+                if (size != sizeOfInverse) {
+                    sizeOfInverse = size;
+                    inverse = 1.0 / size;
+                }
+                if (smoothX)
+                    node[mid].x = sx * inverse;
+                if (smoothY)
+                    node[mid].y = sy * inverse;
+            }
         }
+    };
+    switch (flags & 3) {
+    case 1:
+        walk(std::true_type(), std::false_type());
+        break;
+    case 2:
+        walk(std::false_type(), std::true_type());
+        break;
+    case 3:
+        walk(std::true_type(), std::true_type());
+        break;
+    default:
+        break;
     }
     if (nodes.size() > 1 && std::abs(nodes.at(0).x - nodes.at(1).x) < 1e-12 &&
         std::abs(nodes.at(0).y - nodes.at(1).y) < 1e-12)

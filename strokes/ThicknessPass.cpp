@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -216,80 +217,98 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         int loaded = -1;
         double ax = 0, ay = 0, bx = 0, by = 0, cx = 0, cy = 0, dx = 0, dy = 0;
         const double step = double(S) / n;
-        for (int i = 0; i < n; ++i) {
-            double t = step * i;
-            if (std::abs(t - S) < 1e-4)
-                t = S;
-            int segment = int(t);
-            double u = t - segment;
-            if (u == 0.0 && t > 0.0) {
-                --segment;
-                u = 1.0;
-            }
-            if (segment != loaded) {
-                loaded = segment;
-                const CubicSegment &c = segmentData[segment];
-                ax = c.a.x(), ay = c.a.y(), bx = c.b.x(), by = c.b.y();
-                cx = c.c.x(), cy = c.c.y(), dx = c.d.x(), dy = c.d.y();
-            }
-            const double x = ((ax * u + bx) * u + cx) * u + dx;
-            const double y = ((ay * u + by) * u + cy) * u + dy;
-            // The run length only serves the tapers.
-            if (taper > 0.0 && i > 0) {
-                const double ex = x - previousX;
-                const double ey = y - previousY;
-                d += std::sqrt(ex * ex + ey * ey);
-            }
-            previousX = x;
-            previousY = y;
-
-            double V = 0.0;
-            double sampleX = x;
-            double sampleY = y;
-            if (basrelief) {
-                double bx, by;
-                pixels.pixelOf(x, y, bx, by);
-                const QRgb value = readsPicture ? pixels.pixelValue(basreliefImage, bx, by) : White;
-                const int g = PictureSampler::grey(value, invertChannel);
-                double random = 0.0;
-                if (randomAmount > 0.0) {
-                    randomState = qint32(quint32(randomState) * 273419u + 7331341u);
-                    random = (randomState % 10000) * randomScale;
+        // One loop body, compiled twice: with every feature, and without the optional ones (no
+        // bas-relief, mask, profile or taper), which is how most strokes of a page are made.
+        const auto sampleAll = [&](auto plainTag) {
+            constexpr bool plain = decltype(plainTag)::value;
+            for (int i = 0; i < n; ++i) {
+                double t = step * i;
+                if (std::abs(t - S) < 1e-4)
+                    t = S;
+                int segment = int(t);
+                double u = t - segment;
+                if (u == 0.0 && t > 0.0) {
+                    --segment;
+                    u = 1.0;
                 }
-                V = g / 255.0 * rise + random;
-                const QPointF normal = segments.normalAt(t, 0.001);
-                const double length = std::hypot(normal.x(), normal.y());
-                if (length > 0.0) {
-                    sampleX += normal.x() * (V / length);
-                    sampleY += normal.y() * (V / length);
+                if (segment != loaded) {
+                    loaded = segment;
+                    const CubicSegment &c = segmentData[segment];
+                    ax = c.a.x(), ay = c.a.y(), bx = c.b.x(), by = c.b.y();
+                    cx = c.c.x(), cy = c.c.y(), dx = c.d.x(), dy = c.d.y();
                 }
-            }
+                const double x = ((ax * u + bx) * u + cx) * u + dx;
+                const double y = ((ay * u + by) * u + cy) * u + dy;
+                // The run length only serves the tapers.
+                if (!plain && taper > 0.0 && i > 0) {
+                    const double ex = x - previousX;
+                    const double ey = y - previousY;
+                    d += std::sqrt(ex * ex + ey * ey);
+                }
+                previousX = x;
+                previousY = y;
 
-            double px, py;
-            pixels.pixelOf(sampleX, sampleY, px, py);
-            const QRgb value = readsPicture ? pixels.pixelValue(thicknessImage, px, py) : White;
-            double k = variablePart[PictureSampler::grey(value, invertChannel)];
+                double V = 0.0;
+                double sampleX = x;
+                double sampleY = y;
+                if (!plain && basrelief) {
+                    double bx, by;
+                    pixels.pixelOf(x, y, bx, by);
+                    const QRgb value =
+                        readsPicture ? pixels.pixelValue(basreliefImage, bx, by) : White;
+                    const int g = PictureSampler::grey(value, invertChannel);
+                    double random = 0.0;
+                    if (randomAmount > 0.0) {
+                        randomState = qint32(quint32(randomState) * 273419u + 7331341u);
+                        random = (randomState % 10000) * randomScale;
+                    }
+                    V = g / 255.0 * rise + random;
+                    const QPointF normal = segments.normalAt(t, 0.001);
+                    const double length = std::hypot(normal.x(), normal.y());
+                    if (length > 0.0) {
+                        sampleX += normal.x() * (V / length);
+                        sampleY += normal.y() * (V / length);
+                    }
+                }
 
-            if (mask.on()) {
-                const int f = 255 - mask.value(QPointF(px, py));
-                if (f != 0)
-                    k = k * f / 256.0;
-            }
-            if (Sp > 0)
-                k *= profile.pointAt(double(Sp) * i / n).y();
-            if (taper > 0.0) {
-                if (d < taper)
-                    k = k * d / taper;
-                // Chords of the samples may add up to a little more than the measured length.
-                if (d > L - taper && tapersEnd)
-                    k = k * std::max(0.0, L - d) / taper;
-            }
+                double px, py;
+                pixels.pixelOf(sampleX, sampleY, px, py);
+                const QRgb value =
+                    plain || readsPicture ? pixels.pixelValue(thicknessImage, px, py) : White;
+                double k = variablePart[PictureSampler::grey(value, invertChannel)];
 
-            CurveNode &out = node[i];
-            out.x = V * PointsPerMm;
-            out.y = (k + base) * PointsPerMm;
-            out.state = NodeKind::Anchor;
-        }
+                if (plain) {
+                    CurveNode &out = node[i];
+                    out.x = 0.0;
+                    out.y = (k + base) * PointsPerMm;
+                    out.state = NodeKind::Anchor;
+                    continue;
+                }
+                if (mask.on()) {
+                    const int f = 255 - mask.value(QPointF(px, py));
+                    if (f != 0)
+                        k = k * f / 256.0;
+                }
+                if (Sp > 0)
+                    k *= profile.pointAt(double(Sp) * i / n).y();
+                if (taper > 0.0) {
+                    if (d < taper)
+                        k = k * d / taper;
+                    // Chords of the samples may add up to a little more than the measured length.
+                    if (d > L - taper && tapersEnd)
+                        k = k * std::max(0.0, L - d) / taper;
+                }
+
+                CurveNode &out = node[i];
+                out.x = V * PointsPerMm;
+                out.y = (k + base) * PointsPerMm;
+                out.state = NodeKind::Anchor;
+            }
+        };
+        if (!basrelief && !mask.on() && Sp == 0 && taper <= 0.0 && readsPicture)
+            sampleAll(std::true_type());
+        else
+            sampleAll(std::false_type());
 
         if (widths->nodeCount() > 1) {
             // A window wider than the nodes smooths no more; the bound keeps it an int.

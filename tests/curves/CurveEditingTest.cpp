@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
+#include <random>
 
 namespace {
 
@@ -108,6 +110,76 @@ TEST(CurveEditing, SmoothingAveragesPositions)
         high = std::max(high, node.y);
     }
     EXPECT_LE(high - low, 1.0 + 1e-12);
+}
+
+// The moving average step by step as the rules give it (a queue of points, running sums, nodes
+// updated in place), to check the engine's version on many curves, windows and ranges.
+void referenceSmoothing(CurveNodeList &nodes, int start, int end, int window, int flags)
+{
+    const int len = end - start;
+    const int w = std::min(len, window);
+    if (w < 2)
+        return;
+    const QPointF ps = nodes[start].point();
+    const QPointF pe = nodes[end].point();
+    const int firstLead = len < window ? start - len : start;
+    const int leadLimit = len < window ? end + len : end;
+    std::deque<QPointF> queue;
+    double sx = 0, sy = 0;
+    int trail = firstLead, lead = firstLead;
+    while (trail < end) {
+        const QPointF v = lead < start ? ps : lead >= end ? pe : nodes[lead].point();
+        queue.push_back(v);
+        sx += v.x();
+        sy += v.y();
+        ++lead;
+        if (lead - trail > w || lead == leadLimit) {
+            sx -= queue.front().x();
+            sy -= queue.front().y();
+            queue.pop_front();
+            ++trail;
+        }
+        if (queue.empty())
+            break;
+        const int mid = int(std::lround((lead + trail) / 2.0));
+        if (mid >= start && mid <= end) {
+            if (flags & 1)
+                nodes[mid].x = sx / queue.size();
+            if (flags & 2)
+                nodes[mid].y = sy / queue.size();
+        }
+    }
+    if (nodes.size() > 1 && std::abs(nodes[0].x - nodes[1].x) < 1e-12 &&
+        std::abs(nodes[0].y - nodes[1].y) < 1e-12)
+        nodes.removeFirst();
+}
+
+TEST(CurveEditing, SmoothingMatchesTheMovingAverageStepByStep)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+    for (int round = 0; round < 300; ++round) {
+        const int count = 2 + int(random() % 40);
+        CurveNodeList nodes;
+        for (int i = 0; i < count; ++i)
+            nodes.append(CurveNode(coordinate(random), coordinate(random), A));
+        if (round % 5 == 0)
+            nodes[1] = nodes[0]; // a repeated first node is dropped afterwards
+        const int start = int(random() % count);
+        const int end = start + int(random() % (count - start));
+        const int window = int(random() % 12);
+        const int flags = int(random() % 4);
+        CurveNodeList expected = nodes;
+        referenceSmoothing(expected, start, end, window, flags);
+        const vxGraphics curve = makeCurve(nodes, false);
+        curveOf(curve)->smoothNodeRange(start, end, window, flags);
+        const CurveNodeList &got = curveOf(curve)->nodes;
+        ASSERT_EQ(got.size(), expected.size()) << round;
+        for (int i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].x, expected[i].x, 1e-9) << round << " node " << i;
+            EXPECT_NEAR(got[i].y, expected[i].y, 1e-9) << round << " node " << i;
+        }
+    }
 }
 
 TEST(CurveEditing, TrimReverseRotateAndQueries)
