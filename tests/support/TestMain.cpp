@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -17,7 +16,9 @@ extern "C" const char *__lsan_default_suppressions()
 }
 
 // Every test binary shares this main: the document objects need a Qt application object, and the
-// settings must never touch the developer's own configuration.
+// settings must never touch the developer's own configuration. Each process gets folders of its
+// own: QStandardPaths' test mode would send every test process to one shared ~/.qttest, where a
+// test that changes a setting races the others.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -27,7 +28,6 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
