@@ -1,8 +1,11 @@
 #pragma once
 
+#include "project/DocumentKinds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+
 
 // The main of every benchmark program: the document objects need a Qt application, and the
 // benchmarks never open a window.
@@ -10,6 +13,7 @@ inline int runBenchmarks(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    registerDocumentKinds();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -133,6 +133,10 @@ public:
     virtual void invalidatePreview();
     virtual bool isDescendantOf(const vxGraphics &ancestor) const;
     virtual void writeEps(QTextStream &, ExportContext &) {}
+    // Objects that render strokes (strokes groups and meshes, above this folder) answer these two:
+    // a section above changed how it masks them, or everything must be rendered again.
+    virtual void enclosingMaskChanged() {}
+    virtual void invalidateAllStrokes() {}
 
     static void setParent(const vxGraphics &object, const vxGraphics &parent);
     const vxGraphics &parent() const { return parentHandle; }

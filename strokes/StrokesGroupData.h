@@ -71,6 +71,8 @@ public:
     bool findHoverTarget(const vCanvasEvent &event, vxGraphics &out) override;
     GroupStructure structure() override;
     void restoreStructure(const GroupStructure &snapshot) override;
+    void enclosingMaskChanged() override;
+    void invalidateAllStrokes() override;
 
     // Brings every template's strokes up to date: the pass driver of each template that needs
     // it (clones last), then the passes that combine templates and the drawn intervals.
