@@ -7,8 +7,6 @@
 #include <QDomDocument>
 #include <QPainter>
 
-#include <utility>
-
 ShapeData::~ShapeData() = default;
 
 vxGraphics ShapeData::create(const QVector<vxGraphics> &curves, const QPen &pen,
@@ -39,32 +37,22 @@ bool ShapeData::readXml(const QDomElement &element, XmlIoContext *context)
     const QDomElement curvesElement = element.firstChildElement(QStringLiteral("curves"));
     if (curvesElement.isNull())
         return false;
-    const vxGraphics group = readGraphicsObject(curvesElement, context);
-    if (!isGroupFamily(group))
+    bool ok = false;
+    const quint32 groupType = curvesElement.attribute(QStringLiteral("type")).toUInt(&ok, 10);
+    if (!ok || (groupType & 0x01000100u) != 0x01000100u)
         return false;
-    // The group made its children point back at it. A shape is no parent: those links go, and
-    // whatever is not a curve is dropped. A group the file shares with another place (through
-    // "href_id") is left as it is.
-    auto *source = group.as<GraphicsGroupData>();
-    QVector<vxGraphics> children = source->childList();
-    int backLinks = 0;
-    for (const vxGraphics &child : qAsConst(children))
-        backLinks += child && child.as<GraphicsBaseData>()->parent() == group;
-    const bool own = group->ref.loadRelaxed() == 1 + backLinks;
-    if (own)
-        source->clear();
+    // The group's children are read one by one rather than through a group object: what is not a
+    // curve is never made, and the curves get no parent link to a group that would be dropped.
     curves.clear();
-    for (vxGraphics &child : children) {
-        if (!child)
+    const QDomElement objects = curvesElement.firstChildElement(QStringLiteral("Objects"));
+    for (QDomElement child = objects.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const quint32 type = child.attribute(QStringLiteral("type")).toUInt(&ok, 10);
+        if (!ok || type != 0x01002400u)
             continue;
-        if (!isCurve(child)) {
-            if (own)
-                releaseDroppedChild(std::exchange(child, vxGraphics()), group.data());
-            continue;
-        }
-        if (own && child.as<GraphicsBaseData>()->parent() == group)
-            GraphicsBaseData::setParent(child, vxGraphics());
-        curves.append(child);
+        const vxGraphics curve = readGraphicsObject(child, context);
+        if (isCurve(curve))
+            curves.append(curve);
     }
     cachedPath = QPainterPath();
     markChanged();

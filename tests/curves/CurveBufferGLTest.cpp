@@ -44,6 +44,24 @@ struct CountingForm
     }
 };
 
+// Makes the context current and clears it, with pixel coordinates, y down, as in the read image.
+void startPixelFrame(GlTestContext &gl)
+{
+    gl.makeCurrent();
+    gl.clear();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, W, H, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+QImage readFrame(GlTestContext &gl)
+{
+    glFinish();
+    return gl.read();
+}
+
 class CurveBufferGL : public ::testing::Test
 {
 protected:
@@ -52,22 +70,8 @@ protected:
         ASSERT_TRUE(gl.create(QSize(W, H))) << qPrintable(gl.error());
         startFrame();
     }
-    // Pixel coordinates with y down, as in the read image.
-    void startFrame()
-    {
-        gl.makeCurrent();
-        gl.clear();
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, W, H, 0, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    }
-    QImage frame()
-    {
-        glFinish();
-        return gl.read();
-    }
+    void startFrame() { startPixelFrame(gl); }
+    QImage frame() { return readFrame(gl); }
 
     GlTestContext gl;
 };
@@ -209,21 +213,16 @@ TEST_F(CurveBufferGL, BuffersAreDeletedOnlyInTheirOwnContext)
     CurveData::drawGLBuffer(first, 1.0, form);
     const GLuint firstName = curveOf(first)->vertexBuffer;
 
-    second.makeCurrent();
-    second.clear();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, W, H, 0, -1, 1);
+    startPixelFrame(second);
     const vxGraphics other = gridLine(0.705, 1);
     CurveData::drawGLBuffer(other, 1.0, form);
     const GLuint otherName = curveOf(other)->vertexBuffer;
 
     first.reset(); // the second context is current
-    second.clear();
+    startPixelFrame(second);
     CurveData::drawGLBuffer(other, 1.0, form);
     EXPECT_TRUE(glIsBufferARB(otherName));
-    glFinish();
-    EXPECT_TRUE(dark(second.read(), 100, 70));
+    EXPECT_TRUE(dark(readFrame(second), 100, 70));
 
     // Drawn in the first context again, the first curve's name goes there.
     startFrame();
@@ -245,16 +244,12 @@ TEST_F(CurveBufferGL, CurveDrawnInAnotherContextGetsABufferThere)
 
     GlTestContext second;
     ASSERT_TRUE(second.create(QSize(W, H))) << qPrintable(second.error());
-    second.clear();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, W, H, 0, -1, 1);
+    startPixelFrame(second);
     form.maps = 0;
     CurveData::drawGLBuffer(curve, 1.0, form);
     EXPECT_EQ(form.maps, 51); // filled anew for this context
     EXPECT_TRUE(glIsBufferARB(curveOf(curve)->vertexBuffer));
-    glFinish();
-    EXPECT_TRUE(dark(second.read(), 100, 50));
+    EXPECT_TRUE(dark(readFrame(second), 100, 50));
 
     startFrame();
     ASSERT_TRUE(glIsBufferARB(firstName));
