@@ -29,6 +29,20 @@ vxGraphics pageContent()
         {{QRectF(10, 10, 20, 10), Qt::black}, {QRectF(90, 40, 30, 30), Qt::red}});
 }
 
+// The page content on a 100 x 50 point page at 144 dpi.
+void expectPageContent(const QImage &image, const char *what)
+{
+    ASSERT_EQ(image.size(), QSize(200, 100)) << what;
+    EXPECT_EQ(image.pixel(40, 30), qRgb(0, 0, 0)) << what;
+    EXPECT_EQ(image.pixel(19, 30), qRgb(255, 255, 255)) << what;
+    EXPECT_EQ(image.pixel(61, 30), qRgb(255, 255, 255)) << what;
+    EXPECT_EQ(image.pixel(100, 60), qRgb(255, 255, 255)) << what;
+    // Red up to the right and bottom edges, where the page cuts it.
+    EXPECT_EQ(image.pixel(181, 81), qRgb(255, 0, 0)) << what;
+    EXPECT_EQ(image.pixel(199, 99), qRgb(255, 0, 0)) << what;
+    EXPECT_EQ(image.pixel(179, 99), qRgb(255, 255, 255)) << what;
+}
+
 bool exportTo(const vxGraphics &object, const QString &fileName, int format, int dpi,
               const QRectF &page)
 {
@@ -156,16 +170,7 @@ TEST(RasterExport, PaintsWithPointsScaledToPixelsAndThePageOriginAtTheTopLeft)
         const vxGraphics content = pageContent();
         const QString name = folder.filePath(QStringLiteral("page.png"));
         ASSERT_TRUE(exportTo(content, name, ExportContext::PNG, 144, page));
-        const QImage image(name);
-        ASSERT_EQ(image.size(), QSize(200, 100));
-        EXPECT_EQ(image.pixel(40, 30), qRgb(0, 0, 0)) << page.x();
-        EXPECT_EQ(image.pixel(19, 30), qRgb(255, 255, 255));
-        EXPECT_EQ(image.pixel(61, 30), qRgb(255, 255, 255));
-        EXPECT_EQ(image.pixel(100, 60), qRgb(255, 255, 255));
-        // Red up to the right and bottom edges, where the page cuts it.
-        EXPECT_EQ(image.pixel(181, 81), qRgb(255, 0, 0));
-        EXPECT_EQ(image.pixel(199, 99), qRgb(255, 0, 0));
-        EXPECT_EQ(image.pixel(179, 99), qRgb(255, 255, 255));
+        expectPageContent(QImage(name), page.x() == 0 ? "page at 0, 0" : "page elsewhere");
 
         const PaintedRects *painted = PaintedRects::of(content);
         ASSERT_EQ(painted->contexts.size(), 1);
@@ -314,12 +319,7 @@ TEST(RasterExport, PdfIsOnePageOfThePageSizeWithTheSamePainting)
                   QStringLiteral("-sOutputFile=") + rendered, name},
                  output))
         GTEST_SKIP() << "Ghostscript is not installed";
-    const QImage image(rendered);
-    ASSERT_EQ(image.size(), QSize(200, 100));
-    EXPECT_EQ(image.pixel(40, 30), qRgb(0, 0, 0));
-    EXPECT_EQ(image.pixel(100, 60), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(19, 30), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(190, 90), qRgb(255, 0, 0));
+    expectPageContent(QImage(rendered), "PDF");
 }
 
 TEST(RasterExportTools, PngcheckFindsAValidPngWithItsPhysicalSize)
