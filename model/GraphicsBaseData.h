@@ -32,6 +32,9 @@ struct PaintContext {
     bool previewMode = false;        // painting a preview icon: section layers paint all levels
     int level = -1;                  // -1: every level
     QColor paperColor = Qt::white;
+    // A preview painting that the process-wide paint cancel may break off; exports and icons
+    // leave it false and always paint everything.
+    bool cancellable = false;
 };
 
 // Made by the canvas for every repaint.

@@ -1,0 +1,374 @@
+#include "TestTemplate.h"
+
+#include "curves/CurveData.h"
+#include "strokes/StrokesGroupData.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/TestArtifacts.h"
+
+#include <gtest/gtest.h>
+
+#include <QOpenGLPaintDevice>
+#include <QPainter>
+
+#include <GL/gl.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int Side = 100;
+
+// A page of 100 x 100 points drawn one point per pixel through the canvas's path: a QPainter on
+// the framebuffer, the group drawn inside its native painting.
+struct Canvas
+{
+    bool create()
+    {
+        if (!gl.create(QSize(Side, Side)))
+            return false;
+        device = std::make_unique<QOpenGLPaintDevice>(QSize(Side, Side));
+        return true;
+    }
+
+    QImage draw(StrokesGroupData &group, bool highlight = false)
+    {
+        gl.makeCurrent();
+        gl.clear();
+        {
+            QPainter painter(device.get());
+            DrawContext context;
+            context.painter = &painter;
+            context.highlight = highlight;
+            group.draw(context);
+        }
+        glFinish();
+        return gl.read();
+    }
+
+    GlTestContext gl;
+    std::unique_ptr<QOpenGLPaintDevice> device;
+};
+
+// A black stroke through the points; with a width function of constant full width when `width`
+// is positive.
+vxGraphics stroke(const QVector<QPointF> &points, bool closed, double width)
+{
+    vxGraphics curve = CurveData::fromPoints(points, closed, Qt::black, Qt::black);
+    if (width > 0.0) {
+        GraphFuncData::setWidthFunction(
+            curve, CurveData::fromPoints({QPointF(0, width), QPointF(0, width)}, false, Qt::black,
+                                         Qt::black));
+    }
+    curve.as<CurveData>()->refresh();
+    return curve;
+}
+
+vxGraphics templateOf(const QVector<vxGraphics> &strokes, int drawMode = 1)
+{
+    const vxGraphics t = TestTemplate::create();
+    TestTemplate::of(t)->drawMode = drawMode;
+    for (const vxGraphics &s : strokes)
+        t.as<GraphicsGroupData>()->append(s);
+    return t;
+}
+
+struct Group
+{
+    ~Group() { handle->dispose(); }
+    StrokesGroupData &g() { return *handle.as<StrokesGroupData>(); }
+    vxGraphics handle = StrokesGroupData::create();
+};
+
+bool inked(const QImage &image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 100;
+}
+
+bool blank(const QImage &image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) > 230;
+}
+
+#define REQUIRE_CANVAS(canvas)                                                                     \
+    Canvas canvas;                                                                                 \
+    if (!canvas.create())                                                                          \
+        GTEST_SKIP() << qPrintable(canvas.gl.error());
+
+// The positive square's band (10 wide), a negative square (band 4 wide) across its top edge, and
+// a straight stroke of area 0.
+struct StencilScene
+{
+    explicit StencilScene(int drawMode)
+    {
+        const vxGraphics positive =
+            stroke({QPointF(20, 20), QPointF(80, 20), QPointF(80, 80), QPointF(20, 80)}, true, 10);
+        const vxGraphics negative =
+            stroke({QPointF(45, 10), QPointF(45, 30), QPointF(55, 30), QPointF(55, 10)}, true, 4);
+        const vxGraphics flat = stroke({QPointF(10, 90), QPointF(90, 90)}, false, 6);
+        // The negative stroke comes first, the zero one between: the order of the strokes must
+        // not matter.
+        group.g().appendChild(templateOf({flat, negative, positive}, drawMode));
+    }
+    Group group;
+};
+
+struct Probe
+{
+    const char *what;
+    int x, y;
+    bool plainInk;   // drawing mode 1
+    bool stencilInk; // drawing mode 2
+};
+
+TEST(StrokesDrawingGL, StencilModeHidesUnderNegativeStrokesAndDropsFlatOnes)
+{
+    REQUIRE_CANVAS(canvas);
+    ASSERT_GT(CurveData::fromPoints({QPointF(20, 20), QPointF(80, 20), QPointF(80, 80)}, true,
+                                    Qt::black, Qt::black)
+                  .as<CurveData>()
+                  ->signedArea(),
+              0.0);
+    const Probe probes[] = {
+        {"positive band", 30, 20, true, true},
+        {"positive band, right side", 80, 50, true, true},
+        {"positive band under the negative band", 45, 20, true, false},
+        {"positive band inside the negative square", 50, 20, true, true},
+        {"negative band alone", 50, 30, true, false},
+        {"zero-area stroke", 50, 90, true, false},
+        {"paper", 50, 50, false, false},
+    };
+    StencilScene plain(1);
+    StencilScene stencil(2);
+    const QImage plainImage = canvas.draw(plain.group.g());
+    const QImage stencilImage = canvas.draw(stencil.group.g());
+    stencilImage.save(testArtifactPath("strokes", "stencil-mode.png"));
+    for (const Probe &p : probes) {
+        EXPECT_EQ(inked(plainImage, p.x, p.y), p.plainInk) << p.what << " (mode 1)";
+        EXPECT_EQ(inked(stencilImage, p.x, p.y), p.stencilInk) << p.what << " (mode 2)";
+        if (!p.stencilInk) {
+            EXPECT_TRUE(blank(stencilImage, p.x, p.y)) << p.what << " (mode 2)";
+        }
+    }
+}
+
+TEST(StrokesDrawingGL, NegativeStrokesHideOnlyFromTheirOwnTemplate)
+{
+    REQUIRE_CANVAS(canvas);
+    StencilScene scene(2);
+    // A later plain template crosses the hidden place.
+    scene.group.g().appendChild(templateOf({stroke({QPointF(40, 20), QPointF(50, 20)}, false, 2)}));
+    const QImage image = canvas.draw(scene.group.g());
+    EXPECT_TRUE(inked(image, 45, 20));
+    EXPECT_TRUE(blank(image, 45, 17)); // the first template's band stays hidden around it
+}
+
+TEST(StrokesDrawingGL, WidthStripFollowsWidthAndSideOffset)
+{
+    REQUIRE_CANVAS(canvas);
+    Group group;
+    // Full width 10, shifted by 10 to the left of the direction of travel.
+    vxGraphics shifted = stroke({QPointF(10, 30), QPointF(90, 30)}, false, 0);
+    GraphFuncData::setWidthFunction(
+        shifted,
+        CurveData::fromPoints({QPointF(10, 10), QPointF(10, 10)}, false, Qt::black, Qt::black));
+    // Without width function: a one-pixel line.
+    const vxGraphics hairline = stroke({QPointF(10, 70), QPointF(90, 70)}, false, 0);
+    group.g().appendChild(templateOf({shifted, hairline}));
+    const QImage image = canvas.draw(group.g());
+    // Left of a stroke travelling in +x is towards -y on a y-down page: the band is 15..25.
+    EXPECT_TRUE(blank(image, 50, 30));
+    EXPECT_TRUE(inked(image, 50, 20));
+    EXPECT_TRUE(inked(image, 50, 16));
+    EXPECT_TRUE(blank(image, 50, 13));
+    EXPECT_TRUE(blank(image, 50, 27));
+    int inkedRows = 0;
+    for (int y = 60; y < 80; ++y)
+        inkedRows += qGray(image.pixel(50, y)) < 200 ? 1 : 0;
+    EXPECT_GE(inkedRows, 1);
+    EXPECT_LE(inkedRows, 2);
+}
+
+TEST(StrokesDrawingGL, OnlyDirtyTemplatesAreRecordedAgain)
+{
+    REQUIRE_CANVAS(canvas);
+    Group group;
+    const vxGraphics first = templateOf({stroke({QPointF(10, 20), QPointF(90, 20)}, false, 6)});
+    const vxGraphics second = templateOf({stroke({QPointF(10, 60), QPointF(90, 60)}, false, 6)});
+    group.g().appendChild(first);
+    group.g().appendChild(second);
+    QImage image = canvas.draw(group.g());
+    ASSERT_TRUE(inked(image, 50, 20));
+    ASSERT_TRUE(inked(image, 50, 60));
+    const quint32 firstList = group.g().displayListOf(first);
+    const quint32 secondList = group.g().displayListOf(second);
+    ASSERT_NE(firstList, 0u);
+    ASSERT_NE(secondList, 0u);
+    EXPECT_TRUE(group.g().dirtyChildren().isEmpty());
+
+    // Both templates get new strokes; only the first is reported as rendered.
+    for (const vxGraphics &t : {first, second}) {
+        auto *strokes = t.as<GraphicsGroupData>();
+        CurveData *line = strokes->childAt(0).as<CurveData>();
+        for (CurveNode &node : line->nodes)
+            node.y += 20;
+        line->refresh();
+    }
+    group.g().markChildRendered(first);
+    image = canvas.draw(group.g());
+    EXPECT_TRUE(blank(image, 50, 20));
+    EXPECT_TRUE(inked(image, 50, 40));
+    EXPECT_TRUE(inked(image, 50, 60)); // the old recording of the second
+    EXPECT_TRUE(blank(image, 50, 80));
+    EXPECT_EQ(group.g().displayListOf(first), firstList);
+    EXPECT_EQ(group.g().displayListOf(second), secondList);
+
+    // A repaint without changes records nothing: a stroke edited behind the group's back stays
+    // as recorded.
+    CurveData *line = first.as<GraphicsGroupData>()->childAt(0).as<CurveData>();
+    for (CurveNode &node : line->nodes)
+        node.y = 90;
+    image = canvas.draw(group.g());
+    EXPECT_TRUE(inked(image, 50, 40));
+    EXPECT_TRUE(blank(image, 50, 90));
+}
+
+TEST(StrokesDrawingGL, ListOfARemovedTemplateIsDeletedAtTheNextDraw)
+{
+    REQUIRE_CANVAS(canvas);
+    Group group;
+    const vxGraphics first = templateOf({stroke({QPointF(10, 20), QPointF(90, 20)}, false, 6)});
+    const vxGraphics second = templateOf({stroke({QPointF(10, 60), QPointF(90, 60)}, false, 6)});
+    group.g().appendChild(first);
+    group.g().appendChild(second);
+    canvas.draw(group.g());
+    const GLuint list = group.g().displayListOf(second);
+    ASSERT_TRUE(glIsList(list));
+
+    group.g().removeChild(second);
+    EXPECT_EQ(group.g().displayListOf(second), 0u);
+    const QImage image = canvas.draw(group.g());
+    EXPECT_FALSE(glIsList(list));
+    EXPECT_TRUE(glIsList(group.g().displayListOf(first)));
+    EXPECT_TRUE(inked(image, 50, 20));
+    EXPECT_TRUE(blank(image, 50, 60));
+}
+
+TEST(StrokesDrawingGL, ListsLetGoOfOutsideDrawAreDeletedAtTheNextDraw)
+{
+    REQUIRE_CANVAS(canvas);
+    struct Case
+    {
+        const char *what;
+        void (*letGo)(Group &);
+    };
+    const Case cases[] = {
+        {"removeAllTemplates", [](Group &g) { g.g().removeAllTemplates(); }},
+        {"dispose", [](Group &g) { g.g().dispose(); }},
+        {"destructor",
+         [](Group &g) {
+             // The templates point back at the group: without them the last handle frees it.
+             for (int i = 0; i < g.g().childCount(); ++i)
+                 GraphicsBaseData::setParent(g.g().childAt(i), vxGraphics());
+             g.handle = StrokesGroupData::create();
+         }},
+    };
+    for (const Case &c : cases) {
+        Group group;
+        for (int y : {20, 60})
+            group.g().appendChild(templateOf({stroke({QPointF(10, y), QPointF(90, y)}, false, 6)}));
+        canvas.draw(group.g());
+        QVector<GLuint> lists;
+        for (int i = 0; i < 2; ++i)
+            lists.append(group.g().displayListOf(group.g().childAt(i)));
+        for (GLuint list : lists)
+            ASSERT_TRUE(glIsList(list)) << c.what;
+
+        c.letGo(group);
+        // Not from there: they wait for a draw in their context, which may be another group's.
+        for (GLuint list : lists)
+            EXPECT_TRUE(glIsList(list)) << c.what;
+        Group other;
+        canvas.draw(other.g());
+        for (GLuint list : lists)
+            EXPECT_FALSE(glIsList(list)) << c.what;
+    }
+}
+
+TEST(StrokesDrawingGL, ListsAreDeletedInTheirOwnContext)
+{
+    REQUIRE_CANVAS(first);
+    Canvas second;
+    ASSERT_TRUE(second.create()) << qPrintable(second.gl.error());
+    Group group;
+    group.g().appendChild(templateOf({stroke({QPointF(10, 20), QPointF(90, 20)}, false, 6)}));
+    const vxGraphics t = group.g().childAt(0);
+
+    first.draw(group.g());
+    const GLuint inFirst = group.g().displayListOf(t);
+    ASSERT_TRUE(glIsList(inFirst));
+
+    // Drawn in another context, the group records there; its old list is left alone until the
+    // first context draws again.
+    const QImage image = second.draw(group.g());
+    EXPECT_TRUE(inked(image, 50, 20));
+    const GLuint inSecond = group.g().displayListOf(t);
+    EXPECT_TRUE(glIsList(inSecond));
+
+    first.gl.makeCurrent();
+    EXPECT_TRUE(glIsList(inFirst));
+    Group other;
+    first.draw(other.g());
+    EXPECT_FALSE(glIsList(inFirst));
+
+    second.gl.makeCurrent();
+    EXPECT_TRUE(glIsList(inSecond));
+}
+
+TEST(StrokesDrawingGL, SelectedGroupIsShadedOverItsBounds)
+{
+    REQUIRE_CANVAS(canvas);
+    Group group;
+    group.g().appendChild(templateOf({stroke({QPointF(10, 20), QPointF(90, 80)}, false, 2)}));
+    const QImage plain = canvas.draw(group.g());
+    EXPECT_TRUE(blank(plain, 70, 30));
+    const QImage shaded = canvas.draw(group.g(), true);
+    EXPECT_NEAR(qGray(shaded.pixel(70, 30)), 255 - 80 * 175 / 255, 3);
+    EXPECT_TRUE(blank(shaded, 5, 5)); // outside the bounds
+    EXPECT_TRUE(inked(shaded, 50, 50));
+}
+
+TEST(StrokesDrawingGL, DamagedStrokesDrawNothingAndDoNotHang)
+{
+    REQUIRE_CANVAS(canvas);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Group group;
+    // Width functions of one node and of none, a NaN width, NaN and infinite nodes, one node,
+    // and a line 1e12 long: none may hang or divide by zero.
+    vxGraphics oneNodeWidth = stroke({QPointF(10, 20), QPointF(90, 20)}, false, 0);
+    GraphFuncData::setWidthFunction(
+        oneNodeWidth, CurveData::fromPoints({QPointF(0, 6)}, false, Qt::black, Qt::black));
+    vxGraphics noNodeWidth = stroke({QPointF(10, 40), QPointF(90, 40)}, false, 0);
+    GraphFuncData::setWidthFunction(noNodeWidth, CurveData::create());
+    vxGraphics nanWidth = stroke({QPointF(10, 60), QPointF(90, 60)}, false, 0);
+    GraphFuncData::setWidthFunction(
+        nanWidth,
+        CurveData::fromPoints({QPointF(0, nan), QPointF(0, nan)}, false, Qt::black, Qt::black));
+    group.g().appendChild(templateOf({
+        oneNodeWidth,
+        noNodeWidth,
+        nanWidth,
+        stroke({QPointF(nan, 0), QPointF(50, 50)}, false, 4),
+        stroke({QPointF(inf, 0), QPointF(50, 50)}, false, 0),
+        stroke({QPointF(50, 50)}, false, 4),
+        stroke({QPointF(0, 95), QPointF(1e12, 95)}, false, 2),
+    }));
+    const QImage image = canvas.draw(group.g());
+    EXPECT_TRUE(inked(image, 50, 20)); // width 6 from the single node
+    EXPECT_TRUE(inked(image, 50, 17));
+    EXPECT_LT(qGray(image.pixel(50, 40)), 200); // a plain line
+    EXPECT_TRUE(blank(image, 50, 60));
+    EXPECT_TRUE(inked(image, 50, 95));
+}
+
+} // namespace
