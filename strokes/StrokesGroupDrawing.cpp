@@ -4,6 +4,7 @@
 #include "strokes/StrokesGroupData.h"
 
 #include "curves/CurveData.h"
+#include "curves/CurveOutline.h"
 #include "curves/CurveSegments.h"
 #include "curves/CurveStepper.h"
 #include "model/vEnvironment.h"
@@ -116,43 +117,35 @@ struct StrokeExtent
     bool drawable() const { return segments > 0 && length > 0.0 && std::isfinite(length); }
 };
 
-// About one step per unit of length, at least 10 per segment. Lengths from damaged files (1e12)
-// must not overflow the int or make a walk that never ends, so a segment gets at most
-// MaxStepsPerSegment steps and a whole curve at most MaxStepsPerCurve (but one per segment).
-constexpr int MinStepsPerSegment = 10;
-constexpr int MaxStepsPerSegment = 4096;
-constexpr int MaxStepsPerCurve = 1 << 20;
-
-int stepsPerSegment(const StrokeExtent &extent)
+// Steps per segment of the walk along a stroke, with the outline builder's caps, so that lengths
+// and node counts from damaged files neither overflow nor make a walk that never ends.
+int walkSteps(const StrokeExtent &extent)
 {
-    const double mean = extent.length / extent.segments;
-    int steps = mean >= MinStepsPerSegment ? int(std::min(mean, double(MaxStepsPerSegment)))
-                                           : MinStepsPerSegment;
-    if (double(steps) * extent.segments > MaxStepsPerCurve)
-        steps = std::max(1, MaxStepsPerCurve / extent.segments);
-    return steps;
+    const int steps = CurveOutlineBuilder::stepsPerSegment(extent.length, extent.segments);
+    return std::min(steps, std::max(1, CurveOutlineBuilder::MaxStepsPerCurve / extent.segments));
 }
 
-// The width function of a stroke read at curve parameters of the walk: (side offset, full
-// width). A function of one node has that node's value everywhere; one without nodes is no
-// function at all, and the stroke is drawn as a plain line.
+// The width function a stroke is drawn with: in effect, a curve, and with at least one node (a
+// function without nodes gives no width anywhere, and the stroke is drawn as a plain line).
+const CurveData *widthFunctionOf(const CurveData &stroke)
+{
+    if (!stroke.hasWidthFunction() || !isCurve(stroke.widthFunction()))
+        return nullptr;
+    const auto *function = stroke.widthFunction().as<CurveData>();
+    return function->nodes.isEmpty() ? nullptr : function;
+}
+
+// The width function read at curve parameters of the walk: (side offset, full width). A function
+// of one node has that node's value everywhere.
 class WidthReader
 {
 public:
-    explicit WidthReader(const CurveData &stroke)
+    explicit WidthReader(const CurveData &function) : evaluator(function.segments())
     {
-        if (!stroke.hasWidthFunction())
-            return;
-        const auto *function = stroke.widthFunction().as<CurveData>();
-        if (function->nodes.isEmpty())
-            return;
-        valid = true;
-        evaluator = CurveSegments(function->segments());
         if (evaluator.count == 0)
-            constant = function->nodes.first().point();
+            constant = function.nodes.first().point();
     }
 
-    bool valid = false;
     int segments() const { return evaluator.count; }
     QPointF at(double t)
     {
@@ -190,13 +183,13 @@ void drawStrokeGL(const CurveData &stroke)
     const StrokeExtent extent(stroke);
     if (!extent.drawable())
         return;
-    const int steps = stepsPerSegment(extent);
+    const int steps = walkSteps(extent);
     const QColor colour = stroke.brushColor();
     glColor3f(GLfloat(colour.redF()), GLfloat(colour.greenF()), GLfloat(colour.blueF()));
 
-    WidthReader width(stroke);
     CurveStepper walk(stroke, steps);
-    if (!width.valid) {
+    const CurveData *function = widthFunctionOf(stroke);
+    if (!function) {
         glBegin(GL_LINE_STRIP);
         while (walk.next())
             glVertex2d(walk.point.x(), walk.point.y());
@@ -204,6 +197,7 @@ void drawStrokeGL(const CurveData &stroke)
         return;
     }
 
+    WidthReader width(*function);
     const double widthStep = double(width.segments()) / (double(extent.segments) * steps);
     QPointF previous = pointBeforeWalk(stroke, steps);
     int k = 0;
@@ -423,48 +417,9 @@ namespace {
 // Buffers of one painting, reused from stroke to stroke so that no outline point allocates.
 struct PaintScratch
 {
-    QVector<QPointF> left;
-    QVector<QPointF> right;
+    CurveOutlineBuilder outline;
+    QVector<QPointF> polyline;
 };
-
-// The filled outline of a stroke with a width function: both sides of the walk at half the
-// width, the left side forwards and the right side back.
-QPainterPath widthOutline(const CurveData &stroke, WidthReader &width, int segments, int steps,
-                          PaintScratch &scratch)
-{
-    scratch.left.clear();
-    scratch.right.clear();
-    const double widthStep = double(width.segments()) / (double(segments) * steps);
-    QPointF previous = pointBeforeWalk(stroke, steps);
-    CurveStepper walk(stroke, steps);
-    int k = 0;
-    while (walk.next()) {
-        const QPointF p = walk.point;
-        const QPointF d = previous - p;
-        const double length = std::hypot(d.x(), d.y());
-        if (length == 0.0)
-            continue;
-        const double half = width.at(k * widthStep).y() / 2.0;
-        ++k;
-        previous = p;
-        const QPointF offset(-d.y() / length * half, d.x() / length * half);
-        if (!isFinite(offset))
-            continue;
-        scratch.left.append(p + offset);
-        scratch.right.append(p - offset);
-    }
-    QPainterPath outline;
-    if (scratch.left.size() < 2)
-        return outline;
-    outline.reserve(scratch.left.size() + scratch.right.size() + 2);
-    outline.moveTo(scratch.left.first());
-    for (int i = 1; i < scratch.left.size(); ++i)
-        outline.lineTo(scratch.left.at(i));
-    for (int i = scratch.right.size() - 1; i >= 0; --i)
-        outline.lineTo(scratch.right.at(i));
-    outline.closeSubpath();
-    return outline;
-}
 
 // The path of a closed stroke through its own segments; the curve's cached path is not used,
 // since filling it would write into a curve that other threads read.
@@ -509,26 +464,25 @@ void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext 
                  PaintScratch &scratch)
 {
     if (context.scale != 1.0) {
-        // Thumbnails leave out what covers less than two device pixels.
+        // Thumbnails leave out what covers less than two device pixels. A line is at least one
+        // pixel thick: a bare width x height would drop every horizontal or vertical stroke,
+        // however long.
         const QRectF device = painter.transform().mapRect(strokeBounds(stroke));
-        if (!(device.width() * device.height() >= 2.0))
+        if (!(std::max(device.width(), 1.0) * std::max(device.height(), 1.0) >= 2.0))
             return;
     }
     const StrokeExtent extent(stroke);
     if (!extent.drawable())
         return;
-    const int steps = stepsPerSegment(extent);
+    const int steps = walkSteps(extent);
 
-    WidthReader width(stroke);
-    if (width.valid) {
-        const double scaled = steps * context.scale;
-        const int s = scaled >= 1.0 ? int(std::min(scaled, double(steps))) : 1;
-        const QPainterPath outline = widthOutline(stroke, width, extent.segments, s, scratch);
-        if (outline.isEmpty())
+    if (const CurveData *function = widthFunctionOf(stroke)) {
+        const int scaled = CurveOutlineBuilder::scaledSteps(steps, context.scale);
+        if (!scratch.outline.build(stroke, *function, scaled, context.fitStrokeOutlines))
             return;
         painter.setPen(hairlinePen(stroke.penColor()));
         painter.setBrush(QBrush(stroke.brushColor(), Qt::SolidPattern));
-        painter.drawPath(outline);
+        painter.drawPath(scratch.outline.outline());
         return;
     }
     if (stroke.closed) {
@@ -538,15 +492,15 @@ void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext 
         return;
     }
     // An open line has no inside: a brush would fill between its ends.
-    scratch.left.clear();
+    scratch.polyline.clear();
     CurveStepper walk(stroke, steps);
     while (walk.next())
-        scratch.left.append(walk.point);
-    if (scratch.left.size() < 2)
+        scratch.polyline.append(walk.point);
+    if (scratch.polyline.size() < 2)
         return;
     painter.setPen(hairlinePen(stroke.penColor()));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(scratch.left.constData(), scratch.left.size());
+    painter.drawPolyline(scratch.polyline.constData(), scratch.polyline.size());
 }
 
 } // namespace

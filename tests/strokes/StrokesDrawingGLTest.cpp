@@ -1,7 +1,5 @@
-#include "TestTemplate.h"
+#include "DrawingFixtures.h"
 
-#include "curves/CurveData.h"
-#include "strokes/StrokesGroupData.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/TestArtifacts.h"
 
@@ -15,6 +13,8 @@
 #include <memory>
 
 namespace {
+
+using namespace DrawingFixtures;
 
 constexpr int Side = 100;
 
@@ -47,36 +47,6 @@ struct Canvas
 
     GlTestContext gl;
     std::unique_ptr<QOpenGLPaintDevice> device;
-};
-
-// A black stroke through the points; with a width function of constant full width when `width`
-// is positive.
-vxGraphics stroke(const QVector<QPointF> &points, bool closed, double width)
-{
-    vxGraphics curve = CurveData::fromPoints(points, closed, Qt::black, Qt::black);
-    if (width > 0.0) {
-        GraphFuncData::setWidthFunction(
-            curve, CurveData::fromPoints({QPointF(0, width), QPointF(0, width)}, false, Qt::black,
-                                         Qt::black));
-    }
-    curve.as<CurveData>()->refresh();
-    return curve;
-}
-
-vxGraphics templateOf(const QVector<vxGraphics> &strokes, int drawMode = 1)
-{
-    const vxGraphics t = TestTemplate::create();
-    TestTemplate::of(t)->drawMode = drawMode;
-    for (const vxGraphics &s : strokes)
-        t.as<GraphicsGroupData>()->append(s);
-    return t;
-}
-
-struct Group
-{
-    ~Group() { handle->dispose(); }
-    StrokesGroupData &g() { return *handle.as<StrokesGroupData>(); }
-    vxGraphics handle = StrokesGroupData::create();
 };
 
 bool inked(const QImage &image, int x, int y)
