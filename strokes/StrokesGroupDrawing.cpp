@@ -37,10 +37,11 @@ std::atomic<bool> paintCancel{false};
 class ListGraveyard
 {
 public:
+    // Never destroyed: groups held by process-wide handles let go of their lists at exit.
     static ListGraveyard &instance()
     {
-        static ListGraveyard graveyard;
-        return graveyard;
+        static auto *graveyard = new ListGraveyard;
+        return *graveyard;
     }
 
     // GUI thread, `context` current: the serial of the context, registered on first use.
@@ -421,6 +422,42 @@ struct PaintScratch
     QVector<QPointF> polyline;
 };
 
+// Device length of the pieces a stroke's fill is laid down in.
+constexpr double FillPieceLength = 128.0;
+
+// Fills the outline last built by the scratch's builder. Qt's antialiased rasterizer starts a
+// shape over each time its small cell pool runs out, which a stroke across a 300 dpi page makes
+// it do again and again: one such outline costs milliseconds, a page of them many seconds. The
+// fill is laid down instead in pieces of about FillPieceLength device pixels of the same walk
+// points, each overlapping the next by one step so that no seam shows between them. Overlaps
+// would show through a translucent brush: such strokes are filled in one piece.
+void fillOutline(QPainter &painter, const QColor &colour, double pageStep, PaintScratch &scratch)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(colour, Qt::SolidPattern));
+    const QVector<QPointF> &left = scratch.outline.leftPoints();
+    const QVector<QPointF> &right = scratch.outline.rightPoints();
+    const int n = left.size();
+    if (colour.alpha() != 255 || n < 2) {
+        painter.drawPath(scratch.outline.outline());
+        return;
+    }
+    const double deviceStep = pageStep * std::sqrt(std::abs(painter.transform().determinant()));
+    const int piece = deviceStep * n <= FillPieceLength || !(deviceStep > 0.0)
+                          ? n
+                          : std::max(4, int(FillPieceLength / deviceStep));
+    QVector<QPointF> &polygon = scratch.polyline;
+    for (int a = 0; a < n - 1; a += piece) {
+        const int b = std::min(n - 1, a + piece + 1);
+        polygon.clear();
+        for (int i = a; i <= b; ++i)
+            polygon.append(left.at(i));
+        for (int i = b; i >= a; --i)
+            polygon.append(right.at(i));
+        painter.drawPolygon(polygon.constData(), polygon.size());
+    }
+}
+
 // The path of a closed stroke through its own segments; the curve's cached path is not used,
 // since filling it would write into a curve that other threads read.
 QPainterPath closedPath(const CurveData &stroke)
@@ -480,8 +517,11 @@ void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext 
         const int scaled = CurveOutlineBuilder::scaledSteps(steps, context.scale);
         if (!scratch.outline.build(stroke, *function, scaled, context.fitStrokeOutlines))
             return;
+        const double pageStep =
+            extent.length / (double(extent.segments) * scratch.outline.stepsUsed());
+        fillOutline(painter, stroke.brushColor(), pageStep, scratch);
         painter.setPen(hairlinePen(stroke.penColor()));
-        painter.setBrush(QBrush(stroke.brushColor(), Qt::SolidPattern));
+        painter.setBrush(Qt::NoBrush);
         painter.drawPath(scratch.outline.outline());
         return;
     }

@@ -18,14 +18,15 @@ namespace {
 using namespace DrawingFixtures;
 
 // A paint device that keeps what it is asked to draw: the element count of each path and the
-// point count of each polyline, with the brush and pen in effect.
+// point count of each polygon and polyline, with the brush and pen in effect.
 class Recorder : public QPaintDevice
 {
 public:
+    enum Kind { Path, Polygon, Polyline };
     struct Call
     {
-        int elements = 0; // path elements, or polyline points
-        bool polyline = false;
+        Kind kind = Path;
+        int elements = 0; // path elements, or points
         Qt::BrushStyle brush = Qt::NoBrush;
         bool cosmeticPen = false;
         double penWidth = 0.0;
@@ -73,18 +74,18 @@ private:
             if (state.state() & DirtyPen)
                 pen = state.pen();
         }
-        void drawPath(const QPainterPath &path) override { record(path.elementCount(), false); }
+        void drawPath(const QPainterPath &path) override { record(Path, path.elementCount()); }
         void drawPolygon(const QPointF *, int count, PolygonDrawMode mode) override
         {
-            record(count, mode == PolylineMode);
+            record(mode == PolylineMode ? Polyline : Polygon, count);
         }
         void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
         Type type() const override { return User; }
 
     private:
-        void record(int elements, bool polyline)
+        void record(Kind kind, int elements)
         {
-            owner->calls.append({elements, polyline, brush, pen.isCosmetic(), pen.widthF()});
+            owner->calls.append({kind, elements, brush, pen.isCosmetic(), pen.widthF()});
         }
         Recorder *owner;
         Qt::BrushStyle brush = Qt::NoBrush;
@@ -102,6 +103,17 @@ QVector<Recorder::Call> record(StrokesGroupData &group, const PaintContext &cont
     group.paint(painter, context);
     painter.end();
     return device.calls;
+}
+
+// The calls of one kind.
+QVector<Recorder::Call> only(const QVector<Recorder::Call> &calls, Recorder::Kind kind)
+{
+    QVector<Recorder::Call> result;
+    for (const Recorder::Call &c : calls) {
+        if (c.kind == kind)
+            result.append(c);
+    }
+    return result;
 }
 
 QImage paintImage(StrokesGroupData &group, const QSize &size, const QTransform &transform,
@@ -135,14 +147,36 @@ TEST(StrokesPaint, WidthFunctionFillsItsBandToADevicePixel)
         PaintContext context;
         context.fitStrokeOutlines = fit;
         const QImage image =
-            paintImage(group.g(), QSize(440, 40), QTransform(4, 0, 0, 4, 20, 20), context);
+            paintImage(group.g(), QSize(440, 40), QTransform(4, 0, 0, 4, 20.37, 20), context);
         for (int x : {60, 220, 380}) {
             EXPECT_EQ(rowsDarkerThan(image, x, 40), 16) << "fit " << fit << " x " << x;
             EXPECT_LE(rowsDarkerThan(image, x, 250), 18) << "fit " << fit << " x " << x;
             EXPECT_LT(qGray(image.pixel(x, 20 - 8)), 40);
             EXPECT_LT(qGray(image.pixel(x, 20 + 7)), 40);
         }
+        // The band is 400 pixels long and its steps fall between pixels: its fill is laid down
+        // in pieces, without seams.
+        int lightInside = 0;
+        for (int x = 24; x < 416; ++x) {
+            for (int y = 13; y <= 26; ++y)
+                lightInside += qGray(image.pixel(x, y)) > 10 ? 1 : 0;
+        }
+        EXPECT_EQ(lightInside, 0) << "fit " << fit;
     }
+}
+
+TEST(StrokesPaint, TranslucentStrokeIsFilledEvenly)
+{
+    Group group;
+    const vxGraphics band = stroke({QPointF(0, 0), QPointF(100, 0)}, false, 4);
+    GraphFuncData::setBrushColor(band, QColor(0, 0, 0, 128));
+    GraphFuncData::setPenColor(band, QColor(0, 0, 0, 0));
+    group.g().appendChild(templateOf({band}));
+    const QImage image = paintImage(group.g(), QSize(440, 40), QTransform(4, 0, 0, 4, 20, 20));
+    const int grey = qGray(image.pixel(220, 20));
+    EXPECT_NEAR(grey, 127, 3);
+    for (int x = 24; x < 416; ++x)
+        ASSERT_NEAR(qGray(image.pixel(x, 20)), grey, 1) << x;
 }
 
 TEST(StrokesPaint, ClosedStrokeIsFilledAndOutlinedByOneDevicePixel)
@@ -187,7 +221,7 @@ TEST(StrokesPaint, StepsPerSegmentFollowTheMeanSegmentLength)
             {stroke({QPointF(0, 0), QPointF(c.segment, 0), QPointF(2 * c.segment, 0)}, false, 0)}));
         const QVector<Recorder::Call> calls = record(group.g(), PaintContext());
         ASSERT_EQ(calls.size(), 1) << c.segment;
-        EXPECT_TRUE(calls[0].polyline);
+        EXPECT_EQ(calls[0].kind, Recorder::Polyline);
         EXPECT_EQ(calls[0].elements, 2 * c.steps + 1) << c.segment;
     }
 }
@@ -217,12 +251,16 @@ TEST(StrokesPaint, ThumbnailScaleWalksOutlinesWithFewerSteps)
     for (const Case &c : {Case{1.0, 25}, Case{0.25, 6}}) {
         PaintContext context;
         context.scale = c.scale;
+        // The outline is drawn with the pen, over a fill of the same walk.
         const QVector<Recorder::Call> calls = record(group.g(), context);
-        ASSERT_EQ(calls.size(), 1) << c.scale;
-        EXPECT_FALSE(calls[0].polyline);
-        EXPECT_EQ(calls[0].elements, elementsWalkedWith(c.steps)) << c.scale;
-        EXPECT_EQ(calls[0].brush, Qt::SolidPattern);
-        EXPECT_TRUE(calls[0].cosmeticPen);
+        const QVector<Recorder::Call> outlines = only(calls, Recorder::Path);
+        ASSERT_EQ(outlines.size(), 1) << c.scale;
+        EXPECT_EQ(outlines[0].elements, elementsWalkedWith(c.steps)) << c.scale;
+        EXPECT_TRUE(outlines[0].cosmeticPen);
+        EXPECT_EQ(outlines[0].penWidth, 1.0);
+        ASSERT_FALSE(only(calls, Recorder::Polygon).isEmpty());
+        for (const Recorder::Call &fill : only(calls, Recorder::Polygon))
+            EXPECT_EQ(fill.brush, Qt::SolidPattern);
     }
 }
 
@@ -248,8 +286,10 @@ TEST(StrokesPaint, ThumbnailsSkipStrokesUnderTwoDevicePixels)
         group.g().appendChild(templateOf({stroke(c.points, false, 0.5)}));
         PaintContext context;
         context.scale = c.scale;
-        const int calls = record(group.g(), context, QTransform::fromScale(0.5, 0.5)).size();
-        EXPECT_EQ(calls, c.painted ? 1 : 0) << c.what;
+        const QVector<Recorder::Call> calls =
+            record(group.g(), context, QTransform::fromScale(0.5, 0.5));
+        EXPECT_EQ(only(calls, Recorder::Path).size(), c.painted ? 1 : 0) << c.what;
+        EXPECT_EQ(calls.isEmpty(), !c.painted) << c.what;
     }
 }
 
@@ -342,7 +382,7 @@ struct CancelScene
         PaintContext context;
         context.cancellable = cancellable;
         context.progressTitle = QStringLiteral("painting");
-        const int painted = record(group.g(), context).size();
+        const int painted = only(record(group.g(), context), Recorder::Path).size();
         QObject::disconnect(connection);
         hub->finishRendering(true);
         return painted;
