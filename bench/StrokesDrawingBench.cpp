@@ -126,6 +126,22 @@ PlainPair &pair(int hundredthsOfMm)
     return *p;
 }
 
+// Mean milliseconds of `timed` over the benchmark's iterations; `before` runs untimed ahead of
+// each.
+template <class Before, class Timed>
+double meanMilliseconds(benchmark::State &state, Before before, Timed timed)
+{
+    double ns = 0.0;
+    for (auto _ : state) {
+        before();
+        QElapsedTimer timer;
+        timer.start();
+        timed();
+        ns += timer.nsecsElapsed();
+    }
+    return ns / 1e6 / state.iterations();
+}
+
 // Mean paint time of each interval, for the ratio of the 0.25 mm run to the 0.5 mm one.
 QMap<int, double> paintMilliseconds;
 
@@ -137,24 +153,20 @@ void BM_PaintPlainPair(benchmark::State &state)
     QImage image(PixelsWide, PixelsHigh, QImage::Format_ARGB32);
     const QTransform pageToPixels =
         QTransform::fromScale(PixelsWide / PageRect.width(), PixelsHigh / PageRect.height());
-    double paintNs = 0.0;
     long allocated = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setTransform(pageToPixels);
-        allocations.store(0);
-        countingAllocations.store(true);
-        p.group()->paint(painter, PaintContext());
-        countingAllocations.store(false);
-        allocated += allocations.load();
-        painter.end();
-        paintNs += timer.nsecsElapsed();
-    }
-    const double paintMs = paintNs / 1e6 / state.iterations();
+    const double paintMs = meanMilliseconds(
+        state, [] {},
+        [&] {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(pageToPixels);
+            allocations.store(0);
+            countingAllocations.store(true);
+            p.group()->paint(painter, PaintContext());
+            countingAllocations.store(false);
+            allocated += allocations.load();
+        });
     paintMilliseconds[hundredths] = paintMs;
     state.counters["strokes"] = p.strokes();
     state.counters["render_ms"] = renderMs;
@@ -226,53 +238,47 @@ void drawOnce(GlPage &gl, StrokesGroupData &group)
     glFinish();
 }
 
+// The 0.5 mm pair drawn once, so its lists exist and its preview icon is made outside the
+// timing; false, with the benchmark skipped, without OpenGL.
+bool drawnOnce(benchmark::State &state, GlPage *gl)
+{
+    if (!gl) {
+        state.SkipWithError("no OpenGL context (run under a display, e.g. xvfb-run)");
+        return false;
+    }
+    clearPage();
+    drawOnce(*gl, *pair(50).group());
+    return true;
+}
+
 double recordMilliseconds = 0.0;
 
 void BM_DisplayListsRecord(benchmark::State &state)
 {
     GlPage *gl = glPage();
-    if (!gl) {
-        state.SkipWithError("no OpenGL context (run under a display, e.g. xvfb-run)");
+    if (!drawnOnce(state, gl))
         return;
-    }
     PlainPair &p = pair(50);
-    clearPage();
-    drawOnce(*gl, *p.group()); // the preview icon is made once, outside the timing
-    double ns = 0.0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        QPainter painter(gl->device.get());
-        painter.beginNativePainting();
-        p.group()->indexChildren();
-        p.group()->recordDisplayLists();
-        glFinish();
-        painter.endNativePainting();
-        ns += timer.nsecsElapsed();
-    }
-    recordMilliseconds = ns / 1e6 / state.iterations();
+    recordMilliseconds = meanMilliseconds(
+        state, [] {},
+        [&] {
+            QPainter painter(gl->device.get());
+            painter.beginNativePainting();
+            p.group()->indexChildren();
+            p.group()->recordDisplayLists();
+            glFinish();
+            painter.endNativePainting();
+        });
     state.counters["strokes"] = p.strokes();
 }
 
 void BM_DisplayListsReplay(benchmark::State &state)
 {
     GlPage *gl = glPage();
-    if (!gl) {
-        state.SkipWithError("no OpenGL context (run under a display, e.g. xvfb-run)");
+    if (!drawnOnce(state, gl))
         return;
-    }
     PlainPair &p = pair(50);
-    clearPage();
-    drawOnce(*gl, *p.group());
-    double ns = 0.0;
-    for (auto _ : state) {
-        clearPage();
-        QElapsedTimer timer;
-        timer.start();
-        drawOnce(*gl, *p.group());
-        ns += timer.nsecsElapsed();
-    }
-    const double replayMs = ns / 1e6 / state.iterations();
+    const double replayMs = meanMilliseconds(state, clearPage, [&] { drawOnce(*gl, *p.group()); });
     if (recordMilliseconds > 0.0)
         state.counters["record_over_replay"] = recordMilliseconds / replayMs;
 }

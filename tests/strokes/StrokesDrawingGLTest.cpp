@@ -59,6 +59,14 @@ bool blank(const QImage &image, int x, int y)
     return qGray(image.pixel(x, y)) > 230;
 }
 
+// Appends a template of one horizontal band, 6 wide, across the page at y.
+vxGraphics bandTemplate(Group &group, int y)
+{
+    const vxGraphics t = templateOf({stroke({QPointF(10, y), QPointF(90, y)}, false, 6)});
+    group.g().appendChild(t);
+    return t;
+}
+
 #define REQUIRE_CANVAS(canvas)                                                                     \
     Canvas canvas;                                                                                 \
     if (!canvas.create())                                                                          \
@@ -162,10 +170,8 @@ TEST(StrokesDrawingGL, OnlyDirtyTemplatesAreRecordedAgain)
 {
     REQUIRE_CANVAS(canvas);
     Group group;
-    const vxGraphics first = templateOf({stroke({QPointF(10, 20), QPointF(90, 20)}, false, 6)});
-    const vxGraphics second = templateOf({stroke({QPointF(10, 60), QPointF(90, 60)}, false, 6)});
-    group.g().appendChild(first);
-    group.g().appendChild(second);
+    const vxGraphics first = bandTemplate(group, 20);
+    const vxGraphics second = bandTemplate(group, 60);
     QImage image = canvas.draw(group.g());
     ASSERT_TRUE(inked(image, 50, 20));
     ASSERT_TRUE(inked(image, 50, 60));
@@ -206,10 +212,8 @@ TEST(StrokesDrawingGL, ListOfARemovedTemplateIsDeletedAtTheNextDraw)
 {
     REQUIRE_CANVAS(canvas);
     Group group;
-    const vxGraphics first = templateOf({stroke({QPointF(10, 20), QPointF(90, 20)}, false, 6)});
-    const vxGraphics second = templateOf({stroke({QPointF(10, 60), QPointF(90, 60)}, false, 6)});
-    group.g().appendChild(first);
-    group.g().appendChild(second);
+    const vxGraphics first = bandTemplate(group, 20);
+    const vxGraphics second = bandTemplate(group, 60);
     canvas.draw(group.g());
     const GLuint list = group.g().displayListOf(second);
     ASSERT_TRUE(glIsList(list));
@@ -245,7 +249,7 @@ TEST(StrokesDrawingGL, ListsLetGoOfOutsideDrawAreDeletedAtTheNextDraw)
     for (const Case &c : cases) {
         Group group;
         for (int y : {20, 60})
-            group.g().appendChild(templateOf({stroke({QPointF(10, y), QPointF(90, y)}, false, 6)}));
+            bandTemplate(group, y);
         canvas.draw(group.g());
         QVector<GLuint> lists;
         for (int i = 0; i < 2; ++i)
@@ -270,8 +274,7 @@ TEST(StrokesDrawingGL, ListsAreDeletedInTheirOwnContext)
     Canvas second;
     ASSERT_TRUE(second.create()) << qPrintable(second.gl.error());
     Group group;
-    group.g().appendChild(templateOf({stroke({QPointF(10, 20), QPointF(90, 20)}, false, 6)}));
-    const vxGraphics t = group.g().childAt(0);
+    const vxGraphics t = bandTemplate(group, 20);
 
     first.draw(group.g());
     const GLuint inFirst = group.g().displayListOf(t);
@@ -307,38 +310,94 @@ TEST(StrokesDrawingGL, SelectedGroupIsShadedOverItsBounds)
     EXPECT_TRUE(inked(shaded, 50, 50));
 }
 
-TEST(StrokesDrawingGL, DamagedStrokesDrawNothingAndDoNotHang)
+TEST(StrokesDrawingGL, DamagedStrokesNeitherHangNorDivideByZero)
 {
     REQUIRE_CANVAS(canvas);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
+    DamagedStrokes damaged;
     Group group;
-    // Width functions of one node and of none, a NaN width, NaN and infinite nodes, one node,
-    // and a line 1e12 long: none may hang or divide by zero.
-    vxGraphics oneNodeWidth = stroke({QPointF(10, 20), QPointF(90, 20)}, false, 0);
-    GraphFuncData::setWidthFunction(
-        oneNodeWidth, CurveData::fromPoints({QPointF(0, 6)}, false, Qt::black, Qt::black));
-    vxGraphics noNodeWidth = stroke({QPointF(10, 40), QPointF(90, 40)}, false, 0);
-    GraphFuncData::setWidthFunction(noNodeWidth, CurveData::create());
-    vxGraphics nanWidth = stroke({QPointF(10, 60), QPointF(90, 60)}, false, 0);
-    GraphFuncData::setWidthFunction(
-        nanWidth,
-        CurveData::fromPoints({QPointF(0, nan), QPointF(0, nan)}, false, Qt::black, Qt::black));
-    group.g().appendChild(templateOf({
-        oneNodeWidth,
-        noNodeWidth,
-        nanWidth,
-        stroke({QPointF(nan, 0), QPointF(50, 50)}, false, 4),
-        stroke({QPointF(inf, 0), QPointF(50, 50)}, false, 0),
-        stroke({QPointF(50, 50)}, false, 4),
-        stroke({QPointF(0, 95), QPointF(1e12, 95)}, false, 2),
-    }));
+    group.g().appendChild(templateOf(damaged.strokes));
     const QImage image = canvas.draw(group.g());
-    EXPECT_TRUE(inked(image, 50, 20)); // width 6 from the single node
-    EXPECT_TRUE(inked(image, 50, 17));
-    EXPECT_LT(qGray(image.pixel(50, 40)), 200); // a plain line
-    EXPECT_TRUE(blank(image, 50, 60));
-    EXPECT_TRUE(inked(image, 50, 95));
+    for (const DamagedStrokes::Row &row : damaged.rows)
+        EXPECT_TRUE(DamagedStrokes::shows(image, row)) << row.what << " (y " << row.y << ")";
+}
+
+} // namespace
+
+namespace {
+
+// Pixels darker than mid grey.
+QVector<bool> inkMask(const QImage &image)
+{
+    QVector<bool> mask(image.width() * image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            mask[y * image.width() + x] = qGray(image.pixel(x, y)) < 128;
+    }
+    return mask;
+}
+
+// Share of the ink of `a` that lies within one pixel of ink of `b`.
+double shareNear(const QVector<bool> &a, const QVector<bool> &b, int width)
+{
+    const int height = a.size() / width;
+    int inked = 0;
+    int near = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!a[y * width + x])
+                continue;
+            ++inked;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy) {
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const int u = x + dx;
+                    const int v = y + dy;
+                    found = u >= 0 && v >= 0 && u < width && v < height && b[v * width + u];
+                }
+            }
+            near += found ? 1 : 0;
+        }
+    }
+    return inked == 0 ? 0.0 : double(near) / inked;
+}
+
+TEST(StrokesDrawingGL, CanvasAndPaintingInkTheSamePixels)
+{
+    REQUIRE_CANVAS(canvas);
+    // Curved strokes of varying width, and plain lines, in both drawing modes.
+    auto curved = [](double y, double amplitude, double from, double to) {
+        CurveNodeList nodes;
+        for (int i = 0; i <= 8; ++i)
+            nodes.append(
+                CurveNode(5 + 11 * i, y + amplitude * ((i % 2) ? 1 : -1), NodeKind::Spline));
+        vxGraphics s = CurveData::fromNodes(nodes, false, Qt::black, Qt::black);
+        GraphFuncData::setWidthFunction(s, CurveData::fromPoints({QPointF(0, from), QPointF(0, to)},
+                                                                 false, Qt::black, Qt::black));
+        s.as<CurveData>()->refresh();
+        return s;
+    };
+    Group group;
+    group.g().appendChild(templateOf({curved(15, 4, 1, 5), curved(40, 8, 6, 0.5),
+                                      stroke({QPointF(5, 60), QPointF(95, 70)}, false, 0)}));
+    group.g().appendChild(templateOf(
+        {stroke({QPointF(20, 80), QPointF(80, 80), QPointF(80, 95), QPointF(20, 95)}, true, 3)},
+        2));
+    const QImage drawn = canvas.draw(group.g());
+
+    QImage painted(Side, Side, QImage::Format_ARGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::Antialiasing);
+        group.g().paint(painter, PaintContext());
+    }
+    drawn.save(testArtifactPath("strokes", "compare-drawn.png"));
+    painted.save(testArtifactPath("strokes", "compare-painted.png"));
+    const QVector<bool> a = inkMask(drawn);
+    const QVector<bool> b = inkMask(painted);
+    EXPECT_GT(std::count(a.begin(), a.end(), true), 800);
+    EXPECT_GE(shareNear(a, b, Side), 0.99);
+    EXPECT_GE(shareNear(b, a, Side), 0.99);
 }
 
 } // namespace

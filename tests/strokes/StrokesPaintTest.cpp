@@ -314,44 +314,19 @@ TEST(StrokesPaint, ZeroLengthStrokesAreNeverPainted)
             << scale;
 }
 
-TEST(StrokesPaint, DamagedStrokesPaintWithoutHangingOrDividingByZero)
+TEST(StrokesPaint, DamagedStrokesNeitherHangNorDivideByZero)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    vxGraphics oneNodeWidth = stroke({QPointF(10, 20), QPointF(90, 20)}, false, 0);
-    GraphFuncData::setWidthFunction(
-        oneNodeWidth, CurveData::fromPoints({QPointF(0, 6)}, false, Qt::black, Qt::black));
-    vxGraphics noNodeWidth = stroke({QPointF(10, 40), QPointF(90, 40)}, false, 0);
-    GraphFuncData::setWidthFunction(noNodeWidth, CurveData::create());
-    vxGraphics nanWidth = stroke({QPointF(10, 60), QPointF(90, 60)}, false, 0);
-    GraphFuncData::setWidthFunction(
-        nanWidth,
-        CurveData::fromPoints({QPointF(0, nan), QPointF(0, nan)}, false, Qt::black, Qt::black));
-    // A width function that is no curve, as a damaged file may give.
-    vxGraphics foreignWidth = stroke({QPointF(10, 70), QPointF(90, 70)}, false, 0);
-    GraphFuncData::setWidthFunction(foreignWidth, GraphicsGroupData::create());
+    DamagedStrokes damaged;
     Group group;
-    group.g().appendChild(templateOf({
-        oneNodeWidth,
-        noNodeWidth,
-        nanWidth,
-        foreignWidth,
-        stroke({QPointF(nan, 0), QPointF(50, 50)}, false, 4),
-        stroke({QPointF(inf, 0), QPointF(50, 50)}, false, 0),
-        stroke({QPointF(inf, 0), QPointF(50, 50), QPointF(0, 50)}, true, 0),
-        stroke({QPointF(0, 95), QPointF(1e12, 95)}, false, 2),
-        stroke({QPointF(0, 85), QPointF(1e12, 85)}, false, 0),
-    }));
+    group.g().appendChild(templateOf(damaged.strokes));
     for (double scale : {1.0, 0.25}) {
         PaintContext context;
         context.scale = scale;
         const QImage image = paintImage(group.g(), QSize(100, 100), QTransform(), context);
-        EXPECT_LT(qGray(image.pixel(50, 20)), 60) << scale; // width 6 from the single node
-        EXPECT_LT(qGray(image.pixel(50, 17)), 60) << scale;
-        EXPECT_LT(qGray(image.pixel(50, 40)), 200) << scale; // a plain line
-        EXPECT_LT(qGray(image.pixel(50, 70)), 200) << scale; // a plain line
-        EXPECT_LT(qGray(image.pixel(50, 95)), 60) << scale;
-        EXPECT_LT(qGray(image.pixel(50, 85)), 200) << scale;
+        for (const DamagedStrokes::Row &row : damaged.rows) {
+            EXPECT_TRUE(DamagedStrokes::shows(image, row))
+                << row.what << " (y " << row.y << ") at scale " << scale;
+        }
     }
 }
 
