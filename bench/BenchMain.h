@@ -1,8 +1,11 @@
 #pragma once
 
+#include "project/DocumentKinds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+
 
 // The main of every benchmark program: the document objects need a Qt application, and the
 // benchmarks never open a window. Programs that time OpenGL drawing keep the display when there
@@ -14,6 +17,7 @@ inline int runBenchmarks(int argc, char **argv, BenchDisplay display = BenchDisp
     if (display == BenchDisplay::Offscreen || qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    registerDocumentKinds();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,19 @@
 
 namespace {
 
+// Lengths by a square root rather than hypot, which costs several times more in the sampling
+// loops; the points are finite, and a length that overflows only makes a span coarser.
+double norm(const QPointF &v)
+{
+    return std::sqrt(v.x() * v.x() + v.y() * v.y());
+}
+
+// The signed distance of p from the line through a and b, times |a − b|.
+double crossToLine(const QPointF &p, const QPointF &a, const QPointF &b)
+{
+    return (a.x() - p.x()) * (b.y() - p.y()) - (a.y() - p.y()) * (b.x() - p.x());
+}
+
 bool isFinite(const QPointF &p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
@@ -55,8 +68,7 @@ struct TurnTracker
 
 double signedDistanceToLine(const QPointF &p, const QPointF &a, const QPointF &b)
 {
-    const double cross = (a.x() - p.x()) * (b.y() - p.y()) - (a.y() - p.y()) * (b.x() - p.x());
-    return cross / std::hypot(a.x() - b.x(), a.y() - b.y());
+    return crossToLine(p, a, b) / norm(a - b);
 }
 
 CurveFitter::CurveFitter(const QVector<QPointF> &points)
@@ -180,10 +192,11 @@ void CurveFitter::splitSpan(double tolerance, int start, int end)
         return;
     const QPointF a = pts[size_t(start)];
     const QPointF b = pts[size_t(end)];
+    const double chord = norm(a - b);
     TurnTracker t;
     for (int i = start; i <= end; ++i) {
         // NaN when the chord has no length: it never moves past the tolerance.
-        const double m = signedDistanceToLine(pts[size_t(i)], a, b);
+        const double m = crossToLine(pts[size_t(i)], a, b) / chord;
         t.record(m, i);
         const int s = t.move(m, tolerance);
         if (s == 0)
@@ -220,7 +233,7 @@ bool CurveFitter::accumulate(int start, int end)
     double length = 0.0;
     for (int i = start + 1; i <= end; ++i) {
         const QPointF d = pts[size_t(i)] - pts[size_t(i) - 1];
-        length += std::hypot(d.x(), d.y());
+        length += norm(d);
     }
     const double budget = double(MaxSamplesPerSpan) - pieces;
     double stepUsed = sampleStep;
@@ -234,7 +247,7 @@ bool CurveFitter::accumulate(int start, int end)
     for (int i = start + 1; i <= end; ++i) {
         const QPointF p = pts[size_t(i)] - p0;
         const QPointF d = p - q;
-        const double samples = std::hypot(d.x(), d.y()) / stepUsed + 1.0;
+        const double samples = norm(d) / stepUsed + 1.0;
         const int count = samples >= 1.0 && samples < double(MaxSamplesPerSpan)
                               ? int(samples)
                               : (samples >= 1.0 ? MaxSamplesPerSpan : 1);
@@ -320,7 +333,7 @@ void CurveFitter::fitNodes(double tolerance, int window, CurveNodeList &out)
             out.append(CurveNode(pts[size_t(b)], NodeKind::Anchor));
             continue;
         }
-        const double chord = std::hypot(p3.x() - p0.x(), p3.y() - p0.y());
+        const double chord = norm(p3 - p0);
         const double r1 = std::abs(signedDistanceToLine(control1, p0, p3)) / chord;
         const double r2 = std::abs(signedDistanceToLine(control2, p0, p3)) / chord;
         if (r1 > 1e-10 || r2 > 1e-10) {

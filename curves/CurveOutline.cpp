@@ -78,7 +78,9 @@ bool CurveOutlineBuilder::build(const CurveData &curve, const CurveData &widthFu
     auto push = [&](const QPointF &p) {
         const QPointF b = previous - p;
         previous = p;
-        const double d = std::hypot(b.x(), b.y());
+        // Not hypot: it is a tenth of the whole build, and a length that overflows is skipped
+        // like any other that is not a finite number.
+        const double d = std::sqrt(b.x() * b.x() + b.y() * b.y());
         // Repeated walk points give one sample; points that are not numbers give none.
         if (!(d > 0.0) || !std::isfinite(d))
             return;

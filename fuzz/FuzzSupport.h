@@ -1,7 +1,10 @@
 #pragma once
 
+#include "project/DocumentKinds.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
+
 
 // The readers decode pictures, which needs a GUI application object; the offscreen platform
 // needs no display. Messages are dropped: the readers warn on every damaged input.
@@ -16,4 +19,5 @@ inline void startFuzzApplication()
     // noise in the leak report.
     static QGuiApplication *application = new QGuiApplication(argc, argv);
     Q_UNUSED(application);
+    registerDocumentKinds();
 }

@@ -7,8 +7,6 @@
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
-#include "strokes/InvalidationLevels.h"
-#include "strokes/StrokesGroupData.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -284,12 +282,10 @@ void LrSectionData::setTransparent(const vxGraphics &section, bool value)
     LrSectionData *data = sectionOf(section);
     if (!data || data->is_transparent == value)
         return;
-    for (const vxGraphics &child : qAsConst(data->children)) {
-        if (StrokesGroupData *group = StrokesGroupData::fromHandle(child)) {
-            group->maskDirty = true;
-            group->invalidate(Invalidation::ContinuityLevel);
-        }
-    }
+    // The raster masks of the strokes groups below depend on the transparency.
+    for (const vxGraphics &child : qAsConst(data->children))
+        if (GraphicsBaseData *base = child.as<GraphicsBaseData>())
+            base->enclosingMaskChanged();
     data->is_transparent = value;
 }
 
@@ -319,7 +315,7 @@ MaskCurveList *LrSectionData::vectorMask(const vxGraphics &section)
 bool NeedAllRenderSetter::visit(const vxGraphics &object)
 {
     if (object && object->classId() == ClassIds::FreeMesh) {
-        object.as<StrokesGroupData>()->invalidate(Invalidation::EverythingLevel);
+        object.as<GraphicsBaseData>()->invalidateAllStrokes();
         skipChildren = true;
     }
     return false;

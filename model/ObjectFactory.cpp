@@ -1,9 +1,6 @@
 #include "model/ObjectFactory.h"
 
-#include "curves/CurveData.h"
-#include "curves/NodeXYData.h"
-#include "meshes/CurlMeshData.h"
-#include "meshes/FreeMeshData.h"
+#include "model/BackgroundData.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
@@ -11,63 +8,73 @@
 #include "model/LrWorkingData.h"
 #include "model/PictData.h"
 #include "model/vPluginsManager.h"
-#include "strokes/StrokesGroupData.h"
-#include "templates/LinearStrokesTemplateData.h"
+
+#include <QHash>
+#include <QReadWriteLock>
 
 #include <algorithm>
 #include <iterator>
 
 namespace {
 
-using Creator = GraphicsData *(*)();
-
-template <class T> GraphicsData *make()
-{
-    return new T;
-}
+using Creator = GraphicsCreator;
 
 struct TypeEntry
 {
     quint32 code;
     const char *name;    // element tag; null: no entry in the type-name table
     const char *caption; // default caption; null: no entry in the caption table
-    Creator create;      // null: the factory cannot make this code
+    Creator create;      // null: made by a creator registered from the folder of its kind
 };
+
+// Creators of the kinds that live above this folder, registered at start-up by their own folders
+// (see registerGraphicsCreator). Written before any reader runs, read from every thread after.
+struct RegisteredCreators
+{
+    QReadWriteLock lock;
+    QHash<quint32, GraphicsCreator> creators;
+};
+
+RegisteredCreators &registeredCreators()
+{
+    static RegisteredCreators registry;
+    return registry;
+}
 
 // One row per known code, sorted by code. Names of older versions stay here so that their files
 // still read (some as the class of a newer kind).
 const TypeEntry typeTable[] = {
     {ClassIds::Component, "Component", nullptr, nullptr},
-    {ClassIds::Background, "Background", nullptr, nullptr},
+    {ClassIds::Background, "Background", nullptr, makeGraphicsObject<BackgroundData>},
     {ClassIds::Paper, "Paper", nullptr, nullptr},
-    {ClassIds::Document, nullptr, nullptr, make<DocumentData>},
+    {ClassIds::Document, nullptr, nullptr, makeGraphicsObject<DocumentData>},
     {ClassIds::Braid, "Braid", nullptr, nullptr},
     {ClassIds::Ribbon, "Ribbon", nullptr, nullptr},
-    {ClassIds::Group, "GraphGroup", "Group", make<GraphicsGroupData>},
-    {ClassIds::CurlMesh, "CurlMesh", "Curl", make<CurlMeshData>},
+    {ClassIds::Group, "GraphGroup", "Group", makeGraphicsObject<GraphicsGroupData>},
+    {ClassIds::CurlMesh, "CurlMesh", "Curl", nullptr},
     {ClassIds::MaskGroup, "MaskGraphGroup", "Mask", nullptr},
     {ClassIds::OrvexProject, "OrvexProject", "Project", nullptr},
     {ClassIds::Project, "Project", "Project", nullptr},
     {ClassIds::PresetTemplate, "PresetTemplate", nullptr, nullptr},
     {ClassIds::Layer, "Layer", "Layer", nullptr},
-    {ClassIds::WorkingLayer, "LrWorking", "Layer", make<LrWorkingData>},
-    {ClassIds::SectionLayer, "LrSection", "Layer", make<LrSectionData>},
+    {ClassIds::WorkingLayer, "LrWorking", "Layer", makeGraphicsObject<LrWorkingData>},
+    {ClassIds::SectionLayer, "LrSection", "Layer", makeGraphicsObject<LrSectionData>},
     {ClassIds::OrvexLayer, "OrvexLayer", "Layer", nullptr},
-    {ClassIds::SourceLayer, "SourceLayer", "Layer", make<LrWorkingData>},
+    {ClassIds::SourceLayer, "SourceLayer", "Layer", makeGraphicsObject<LrWorkingData>},
     {ClassIds::MaskedLayer, "MaskedLayer", "Layer", nullptr},
     {ClassIds::HiddenLayer, "HiddenLayer", "Layer", nullptr},
-    {ClassIds::Pict, "Pict", "Picture", make<PictData>},
-    {ClassIds::BigPict, "BigPict", "Picture", make<BigPictData>},
+    {ClassIds::Pict, "Pict", "Picture", makeGraphicsObject<PictData>},
+    {ClassIds::BigPict, "BigPict", "Picture", makeGraphicsObject<BigPictData>},
     {ClassIds::GraphFunc, "GraphFunc", nullptr, nullptr},
     {ClassIds::Segment, "Segment", nullptr, nullptr},
     {ClassIds::Path, "Path", nullptr, nullptr},
     {ClassIds::Row, "Row", nullptr, nullptr},
     {ClassIds::RowDescriptor, "RowDescriptor", nullptr, nullptr},
     {ClassIds::Stripe, "Stripe", nullptr, nullptr},
-    {ClassIds::NodeXY, "NodeXY", nullptr, make<NodeXYData>},
+    {ClassIds::NodeXY, "NodeXY", nullptr, nullptr},
     {ClassIds::SplNode, "SplNode", nullptr, nullptr},
     {ClassIds::BzNode, "BzNode", nullptr, nullptr},
-    {ClassIds::LinearTemplate, "LinearStrokesTmpl", "Linear", make<LinearStrokesTemplateData>},
+    {ClassIds::LinearTemplate, "LinearStrokesTmpl", "Linear", nullptr},
     {ClassIds::SigmoidTemplate, "SigmoidStrokesTmpl", "Sigmoid", nullptr},
     {ClassIds::CircleTemplate, "CircleStrokesTmpl", "Circle", nullptr},
     {ClassIds::RadialTemplate, "RadialStrokesTmpl", "Radial", nullptr},
@@ -77,7 +84,7 @@ const TypeEntry typeTable[] = {
     {ClassIds::PeanoTemplate, "PeanoStrokesTmpl", "Peano", nullptr},
     {ClassIds::TracedAreaTemplate, "TracedAreaTmpl", "Trace", nullptr},
     {ClassIds::FreeCurveTemplate, "FreeCurveStrokesTmpl", "Drawings", nullptr},
-    {ClassIds::Curve, "Curve", "Curve", make<CurveData>},
+    {ClassIds::Curve, "Curve", "Curve", nullptr},
     {ClassIds::BoundFunc, "BoundFunc", nullptr, nullptr},
     {ClassIds::Line, "Line", "Line", nullptr},
     {ClassIds::BSpline, "BSpline", "BSpline", nullptr},
@@ -85,8 +92,8 @@ const TypeEntry typeTable[] = {
     {ClassIds::Bezier, "Bezier", "Bezier", nullptr},
     {ClassIds::MeshRoundedRectMask, "MeshRoundedRectMask", nullptr, nullptr},
     {ClassIds::StrokesRenderData, "StrokesRenderData", nullptr, nullptr},
-    {ClassIds::StrokesGroup, "StrokesGroup", "Strokes", make<StrokesGroupData>},
-    {ClassIds::FreeMesh, "FreeMesh", "Form", make<FreeMeshData>},
+    {ClassIds::StrokesGroup, "StrokesGroup", "Strokes", nullptr},
+    {ClassIds::FreeMesh, "FreeMesh", "Form", nullptr},
     {ClassIds::Gallery, "Gallery", nullptr, nullptr},
 };
 
@@ -105,7 +112,20 @@ vxGraphics createGraphicsObject(quint32 code)
     const TypeEntry *entry = findEntry(code);
     if (entry && entry->create)
         return vxGraphics(entry->create());
+    {
+        RegisteredCreators &registry = registeredCreators();
+        QReadLocker locker(&registry.lock);
+        if (const GraphicsCreator create = registry.creators.value(code))
+            return vxGraphics(create());
+    }
     return vPluginsManager::instance()->createTemplate(code);
+}
+
+void registerGraphicsCreator(quint32 code, GraphicsCreator create)
+{
+    RegisteredCreators &registry = registeredCreators();
+    QWriteLocker locker(&registry.lock);
+    registry.creators.insert(code, create);
 }
 
 QString typeName(quint32 code)

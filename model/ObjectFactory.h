@@ -4,6 +4,18 @@
 
 #include <QString>
 
+class GraphicsData;
+using GraphicsCreator = GraphicsData *(*)();
+
+// The kinds above the document model (curves, strokes groups, templates, meshes) give the factory
+// their creators at start-up, so that this folder needs to know none of them. A later call for
+// the same code replaces the creator.
+void registerGraphicsCreator(quint32 code, GraphicsCreator create);
+template <class T> GraphicsData *makeGraphicsObject()
+{
+    return new T;
+}
+
 // A new empty object of the class registered for the code; codes the table does not know go to
 // the plug-in manager (null when no plug-in answers them either).
 vxGraphics createGraphicsObject(quint32 code);

@@ -1,6 +1,6 @@
 #include "model/PictData.h"
 
-#include "canvas/ImageBlur.h"
+#include "model/ImageBlur.h"
 #include "model/ObjStreamReader.h"
 
 #include <QBuffer>

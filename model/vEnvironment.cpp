@@ -1,7 +1,5 @@
 #include "model/vEnvironment.h"
 
-#include "meshes/FreeMeshData.h"
-#include "templates/LinearStrokesTemplateData.h"
 
 #include "model/ClassIds.h"
 #include "model/GraphicsGroupData.h"
@@ -73,12 +71,14 @@ void vEnvironment::setGLWidget(vGLWidget *widget, vCanvasLink *canvasLink)
 
 vxGraphics vEnvironment::defaultStrokes()
 {
-    if (defaultStrokesGroup.isNull()) {
-        vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 100, 100));
-        baseOf(mesh)->appendChild(LinearStrokesTemplateData::create());
-        defaultStrokesGroup = mesh;
-    }
+    if (defaultStrokesGroup.isNull() && defaultStrokesMaker)
+        defaultStrokesGroup = defaultStrokesMaker();
     return defaultStrokesGroup;
+}
+
+void vEnvironment::setDefaultStrokesMaker(std::function<vxGraphics()> maker)
+{
+    defaultStrokesMaker = std::move(maker);
 }
 
 vxGraphics vEnvironment::newDefaultStrokes()

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class QAction;
 class QContextMenuEvent;
@@ -62,9 +63,10 @@ public:
     vCanvasLink *canvasLink() const { return link; }
     void setGLWidget(vGLWidget *widget, vCanvasLink *canvasLink = nullptr);
 
-    // The default strokes group (a free mesh with one linear template), made on first request.
-    // Null when the factory cannot make the mesh or the template.
+    // The default strokes group (a free mesh with one linear template), made on first request by
+    // the maker the mesh folder registers at start-up. Null when no maker is registered.
     vxGraphics defaultStrokes();
+    void setDefaultStrokesMaker(std::function<vxGraphics()> maker);
     // A deep copy of the default strokes group, null when there is none.
     vxGraphics newDefaultStrokes();
     void setDefaultStrokes(const vxGraphics &strokes);
@@ -250,6 +252,7 @@ private:
     vGLWidget *canvas = nullptr;
     vCanvasLink *link = nullptr;
     vxGraphics defaultStrokesGroup;
+    std::function<vxGraphics()> defaultStrokesMaker;
     std::atomic<bool> renderAll{false};
     std::atomic<bool> previewBusy{false};
     std::atomic<bool> panelEdit{false};

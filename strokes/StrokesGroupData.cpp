@@ -768,3 +768,14 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
     renderComplete = true;
     return true;
 }
+
+void StrokesGroupData::enclosingMaskChanged()
+{
+    maskDirty = true;
+    invalidate(Invalidation::ContinuityLevel);
+}
+
+void StrokesGroupData::invalidateAllStrokes()
+{
+    invalidate(Invalidation::EverythingLevel);
+}

@@ -76,6 +76,8 @@ public:
     bool findHoverTarget(const vCanvasEvent &event, vxGraphics &out) override;
     GroupStructure structure() override;
     void restoreStructure(const GroupStructure &snapshot) override;
+    void enclosingMaskChanged() override;
+    void invalidateAllStrokes() override;
 
     // Brings every template's strokes up to date: the pass driver of each template that needs
     // it (clones last), then the passes that combine templates and the drawn intervals.
@@ -138,7 +140,8 @@ public:
     quint32 displayListOf(const vxGraphics &templ) const;
 
     // The process-wide paint cancel: the wizard's page buttons break off a preview painting with
-    // it. Only paintings whose context is cancellable heed it; any thread may request it.
+    // it. Exports (PaintContext::ignoreCancel) neither heed nor clear it; any thread may request
+    // it.
     static void requestPaintCancel();
     static bool paintCancelRequested();
 

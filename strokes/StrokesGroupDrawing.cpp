@@ -547,9 +547,10 @@ void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext 
 
 void StrokesGroupData::paint(QPainter &painter, const PaintContext &context)
 {
-    // Only a cancellable painting heeds or clears the flag: an export running while the wizard
-    // breaks off its preview must not lose strokes and still report success.
-    if (context.cancellable)
+    // An export neither heeds nor clears the flag: running while the wizard breaks off its
+    // preview, it must not lose strokes and still report success.
+    const bool cancellable = !context.ignoreCancel;
+    if (cancellable)
         paintCancel.store(false, std::memory_order_release);
     PaintScratch scratch;
     for (int i = 0; i < children.size(); ++i) {
@@ -565,7 +566,7 @@ void StrokesGroupData::paint(QPainter &painter, const PaintContext &context)
         for (int k = 0; k < count; ++k) {
             if (const CurveData *stroke = strokeCurve(t->strokeAt(k)))
                 paintStroke(painter, *stroke, context, scratch);
-            if (context.cancellable && paintCancel.load(std::memory_order_acquire))
+            if (cancellable && paintCancel.load(std::memory_order_acquire))
                 break;
         }
         painter.restore();

@@ -355,7 +355,7 @@ struct CancelScene
                 [] { StrokesGroupData::requestPaintCancel(); }, Qt::DirectConnection);
         }
         PaintContext context;
-        context.cancellable = cancellable;
+        context.ignoreCancel = !cancellable;
         context.progressTitle = QStringLiteral("painting");
         const int painted = only(record(group.g(), context), Recorder::Path).size();
         QObject::disconnect(connection);

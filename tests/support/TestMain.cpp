@@ -1,3 +1,5 @@
+#include "project/DocumentKinds.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -32,6 +34,7 @@ int main(int argc, char **argv)
         qputenv("XDG_RUNTIME_DIR", home.path().toUtf8()); // private (0700), as Qt wants it
 
     QApplication app(argc, argv);
+    registerDocumentKinds();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,4 @@
-#include "canvas/ImageBlur.h"
+#include "model/ImageBlur.h"
 
 #include <gtest/gtest.h>
 

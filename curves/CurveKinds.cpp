@@ -1,0 +1,12 @@
+#include "curves/CurveKinds.h"
+
+#include "curves/CurveData.h"
+#include "curves/NodeXYData.h"
+#include "model/ClassIds.h"
+#include "model/ObjectFactory.h"
+
+void registerCurveKinds()
+{
+    registerGraphicsCreator(ClassIds::Curve, makeGraphicsObject<CurveData>);
+    registerGraphicsCreator(ClassIds::NodeXY, makeGraphicsObject<NodeXYData>);
+}

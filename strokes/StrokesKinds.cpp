@@ -1,0 +1,10 @@
+#include "strokes/StrokesKinds.h"
+
+#include "model/ClassIds.h"
+#include "model/ObjectFactory.h"
+#include "strokes/StrokesGroupData.h"
+
+void registerStrokesKinds()
+{
+    registerGraphicsCreator(ClassIds::StrokesGroup, makeGraphicsObject<StrokesGroupData>);
+}

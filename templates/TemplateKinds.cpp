@@ -1,0 +1,11 @@
+#include "templates/TemplateKinds.h"
+
+#include "model/ClassIds.h"
+#include "model/ObjectFactory.h"
+#include "templates/LinearStrokesTemplateData.h"
+
+void registerTemplateKinds()
+{
+    registerGraphicsCreator(ClassIds::LinearTemplate,
+                            makeGraphicsObject<LinearStrokesTemplateData>);
+}
