@@ -520,9 +520,11 @@ void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext 
         const double pageStep =
             extent.length / (double(extent.segments) * scratch.outline.stepsUsed());
         fillOutline(painter, stroke.brushColor(), pageStep, scratch);
-        painter.setPen(hairlinePen(stroke.penColor()));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(scratch.outline.outline());
+        if (stroke.penColor().alpha() != 0) {
+            painter.setPen(hairlinePen(stroke.penColor()));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(scratch.outline.outline());
+        }
         return;
     }
     if (stroke.closed) {

@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -227,6 +228,16 @@ TEST(StrokesDrawingGL, ListOfARemovedTemplateIsDeletedAtTheNextDraw)
     EXPECT_TRUE(blank(image, 50, 60));
 }
 
+// Frees the group behind the handle, which must be its last one, and leaves an empty group in it.
+void releaseLastHandle(vxGraphics &handle)
+{
+    // The templates point back at the group: without them the last handle frees it.
+    auto *group = handle.as<StrokesGroupData>();
+    for (int i = 0; i < group->childCount(); ++i)
+        GraphicsBaseData::setParent(group->childAt(i), vxGraphics());
+    handle = StrokesGroupData::create();
+}
+
 TEST(StrokesDrawingGL, ListsLetGoOfOutsideDrawAreDeletedAtTheNextDraw)
 {
     REQUIRE_CANVAS(canvas);
@@ -238,11 +249,13 @@ TEST(StrokesDrawingGL, ListsLetGoOfOutsideDrawAreDeletedAtTheNextDraw)
     const Case cases[] = {
         {"removeAllTemplates", [](Group &g) { g.g().removeAllTemplates(); }},
         {"dispose", [](Group &g) { g.g().dispose(); }},
-        {"destructor",
+        {"destructor", [](Group &g) { releaseLastHandle(g.handle); }},
+        {"destructor on another thread",
          [](Group &g) {
-             // The templates point back at the group: without them the last handle frees it.
-             for (int i = 0; i < g.g().childCount(); ++i)
-                 GraphicsBaseData::setParent(g.g().childAt(i), vxGraphics());
+             // As when the render thread holds the last handle of a group the GUI removed.
+             std::thread([held = std::move(g.handle)]() mutable {
+                 releaseLastHandle(held);
+             }).join();
              g.handle = StrokesGroupData::create();
          }},
     };

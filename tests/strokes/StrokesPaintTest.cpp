@@ -9,9 +9,12 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -394,6 +397,40 @@ TEST(StrokesPaint, PaintCancelBreaksOffPreviewsButNeverExports)
     CancelScene scene;
     scene.strokesPainted(false, false);
     EXPECT_TRUE(StrokesGroupData::paintCancelRequested());
+}
+
+TEST(StrokesPaint, PaintCancelFromAnotherThreadBreaksOffAPreview)
+{
+    // The preview paints on its own thread while the wizard's buttons request the cancel on the
+    // GUI thread. The painting waits in its first progress report until the request is made.
+    CancelScene scene;
+    QSemaphore started;
+    QSemaphore requested;
+    std::atomic<int> reports{0};
+    vEnvironment *hub = vEnvironment::instance();
+    hub->beginRendering(QStringLiteral("preview"));
+    const QMetaObject::Connection connection = QObject::connect(
+        hub, &vEnvironment::renderingProgress, hub,
+        [&] {
+            if (reports.fetch_add(1) == 0) {
+                started.release();
+                requested.acquire();
+            }
+        },
+        Qt::DirectConnection);
+    int painted = -1;
+    std::thread preview([&] {
+        PaintContext context;
+        context.progressTitle = QStringLiteral("preview");
+        painted = only(record(scene.group.g(), context), Recorder::Path).size();
+    });
+    started.acquire();
+    StrokesGroupData::requestPaintCancel();
+    requested.release();
+    preview.join();
+    QObject::disconnect(connection);
+    hub->finishRendering(true);
+    EXPECT_EQ(painted, 2);
 }
 
 TEST(StrokesPaint, MovedTemplateIsPaintedWhereItWasMoved)
