@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
@@ -134,7 +135,36 @@ public:
     // maps them, so that each part stays within one cell span.
     CurvePieceList gridLines() const;
     bool fromUnitSquareTransform(QTransform &out) const;
+    // The projective map that takes the form's corners map(0, 0), map(1, 0), map(1, 1),
+    // map(0, 1) to the unit square; identity for a form whose corners make no quad.
     QTransform toUnitSquareTransform() const;
+    static QTransform toUnitSquareTransform(const vxGraphics &mesh);
+
+    // Picking (GUI thread; the hit test refreshes the form's cached corners).
+    //
+    // A hit inside the form's outline: with kinds flag 2 a point over an opaque white pixel of
+    // the raster mask map is no hit; with flag 4 only the drawn picture (preview icon) counts,
+    // otherwise the area of the form, when some template is visible and unlocked.
+    bool hitTest(const QPointF &point, HitRecord &record) override;
+    bool descendsOnHitTest() const override { return true; }
+    // Whether the preview icon has ink under the point.
+    bool hitsImage(const QPointF &point) const;
+    static bool hitsImage(const vxGraphics &mesh, const QPointF &point);
+    // Grid coordinates of a point of the form, or (16777215, 16777215) when it lies outside.
+    QPointF inverseMap(const QPointF &point) const;
+    // The nearest curve within `distance`: a free-curve template's curve (searched in grid
+    // coordinates, measured in mesh coordinates), then the vector-mask and wrinkle curves (with a
+    // null template). On success distance, parameter and nearest point describe it.
+    bool nearestTemplateCurve(const QPointF &point, double &distance, double &parameter,
+                              QPointF &nearestPoint, vxGraphics &curve, vxGraphics &templ) const;
+    static bool nearestTemplateCurve(const vxGraphics &mesh, const QPointF &point, double &distance,
+                                     double &parameter, QPointF &nearestPoint, vxGraphics &curve,
+                                     vxGraphics &templ);
+    // The nearest row or column edge within `distance`; `edge` is cleared first.
+    bool nearestGridEdge(const QPointF &point, double &distance, double &parameter,
+                         QPointF &nearestPoint, vxGraphics &edge) const;
+    static bool nearestGridEdge(const vxGraphics &mesh, const QPointF &point, double &distance,
+                                double &parameter, QPointF &nearestPoint, vxGraphics &edge);
 
     int gatherColumns = 0;
     int gatherRows = 0;
@@ -181,6 +211,16 @@ struct MeshRenderPreparation
     FormCalculator form;
     QRectF formBounds;
 };
+
+// The closed outline on the form of a rectangle of grid coordinates: its corners and the points
+// at a third and two thirds of every side.
+QPainterPath cellOutlinePath(const QRectF &rect, FormCalculator &form);
+// Grid coordinates of a point by quartering `rect` while its outline holds the point, down to a
+// ten-thousandth. The work is bounded (a folded form may hold the point in many quarters at
+// once); false when nothing is found within it.
+bool inverseMapSearch(FormCalculator &form, const QPointF &point, const QRectF &rect, QPointF &out);
+bool inverseMapSearch(const vxGraphics &mesh, const QPointF &point, const QRectF &rect,
+                      QPointF &out);
 
 inline bool isMeshObject(const vxGraphics &object)
 {
