@@ -27,11 +27,6 @@ vEnvironment *hub()
     return vEnvironment::instance();
 }
 
-GraphicsGroupData *groupOf(const vxGraphics &group)
-{
-    return group.as<GraphicsGroupData>();
-}
-
 bool hasBits(const vxGraphics &object, quint32 bits)
 {
     return object && (object->classId() & bits) == bits;
