@@ -118,6 +118,24 @@ public:
     QVector<Seen> seen;
 };
 
+// Source picture settings of the property panels, put back when the test ends.
+struct SourceImageState
+{
+    SourceImageState(bool visible, double opacity)
+        : wasVisible(sourceImageVisible), oldOpacity(sourceImageOpacity)
+    {
+        sourceImageVisible = visible;
+        sourceImageOpacity = opacity;
+    }
+    ~SourceImageState()
+    {
+        sourceImageVisible = wasVisible;
+        sourceImageOpacity = oldOpacity;
+    }
+    bool wasVisible;
+    double oldOpacity;
+};
+
 // Runs the event loop until the condition holds; false when it does not within a generous
 // deadline.
 inline bool waitFor(const std::function<bool()> &condition, int deadlineMs = 30000)

@@ -20,24 +20,6 @@ vxGraphics solidPicture(const QColor &color, const QRectF &place)
     return picture;
 }
 
-// Source picture settings of the property panels, put back when the test ends.
-struct SourceImageState
-{
-    SourceImageState(bool visible, double opacity)
-        : wasVisible(sourceImageVisible), oldOpacity(sourceImageOpacity)
-    {
-        sourceImageVisible = visible;
-        sourceImageOpacity = opacity;
-    }
-    ~SourceImageState()
-    {
-        sourceImageVisible = wasVisible;
-        sourceImageOpacity = oldOpacity;
-    }
-    bool wasVisible;
-    double oldOpacity;
-};
-
 // The canvas showing its document at scale 2 with the document origin at (50, 40).
 struct Scene
 {

@@ -1,7 +1,7 @@
 #include "CanvasFixture.h"
 
-#include <QSignalSpy>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QWheelEvent>
 
 #include <cmath>
