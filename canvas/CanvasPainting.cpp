@@ -93,6 +93,8 @@ void vGLWidget::connectHub()
     connect(h, &vEnvironment::setActiveLayerRequest, this, &vGLWidget::setActiveLayer);
     connect(h, &vEnvironment::measurementChanged, this, &vGLWidget::_measurement_changed);
     connect(h, &vEnvironment::setHasChanges, this, &vGLWidget::_set_has_changes);
+    connect(h, &vEnvironment::preferencesChanged, this,
+            [this] { selectionColour = selectionColor(); });
 }
 
 void vGLWidget::drawTransformed(const vxGraphics &object, const QTransform &transform,
@@ -103,6 +105,16 @@ void vGLWidget::drawTransformed(const vxGraphics &object, const QTransform &tran
     painter->setTransform(transform, true);
     object.as<GraphicsBaseData>()->draw(context);
     painter->setTransform(saved);
+}
+
+bool vGLWidget::renderNow()
+{
+    if (!isValid())
+        return false;
+    makeCurrent();
+    paintGL();
+    doneCurrent();
+    return true;
 }
 
 void vGLWidget::paintGL()
@@ -190,7 +202,7 @@ void vGLWidget::paintContent(QPainter &painter, DrawContext &context)
             context.drawStrokes = true;
             context.drawDecorations = false;
             context.tintSelected = showSelection;
-            context.selectionColor = selectionColor();
+            context.selectionColor = selectionColour;
             context.overlayColor = context.selectionColor;
             drawTransformed(root, own, context);
             if (showBounds || showSelection) {

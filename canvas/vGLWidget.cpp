@@ -133,6 +133,7 @@ vGLWidget::vGLWidget(QWidget *parent, int viewOptions)
       options(viewOptions)
 {
     setClock(nullptr);
+    selectionColour = selectionColor();
     setFormat(surfaceFormat());
     // What a paint leaves stays until the next one: a paint that finds the document being
     // replaced draws nothing and shows the previous picture.
@@ -233,6 +234,13 @@ void vGLWidget::updateRect(const QRectF &sceneRect)
 
 void vGLWidget::_update_workspace()
 {
+    // During a pass the templates being rendered announce their new base curves; the groups
+    // that hold them are busy and draw nothing new, so the repaint waits for the end.
+    if (rendering) {
+        workspaceUpdatePending = true;
+        return;
+    }
+    workspaceUpdatePending = false;
     validateObjects();
     update();
 }
@@ -673,6 +681,8 @@ void vGLWidget::_render_finished(bool)
     rendering = false;
     disposeRetired();
     progress = -1;
+    if (workspaceUpdatePending)
+        _update_workspace();
     update();
 }
 

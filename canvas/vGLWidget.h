@@ -138,8 +138,12 @@ public:
     // a monotonic clock unless replaced.
     void setClock(std::function<qint64()> clock);
 
+    // Draws a frame into the canvas's framebuffer at once, without presenting it on the screen:
+    // for measurements. False before the GL context exists.
+    bool renderNow();
+
     // The colour of selection marks: the setting "selected_color", #a4cdfd when it is missing
-    // or not a colour.
+    // or not a colour. The canvas reads it when it is made and when the preferences change.
     static QColor selectionColor();
 
 public slots:
@@ -227,6 +231,9 @@ private:
     QTransform view;
     QPoint cursorWidgetPos;
     bool hubConnected = false;
+    QColor selectionColour;
+    // A workspace update asked for while a pass runs, served when it ends.
+    bool workspaceUpdatePending = false;
     // Painters active on the canvas; read by the worker threads.
     std::atomic<int> painters{0};
 };

@@ -196,6 +196,9 @@ struct Announcements
                 return false;
             QTest::qWait(1);
         }
+        // The test reads the tree next, as the GUI thread does: under the guard, which also
+        // orders it after everything the pass wrote.
+        DocumentGuard::Hold read(DocumentGuard::Read);
         return true;
     }
     bool endedPasses(int passes) const

@@ -20,20 +20,28 @@ extern "C" const char *__lsan_default_suppressions()
 // Under ThreadSanitizer: Qt, Mesa and the X libraries are not instrumented, so the locks they
 // take are invisible and their own memory traffic (posted events, shared string data, driver
 // buffers) would be reported against the threads that merely called them. Their calls into the
-// intercepted libc functions are left out; every access made by our code is still checked.
+// intercepted libc functions are left out; every access made by our code is still checked. The
+// drivers that Mesa loads and unloads again are named by race suppressions instead (a library
+// named by called_from_lib may not be unloaded).
 extern "C" const char *__tsan_default_suppressions()
 {
-    return "called_from_lib:libQt5Core.so\n"
-           "called_from_lib:libQt5Gui.so\n"
-           "called_from_lib:libQt5Widgets.so\n"
-           "called_from_lib:libQt5XcbQpa.so\n"
+    return "called_from_lib:libQt5Core.so.5\n"
+           "called_from_lib:libQt5Gui.so.5\n"
+           "called_from_lib:libQt5Widgets.so.5\n"
+           "called_from_lib:libQt5XcbQpa.so.5\n"
            "called_from_lib:libqxcb.so\n"
+           "called_from_lib:libqxcb-glx-integration.so\n"
            "called_from_lib:libqoffscreen.so\n"
-           "called_from_lib:libGLX_mesa.so\n"
-           "called_from_lib:libgallium\n"
-           "called_from_lib:swrast_dri.so\n"
-           "called_from_lib:libxcb\n"
-           "called_from_lib:libfontconfig.so\n";
+           "race:libGLX_mesa.so.0\n"
+           "mutex:libGLX_mesa.so.0\n"
+           "deadlock:libGLX_mesa.so.0\n"
+           // The display lock that Mesa's GLX takes and gives back behind TSan's back; at exit
+           // Xlib destroys it.
+           "mutex:libX11.so.6\n"
+           "race:swrast_dri.so\n"
+           "race:libLLVM-15.so.1\n"
+           "called_from_lib:libxcb.so.1\n"
+           "called_from_lib:libfontconfig.so.1\n";
 }
 
 // Every test binary shares this main: the document objects need a Qt application object, and the
@@ -42,6 +50,11 @@ extern "C" const char *__tsan_default_suppressions()
 // test that changes a setting races the others.
 int main(int argc, char **argv)
 {
+#if defined(__SANITIZE_THREAD__)
+    // Qt's own event dispatcher instead of GLib's: GLib is not instrumented either, and its
+    // wake-ups would be reported against the threads that post events.
+    qputenv("QT_NO_GLIB", "1");
+#endif
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

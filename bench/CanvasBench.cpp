@@ -1,0 +1,265 @@
+// The canvas on a real display (run it under xvfb-run): an A4 page at 300 dpi under the benchmark
+// picture, covered by free meshes of linear templates with about ten thousand visible stroke
+// pieces. Times one frame of a 1920 x 1080 canvas, fitted and at 100 % (one picture pixel a
+// screen pixel), with glFinish; and an interval edit until the frame that shows it, the render
+// requested through a 100 ms single-shot timer as the project handler does.
+
+#include "canvas/vGLWidget.h"
+#include "curves/CurveData.h"
+#include "meshes/FreeMeshData.h"
+#include "model/DocumentData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "project/DocumentKinds.h"
+#include "strokes/vStrokesProcessor.h"
+#include "templates/LinearStrokesTemplateData.h"
+
+#include "bench/BenchPage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUndoCommand>
+#include <QWindow>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace BenchPage;
+
+constexpr double Dpi = 300.0;
+
+class SetDouble : public QUndoCommand
+{
+public:
+    SetDouble(const vxGraphics &object, quint32 id, double value)
+        : QUndoCommand(QStringLiteral("Edit Interval")), target(object), property(id), after(value),
+          before(object->doubleProperty(id, 0.0))
+    {}
+    void redo() override { target->setDoubleProperty(property, after); }
+    void undo() override { target->setDoubleProperty(property, before); }
+
+private:
+    vxGraphics target;
+    quint32 property;
+    double after;
+    double before;
+};
+
+// Counts the drawn stretches (interval pairs of set 6) of every stroke below the object.
+int visiblePieces(const vxGraphics &object)
+{
+    if (isCurve(object))
+        return CurveData::intervalSet(object, 6).size() / 2;
+    int pieces = 0;
+    if (auto *group = groupOf(object)) {
+        for (const vxGraphics &child : group->childList())
+            pieces += visiblePieces(child);
+    }
+    return pieces;
+}
+
+// The page, its meshes, a shown canvas and the render thread, made once for all benchmarks.
+struct Scene
+{
+    Scene()
+    {
+        document = DocumentData::create(QSizeF(210, 297), Dpi);
+        const QRectF page = document.as<GraphicsBaseData>()->boundingRect();
+        model = DocumentData::model(document);
+        LrSectionData::setSourcePict(model,
+                                     PictData::create(photoLikeImage(), PixelsWide / page.width(),
+                                                      PixelsHigh / page.height()));
+        // Two by two meshes, each with a 0° and a 90° template; continuity breaks the strokes
+        // where the picture is too light.
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QRectF cell(page.width() / 2 * column, page.height() / 2 * row,
+                                  page.width() / 2, page.height() / 2);
+                const vxGraphics mesh = FreeMeshData::create(cell);
+                for (double angle : {0.0, 90.0}) {
+                    const vxGraphics t = LinearStrokesTemplateData::create();
+                    auto *linear = LinearStrokesTemplateData::of(t);
+                    linear->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 0.5);
+                    linear->angle = angle;
+                    linear->setContinuityLimits(0, 200);
+                    mesh.as<GraphicsBaseData>()->appendChild(t);
+                    templates.push_back(t);
+                }
+                model.as<GraphicsBaseData>()->appendChild(mesh);
+            }
+        }
+
+        canvas = std::make_unique<vGLWidget>(nullptr, 0);
+        canvas->resize(1920, 1080);
+        canvas->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!(canvas->windowHandle() && canvas->windowHandle()->isExposed()) &&
+               waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        exposed = canvas->windowHandle() && canvas->windowHandle()->isExposed();
+        vEnvironment::instance()->setGLWidget(canvas.get(), canvas.get());
+        canvas->setDocument(document);
+        QObject::connect(vEnvironment::instance(), &vEnvironment::renderingFinished, canvas.get(),
+                         [this] { ++passesEnded; });
+        processor.start();
+        render();
+        pieces = visiblePieces(model);
+    }
+    ~Scene()
+    {
+        processor.stop();
+        vEnvironment::instance()->setGLWidget(nullptr, nullptr);
+    }
+
+    // One pass, from the request to the frame after it.
+    void render()
+    {
+        const int before = passesEnded;
+        processor.onStartRendering(false);
+        while (passesEnded == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents();
+    }
+
+    // One frame drawn into the canvas's framebuffer, with glFinish.
+    double frameMs()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        canvas->makeCurrent();
+        canvas->renderNow();
+        canvas->makeCurrent();
+        glFinish();
+        canvas->doneCurrent();
+        return timer.nsecsElapsed() / 1e6;
+    }
+
+    vxGraphics document;
+    vxGraphics model;
+    std::vector<vxGraphics> templates;
+    std::unique_ptr<vGLWidget> canvas;
+    vStrokesProcessor processor;
+    int passesEnded = 0;
+    int pieces = 0;
+    bool exposed = false;
+};
+
+Scene *scene = nullptr;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void frame(benchmark::State &state, bool fitted)
+{
+    if (!scene->exposed) {
+        state.SkipWithError("no window");
+        return;
+    }
+    if (fitted) {
+        scene->canvas->zoomToFit();
+    } else {
+        const double r = Dpi / 72.0;
+        scene->canvas->setViewTransform(QTransform(r, 0, 0, r, -800, -1200));
+    }
+    scene->frameMs(); // the first frame after a render prepares the GL data
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double ms = scene->frameMs();
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["pieces"] = scene->pieces;
+}
+
+void BM_FrameFitted(benchmark::State &state)
+{
+    frame(state, true);
+}
+BENCHMARK(BM_FrameFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_FrameAtFullSize(benchmark::State &state)
+{
+    frame(state, false);
+}
+BENCHMARK(BM_FrameAtFullSize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The same fitted frame without the strokes: the page, the picture and the composition.
+void BM_FrameFittedWithoutStrokes(benchmark::State &state)
+{
+    scene->model->visible = false;
+    frame(state, true);
+    scene->model->visible = true;
+}
+BENCHMARK(BM_FrameFittedWithoutStrokes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// From the edit to the frame after the pass that serves it.
+void BM_EditToFrame(benchmark::State &state)
+{
+    if (!scene->exposed) {
+        state.SkipWithError("no window");
+        return;
+    }
+    scene->canvas->zoomToFit();
+    const vxGraphics templ = scene->templates.front();
+    std::vector<double> times;
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        QElapsedTimer timer;
+        timer.start();
+        const int before = scene->passesEnded;
+        scene->canvas->pushUndoCommand(
+            new SetDouble(templ, LinearStrokesTemplateData::IntervalId, wide ? 1.0 : 0.5), true);
+        QTimer::singleShot(100, &scene->processor,
+                           [] { scene->processor.onStartRendering(false); });
+        while (scene->passesEnded == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        scene->frameMs();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_EditToFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "CanvasBench needs a display with OpenGL: run it under xvfb-run\n");
+        return 0;
+    }
+    QApplication app(argc, argv);
+    registerDocumentKinds();
+    benchmark::Initialize(&argc, argv);
+    {
+        Scene shared;
+        scene = &shared;
+        std::fprintf(stderr, "visible stroke pieces: %d\n", shared.pieces);
+        benchmark::RunSpecifiedBenchmarks();
+        scene = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
