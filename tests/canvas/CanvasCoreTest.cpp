@@ -66,6 +66,16 @@ void append(const vxGraphics &parent, const vxGraphics &child)
     parent.as<GraphicsBaseData>()->appendChild(child);
 }
 
+// A strokes group with one linear template, appended to the parent.
+std::pair<vxGraphics, vxGraphics> strokesGroupIn(const vxGraphics &parent)
+{
+    const vxGraphics group = StrokesGroupData::create();
+    const vxGraphics templ = LinearStrokesTemplateData::create();
+    append(group, templ);
+    append(parent, group);
+    return {group, templ};
+}
+
 } // namespace
 
 TEST(CanvasCore, StartsWithItsOwnDocumentAndTheFirstRetired)
@@ -250,10 +260,7 @@ TEST(CanvasCore, SelectingClearsTheControlsExceptForSections)
 TEST(CanvasCore, DeselectedStrokesGroupDeselectsItsTemplates)
 {
     ShownCanvas canvas;
-    const vxGraphics group = StrokesGroupData::create();
-    const vxGraphics templ = LinearStrokesTemplateData::create();
-    append(group, templ);
-    append(modelOf(canvas), group);
+    const auto [group, templ] = strokesGroupIn(modelOf(canvas));
     templ->selected = true;
     canvas->setSelected(group, true, false);
     canvas->setSelected(group, false, false);
@@ -263,10 +270,7 @@ TEST(CanvasCore, DeselectedStrokesGroupDeselectsItsTemplates)
 TEST(CanvasCore, TopSelectionLeavesOutObjectsThatHoldOthers)
 {
     ShownCanvas canvas;
-    const vxGraphics group = StrokesGroupData::create();
-    const vxGraphics templ = LinearStrokesTemplateData::create();
-    append(group, templ);
-    append(modelOf(canvas), group);
+    const auto [group, templ] = strokesGroupIn(modelOf(canvas));
     canvas->setSelected(group, true, false);
     canvas->setSelected(templ, true, false);
     const vxGraphics top = canvas->selectionGroup(true);

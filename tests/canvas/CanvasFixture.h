@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <functional>
 #include <memory>
 
@@ -102,13 +100,7 @@ public:
         context.painter->beginNativePainting();
         const double ratio = context.devicePixelRatio;
         pushGLTransform(context.painter->transform() * QTransform::fromScale(ratio, ratio));
-        glColor4f(GLfloat(color.redF()), GLfloat(color.greenF()), GLfloat(color.blueF()), 1.0f);
-        glBegin(GL_QUADS);
-        glVertex2d(rect.left(), rect.top());
-        glVertex2d(rect.right(), rect.top());
-        glVertex2d(rect.right(), rect.bottom());
-        glVertex2d(rect.left(), rect.bottom());
-        glEnd();
+        drawGLRect(rect, color);
         popGLTransform();
         context.painter->endNativePainting();
     }

@@ -2,6 +2,7 @@
 
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
+#include "tests/support/RenderAnnouncements.h"
 
 #include <QProcess>
 #include <QSettings>
@@ -148,19 +149,15 @@ TEST(CanvasPainting, PaintDuringAProjectReadKeepsThePreviousPicture)
     scene.model.as<GraphicsBaseData>()->appendChild(probe);
     scene.canvas.grab();
 
+    QImage frame;
     QStringList warnings;
-    static QStringList *sink = nullptr;
-    sink = &warnings;
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtWarningMsg)
-                sink->append(text);
-        });
-    scene.canvas->setPaintInProgress(true);
-    DrawProbe::of(probe)->color = Qt::red;
-    const QImage frame = scene.canvas.grab();
-    qInstallMessageHandler(previous);
-
+    {
+        WarningCapture capture;
+        scene.canvas->setPaintInProgress(true);
+        DrawProbe::of(probe)->color = Qt::red;
+        frame = scene.canvas.grab();
+        warnings = capture.warnings;
+    }
     EXPECT_TRUE(warnings.contains(QStringLiteral("RECURSIVE ---> paintGL")));
     EXPECT_EQ(scene.at(frame, QPointF(20, 20)), qRgb(0, 0, 255));
     EXPECT_TRUE(scene.canvas->isPaintInProgress()); // the reader lowers it, not the paint

@@ -9,6 +9,7 @@
 #include "model/PictData.h"
 #include "strokes/vStrokesProcessor.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/RenderAnnouncements.h"
 
 #include <QTimer>
 #include <QUndoCommand>
@@ -53,41 +54,6 @@ private:
     double before;
 };
 
-// The hub's rendering announcements, in the order the GUI thread receives them.
-struct Announcements
-{
-    Announcements()
-    {
-        vEnvironment *hub = vEnvironment::instance();
-        QObject::connect(hub, &vEnvironment::renderingBegin, &receiver,
-                         [this](const QString &title) { log << "begin " + title; });
-        QObject::connect(hub, &vEnvironment::renderingProgress, &receiver,
-                         [this](const QString &text, int percent) {
-                             log << QStringLiteral("%1 %2").arg(text).arg(percent);
-                             if (text == QLatin1String("Progress"))
-                                 progress << percent;
-                         });
-        QObject::connect(hub, &vEnvironment::renderingFinished, &receiver,
-                         [this](bool success) { log << QStringLiteral("end %1").arg(success); });
-        QObject::connect(hub, &vEnvironment::updateWorkspace, &receiver,
-                         [this] { log << QStringLiteral("update"); });
-    }
-    // Passes whose end (renderingFinished, then the pass's own updateWorkspace) has arrived.
-    int endedPasses() const
-    {
-        int ends = 0;
-        for (int i = 0; i + 1 < log.size(); ++i) {
-            if (log.at(i).startsWith(QLatin1String("end ")) && log.at(i + 1) == "update")
-                ++ends;
-        }
-        return ends;
-    }
-
-    QObject receiver;
-    QStringList log;
-    QVector<int> progress;
-};
-
 struct Page
 {
     Page() : canvas(QSize(1200, 800))
@@ -121,7 +87,7 @@ struct Page
     // repainted after them.
     bool waitForPasses(int passes)
     {
-        return waitFor([&] { return heard.endedPasses() >= passes && !canvas->isRendering(); });
+        return heard.waitForPasses(passes) && waitFor([&] { return !canvas->isRendering(); });
     }
     // The frame with dark pixels set, inside the page (the outside is grey).
     QImage darkPixels(const QImage &frame) const
@@ -180,7 +146,7 @@ struct Page
     vxGraphics mesh;
     vxGraphics templ;
     QRectF pageRect; // in widget pixels
-    Announcements heard;
+    RenderAnnouncements heard;
     vStrokesProcessor processor;
 };
 

@@ -10,6 +10,7 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/vStrokesProcessor.h"
+#include "tests/support/RenderAnnouncements.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -164,62 +165,44 @@ struct Page
     FakeCanvas canvas;
 };
 
-// The hub's rendering announcements in the order the GUI thread receives them.
-struct Announcements
-{
-    Announcements()
-    {
-        vEnvironment *hub = vEnvironment::instance();
-        QObject::connect(hub, &vEnvironment::renderingBegin, &receiver,
-                         [this](const QString &title) { log.append("begin " + title); });
-        QObject::connect(hub, &vEnvironment::renderingProgress, &receiver,
-                         [this](const QString &text, int percent) {
-                             log.append(QStringLiteral("%1 %2").arg(text).arg(percent));
-                             if (text == QLatin1String("Progress"))
-                                 progress.append(percent);
-                         });
-        QObject::connect(hub, &vEnvironment::renderingFinished, &receiver, [this](bool success) {
-            log.append(QStringLiteral("end %1").arg(success));
-        });
-        QObject::connect(hub, &vEnvironment::updateWorkspace, &receiver,
-                         [this] { log.append(QStringLiteral("update")); });
-    }
-    // Runs the event loop until `passes` passes have been announced as ended (the pass's own
-    // updateWorkspace after renderingFinished included); false when that does not happen within
-    // a generous deadline (a hung pass).
-    bool waitForUpdates(int passes)
-    {
-        QElapsedTimer deadline;
-        deadline.start();
-        while (!endedPasses(passes)) {
-            if (deadline.elapsed() > 30000)
-                return false;
-            QTest::qWait(1);
-        }
-        // The test reads the tree next, as the GUI thread does: under the guard, which also
-        // orders it after everything the pass wrote.
-        DocumentGuard::Hold read(DocumentGuard::Read);
-        return true;
-    }
-    bool endedPasses(int passes) const
-    {
-        int ends = 0;
-        for (int i = 0; i + 1 < log.size(); ++i) {
-            if (log.at(i).startsWith(QLatin1String("end ")) && log.at(i + 1) == "update")
-                ++ends;
-        }
-        return ends >= passes;
-    }
+using Announcements = RenderAnnouncements;
 
-    QObject receiver;
-    QStringList log;
-    QVector<int> progress;
-};
+// The gate opens once the GUI thread waits for the pass to step out of the tree: the pass then
+// reaches its next checkpoint, where it pauses for the GUI thread.
+std::thread openWhenHeld(Gate &gate)
+{
+    return std::thread([&gate] {
+        while (!DocumentGuard::instance().isHeld())
+            std::this_thread::yield();
+        gate.openGate();
+    });
+}
 
 struct Processor
 {
     Processor() { thread.start(); }
     vStrokesProcessor thread;
+};
+
+// One group of two templates on the page, one of them gated; a pass is begun and has reached
+// the gate. Children render last first: `second` before `first`.
+struct GatedPass
+{
+    enum Gated { First, Second };
+    explicit GatedPass(Gated gated)
+    {
+        ProbeTemplate::of(gated == First ? first : second)->gate = &gate;
+        page.addGroup({first, second});
+        p.thread.onStartRendering(false);
+        gate.waitReached();
+    }
+
+    Page page;
+    Gate gate;
+    const vxGraphics first = ProbeTemplate::create();
+    const vxGraphics second = ProbeTemplate::create();
+    Announcements heard;
+    Processor p;
 };
 
 } // namespace
@@ -234,7 +217,7 @@ TEST(RenderThread, PassIsAnnouncedAndRendersEveryGroup)
     Announcements heard;
     Processor p;
     p.thread.onStartRendering(false);
-    ASSERT_TRUE(heard.waitForUpdates(1));
+    ASSERT_TRUE(heard.waitForPasses(1));
 
     EXPECT_EQ(ProbeTemplate::of(a)->generations, 1);
     EXPECT_EQ(ProbeTemplate::of(b)->generations, 1);
@@ -264,7 +247,7 @@ TEST(RenderThread, RequestsBeforeTheThreadWakesMakeOnePass)
     p.thread.onStartRendering(true);
     EXPECT_TRUE(p.thread.isArmed());
     page.canvas.painting = false;
-    ASSERT_TRUE(heard.waitForUpdates(1));
+    ASSERT_TRUE(heard.waitForPasses(1));
     EXPECT_FALSE(p.thread.isArmed()); // nothing left for a second pass
     EXPECT_EQ(p.thread.passesDone(), 1);
     EXPECT_EQ(ProbeTemplate::of(t)->generations, 1);
@@ -272,27 +255,13 @@ TEST(RenderThread, RequestsBeforeTheThreadWakesMakeOnePass)
 
 TEST(RenderThread, RequestDuringAPassIsServedByOneMore)
 {
-    Page page;
-    Gate gate;
-    const vxGraphics first = ProbeTemplate::create();
-    const vxGraphics second = ProbeTemplate::create();
-    ProbeTemplate::of(first)->gate = &gate;
-    page.addGroup({first, second});
-    Announcements heard;
-    Processor p;
-    p.thread.onStartRendering(false);
-    gate.waitReached();
+    GatedPass pass(GatedPass::First);
+    auto &[page, gate, first, second, heard, p] = pass;
 
-    // The request waits for the pass to step out of the tree at its next checkpoint; the gate
-    // opens once the GUI thread is waiting for that.
-    std::thread opener([&] {
-        while (!DocumentGuard::instance().isHeld())
-            std::this_thread::yield();
-        gate.openGate();
-    });
+    std::thread opener = openWhenHeld(gate);
     p.thread.onStartRendering(false);
     opener.join();
-    ASSERT_TRUE(heard.waitForUpdates(2));
+    ASSERT_TRUE(heard.waitForPasses(2));
     EXPECT_EQ(p.thread.passesDone(), 2);
 }
 
@@ -315,21 +284,15 @@ TEST(RenderThread, WithoutSourcePictureTheEndIsStillAnnounced)
     } canvas(document);
     canvas.root = orphan;
 
-    QStringList warnings;
-    static QStringList *sink = nullptr;
-    sink = &warnings;
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtWarningMsg)
-                sink->append(text);
-        });
     Announcements heard;
+    QStringList warnings;
     {
+        WarningCapture capture;
         Processor p;
         p.thread.onStartRendering(false);
-        EXPECT_TRUE(heard.waitForUpdates(1));
+        EXPECT_TRUE(heard.waitForPasses(1));
+        warnings = capture.warnings;
     }
-    qInstallMessageHandler(previous);
     EXPECT_TRUE(warnings.contains(QStringLiteral("Not found source pict!")));
     EXPECT_EQ(ProbeTemplate::of(t)->generations, 0);
     EXPECT_EQ(heard.log.mid(heard.log.size() - 3),
@@ -346,13 +309,13 @@ TEST(RenderThread, LockedGroupWithStrokesKeepsThem)
     Announcements heard;
     Processor p;
     p.thread.onStartRendering(false);
-    ASSERT_TRUE(heard.waitForUpdates(1));
+    ASSERT_TRUE(heard.waitForPasses(1));
     const vxGraphics stroke = ProbeTemplate::of(t)->childAt(0);
 
     group->locked = true;
     ProbeTemplate::of(t)->invalidate(1);
     p.thread.onStartRendering(true); // ignore-mask forces every group, but not a locked one
-    ASSERT_TRUE(heard.waitForUpdates(2));
+    ASSERT_TRUE(heard.waitForPasses(2));
     EXPECT_EQ(ProbeTemplate::of(t)->generations, 1);
     EXPECT_TRUE(ProbeTemplate::of(t)->baseDirty);
     EXPECT_EQ(ProbeTemplate::of(t)->childAt(0), stroke);
@@ -371,7 +334,7 @@ TEST(RenderThread, ProgressCountsTheWeightOfGroupsDone)
     Announcements heard;
     Processor p;
     p.thread.onStartRendering(false);
-    ASSERT_TRUE(heard.waitForUpdates(1));
+    ASSERT_TRUE(heard.waitForPasses(1));
     EXPECT_TRUE(heard.progress.contains(49)) << heard.log.join(", ").toStdString();
     EXPECT_TRUE(std::is_sorted(heard.progress.begin(), heard.progress.end()));
 }
@@ -384,7 +347,7 @@ TEST(RenderThread, StartRequestOverASelectionRedoesItsContinuity)
     Announcements heard;
     Processor p;
     p.thread.onStartRendering(false);
-    ASSERT_TRUE(heard.waitForUpdates(1));
+    ASSERT_TRUE(heard.waitForPasses(1));
 
     struct Case
     {
@@ -400,7 +363,7 @@ TEST(RenderThread, StartRequestOverASelectionRedoesItsContinuity)
         EXPECT_EQ(ProbeTemplate::of(t)->continuityDirty, c.continuityDirty);
         EXPECT_FALSE(vEnvironment::instance()->renderAllPending());
         page.canvas.painting = false;
-        ASSERT_TRUE(heard.waitForUpdates(c.maskChanged ? 3 : 2));
+        ASSERT_TRUE(heard.waitForPasses(c.maskChanged ? 3 : 2));
     }
 }
 
@@ -431,13 +394,13 @@ TEST(RenderThread, ChangedGroupRedoesTheMaskedGroupsItOverlaps)
         Announcements heard;
         Processor p;
         p.thread.onStartRendering(false);
-        ASSERT_TRUE(heard.waitForUpdates(1)) << c.name;
+        ASSERT_TRUE(heard.waitForPasses(1)) << c.name;
 
         StrokesGroupData::fromHandle(lowerGroup)->maskDirty = false;
         upperGroup->locked = c.upperLocked;
         ProbeTemplate::of(upper)->invalidate(8);
         p.thread.onStartRendering(false);
-        ASSERT_TRUE(heard.waitForUpdates(2)) << c.name;
+        ASSERT_TRUE(heard.waitForPasses(2)) << c.name;
         EXPECT_EQ(ProbeTemplate::of(lower)->thicknessRuns, c.lowerRendered ? 2 : 1) << c.name;
         // A locked group still flags the mask of what it overlaps.
         EXPECT_EQ(StrokesGroupData::fromHandle(lowerGroup)->maskDirty,
@@ -448,23 +411,15 @@ TEST(RenderThread, ChangedGroupRedoesTheMaskedGroupsItOverlaps)
 
 TEST(RenderThread, BreakLeavesTheTreeBeforeTheEditAndKeepsDirtyFlags)
 {
-    Page page;
-    Gate gate;
-    const vxGraphics first = ProbeTemplate::create();
-    const vxGraphics second = ProbeTemplate::create();
-    ProbeTemplate::of(second)->gate = &gate; // the last child renders first
-    page.addGroup({first, second});
-    Announcements heard;
-    Processor p;
-    p.thread.onStartRendering(false);
-    gate.waitReached();
+    GatedPass pass(GatedPass::Second);
+    auto &[page, gate, first, second, heard, p] = pass;
 
     emit vEnvironment::instance()->breakRender();
     // Until the event loop runs again the tree is the GUI thread's: the pass has left it.
     EXPECT_FALSE(gate.isInside());
     EXPECT_TRUE(DocumentGuard::instance().isHeld());
     ProbeTemplate::of(first)->base_width = 0.2; // an edit while the tree is held
-    ASSERT_TRUE(heard.waitForUpdates(1));
+    ASSERT_TRUE(heard.waitForPasses(1));
     EXPECT_FALSE(DocumentGuard::instance().isHeld());
 
     // Neither template finished: both keep what they still have to do.
@@ -474,7 +429,7 @@ TEST(RenderThread, BreakLeavesTheTreeBeforeTheEditAndKeepsDirtyFlags)
 
     ProbeTemplate::of(second)->gate = nullptr;
     p.thread.onStartRendering(false);
-    ASSERT_TRUE(heard.waitForUpdates(2));
+    ASSERT_TRUE(heard.waitForPasses(2));
     EXPECT_FALSE(ProbeTemplate::of(first)->needsRender());
     EXPECT_FALSE(ProbeTemplate::of(second)->needsRender());
     EXPECT_EQ(ProbeTemplate::of(second)->childCount(), 1);
@@ -482,18 +437,10 @@ TEST(RenderThread, BreakLeavesTheTreeBeforeTheEditAndKeepsDirtyFlags)
 
 TEST(RenderThread, TemplatesDoneBeforeABreakAreFinishedByTheNextPass)
 {
-    Page page;
-    Gate gate;
-    const vxGraphics first = ProbeTemplate::create();
-    const vxGraphics second = ProbeTemplate::create();
-    ProbeTemplate::of(first)->gate = &gate; // rendered after `second`
-    page.addGroup({first, second});
-    Announcements heard;
-    Processor p;
-    p.thread.onStartRendering(false);
-    gate.waitReached();
+    GatedPass pass(GatedPass::First);
+    auto &[page, gate, first, second, heard, p] = pass;
     emit vEnvironment::instance()->breakRender();
-    ASSERT_TRUE(heard.waitForUpdates(1));
+    ASSERT_TRUE(heard.waitForPasses(1));
 
     // `second` ran its passes but the group's closing passes did not: it is flagged again.
     EXPECT_TRUE(ProbeTemplate::of(second)->colorDirty);
@@ -502,22 +449,10 @@ TEST(RenderThread, TemplatesDoneBeforeABreakAreFinishedByTheNextPass)
 
 TEST(RenderThread, GuiReadsBetweenTemplatesWhileThePassPauses)
 {
-    Page page;
-    Gate gate;
-    const vxGraphics first = ProbeTemplate::create();
-    const vxGraphics second = ProbeTemplate::create();
-    ProbeTemplate::of(second)->gate = &gate;
-    page.addGroup({first, second});
-    Announcements heard;
-    Processor p;
-    p.thread.onStartRendering(false);
-    gate.waitReached();
+    GatedPass pass(GatedPass::Second);
+    auto &[page, gate, first, second, heard, p] = pass;
 
-    std::thread opener([&] {
-        while (!DocumentGuard::instance().isHeld())
-            std::this_thread::yield();
-        gate.openGate();
-    });
+    std::thread opener = openWhenHeld(gate);
     {
         // What a paint does: it waits for the next checkpoint and reads the strokes.
         DocumentGuard::Hold read(DocumentGuard::Read);
@@ -527,7 +462,7 @@ TEST(RenderThread, GuiReadsBetweenTemplatesWhileThePassPauses)
         EXPECT_TRUE(ProbeTemplate::of(first)->needsRender());
     }
     opener.join();
-    ASSERT_TRUE(heard.waitForUpdates(1));
+    ASSERT_TRUE(heard.waitForPasses(1));
     // A read does not break the pass off.
     EXPECT_FALSE(ProbeTemplate::of(first)->needsRender());
     EXPECT_EQ(ProbeTemplate::of(first)->generations, 1);
