@@ -133,6 +133,11 @@ public:
     virtual void invalidatePreview();
     virtual bool isDescendantOf(const vxGraphics &ancestor) const;
     virtual void writeEps(QTextStream &, ExportContext &) {}
+    // Every object this one holds a handle to besides its children and its parent: links, the
+    // preview icon and the slots a class adds (pictures, curves, edges). The file readers walk it
+    // to tell which of the objects they made a result keeps, so a class that keeps an object in a
+    // slot of its own lists it here.
+    virtual void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const;
 
     static void setParent(const vxGraphics &object, const vxGraphics &parent);
     const vxGraphics &parent() const { return parentHandle; }
