@@ -1,11 +1,10 @@
 #include "model/ObjStreamReader.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
+#include "tests/model/FuzzSeeds.h"
 #include "tests/model/StreamFixture.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -502,19 +501,11 @@ TEST(ObjStreamReader, ClassTableDamageEndsTheTable)
 
 TEST(ObjStreamReader, FuzzSeedsLeaveNothingBehind)
 {
-    const QDir folder(QStringLiteral(TESSARIN_TEST_DATA_DIR "/fuzz/stream"));
-    const QStringList names = folder.entryList(QDir::Files, QDir::Name);
-    ASSERT_FALSE(names.isEmpty());
-    for (const QString &name : names) {
-        SCOPED_TRACE(name.toStdString());
-        QFile file(folder.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
+    expectSeedsLeaveNothing("stream", [](const QByteArray &bytes) {
+        // Each seed starts from an empty class translation, as the fuzz target reads it.
         ObjStreamReader::clearClassTranslation();
-        const int before = GraphicsData::liveCount();
         readStream(bytes);
-        EXPECT_EQ(GraphicsData::liveCount(), before);
-    }
+    });
     ObjStreamReader::clearClassTranslation();
 }
 

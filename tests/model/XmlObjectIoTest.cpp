@@ -1,10 +1,10 @@
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
+#include "tests/model/FuzzSeeds.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QSet>
@@ -297,20 +297,14 @@ TEST(XmlObjectLayer, AGroupReadAgainFreesTheChildrenItDrops)
 
 namespace {
 
-// Reads the text as a program does: the context ends with the read, then the caller takes the
-// result apart.
-void readAndRelease(const QByteArray &text)
+// Reads the text with a context that ends with the read, as a program reads a file.
+vxGraphics readToEnd(const QByteArray &text)
 {
     QDomDocument document;
     if (!document.setContent(text))
-        return;
-    vxGraphics result;
-    {
-        XmlIoContext context;
-        result = readGraphicsObject(document.documentElement(), &context);
-    }
-    if (result)
-        result->dispose();
+        return vxGraphics();
+    XmlIoContext context;
+    return readGraphicsObject(document.documentElement(), &context);
 }
 
 // The objects in a tree: children and what each object owns, each counted once.
@@ -348,17 +342,10 @@ TEST(XmlObjectLayer, LiveCountFollowsObjects)
 // free mesh or a strokes group refuses, and objects whose own read failed.
 TEST(XmlObjectLayer, FuzzSeedsLeaveNothingBehind)
 {
-    const QDir folder(QStringLiteral(TESSARIN_TEST_DATA_DIR "/fuzz/xml"));
-    const QStringList names = folder.entryList(QDir::Files, QDir::Name);
-    ASSERT_FALSE(names.isEmpty());
-    for (const QString &name : names) {
-        SCOPED_TRACE(name.toStdString());
-        QFile file(folder.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const int before = GraphicsData::liveCount();
-        readAndRelease(file.readAll());
-        EXPECT_EQ(GraphicsData::liveCount(), before);
-    }
+    expectSeedsLeaveNothing("xml", [](const QByteArray &bytes) {
+        if (const vxGraphics result = readToEnd(bytes))
+            result->dispose();
+    });
 }
 
 TEST(XmlObjectLayer, WhatTheResultDoesNotReachIsFreedWhenTheReadEnds)
@@ -399,14 +386,8 @@ TEST(XmlObjectLayer, AKeptObjectLeavesADroppedGroupForOneThatHoldsIt)
             <GraphGroup type="16777472"><Objects>
                 <GraphGroup type="16777472" href_id="2"/></Objects></GraphGroup></Objects>
         </StrokesGroup></Objects></Doc>)";
-    QDomDocument document;
-    ASSERT_TRUE(document.setContent(text));
     const int before = GraphicsData::liveCount();
-    vxGraphics root;
-    {
-        XmlIoContext context;
-        root = readGraphicsObject(document.documentElement(), &context);
-    }
+    const vxGraphics root = readToEnd(text);
     ASSERT_TRUE(root);
     ASSERT_EQ(g(root)->childCount(), 2);
     const vxGraphics group = g(root)->childAt(0);
@@ -430,14 +411,8 @@ TEST(XmlObjectLayer, AFailedObjectIsFreedButWhatTheResultSharesWithItStaysWhole)
             <SourcePict type="16777472"><Objects><GraphGroup type="16777472"/></Objects></SourcePict>
         </Section>
         <GraphGroup type="16777472" href_id="4"/></Objects></Doc>)";
-    QDomDocument document;
-    ASSERT_TRUE(document.setContent(text));
     const int before = GraphicsData::liveCount();
-    vxGraphics root;
-    {
-        XmlIoContext context;
-        root = readGraphicsObject(document.documentElement(), &context);
-    }
+    const vxGraphics root = readToEnd(text);
     ASSERT_TRUE(root);
     ASSERT_EQ(g(root)->childCount(), 1);
     const vxGraphics shared = g(root)->childAt(0);
