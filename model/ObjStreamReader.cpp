@@ -247,7 +247,7 @@ bool ObjStreamReader::readObject(vxGraphics &object)
     readingRecord = false;
     // Children hold their parents, so a tree dropped half-read would keep itself alive: a failed
     // read takes apart everything it made, a successful one what its result does not keep (a
-    // record that a group refused, a picture's link that looped back).
+    // layer record dissolved into its group, a record that a reader refused).
     if (!read)
         object.reset();
     QHash<const GraphicsData *, int> tableHandles;
