@@ -513,6 +513,19 @@ void StrokesGroupData::endUpdate()
         endUpdateObject(maskPicture);
 }
 
+void StrokesGroupData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    GraphicsGroupData::forEachOwned(visit);
+    visit(SourcePict);
+    visit(maskPicture);
+    visit(maskOverlay);
+    visit(maskCurvesGroup);
+    for (const vxGraphics &curve : wrinkles)
+        visit(curve);
+    for (const vxGraphics &curve : maskCurves)
+        visit(curve);
+}
+
 void StrokesGroupData::dispose()
 {
     deleteAllDisplayLists();

@@ -58,6 +58,7 @@ public:
     bool update() override;
     void postUpdate() override;
     void endUpdate() override;
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
     void dispose() override;
     bool hitTest(const QPointF &point, HitRecord &record) override;
     void transformChanged() override;
