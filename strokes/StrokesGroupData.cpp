@@ -3,6 +3,7 @@
 #include "curves/GraphFuncData.h"
 #include "model/DocumentData.h"
 #include "model/LrSectionData.h"
+#include "model/MaskGraphGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
@@ -21,7 +22,7 @@
 using namespace PropertyIds;
 using namespace Invalidation;
 
-MaskData::MaskData() : maskCurvesGroup(GraphicsGroupData::create()) {}
+MaskData::MaskData() : maskCurvesGroup(MaskGraphGroupData::create()) {}
 MaskData::~MaskData() = default;
 
 StrokesGroupData::StrokesGroupData() = default;
