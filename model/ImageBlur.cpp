@@ -77,18 +77,19 @@ void blurArea(uchar *bits, int bytesPerLine, const QRect &area, int weight, int 
 
 } // namespace
 
-QImage blurImage(const QImage &source, const QRect &rect, int radius, bool alphaOnly)
+void blurImageInPlace(QImage &image, const QRect &rect, int radius, bool alphaOnly)
 {
-    QImage result = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int weight = blurWeight(radius);
     // A rectangle reaching outside the image is blurred only where it overlaps it.
-    const QRect area = rect.isValid() ? (rect & result.rect()) : QRect();
-    if (weight == 16 || area.isEmpty() || result.isNull())
-        return result;
+    const QRect area = rect.isValid() ? (rect & image.rect()) : QRect();
+    if (weight == 16 || area.isEmpty() || image.isNull())
+        return;
 
-    // bits() detaches once here; the source keeps its own pixels.
-    uchar *bits = result.bits();
-    const int bytesPerLine = result.bytesPerLine();
+    // bits() detaches here when the pixels are shared: their other owners keep their own.
+    uchar *bits = image.bits();
+    const int bytesPerLine = image.bytesPerLine();
     std::vector<int> accumulators(size_t(area.width()) * (alphaOnly ? 1 : 4));
     if (alphaOnly) {
         const int alphaOffset = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
@@ -96,5 +97,11 @@ QImage blurImage(const QImage &source, const QRect &rect, int radius, bool alpha
     } else {
         blurArea<4>(bits, bytesPerLine, area, weight, 0, accumulators);
     }
+}
+
+QImage blurImage(const QImage &source, const QRect &rect, int radius, bool alphaOnly)
+{
+    QImage result = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    blurImageInPlace(result, rect, radius, alphaOnly);
     return result;
 }

@@ -216,40 +216,52 @@ void StrokesGroupData::setRotationMul(double value)
 
 void StrokesGroupData::setMaskEnabled(bool enabled)
 {
-    if (mask_enabled == enabled)
-        return;
-    mask_enabled = enabled;
-    maskDirty = true;
-    mask_changed = true;
+    {
+        QMutexLocker locker(&maskLock);
+        if (mask_enabled == enabled)
+            return;
+        mask_enabled = enabled;
+        maskDirty = true;
+        mask_changed = true;
+    }
     invalidate(ContinuityLevel);
 }
 
 void StrokesGroupData::setMaskMap(const QImage &image, const QRectF &rect)
 {
-    if (rect == mask_map_rect && image == maskMap)
-        return;
-    maskMap = image;
-    mask_map_rect = rect;
-    maskDirty = true;
-    mask_changed = true;
+    {
+        QMutexLocker locker(&maskLock);
+        if (rect == mask_map_rect && image == maskMap)
+            return;
+        maskMap = image;
+        mask_map_rect = rect;
+        maskDirty = true;
+        mask_changed = true;
+    }
     invalidate(ContinuityLevel);
 }
 
 void StrokesGroupData::setMaskMapImage(const QImage &image)
 {
-    maskMap = image;
-    mask_map_rect = QRectF(image.rect());
-    maskDirty = true;
-    mask_changed = true;
+    {
+        QMutexLocker locker(&maskLock);
+        maskMap = image;
+        mask_map_rect = QRectF(image.rect());
+        maskDirty = true;
+        mask_changed = true;
+    }
     invalidate(ContinuityLevel);
 }
 
 void StrokesGroupData::setMaskPicture(const vxGraphics &curves)
 {
-    maskMap = QImage();
-    maskCurvesGroup = curves;
-    maskDirty = true;
-    mask_changed = true;
+    {
+        QMutexLocker locker(&maskLock);
+        maskMap = QImage();
+        maskCurvesGroup = curves;
+        maskDirty = true;
+        mask_changed = true;
+    }
     markChanged();
 }
 
@@ -413,24 +425,30 @@ int StrokesGroupData::intProperty(quint32 id, int defaultValue) const
 void StrokesGroupData::setIntProperty(quint32 id, int value)
 {
     switch (id) {
-    case MaskOpacity:
+    case MaskOpacity: {
+        QMutexLocker locker(&maskLock);
         if (transsparency == value)
             return;
         transsparency = value;
         maskDirty = true;
         mask_changed = true;
         mask_enabled = value < 100;
+        locker.unlock();
         invalidate(ContinuityLevel);
         return;
-    case MaskTolerance:
+    }
+    case MaskTolerance: {
+        QMutexLocker locker(&maskLock);
         if (tolerance == value)
             return;
         tolerance = value;
         maskDirty = true;
         mask_changed = true;
+        locker.unlock();
         invalidate(BaseLevel);
         transformMask(QTransform());
         return;
+    }
     default:
         GraphicsGroupData::setIntProperty(id, value);
         return;
@@ -456,12 +474,15 @@ bool StrokesGroupData::boolProperty(quint32 id, bool defaultValue) const
 void StrokesGroupData::setBoolProperty(quint32 id, bool value)
 {
     switch (id) {
-    case MaskOn:
+    case MaskOn: {
+        QMutexLocker locker(&maskLock);
         if (mask_enabled == value)
             return;
         mask_enabled = value;
+        locker.unlock();
         invalidate(ContinuityLevel);
         return;
+    }
     case MaskIsTrnsparent:
         if (is_transparent == value)
             return;
@@ -502,7 +523,14 @@ bool StrokesGroupData::update()
 void StrokesGroupData::postUpdate()
 {
     GraphicsGroupData::postUpdate();
-    mask_changed = mask_changed || (!is_transparent && maskDirty) || hasEdges();
+    bool dirty = false;
+    {
+        QMutexLocker locker(&maskLock);
+        dirty = maskDirty;
+    }
+    mask_changed = mask_changed || (!is_transparent && dirty) || hasEdges();
+    rebuildMaskPicture();
+    sortCurves();
 }
 
 void StrokesGroupData::endUpdate()
@@ -796,7 +824,10 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
 
 void StrokesGroupData::enclosingMaskChanged()
 {
-    maskDirty = true;
+    {
+        QMutexLocker locker(&maskLock);
+        maskDirty = true;
+    }
     invalidate(Invalidation::ContinuityLevel);
 }
 
