@@ -217,7 +217,7 @@ void StrokesGroupData::setRotationMul(double value)
 void StrokesGroupData::setMaskEnabled(bool enabled)
 {
     {
-        QMutexLocker locker(&maskLock);
+        std::unique_lock<std::mutex> locker(maskLock);
         if (mask_enabled == enabled)
             return;
         mask_enabled = enabled;
@@ -230,7 +230,7 @@ void StrokesGroupData::setMaskEnabled(bool enabled)
 void StrokesGroupData::setMaskMap(const QImage &image, const QRectF &rect)
 {
     {
-        QMutexLocker locker(&maskLock);
+        std::unique_lock<std::mutex> locker(maskLock);
         if (rect == mask_map_rect && image == maskMap)
             return;
         maskMap = image;
@@ -244,7 +244,7 @@ void StrokesGroupData::setMaskMap(const QImage &image, const QRectF &rect)
 void StrokesGroupData::setMaskMapImage(const QImage &image)
 {
     {
-        QMutexLocker locker(&maskLock);
+        std::unique_lock<std::mutex> locker(maskLock);
         maskMap = image;
         mask_map_rect = QRectF(image.rect());
         maskDirty = true;
@@ -256,7 +256,7 @@ void StrokesGroupData::setMaskMapImage(const QImage &image)
 void StrokesGroupData::setMaskPicture(const vxGraphics &curves)
 {
     {
-        QMutexLocker locker(&maskLock);
+        std::unique_lock<std::mutex> locker(maskLock);
         maskMap = QImage();
         maskCurvesGroup = curves;
         maskDirty = true;
@@ -426,7 +426,7 @@ void StrokesGroupData::setIntProperty(quint32 id, int value)
 {
     switch (id) {
     case MaskOpacity: {
-        QMutexLocker locker(&maskLock);
+        std::unique_lock<std::mutex> locker(maskLock);
         if (transsparency == value)
             return;
         transsparency = value;
@@ -438,7 +438,7 @@ void StrokesGroupData::setIntProperty(quint32 id, int value)
         return;
     }
     case MaskTolerance: {
-        QMutexLocker locker(&maskLock);
+        std::unique_lock<std::mutex> locker(maskLock);
         if (tolerance == value)
             return;
         tolerance = value;
@@ -475,7 +475,7 @@ void StrokesGroupData::setBoolProperty(quint32 id, bool value)
 {
     switch (id) {
     case MaskOn: {
-        QMutexLocker locker(&maskLock);
+        std::unique_lock<std::mutex> locker(maskLock);
         if (mask_enabled == value)
             return;
         mask_enabled = value;
@@ -525,7 +525,7 @@ void StrokesGroupData::postUpdate()
     GraphicsGroupData::postUpdate();
     bool dirty = false;
     {
-        QMutexLocker locker(&maskLock);
+        std::unique_lock<std::mutex> locker(maskLock);
         dirty = maskDirty;
     }
     mask_changed = mask_changed || (!is_transparent && dirty) || hasEdges();
@@ -825,7 +825,7 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
 void StrokesGroupData::enclosingMaskChanged()
 {
     {
-        QMutexLocker locker(&maskLock);
+        std::unique_lock<std::mutex> locker(maskLock);
         maskDirty = true;
     }
     invalidate(Invalidation::ContinuityLevel);

@@ -5,8 +5,9 @@
 
 #include <QImage>
 #include <QMap>
-#include <QMutex>
 #include <QSet>
+
+#include <mutex>
 
 // The raster mask of a strokes group, a plain record that the render hands to the passes.
 //
@@ -194,6 +195,6 @@ protected:
     QMap<quint32, quint32> displayLists; // object number of a template -> GL list name
     // Guards the map, its rectangle and resolution, the mask picture and the dirty flag against
     // a rebuild on the other thread.
-    mutable QMutex maskLock;
+    mutable std::mutex maskLock;
     MaskData renderMask; // written and read by the render thread only
 };

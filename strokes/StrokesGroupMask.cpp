@@ -84,9 +84,34 @@ void growRegion(QImage &image, const QRect &r, int n, QRgb a, QRgb b)
 
     if (n > 0 && !inner.isEmpty()) {
         const QRgb first = QRgb(n - 1);
+        // Only pixels of a next to b spread. Where b lies is kept a byte per pixel for the three
+        // rows around the current one, so that the pixels far from b are passed over without
+        // reading their neighbours. Spreading turns b into labels, never the other way, so the
+        // bytes may only overstate where b is, and spread() looks at the pixels themselves.
+        const int left = area.left();
+        const int columns = area.width();
+        std::vector<uchar> targets[3];
+        std::vector<uchar> near(size_t(columns), 0);
+        auto markTargets = [&](int y) {
+            std::vector<uchar> &row = targets[y % 3];
+            row.resize(size_t(columns));
+            const QRgb *pixels = line(image, y) + left;
+            for (int x = 0; x < columns; ++x)
+                row[size_t(x)] = pixels[x] == b;
+        };
+        markTargets(inner.top() - 1);
+        markTargets(inner.top());
         for (int y = inner.top(); y <= inner.bottom(); ++y) {
+            markTargets(y + 1);
+            const uchar *above = targets[(y + 2) % 3].data();
+            const uchar *here = targets[y % 3].data();
+            const uchar *below = targets[(y + 1) % 3].data();
+            for (int x = 0; x < columns; ++x)
+                near[size_t(x)] = above[x] | here[x] | below[x];
+            const QRgb *row = line(image, y);
             for (int x = inner.left(); x <= inner.right(); ++x) {
-                if (pixel(x, y) == a)
+                const int k = x - left;
+                if ((near[size_t(k - 1)] | near[size_t(k)] | near[size_t(k + 1)]) && row[x] == a)
                     spread(x, y, first);
             }
         }
@@ -167,7 +192,7 @@ QPolygonF corners(const QRectF &r)
 
 void StrokesGroupData::rebuildMaskPicture()
 {
-    QMutexLocker locker(&maskLock);
+    std::unique_lock<std::mutex> locker(maskLock);
     rebuildMaskPictureLocked();
 }
 
@@ -186,18 +211,29 @@ void StrokesGroupData::rebuildMaskPictureLocked()
     if (maskMap.isNull())
         return;
 
-    // Black with the map's grey as alpha; premultiplied, the colour bytes of black stay 0, so the
-    // blur need only filter the alpha (what it would make of the zeros is zeros).
-    QImage image(maskMap.size(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+    // Black with the map's grey as alpha. The colour bytes of black are 0 whatever the blur does,
+    // so only the alpha is blurred, one byte per pixel, and then spread into the picture.
+    QImage alpha(maskMap.size(), QImage::Format_Alpha8);
+    QImage image(maskMap.size(), QImage::Format_ARGB32);
+    if (alpha.isNull() || image.isNull())
         return;
-    for (int y = 0; y < image.height(); ++y) {
+    // QImage's size queries are calls into the library: taken once, outside the pixel loops.
+    const int width = maskMap.width();
+    const int height = maskMap.height();
+    for (int y = 0; y < height; ++y) {
         const QRgb *from = line(maskMap, y);
-        QRgb *to = line(image, y);
-        for (int x = 0; x < image.width(); ++x)
-            to[x] = QRgb(qGray(from[x])) << 24;
+        uchar *to = alpha.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            to[x] = uchar(qGray(from[x]));
     }
-    blurImageInPlace(image, image.rect(), tolerance, true);
+    blurImageInPlace(alpha, alpha.rect(), tolerance, true);
+    for (int y = 0; y < height; ++y) {
+        const uchar *from = alpha.constScanLine(y);
+        QRgb *to = line(image, y);
+        for (int x = 0; x < width; ++x)
+            to[x] = QRgb(from[x]) << 24;
+    }
+    alpha = QImage();
 
     const vxGraphics built =
         BigPictData::create(image, PictData::hResolution(picture), PictData::vResolution(picture));
@@ -272,18 +308,20 @@ void StrokesGroupData::cropMaskMap()
 {
     if (maskMap.isNull())
         return;
-    int left = maskMap.width();
+    const int width = maskMap.width();
+    const int height = maskMap.height();
+    int left = width;
     int right = -1;
     int top = -1;
     int bottom = -1;
-    for (int y = 0; y < maskMap.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const QRgb *row = line(maskMap, y);
         int first = 0;
-        while (first < maskMap.width() && row[first] == White)
+        while (first < width && row[first] == White)
             ++first;
-        if (first == maskMap.width())
+        if (first == width)
             continue;
-        int last = maskMap.width() - 1;
+        int last = width - 1;
         while (row[last] == White)
             --last;
         left = std::min(left, first);
@@ -347,7 +385,7 @@ void StrokesGroupData::paintMaskCurves(const vxGraphics &curves, QImage &image) 
 
 vxGraphics StrokesGroupData::effectiveMask()
 {
-    QMutexLocker locker(&maskLock);
+    std::unique_lock<std::mutex> locker(maskLock);
     if (!maskPicture)
         maskDirty = true;
     rebuildMaskPictureLocked();
@@ -367,10 +405,12 @@ vxGraphics StrokesGroupData::maskAlphaPicture()
     if (image.isNull())
         return maskOverlay;
     const int t = std::clamp(transsparency, 0, 255);
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const QRgb *from = line(alpha, y);
         QRgb *to = line(image, y);
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             int a = qAlpha(from[x]);
             if (t != 0 && a < 240)
                 a = 255 - (255 - a) * (255 - t) / 255;
@@ -389,7 +429,7 @@ vxGraphics StrokesGroupData::maskAlphaPicture()
 
 bool StrokesGroupData::maskMapCornerOpaque() const
 {
-    QMutexLocker locker(&maskLock);
+    std::unique_lock<std::mutex> locker(maskLock);
     return !maskMap.isNull() && qAlpha(maskMap.pixel(0, 0)) > 0x80;
 }
 
@@ -397,7 +437,7 @@ MaskData *StrokesGroupData::maskForRender(const StrokesRenderContext &context)
 {
     if (!context.form || context.ignoreMask)
         return nullptr;
-    QMutexLocker locker(&maskLock);
+    std::unique_lock<std::mutex> locker(maskLock);
     if (!mask_enabled)
         return nullptr;
     rebuildMaskPictureLocked();
@@ -412,7 +452,7 @@ bool StrokesGroupData::changeMaskMap(int level, bool inverted,
                                      const std::function<void(QImage &, const QRect &)> &operation)
 {
     {
-        QMutexLocker locker(&maskLock);
+        std::unique_lock<std::mutex> locker(maskLock);
         const vxGraphics picture = findSourcePicture();
         const QImage &pixels = PictData::image(picture);
         if (!mask_enabled || maskMap.isNull() || pixels.isNull())
@@ -420,9 +460,11 @@ bool StrokesGroupData::changeMaskMap(int level, bool inverted,
         if (inverted) {
             if (maskMap.format() != QImage::Format_ARGB32)
                 maskMap = maskMap.convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < maskMap.height(); ++y) {
+            const int width = maskMap.width();
+            const int height = maskMap.height();
+            for (int y = 0; y < height; ++y) {
                 QRgb *row = line(maskMap, y);
-                for (int x = 0; x < maskMap.width(); ++x)
+                for (int x = 0; x < width; ++x)
                     row[x] = row[x] == White ? Black : White;
             }
         }

@@ -682,3 +682,72 @@ TEST(StrokesGroupMask, PostUpdateRebuildsAFlaggedMaskAndSortsTheVectorMask)
     for (const vxGraphics &c : g.curves())
         EXPECT_EQ(c.as<CurveData>()->penColor(), QColor(0xffa4cdfdu));
 }
+
+namespace {
+
+// The growth step by step as the mask operations describe it: in each of n steps every interior
+// pixel holding the current source value writes the step's label into its neighbours that are
+// b; afterwards whatever is not b becomes a.
+QImage growLiterally(QImage image, int n, QRgb a, QRgb b)
+{
+    const int w = image.width();
+    const int h = image.height();
+    QRgb source = a;
+    for (int step = 0; step < n; ++step) {
+        const QRgb label = QRgb(n - 1 - step);
+        for (int y = 1; y < h - 1; ++y) {
+            for (int x = 1; x < w - 1; ++x) {
+                if (image.pixel(x, y) != source)
+                    continue;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (image.pixel(x + dx, y + dy) == b)
+                            image.setPixel(x + dx, y + dy, label);
+            }
+        }
+        source = label;
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (image.pixel(x, y) != b)
+                image.setPixel(x, y, a);
+    return image;
+}
+
+} // namespace
+
+TEST(StrokesGroupMask, GrowthMatchesTheStepByStepRuleOnRandomMaps)
+{
+    quint32 seed = 7u;
+    auto random = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(range));
+    };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        QImage map(60, 45, QImage::Format_ARGB32);
+        map.fill(White);
+        for (int blob = 0; blob < 8; ++blob) {
+            const QRect r(random(60), random(45), 1 + random(12), 1 + random(9));
+            const QRgb colour = blob % 4 == 3 ? qRgb(128, 128, 128) : Black;
+            for (int y = r.top(); y <= std::min(r.bottom(), 44); ++y)
+                for (int x = r.left(); x <= std::min(r.right(), 59); ++x)
+                    map.setPixel(x, y, colour);
+        }
+        const bool contract = round % 2 == 0;
+        const int amount = 1 + random(6);
+        const QImage expected = contract ? growLiterally(map, amount, White, Black)
+                                         : growLiterally(map, amount, Black, White);
+        MaskFixture f(60, 45);
+        StrokesGroupData &g = *f.group();
+        // Over the whole picture the work area is the image itself, as in the literal rule.
+        g.setMaskMap(map, QRectF(map.rect()));
+        ASSERT_TRUE(contract ? g.maskContract(amount) : g.maskExpand(amount));
+        QVector<QPoint> black;
+        for (int y = 0; y < 45; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (expected.pixel(x, y) == Black)
+                    black.append(QPoint(x, y));
+        EXPECT_EQ(sorted(f.blackPixels()), sorted(black));
+    }
+}
