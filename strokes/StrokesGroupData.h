@@ -184,6 +184,10 @@ protected:
     void cropMaskMap();
     bool changeMaskMap(int level, bool inverted,
                        const std::function<void(QImage &, const QRect &)> &operation);
+    // Border, contract and expand: an operation on the map within its rectangle by an amount of
+    // pixels that is more than 0 and bounded by the picture.
+    bool changeMaskRegion(int amount,
+                          const std::function<void(QImage &, const QRect &, int)> &operation);
     double maskCurvesPixelsPerPoint() const;
     void deleteDisplayList(quint32 key);
     void deleteAllDisplayLists();

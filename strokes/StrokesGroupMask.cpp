@@ -505,14 +505,15 @@ bool StrokesGroupData::changeMaskMap(int level, bool inverted,
     return true;
 }
 
-bool StrokesGroupData::maskContract(int amount)
+bool StrokesGroupData::changeMaskRegion(
+    int amount, const std::function<void(QImage &, const QRect &, int)> &operation)
 {
     if (amount <= 0)
         return false;
-    const bool done = changeMaskMap(BaseLevel, false, [amount](QImage &image, const QRect &r) {
+    const bool done = changeMaskMap(BaseLevel, false, [&](QImage &image, const QRect &r) {
         QElapsedTimer timer;
         timer.start();
-        growRegion(image, r, boundedAmount(amount, image), White, Black);
+        operation(image, r, boundedAmount(amount, image));
         reportElapsed(timer);
     });
     if (done) {
@@ -520,43 +521,29 @@ bool StrokesGroupData::maskContract(int amount)
         markChanged();
     }
     return done;
+}
+
+bool StrokesGroupData::maskContract(int amount)
+{
+    return changeMaskRegion(amount, [](QImage &image, const QRect &r, int n) {
+        growRegion(image, r, n, White, Black);
+    });
 }
 
 bool StrokesGroupData::maskExpand(int amount)
 {
-    if (amount <= 0)
-        return false;
-    const bool done = changeMaskMap(BaseLevel, false, [amount](QImage &image, const QRect &r) {
-        QElapsedTimer timer;
-        timer.start();
-        growRegion(image, r, boundedAmount(amount, image), Black, White);
-        reportElapsed(timer);
+    return changeMaskRegion(amount, [](QImage &image, const QRect &r, int n) {
+        growRegion(image, r, n, Black, White);
     });
-    if (done) {
-        transformMask(QTransform());
-        markChanged();
-    }
-    return done;
 }
 
 bool StrokesGroupData::maskBorder(int width)
 {
-    if (width <= 0)
-        return false;
-    const bool done = changeMaskMap(BaseLevel, false, [width](QImage &image, const QRect &r) {
-        QElapsedTimer timer;
-        timer.start();
-        const int w = boundedAmount(width, image);
+    return changeMaskRegion(width, [](QImage &image, const QRect &r, int w) {
         markBorder(image, r, w, White, Black);
         if (w > 3)
             growRegion(image, r, w - 2, Black, White);
-        reportElapsed(timer);
     });
-    if (done) {
-        transformMask(QTransform());
-        markChanged();
-    }
-    return done;
 }
 
 bool StrokesGroupData::invertMask()

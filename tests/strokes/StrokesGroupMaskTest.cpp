@@ -1,3 +1,4 @@
+#include "DocumentCanvas.h"
 #include "TestTemplate.h"
 
 #include "curves/CurveData.h"
@@ -100,17 +101,6 @@ QVector<QPoint> sorted(QVector<QPoint> points)
     });
     return points;
 }
-
-// Stands in for the canvas with an installed document.
-class DocumentCanvas : public vCanvasLink
-{
-public:
-    vxGraphics document() const override { return doc; }
-    vxGraphics model() const override { return vxGraphics(); }
-    vxGraphics firstSelected() const override { return vxGraphics(); }
-    bool hasSingleSelection() override { return false; }
-    vxGraphics doc;
-};
 
 } // namespace
 
