@@ -69,9 +69,20 @@ void blurArea(uchar *bits, int bytesPerLine, const QRect &area, int weight, int 
         for (int x = 0; x < columns; ++x)
             for (int c = 0; c < Channels; ++c)
                 acc[x * Channels + c] = int(start[x * PixelBytes + c]) * 16;
+        // Blocks of a fixed number of columns, which the compiler turns into vector code, then
+        // the columns left over one by one.
+        constexpr int Block = 16;
+        const int blocked = columns - columns % Block;
         for (int y = first + step; y != last + step; y += step) {
             uchar *line = row(y);
-            for (int x = 0; x < columns; ++x)
+            // The bytes never overlap the accumulators; said so, the blocks become vector code.
+            int *__restrict blockAcc = acc;
+            uchar *__restrict blockLine = line;
+            for (int x0 = 0; x0 < blocked; x0 += Block)
+                for (int x = x0; x < x0 + Block; ++x)
+                    for (int c = 0; c < Channels; ++c)
+                        blurStep(blockAcc[x * Channels + c], blockLine[x * PixelBytes + c], weight);
+            for (int x = blocked; x < columns; ++x)
                 for (int c = 0; c < Channels; ++c)
                     blurStep(acc[x * Channels + c], line[x * PixelBytes + c], weight);
         }

@@ -29,6 +29,16 @@ constexpr QRgb ColourBits = 0xfffffff0u;
 // A map position farther out than this lies outside any picture (and would overflow QRect).
 constexpr double FarthestMapPosition = 1 << 24;
 
+// The map's rectangle scaled to another resolution; empty when it lies too far out to reach the
+// picture (a rectangle from a file, scaled by a resolution from the same file).
+QRectF scaledMapRect(const QRectF &r, double k)
+{
+    const QRectF scaled(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+    const double reach = std::max({std::abs(scaled.left()), std::abs(scaled.right()),
+                                   std::abs(scaled.top()), std::abs(scaled.bottom())});
+    return reach < FarthestMapPosition ? scaled : QRectF();
+}
+
 QRgb *line(QImage &image, int y)
 {
     return reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -266,9 +276,9 @@ void StrokesGroupData::updateMaskMap(const vxGraphics &picture)
         QImage scaled = filledImage(pictureSize, White);
         if (!scaled.isNull()) {
             QPainter painter(&scaled);
-            painter.drawImage(QRectF(mask_map_rect.x() * k, mask_map_rect.y() * k,
-                                     mask_map_rect.width() * k, mask_map_rect.height() * k),
-                              maskMap);
+            const QRectF placed = scaledMapRect(mask_map_rect, k);
+            if (!placed.isEmpty())
+                painter.drawImage(placed, maskMap);
         }
         maskMap = scaled;
         mask_map_rect = QRectF(0, 0, 0, 0);
@@ -331,7 +341,8 @@ void StrokesGroupData::cropMaskMap()
         bottom = y;
     }
     QRect kept = top < 0 ? maskMap.rect() : QRect(QPoint(left, top), QPoint(right, bottom));
-    const int margin = std::clamp(2 * tolerance, 2, std::max(maskMap.width(), maskMap.height()));
+    const int margin = int(
+        std::clamp<qint64>(2 * qint64(tolerance), 2, std::max(maskMap.width(), maskMap.height())));
     kept = kept.adjusted(-margin, -margin, margin, margin) & maskMap.rect();
     const QPointF offset = mask_map_rect.topLeft();
     if (kept != maskMap.rect())
@@ -472,12 +483,11 @@ bool StrokesGroupData::changeMaskMap(int level, bool inverted,
         // A map that was never rebuilt has no resolution of its own yet: it is in the picture's
         // pixels.
         const double k = mask_resolution_dpi > 0 ? double(pictureDpi) / mask_resolution_dpi : 1.0;
-        const QRectF placed(mask_map_rect.x() * k, mask_map_rect.y() * k, mask_map_rect.width() * k,
-                            mask_map_rect.height() * k);
+        const QRectF placed = scaledMapRect(mask_map_rect, k);
         QImage image = filledImage(pixels.size(), maskMap.pixel(0, 0));
         if (image.isNull())
             return false;
-        {
+        if (!placed.isEmpty()) {
             QPainter painter(&image);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(placed, maskMap);

@@ -741,3 +741,23 @@ TEST(StrokesGroupMask, GrowthMatchesTheStepByStepRuleOnRandomMaps)
         EXPECT_EQ(sorted(f.blackPixels()), sorted(black));
     }
 }
+
+TEST(StrokesGroupMask, ValuesFromDamagedFilesNeverOverflow)
+{
+    // A rectangle far out scaled by a tiny resolution, and the largest tolerance.
+    MaskFixture f(100, 100, 300.0);
+    f.setMap(QSize(50, 50), {QRect(10, 10, 5, 5)});
+    StrokesGroupData &g = *f.group();
+    g.mask_map_rect = QRectF(2e9, -2e9, 50, 50);
+    g.mask_resolution_dpi = 1;
+    EXPECT_TRUE(g.maskContract(2));
+    EXPECT_TRUE(f.blackPixels().isEmpty());
+
+    g.tolerance = INT_MAX;
+    g.mask_map_rect = QRectF(2e9, 0, 50, 50);
+    g.mask_resolution_dpi = 1;
+    g.maskDirty = true;
+    g.rebuildMaskPicture();
+    EXPECT_TRUE(g.maskPicture);
+    EXPECT_TRUE(QRectF(0, 0, 100, 100).contains(g.mask_map_rect));
+}
