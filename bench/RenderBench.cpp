@@ -21,6 +21,8 @@ namespace {
 const QRectF PageRect(0, 0, 595.0, 842.0);
 constexpr int PixelsWide = 2480;
 constexpr int PixelsHigh = 3508;
+// 300 dpi over 72 points an inch, in floating point: integer division would give 4.
+constexpr double PixelsPerPoint = 300.0 / 72.0;
 
 enum Pass { BasePass, ThicknessPass, ContinuityPass, ColorPass, PassCount };
 const char *const PassNames[PassCount] = {"base_ms", "thickness_ms", "continuity_ms", "colour_ms"};
@@ -113,7 +115,7 @@ struct Document
     {
         StrokesRenderContext context;
         context.requestFlags = 47;
-        context.pixelsPerPoint = 300 / 72;
+        context.pixelsPerPoint = PixelsPerPoint;
         mesh.as<StrokesGroupData>()->render(context);
     }
 
@@ -125,7 +127,7 @@ struct Document
         for (int i = 0; i < m->childCount(); ++i) {
             const StrokesTemplateData *t = StrokesTemplateData::fromHandle(m->childAt(i));
             for (const vxGraphics &stroke : t->sourceCurves().as<GraphicsGroupData>()->childList())
-                samples += std::max(2.0, stroke.as<CurveData>()->length(5) * (300 / 72));
+                samples += std::max(2.0, stroke.as<CurveData>()->length(5) * PixelsPerPoint);
         }
         return samples;
     }

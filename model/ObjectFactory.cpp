@@ -1,5 +1,6 @@
 #include "model/ObjectFactory.h"
 
+#include "model/BackgroundData.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
@@ -45,7 +46,7 @@ RegisteredCreators &registeredCreators()
 // still read (some as the class of a newer kind).
 const TypeEntry typeTable[] = {
     {ClassIds::Component, "Component", nullptr, nullptr},
-    {ClassIds::Background, "Background", nullptr, nullptr},
+    {ClassIds::Background, "Background", nullptr, makeGraphicsObject<BackgroundData>},
     {ClassIds::Paper, "Paper", nullptr, nullptr},
     {ClassIds::Document, nullptr, nullptr, makeGraphicsObject<DocumentData>},
     {ClassIds::Braid, "Braid", nullptr, nullptr},
