@@ -23,7 +23,8 @@ bool acceptedAsCurve(const vxGraphics &object)
     const MaskCurveList::Geometry &geometry = registeredGeometry();
     if (geometry.acceptsCurve)
         return geometry.acceptsCurve(object);
-    return (object->classId() & 0xffffff00u) == ClassIds::Curve;
+    const quint32 code = object->classId();
+    return code == ClassIds::Curve || code == ClassIds::MeshRoundedRectMask;
 }
 
 } // namespace
