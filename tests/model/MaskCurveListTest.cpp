@@ -115,17 +115,3 @@ TEST(MaskCurveListTest, ObjectsThatAreNoCurvesAreSkipped)
     for (const vxGraphics &curve : mask.curves())
         GraphicsBaseData::setParent(curve, vxGraphics());
 }
-
-TEST(MaskCurveListTest, AShapeIsNoMaskCurve)
-{
-    // Shapes share the curves' family of codes but are drawn objects of their own.
-    QDomDocument document;
-    ASSERT_TRUE(document.setContent(QStringLiteral("<VectorMask>"
-                                                   "<curve type=\"16786439\" caption=\"shape\"/>"
-                                                   "<curve type=\"16786432\" caption=\"curve\"/>"
-                                                   "</VectorMask>")));
-    CountingMask mask;
-    XmlIoContext context;
-    EXPECT_TRUE(mask.readCurvesXml(document.documentElement(), &context, vxGraphics()));
-    EXPECT_EQ(captions(mask.curves()), QStringList({"curve"}));
-}

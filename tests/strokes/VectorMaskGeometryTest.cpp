@@ -1,11 +1,15 @@
 #include "strokes/VectorMaskGeometry.h"
 #include "curves/CurveData.h"
+#include "curves/MeshRndRoundedRectMaskData.h"
+#include "curves/ShapeData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/MaskCurveList.h"
+#include "model/XmlIoContext.h"
 #include "strokes/ClipperPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <QDomDocument>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -449,4 +453,42 @@ TEST(VectorMaskGeometry, SortingTakesTheDirectionFromTheArea)
     EXPECT_TRUE(path.contains(QPointF(20, 100)));
     EXPECT_FALSE(path.contains(QPointF(120, 100)));
     EXPECT_TRUE(path.contains(QPointF(60, 100))); // inside the bite
+}
+
+TEST(VectorMaskGeometry, OnlyCurvesAreMaskCurves)
+{
+    // Shapes take a code of the curves' family but are not curves; the rounded-rectangle mask
+    // of older meshes is one.
+    EXPECT_FALSE(isMaskCurve(vxGraphics(new ShapeData)));
+    EXPECT_FALSE(isMaskCurve(GraphicsGroupData::create()));
+    EXPECT_FALSE(isMaskCurve(vxGraphics()));
+    EXPECT_TRUE(isMaskCurve(CurveData::create()));
+    EXPECT_TRUE(isMaskCurve(MeshRndRoundedRectMaskData::create()));
+
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral("<VectorMask>"
+                                                   "<curve type=\"16786439\" href_id=\"9\"/>"
+                                                   "<curve type=\"16786432\" caption=\"curve\"/>"
+                                                   "</VectorMask>")));
+    CountingMask mask;
+    XmlIoContext context;
+    context.objects.insert(9, vxGraphics(new ShapeData));
+    EXPECT_TRUE(mask.readCurvesXml(document.documentElement(), &context, vxGraphics()));
+    ASSERT_EQ(mask.curves().size(), 1);
+    EXPECT_EQ(mask.curves().first()->caption, "curve");
+}
+
+TEST(VectorMaskGeometry, ARoundedRectangleMaskCurveCombinesAsACurve)
+{
+    const vxGraphics rounded = MeshRndRoundedRectMaskData::create();
+    CurveData &r = *rounded.as<CurveData>();
+    r.nodes = square(0, 0, 100, 100).as<CurveData>()->nodes;
+    r.closed = true;
+    r.refresh();
+    CountingMask mask;
+    mask.curveList() = {rounded};
+    const vxGraphics q = circle(100, 50, 30);
+    const QPainterPath expected = clipperReference({rounded}, q, MaskCurveList::Unite);
+    ASSERT_TRUE(mask.uniteCurve(q));
+    EXPECT_GE(iou(mask.maskPath(), expected), 0.99);
 }
