@@ -16,6 +16,9 @@
 struct MaskData
 {
     MaskData();
+    // A record without a curves group of its own, for copies that only borrow the handles.
+    enum BorrowedTag { Borrowed };
+    explicit MaskData(BorrowedTag) {}
     ~MaskData();
 
     vxGraphics maskPicture;     // the built mask laid over the source picture
@@ -201,5 +204,5 @@ protected:
     // Guards the map, its rectangle and resolution, the mask picture and the dirty flag against
     // a rebuild on the other thread.
     mutable std::mutex maskLock;
-    MaskData renderMask; // written and read by the render thread only
+    MaskData renderMask{MaskData::Borrowed}; // written and read by the render thread only
 };
