@@ -87,7 +87,7 @@ struct Document
     {
         StrokesRenderContext context;
         context.requestFlags = 47;
-        context.pixelsPerPoint = 300 / 72;
+        context.pixelsPerPoint = PixelsPerPoint;
         mesh.as<StrokesGroupData>()->render(context);
     }
 
@@ -99,7 +99,7 @@ struct Document
         for (int i = 0; i < m->childCount(); ++i) {
             const StrokesTemplateData *t = StrokesTemplateData::fromHandle(m->childAt(i));
             for (const vxGraphics &stroke : t->sourceCurves().as<GraphicsGroupData>()->childList())
-                samples += std::max(2.0, stroke.as<CurveData>()->length(5) * (300 / 72));
+                samples += std::max(2.0, stroke.as<CurveData>()->length(5) * PixelsPerPoint);
         }
         return samples;
     }

@@ -94,6 +94,7 @@ public:
     void dropRepeatedEnd();
     void refresh();
     QPainterPath path() const;
+    QPainterPath outlinePath() const override { return path(); }
     bool nodeAt(int index, CurveNode &out) const;
     vxGraphics clone() const;
     vxGraphics transformed(const QTransform &transform) const;

@@ -3,6 +3,7 @@
 #include "model/AppLog.h"
 #include "model/ExportContext.h"
 #include "model/PictData.h"
+#include "model/ProgressClock.h"
 #include "model/vEnvironment.h"
 
 #include <QImage>
@@ -50,6 +51,7 @@ bool writeRaster(GraphicsBaseData &object, QSaveFile &file, const QSize &size, i
     image.setDotsPerMeterY(dotsPerMetre);
     image.fill(Qt::white);
 
+    ProgressClock::restart();
     vEnvironment::instance()->beginRendering(QStringLiteral("Export PNG/JPG"));
     QPainter painter(&image);
     const double factor = dpi / 72.0;
