@@ -14,9 +14,6 @@
 
 #include <QDomDocument>
 #include <QDomElement>
-#include <QOpenGLContext>
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,30 +54,6 @@ bool StrokesGroupData::anyTemplate(bool (*test)(const StrokesTemplateData &)) co
             return true;
     }
     return false;
-}
-
-// Display lists ---------------------------------------------------------------------------------
-
-void StrokesGroupData::deleteDisplayList(quint32 key)
-{
-    const auto it = displayLists.find(key);
-    if (it == displayLists.end())
-        return;
-    // Without the canvas's context the names mean nothing here; the context frees them itself.
-    if (it.value() != 0 && QOpenGLContext::currentContext())
-        glDeleteLists(it.value(), 1);
-    displayLists.erase(it);
-}
-
-void StrokesGroupData::deleteAllDisplayLists()
-{
-    if (QOpenGLContext::currentContext()) {
-        for (quint32 list : qAsConst(displayLists)) {
-            if (list != 0)
-                glDeleteLists(list, 1);
-        }
-    }
-    displayLists.clear();
 }
 
 // Children --------------------------------------------------------------------------------------
@@ -160,8 +133,11 @@ void StrokesGroupData::removeAllTemplates()
 {
     const QVector<vxGraphics> list = children;
     for (const vxGraphics &child : list) {
-        if (child)
-            displayLists.remove(child->ensureObjectId());
+        if (child) {
+            const quint32 key = child->ensureObjectId();
+            deleteDisplayList(key);
+            dirtyChildSet.remove(key);
+        }
         GraphicsGroupData::removeChild(child);
     }
     invalidate(BaseLevel);

@@ -42,7 +42,10 @@ struct MaskData
 //
 // Threads: the render thread renders the group and writes the dirty-children set, the flags and
 // the templates' strokes while the GUI thread edits and draws it; there is no lock. Display lists
-// are created and deleted only on the GUI thread with the canvas's GL context current.
+// are created, recorded and deleted only in draw, on the GUI thread with the canvas's GL context
+// current; the destructor, readXml, dispose and the child operations only hand the names of
+// lists to delete over to that context's next draw. paint runs on any thread and writes nothing
+// of the group.
 class StrokesGroupData : public GraphicsGroupData, public MaskData, public MaskCurveList
 {
 public:
@@ -68,6 +71,8 @@ public:
     void endUpdate() override;
     void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
     void dispose() override;
+    void paint(QPainter &painter, const PaintContext &context) override;
+    void draw(DrawContext &context) override;
     bool hitTest(const QPointF &point, HitRecord &record) override;
     void transformChanged() override;
     void setTransform(const QTransform &transform) override;
@@ -166,6 +171,18 @@ public:
     void markChildRendered(const vxGraphics &child);
     const QSet<quint32> &dirtyChildren() const { return dirtyChildSet; }
 
+    // Records the display lists of the templates in the dirty set and deletes those of templates
+    // that left the group. GUI thread, with the canvas's context current.
+    void recordDisplayLists();
+    // The display-list name of a template, 0 when it has none.
+    quint32 displayListOf(const vxGraphics &templ) const;
+
+    // The process-wide paint cancel: the wizard's page buttons break off a preview painting with
+    // it. Exports (PaintContext::ignoreCancel) neither heed nor clear it; any thread may request
+    // it.
+    static void requestPaintCancel();
+    static bool paintCancelRequested();
+
     RenderingProgressNotifier progress;
     double dpi = 0.0;
     bool maskDirty = false;
@@ -173,7 +190,6 @@ public:
     bool mask_changed = false; // every mask edit sets it, a render clears it
     quint32 maskFillColor = 0xff000000u;
     bool renderComplete = false;
-    int stepsPerSegment = 0;
     bool enbl_move = true;
     double interval_mul = 1.0;
     double thickness_mul = 1.0;
@@ -205,4 +221,15 @@ protected:
     // a rebuild on the other thread.
     mutable std::mutex maskLock;
     MaskData renderMask{MaskData::Borrowed}; // written and read by the render thread only
+
+private:
+    // Makes the current GL context the one the lists belong to (lists of another context are
+    // let go and every template is recorded again) and deletes the lists let go in it since the
+    // last draw. False without a current context.
+    bool enterListContext(bool &contextChanged);
+    void recordTemplate(StrokesTemplateData &templ, quint32 list);
+
+    // Serial of the GL context the display lists belong to (0: none yet). Lists are only ever
+    // deleted with that context current: names let go elsewhere wait for its next draw.
+    quint64 listContext = 0;
 };
