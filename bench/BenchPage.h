@@ -13,6 +13,8 @@ namespace BenchPage {
 const QRectF PageRect(0, 0, 595.0, 842.0);
 constexpr int PixelsWide = 2480;
 constexpr int PixelsHigh = 3508;
+// 300 dpi over 72 points an inch, in floating point: integer division would give 4.
+constexpr double PixelsPerPoint = 300.0 / 72.0;
 
 // A photo-like picture: soft light from two sides, a large round shape, fine texture and noise.
 inline QImage photoLikeImage()

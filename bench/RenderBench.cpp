@@ -20,9 +20,6 @@ namespace {
 
 using namespace BenchPage;
 
-// 300 dpi over 72 points an inch, in floating point: integer division would give 4.
-constexpr double PixelsPerPoint = 300.0 / 72.0;
-
 enum Pass { BasePass, ThicknessPass, ContinuityPass, ColorPass, PassCount };
 const char *const PassNames[PassCount] = {"base_ms", "thickness_ms", "continuity_ms", "colour_ms"};
 double passNanoseconds[PassCount] = {};

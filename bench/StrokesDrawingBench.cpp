@@ -91,7 +91,7 @@ struct PlainPair
         group()->invalidate(1);
         StrokesRenderContext context;
         context.requestFlags = 47;
-        context.pixelsPerPoint = 300 / 72;
+        context.pixelsPerPoint = PixelsPerPoint;
         group()->render(context);
         return timer.nsecsElapsed() / 1e6;
     }

@@ -226,6 +226,15 @@ void FreeMeshData::resetForm(const vxGraphics &mesh, const QRectF &rect)
         m->resetForm(rect);
 }
 
+void FreeMeshData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    StrokesGroupData::forEachOwned(visit);
+    for (const vxGraphics &edge : rowEdges)
+        visit(edge);
+    for (const vxGraphics &edge : columnEdges)
+        visit(edge);
+}
+
 void FreeMeshData::dispose()
 {
     rowEdges.clear();

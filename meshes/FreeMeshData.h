@@ -86,6 +86,7 @@ public:
     bool update() override;
     void postUpdate() override;
     void endUpdate() override;
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
     void dispose() override;
     bool readStream(ObjStreamReader &reader) override;
     QRectF boundingRect() const override;

@@ -283,6 +283,14 @@ void DocumentData::endUpdate()
 
 // Pictures read from a file have the picture group as their parent, so the group is torn down
 // with the model, or the two would keep each other alive.
+void DocumentData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    GraphicsBaseData::forEachOwned(visit);
+    visit(compositePict);
+    visit(imageGroup);
+    visit(modelRoot);
+}
+
 void DocumentData::dispose()
 {
     if (modelRoot)

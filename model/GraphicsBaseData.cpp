@@ -144,6 +144,13 @@ void GraphicsBaseData::dispose()
     parentHandle.reset();
 }
 
+void GraphicsBaseData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    for (const vxGraphics &linked : linkedObjects)
+        visit(linked);
+    visit(previewIconHandle);
+}
+
 void GraphicsBaseData::paint(QPainter &, const PaintContext &) {}
 
 void GraphicsBaseData::draw(DrawContext &) {}

@@ -168,6 +168,11 @@ public:
     // picture, a raster over the bounds of pictures read from files (maxImageSide a side,
     // maxImagePixels in all: 1 GiB of ARGB32), and a file that cannot be written.
     bool exportImage(const QString &fileName, const ExportContext &context);
+    // Every object this one holds a handle to besides its children and its parent: links, the
+    // preview icon and the slots a class adds (pictures, curves, edges). The file readers walk it
+    // to tell which of the objects they made a result keeps, so a class that keeps an object in a
+    // slot of its own lists it here.
+    virtual void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const;
 
     static void setParent(const vxGraphics &object, const vxGraphics &parent);
     const vxGraphics &parent() const { return parentHandle; }

@@ -61,6 +61,8 @@ public:
     static QString captionOf(const vxGraphics &object);
     quint32 ensureObjectId();
     quint32 objectId() const { return object_id; }
+    // Document objects alive in the process, on every thread; tests count what a read leaves.
+    static int liveCount();
 
     // Writes the attributes common to every object into its element.
     void writeAttributes(QDomElement &element) const;

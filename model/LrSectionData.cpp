@@ -143,6 +143,15 @@ void LrSectionData::endUpdate()
 
 // Mask curves hold the section as their parent too; without letting go of them a section with a
 // mask would never be released.
+void LrSectionData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    LrWorkingData::forEachOwned(visit);
+    visit(sourcePicture);
+    visit(processedPicture);
+    for (const vxGraphics &curve : maskCurves)
+        visit(curve);
+}
+
 void LrSectionData::dispose()
 {
     sourcePicture.reset();

@@ -6,6 +6,7 @@
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/LrWorkingData.h"
+#include "model/MaskGraphGroupData.h"
 #include "model/PictData.h"
 #include "model/vPluginsManager.h"
 
@@ -52,7 +53,7 @@ const TypeEntry typeTable[] = {
     {ClassIds::Ribbon, "Ribbon", nullptr, nullptr},
     {ClassIds::Group, "GraphGroup", "Group", makeGraphicsObject<GraphicsGroupData>},
     {ClassIds::CurlMesh, "CurlMesh", "Curl", nullptr},
-    {ClassIds::MaskGroup, "MaskGraphGroup", "Mask", nullptr},
+    {ClassIds::MaskGroup, "MaskGraphGroup", "Mask", makeGraphicsObject<MaskGraphGroupData>},
     {ClassIds::OrvexProject, "OrvexProject", "Project", nullptr},
     {ClassIds::Project, "Project", "Project", nullptr},
     {ClassIds::PresetTemplate, "PresetTemplate", nullptr, nullptr},

@@ -564,6 +564,12 @@ bool PictData::isUniform(const vxGraphics &picture)
     return true;
 }
 
+void BigPictData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    PictData::forEachOwned(visit);
+    visit(streamObject);
+}
+
 bool BigPictData::readStream(ObjStreamReader &reader)
 {
     if (!readStreamOffset(reader))

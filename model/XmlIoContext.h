@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ReadObjectsRecord.h"
 #include "model/vxGraphics.h"
 
 #include <QMap>
@@ -10,6 +11,10 @@
 class XmlIoContext
 {
 public:
+    XmlIoContext() = default;
+    // The read ends with the context: what it made and the result does not keep is released.
+    ~XmlIoContext();
+
     // Saves the first four option bytes; a writer that changes them for a sub-tree pushes
     // before and pops after.
     void pushOptions();
@@ -27,4 +32,6 @@ public:
     QVector<qint32> optionStack;
     // Nesting of the object elements being read; a hostile file must not exhaust the stack.
     int readDepth = 0;
+    // Every object this context made while reading.
+    ReadObjectsRecord madeObjects;
 };

@@ -3,6 +3,7 @@
 #include "model/AppLog.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
+#include "model/PictData.h"
 
 #include <QDomCDATASection>
 #include <QDomDocument>
@@ -50,6 +51,13 @@ bool subtreeContains(const vxGraphics &root, const GraphicsData *target)
 }
 
 } // namespace
+
+XmlIoContext::~XmlIoContext()
+{
+    // The id map is the context's own bookkeeping, not a holder of the result.
+    objects.clear();
+    madeObjects.release(ReadObjectsRecord::Outcome::Succeeded);
+}
 
 void XmlIoContext::pushOptions()
 {
@@ -155,8 +163,12 @@ bool GraphicsBaseData::readXml(const QDomElement &element, XmlIoContext *context
     }
 
     const QDomElement icon = element.firstChildElement(QStringLiteral("PreviewIcon"));
-    if (!icon.isNull() && icon.hasAttributes())
-        previewIconHandle = readGraphicsObject(icon, context);
+    if (!icon.isNull() && icon.hasAttributes()) {
+        // Icons are drawn and scaled as pictures: another object in their place is a damaged
+        // file, and the icon is cleared as after a failed read.
+        const vxGraphics read = readGraphicsObject(icon, context);
+        previewIconHandle = isPictData(read) ? read : vxGraphics();
+    }
 
     variants.clear();
     const QDomElement formData = element.firstChildElement(QStringLiteral("form_data"));
@@ -306,11 +318,16 @@ vxGraphics readGraphicsObject(const QDomElement &element, XmlIoContext *context)
         --context->readDepth;
     if (!read) {
         // What a failed read built may already point back at the object (children's parents,
-        // a mesh's edges): take it apart, or it would never be freed.
-        if (isNew)
+        // a mesh's edges). With a context it is taken apart when the read ends, once it is
+        // known which of its parts the result shares; without one, now.
+        if (isNew && context)
+            context->madeObjects.addFailed(object);
+        else if (isNew)
             object->dispose();
         return vxGraphics();
     }
+    if (isNew && context)
+        context->madeObjects.add(object);
     if (isNew && id != 0 && context)
         context->objects.insert(id, object);
     return object;

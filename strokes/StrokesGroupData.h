@@ -7,10 +7,18 @@
 #include <QMap>
 #include <QSet>
 
+#include <mutex>
+
 // The raster mask of a strokes group, a plain record that the render hands to the passes.
+//
+// The map is white (0xffffffff) where strokes are masked and black where they show; outside
+// mask_map_rect everything is masked. The mask picture is black with the map's grey as alpha.
 struct MaskData
 {
     MaskData();
+    // A record without a curves group of its own, for copies that only borrow the handles.
+    enum BorrowedTag { Borrowed };
+    explicit MaskData(BorrowedTag) {}
     ~MaskData();
 
     vxGraphics maskPicture;     // the built mask laid over the source picture
@@ -61,6 +69,7 @@ public:
     bool update() override;
     void postUpdate() override;
     void endUpdate() override;
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
     void dispose() override;
     void paint(QPainter &painter, const PaintContext &context) override;
     void draw(DrawContext &context) override;
@@ -109,6 +118,35 @@ public:
     void setMaskMapImage(const QImage &image);
     void setMaskPicture(const vxGraphics &curves);
     void setJoinedMask(bool joined);
+
+    // Raster mask (StrokesGroupMask.cpp). The mask picture is built whole from the map and then
+    // handed over: a picture once published is never written again, so a reader keeps a finished
+    // picture for as long as it holds its handle. One thread at a time builds it (maskLock).
+    //
+    // Brings the mask picture up to date when the mask is flagged dirty; without a source picture
+    // it stays flagged.
+    void rebuildMaskPicture();
+    // The mask picture, rebuilt first when there is none.
+    vxGraphics effectiveMask();
+    // The tinted copy of the mask shown on the canvas (GUI thread), rebuilt when missing or stale.
+    vxGraphics maskAlphaPicture();
+    // The mask operations on the map: a line of the given width along the boundary of the
+    // visible area, the visible area shrunk or grown by an amount of pixels, and the map
+    // inverted. False (and nothing done) when the mask is off, there is no map or picture, or
+    // the amount is 0 or less.
+    bool maskBorder(int width);
+    bool maskContract(int amount);
+    bool maskExpand(int amount);
+    bool invertMask();
+    bool maskMapCornerOpaque() const;
+    // Paints the curves of a mask-curves group into an image of source-picture pixels: white
+    // outside the curves (inside them with invert_mask), black elsewhere.
+    void paintMaskCurves(const vxGraphics &curves, QImage &image) const;
+    // Step 2 of the render: null unless the raster mask applies (mask on, a form, not forbidden
+    // by the context); else the mask is rebuilt when flagged and the passes get a copy of the
+    // record that only the render thread uses, so that edits on the GUI thread never change what
+    // they read.
+    MaskData *maskForRender(const StrokesRenderContext &context);
     // Adds a wrinkle curve (drawn green) that free meshes apply to their templates.
     void addWrinkle(const vxGraphics &curve);
     // Bakes the multipliers into every template's own parameters and resets them.
@@ -160,6 +198,17 @@ public:
 
 protected:
     StrokesTemplateData *templateAt(int index) const;
+    void rebuildMaskPictureLocked();
+    void updateMaskMap(const vxGraphics &picture);
+    void fitMaskMapToPicture(const QSize &pictureSize);
+    void cropMaskMap();
+    bool changeMaskMap(int level, bool inverted,
+                       const std::function<void(QImage &, const QRect &)> &operation);
+    // Border, contract and expand: an operation on the map within its rectangle by an amount of
+    // pixels that is more than 0 and bounded by the picture.
+    bool changeMaskRegion(int amount,
+                          const std::function<void(QImage &, const QRect &, int)> &operation);
+    double maskCurvesPixelsPerPoint() const;
     void deleteDisplayList(quint32 key);
     void deleteAllDisplayLists();
     void adoptTemplate(const vxGraphics &child);
@@ -168,6 +217,10 @@ protected:
     vxGraphics SourcePict;
     QSet<quint32> dirtyChildSet;
     QMap<quint32, quint32> displayLists; // object number of a template -> GL list name
+    // Guards the map, its rectangle and resolution, the mask picture and the dirty flag against
+    // a rebuild on the other thread.
+    mutable std::mutex maskLock;
+    MaskData renderMask{MaskData::Borrowed}; // written and read by the render thread only
 
 private:
     // Makes the current GL context the one the lists belong to (lists of another context are

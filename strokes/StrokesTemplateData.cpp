@@ -125,6 +125,17 @@ void StrokesTemplateData::endUpdate()
     updateState = UpdateClean;
 }
 
+void StrokesTemplateData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    GraphicsGroupData::forEachOwned(visit);
+    visit(continuity_pict);
+    visit(thickness_pict);
+    visit(dashes_pict);
+    visit(basrelief_pict);
+    visit(source_curves);
+    visit(SourceStrokes);
+}
+
 void StrokesTemplateData::dispose()
 {
     SourceStrokes.reset();

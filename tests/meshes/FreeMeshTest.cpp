@@ -3,7 +3,11 @@
 #include "curves/CurveData.h"
 #include "meshes/CurlMeshData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassIds.h"
+#include "model/DocumentData.h"
 #include "model/ObjStreamReader.h"
+#include "model/ObjectFactory.h"
+#include "model/PictData.h"
 #include "model/XmlObjectIo.h"
 #include "tests/model/StreamFixture.h"
 
@@ -699,4 +703,118 @@ TEST(FreeMeshInsert, EdgesInsertedInBothDirectionsMeetAtTheirGridNodes)
                   (QVector<QPointF>{QPointF(100, 0), QPointF(100, 50), QPointF(100, 100)}));
         handle->dispose();
     }
+}
+
+namespace {
+
+vxGraphics solidPicture(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return PictData::create(image, 1.0, 1.0);
+}
+
+QString writeText(const vxGraphics &object)
+{
+    QDomDocument document;
+    QDomElement element;
+    XmlIoContext context;
+    context.compressCurves = 1;
+    context.writeRendered = 1;
+    context.writePreviewIcons = 1;
+    writeGraphicsObject(object, element, QStringLiteral("Document"), document, &context);
+    document.appendChild(element);
+    return document.toString(1);
+}
+
+// A document whose objects keep others in every kind of slot: pictures of the document, the
+// section and the mesh, the mesh's edges, mask curves and wrinkles, a template with its source
+// curves, a curve's width function, a preview icon and a group shared by two groups.
+vxGraphics slotsDocument()
+{
+    const vxGraphics document = DocumentData::create(QSizeF(20, 10), 72);
+    DocumentData::addImage(document, solidPicture(4, 3, 0xff204080u));
+    const vxGraphics model = DocumentData::model(document);
+
+    const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 40, 30));
+    FreeMeshData *m = meshOf(mesh);
+    m->setSourcePicture(solidPicture(3, 3, 0xff808080u));
+    m->appendChild(createGraphicsObject(ClassIds::LinearTemplate));
+    m->addCurve(CurveData::fromRect(QRectF(5, 5, 10, 10), Qt::black, Qt::black));
+    const vxGraphics wrinkle = CurveData::fromRect(QRectF(1, 1, 3, 3), Qt::black, Qt::black);
+    m->wrinkles.append(wrinkle);
+    GraphicsBaseData::setParent(wrinkle, mesh);
+    m->setPreviewIcon(solidPicture(2, 2, 0xff00ff00u));
+
+    const vxGraphics line = CurveData::fromRect(QRectF(0, 0, 5, 5), Qt::black, Qt::black);
+    GraphFuncData::setWidthFunction(line,
+                                    CurveData::fromRect(QRectF(0, 1, 2, 2), Qt::black, Qt::black));
+    const vxGraphics shared = GraphicsGroupData::create();
+    const vxGraphics holder = GraphicsGroupData::create();
+    holder.as<GraphicsGroupData>()->appendChild(shared);
+
+    for (const vxGraphics &child : {mesh, line, holder, shared})
+        model.as<GraphicsGroupData>()->appendChild(child);
+    return document;
+}
+
+} // namespace
+
+// The leftovers of a read are released when its context ends; a valid file has none, and
+// nothing that the result keeps in a slot of its own may be taken for one.
+TEST(FreeMeshXml, AValidDocumentIsTheSameBeforeAndAfterTheReadEnds)
+{
+    const vxGraphics written = slotsDocument();
+    QDomDocument file;
+    ASSERT_TRUE(file.setContent(writeText(written)));
+    written->dispose();
+
+    const int before = GraphicsData::liveCount();
+    vxGraphics read;
+    QString whileReading;
+    int liveWhileReading = 0;
+    {
+        XmlIoContext context;
+        read = readGraphicsObject(file.documentElement(), &context);
+        ASSERT_TRUE(isDocument(read));
+        whileReading = writeText(read);
+        liveWhileReading = GraphicsData::liveCount();
+    }
+    EXPECT_EQ(writeText(read), whileReading);
+    EXPECT_EQ(GraphicsData::liveCount(), liveWhileReading);
+    for (const char *slot : {"<PreviewIcon", "<WidthFunc", "<SourcePict", "<VectorMask",
+                             "<Wrinckles", "<row_grid_edge", "<source_curves", "href_id"})
+        EXPECT_TRUE(whileReading.contains(QLatin1String(slot))) << slot;
+    read->dispose();
+    read.reset();
+    EXPECT_EQ(GraphicsData::liveCount(), before);
+}
+
+TEST(FreeMeshXml, AMeshThatAStrokesGroupRefusesIsFreed)
+{
+    // A strokes group holds only templates. The refused mesh, in the older form, builds its
+    // edges itself, and their parent links hold it: the group's reader cannot free it alone.
+    const vxGraphics form =
+        CurveData::fromPoints({{0, 0}, {50, 0}, {100, 0}, {100, 60}, {50, 60}, {0, 60}, {0, 0}},
+                              false, Qt::black, Qt::transparent);
+    QDomDocument file;
+    QDomElement mesh = olderGridElement(file, form, 3, 2, 3, 2);
+    mesh.setAttribute(QStringLiteral("type"), ClassIds::FreeMesh);
+    file.removeChild(mesh);
+    QDomElement group = file.createElement(QStringLiteral("StrokesGroup"));
+    group.setAttribute(QStringLiteral("type"), ClassIds::StrokesGroup);
+    group.appendChild(file.createElement(QStringLiteral("Objects"))).appendChild(mesh);
+    file.appendChild(group);
+
+    const int before = GraphicsData::liveCount();
+    vxGraphics read;
+    {
+        XmlIoContext context;
+        read = readGraphicsObject(file.documentElement(), &context);
+    }
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.as<GraphicsGroupData>()->childCount(), 0);
+    read->dispose();
+    read.reset();
+    EXPECT_EQ(GraphicsData::liveCount(), before);
 }

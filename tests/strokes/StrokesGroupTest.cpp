@@ -81,6 +81,7 @@ TEST(StrokesGroup, NewGroup)
     EXPECT_EQ(g.tolerance, 10);
     EXPECT_EQ(g.maskFillColor, 0xff000000u);
     ASSERT_TRUE(g.maskCurvesGroup);
+    EXPECT_EQ(g.maskCurvesGroup->classId(), 0x01000103u);
     EXPECT_FALSE(g.needsRender());
     EXPECT_EQ(g.progressWeight(), 0);
 }
