@@ -155,7 +155,10 @@ FreeMeshData::FreeMeshData(const QRectF &rect)
     resetForm(rect);
 }
 
-FreeMeshData::~FreeMeshData() = default;
+FreeMeshData::~FreeMeshData()
+{
+    releaseVertexBuffers();
+}
 
 vxGraphics FreeMeshData::create(const QRectF &rect)
 {
@@ -233,6 +236,7 @@ void FreeMeshData::dispose()
     columns = 0;
     nodeIndex.clear();
     invalidateCell();
+    releaseVertexBuffers();
     StrokesGroupData::dispose();
 }
 
@@ -267,8 +271,7 @@ void FreeMeshData::dropDrawCaches()
     stripFirsts.clear();
     stripCounts.clear();
     stripTotals.clear();
-    frontGatherOutlines.clear();
-    backGatherOutlines.clear();
+    setGatherOutlines({}, {});
     indexChildren();
 }
 

@@ -218,22 +218,31 @@ public:
         const vxGraphics &function = stroke.widthFunction();
         if (!stroke.hasWidthFunction() || !isCurve(function))
             return false;
-        segments = CurveSegments(function.as<CurveData>()->segments());
-        if (segments.count <= 0 || !finiteSegments(segments.segments))
+        const CurveData &curve = *function.as<CurveData>();
+        segments = CurveSegments(curve.segments());
+        if (!finiteSegments(segments.segments))
             return false;
+        if (segments.count == 0) {
+            // A function of one node gives its width everywhere; one without nodes gives none.
+            if (curve.nodes.isEmpty() || !finite(curve.nodes.first().point()))
+                return false;
+            constant = curve.nodes.first().point();
+        }
         scale = double(segments.count) / strokeSegments;
         return true;
     }
     void at(double g, double &offset, double &halfWidth)
     {
-        const double t = std::clamp(g * scale, 0.0, double(segments.count));
-        const QPointF w = segments.pointAt(t);
+        QPointF w = constant;
+        if (segments.count > 0)
+            w = segments.pointAt(std::clamp(g * scale, 0.0, double(segments.count)));
         offset = w.x();
         halfWidth = w.y() * 0.5;
     }
 
 private:
     CurveSegments segments;
+    QPointF constant;
     double scale = 1.0;
 };
 

@@ -169,11 +169,12 @@ protected:
     QSet<quint32> dirtyChildSet;
     QMap<quint32, quint32> displayLists; // object number of a template -> GL list name
 
-private:
     // Makes the current GL context the one the lists belong to (lists of another context are
     // let go and every template is recorded again) and deletes the lists let go in it since the
     // last draw. False without a current context.
     bool enterListContext(bool &contextChanged);
+
+private:
     void recordTemplate(StrokesTemplateData &templ, quint32 list);
 
     // Serial of the GL context the display lists belong to (0: none yet). Lists are only ever

@@ -222,6 +222,22 @@ TEST(StrokeVertexArrays, WidthFunctionOffsetMovesTheStripCentre)
     }
 }
 
+TEST(StrokeVertexArrays, AWidthFunctionOfOneNodeGivesItsWidthEverywhere)
+{
+    Fixture f;
+    const vxGraphics s = f.add(stroke({QPointF(0, 0), QPointF(100, 0)}));
+    GraphFuncData::setWidthFunction(
+        s, CurveData::fromPoints({QPointF(0, 4)}, false, Qt::black, Qt::black));
+    setVisible(s, makeInterval(0, 1));
+    const vxGraphics none = f.add(stroke({QPointF(0, 10), QPointF(100, 10)}));
+    GraphFuncData::setWidthFunction(none, CurveData::create());
+    setVisible(none, makeInterval(0, 1));
+    const StrokeVertexArrayList out = f.build();
+    ASSERT_EQ(out.size(), 1);
+    for (int i = 0; i < vertexCount(out.first()); i += 2)
+        EXPECT_NEAR(dist(vertex(out.first(), i), vertex(out.first(), i + 1)), 4.0, 1e-5);
+}
+
 TEST(StrokeVertexArrays, ACapIsLeftOutWhereTheHalfWidthIsAtMostAThousandth)
 {
     struct Case
