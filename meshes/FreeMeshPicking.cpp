@@ -148,9 +148,11 @@ bool FreeMeshData::hitTest(const QPointF &point, HitRecord &record)
             if (!mask_map_rect.contains(pixel))
                 return false;
             const QPointF local = pixel - mask_map_rect.topLeft();
-            const int x = int(std::floor(local.x()));
-            const int y = int(std::floor(local.y()));
-            if (maskMap.valid(x, y) && maskMap.pixel(x, y) == 0xffffffffu)
+            // A rectangle from a damaged file may reach far beyond the image: only pixels of the
+            // image are read.
+            if (local.x() >= 0.0 && local.y() >= 0.0 && local.x() < maskMap.width() &&
+                local.y() < maskMap.height() &&
+                maskMap.pixel(int(local.x()), int(local.y())) == 0xffffffffu)
                 return false;
         }
     }

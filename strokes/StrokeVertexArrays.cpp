@@ -125,10 +125,19 @@ QPointF normalOf(const QPointF &direction)
     return QPointF(direction.y(), -direction.x());
 }
 
+// Floats hold up to about 3.4e38; a double beyond that has no float (the conversion is
+// undefined), and nothing on a page lies anywhere near this far out.
+constexpr double maxCoordinate = 1e30;
+
+float toFloat(double v)
+{
+    return float(v > maxCoordinate ? maxCoordinate : v < -maxCoordinate ? -maxCoordinate : v);
+}
+
 void appendVertex(StrokeVertexArray &out, const QPointF &p)
 {
-    out.append(float(p.x()));
-    out.append(float(p.y()));
+    out.append(toFloat(p.x()));
+    out.append(toFloat(p.y()));
     out.append(0.0f);
 }
 

@@ -522,6 +522,8 @@ TEST(StrokeVertexArrays, DamagedStrokesCostBoundedWorkAndGiveOnlyNumbers)
         {"odd interval set", {QPointF(0, 0), QPointF(10, 0)}, IntervalSet{0.0, 1.0, 0.5}, 2.0},
         {"NaN width", {QPointF(0, 0), QPointF(10, 0)}, makeInterval(0, 1), nan},
         {"1e30 width", {QPointF(0, 0), QPointF(10, 0)}, makeInterval(0, 1), 1e30},
+        {"1e300 width", {QPointF(0, 0), QPointF(10, 0)}, makeInterval(0, 1), 1e300},
+        {"1e300 nodes", {QPointF(-1e300, 0), QPointF(1e300, 1e300)}, makeInterval(0, 1), 2.0},
     };
     for (const Case &c : cases) {
         for (quint32 kind : {PlainKind, OutlinesKind, TracedKind, HalftoneKind}) {
@@ -542,7 +544,7 @@ TEST(StrokeVertexArrays, DamagedStrokesCostBoundedWorkAndGiveOnlyNumbers)
                     for (const StrokeVertexArray &a : out)
                         floats += a.size();
                     EXPECT_LT(floats, 3 * 2 * 2 * (maxSamplesPerSegment + 40)) << c.name;
-                    if (std::isfinite(c.w) && std::abs(c.w) < 1e20) {
+                    if (!std::isnan(c.w)) {
                         EXPECT_TRUE(allFinite(out)) << c.name << " kind " << kind;
                     }
                 }
