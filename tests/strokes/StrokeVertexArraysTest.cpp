@@ -238,6 +238,31 @@ TEST(StrokeVertexArrays, AWidthFunctionOfOneNodeGivesItsWidthEverywhere)
         EXPECT_NEAR(dist(vertex(out.first(), i), vertex(out.first(), i + 1)), 4.0, 1e-5);
 }
 
+TEST(StrokeVertexArrays, ACurvedWidthFunctionIsReadAlongTheStroke)
+{
+    Fixture f;
+    // Two segments of 50; the width runs from 2 to 6 along one Bezier segment.
+    const vxGraphics s = f.add(stroke({QPointF(0, 0), QPointF(50, 0), QPointF(100, 0)}));
+    CurveNodeList nodes;
+    nodes << CurveNode(0, 2, NodeKind::Anchor) << CurveNode(0, 2, NodeKind::BezierControl)
+          << CurveNode(0, 6, NodeKind::BezierControl) << CurveNode(0, 6, NodeKind::Anchor);
+    GraphFuncData::setWidthFunction(s, CurveData::fromNodes(nodes, false, Qt::black, Qt::black));
+    setVisible(s, IntervalSet{0.0, 0.4, 0.6, 2.0});
+    const StrokeVertexArrayList out = f.build();
+    ASSERT_EQ(out.size(), 2);
+    int samples = 0;
+    for (const StrokeVertexArray &strip : out) {
+        for (int i = 0; i < vertexCount(strip); i += 2) {
+            const QPointF l = vertex(strip, i);
+            const double u = l.x() / 100.0;
+            const double expected = 2.0 + 4.0 * (3 * u * u - 2 * u * u * u);
+            EXPECT_NEAR(dist(l, vertex(strip, i + 1)), expected, 1e-4) << l.x();
+            ++samples;
+        }
+    }
+    EXPECT_GT(samples, 20);
+}
+
 TEST(StrokeVertexArrays, ACapIsLeftOutWhereTheHalfWidthIsAtMostAThousandth)
 {
     struct Case
