@@ -58,7 +58,12 @@ struct MeshRenderPreparation;
 //
 // Threads: the GUI thread edits the grid and runs the update phases; the render thread prepares
 // its own copy of the form (prepareRender), writing only the mesh's transform (a pending one is
-// baked into the geometry first) and the gathers state.
+// baked into the geometry first) and the gathers state. Drawing and picking run on the GUI thread
+// while it holds the document guard: the drawing takes the strokes' vertex arrays from the
+// render thread's store (which locks) and leaves the strokes, lists and overlays of a group alone
+// while the render thread's busy flag is raised on it; the gather outlines change hands whole,
+// under their own lock. GL objects (buffers, lists) are made and deleted only inside draw; dropped
+// elsewhere, they wait for the next draw in their own context.
 class FreeMeshData : public StrokesGroupData, public FormCalculator
 {
 public:

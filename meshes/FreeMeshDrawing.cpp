@@ -27,6 +27,7 @@ namespace {
 
 constexpr quint32 FreeCurvesKind = 0x0100110au;
 constexpr quint32 TracedAreaKind = 0x01001109u;
+const QColor DefaultSelectionColor(0xa4, 0xcd, 0xfd);
 // A vertex buffer holds at most this many floats: its size in bytes must fit a GLsizeiptr on any
 // driver, and its vertex counts a GLsizei.
 constexpr qint64 maxBufferFloats = 256LL * 1024 * 1024;
@@ -479,8 +480,12 @@ void FreeMeshData::drawGridEdges(DrawContext &context)
     painter->restore();
 }
 
-void FreeMeshData::draw(DrawContext &context)
+void FreeMeshData::draw(DrawContext &canvasContext)
 {
+    // The selection colour comes from the settings: one that does not parse is the default.
+    DrawContext context = canvasContext;
+    if (!context.selectionColor.isValid())
+        context.selectionColor = DefaultSelectionColor;
     QPainter *painter = context.painter;
     if (!painter)
         return;

@@ -118,6 +118,12 @@ TEST(FreeMeshDrawingGL, SelectedTemplatesAreTintedWithTheSelectionColour)
     EXPECT_TRUE(near(image.pixel(50, 70), SelectionColor))
         << qPrintable(QColor(image.pixel(50, 70)).name());
 
+    // A selection colour that the settings could not give is the default one.
+    DrawContext unset = strokesPass();
+    unset.selectionColor = QColor();
+    image = frame.draw(scene.m(), unset);
+    EXPECT_TRUE(near(image.pixel(50, 70), QColor("#a4cdfd")));
+
     DrawContext plain = strokesPass();
     plain.tintSelected = false;
     image = frame.draw(scene.m(), plain);
