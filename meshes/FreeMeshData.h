@@ -237,6 +237,9 @@ private:
 
 // The object or one of its ancestors is selected.
 bool isSelectedInTree(const vxGraphics &object);
+// The curves (grid coordinates) of a free-curve template that draws its own strokes along them;
+// none for other kinds and for strokes clones, whose curves belong to their source.
+QVector<vxGraphics> ownTemplateCurves(const StrokesTemplateData &templ);
 
 // The result of a mesh's render preparation. The context's form points into this record, so it
 // is neither copied nor moved.

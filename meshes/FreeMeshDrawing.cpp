@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr quint32 FreeCurvesKind = 0x0100110au;
 constexpr quint32 TracedAreaKind = 0x01001109u;
 const QColor DefaultSelectionColor(0xa4, 0xcd, 0xfd);
 // A vertex buffer holds at most this many floats: its size in bytes must fit a GLsizeiptr on any
@@ -556,12 +555,7 @@ void FreeMeshData::draw(DrawContext &canvasContext)
             const StrokesTemplateData *t = StrokesTemplateData::fromHandle(child);
             if (!t || !(t->selected || isSelectedInTree(t->parent())))
                 continue;
-            if (t->classId() != FreeCurvesKind || t->is_clone_strokes)
-                continue;
-            const vxGraphics curves = t->templateCurves();
-            const int count = curves ? curves.as<GraphicsBaseData>()->childCount() : 0;
-            for (int k = 0; k < count; ++k) {
-                const vxGraphics curve = curves.as<GraphicsBaseData>()->childAt(k);
+            for (const vxGraphics &curve : ownTemplateCurves(*t)) {
                 if (!isCurve(curve))
                     continue;
                 GraphFuncData::setPenColor(curve, Qt::red);

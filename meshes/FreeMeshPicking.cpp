@@ -80,6 +80,18 @@ bool hitCurve(const vxGraphics &curve, const QPointF &point, double &limit, doub
 
 } // namespace
 
+QVector<vxGraphics> ownTemplateCurves(const StrokesTemplateData &templ)
+{
+    QVector<vxGraphics> out;
+    const vxGraphics group = templ.templateCurves();
+    if (templ.classId() != FreeCurvesKind || templ.is_clone_strokes || !group)
+        return out;
+    const auto *curves = group.as<GraphicsBaseData>();
+    for (int k = 0; k < curves->childCount(); ++k)
+        out.append(curves->childAt(k));
+    return out;
+}
+
 QPainterPath cellOutlinePath(const QRectF &rect, FormCalculator &form)
 {
     const double x = rect.x();
@@ -221,12 +233,7 @@ bool FreeMeshData::nearestTemplateCurve(const QPointF &point, double &distance, 
         const StrokesTemplateData *t = StrokesTemplateData::fromHandle(child);
         if (!t || t->isLocked() || !t->visible)
             continue;
-        if (t->classId() != FreeCurvesKind || t->is_clone_strokes)
-            continue;
-        const vxGraphics group = t->templateCurves();
-        const int count = group ? group.as<GraphicsBaseData>()->childCount() : 0;
-        for (int k = 0; k < count; ++k) {
-            const vxGraphics candidate = group.as<GraphicsBaseData>()->childAt(k);
+        for (const vxGraphics &candidate : ownTemplateCurves(*t)) {
             double t0 = 0.0;
             QPointF q;
             if (!hitCurve(candidate, pu, distance, t0, q) || !(distance < best))

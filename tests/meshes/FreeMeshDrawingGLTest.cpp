@@ -304,6 +304,32 @@ TEST(FreeMeshDrawingGL, DecorationsShowOnlyOnAHighlightedMesh)
     }
 }
 
+TEST(FreeMeshDrawingGL, TheCurvesOfASelectedFreeCurveTemplateAreShownInRed)
+{
+    REQUIRE_FRAME(frame);
+    for (int variant = 0; variant < 3; ++variant) {
+        MeshScene scene;
+        const vxGraphics t = scene.add(FreeCurvesTemplate::create(), {});
+        // The grid line v = 0.4 across the middle: y = 40 on the mesh.
+        const vxGraphics curve = CurveData::fromPoints({QPointF(0.2, 0.4), QPointF(0.8, 0.4)},
+                                                       false, Qt::black, Qt::black);
+        static_cast<FreeCurvesTemplate *>(t.as<StrokesTemplateData>())
+            ->curves.as<GraphicsGroupData>()
+            ->append(curve);
+        scene.render();
+        // 0: the template selected; 1: the mesh around it selected; 2: a strokes clone.
+        t->selected = variant != 1;
+        scene.m().selected = variant == 1;
+        t.as<StrokesTemplateData>()->is_clone_strokes = variant == 2;
+        const QImage image = frame.draw(scene.m(), overlayPass());
+        // A one-pixel line on y = 40 lights the row on one side of it.
+        const bool red =
+            near(image.pixel(50, 39), Qt::red, 40) || near(image.pixel(50, 40), Qt::red, 40);
+        EXPECT_EQ(red, variant != 2) << variant;
+        EXPECT_TRUE(blank(image, 10, 40)) << variant;
+    }
+}
+
 TEST(FreeMeshDrawingGL, DamagedStrokesNeitherHangNorBreakTheDrawing)
 {
     REQUIRE_FRAME(frame);

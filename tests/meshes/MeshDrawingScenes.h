@@ -34,6 +34,18 @@ public:
     GraphicsData *newInstance() const override { return new TracedTemplate; }
 };
 
+// A free-curve kind: its strokes follow the curves of its template-curves group.
+class FreeCurvesTemplate : public TestTemplate
+{
+public:
+    static vxGraphics create() { return vxGraphics(new FreeCurvesTemplate); }
+    quint32 classId() const override { return 0x0100110au; }
+    GraphicsData *newInstance() const override { return new FreeCurvesTemplate; }
+    vxGraphics templateCurves() const override { return curves; }
+
+    vxGraphics curves = GraphicsGroupData::create();
+};
+
 // A band of full width 6 along the points, wholly visible.
 inline vxGraphics band(const QVector<QPointF> &points, bool closed = false)
 {
