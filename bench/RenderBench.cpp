@@ -20,6 +20,9 @@ namespace {
 
 using namespace BenchPage;
 
+// 300 dpi over 72 points an inch, in floating point: integer division would give 4.
+constexpr double PixelsPerPoint = 300.0 / 72.0;
+
 enum Pass { BasePass, ThicknessPass, ContinuityPass, ColorPass, PassCount };
 const char *const PassNames[PassCount] = {"base_ms", "thickness_ms", "continuity_ms", "colour_ms"};
 double passNanoseconds[PassCount] = {};
@@ -87,7 +90,7 @@ struct Document
     {
         StrokesRenderContext context;
         context.requestFlags = 47;
-        context.pixelsPerPoint = 300 / 72;
+        context.pixelsPerPoint = PixelsPerPoint;
         mesh.as<StrokesGroupData>()->render(context);
     }
 
@@ -99,7 +102,7 @@ struct Document
         for (int i = 0; i < m->childCount(); ++i) {
             const StrokesTemplateData *t = StrokesTemplateData::fromHandle(m->childAt(i));
             for (const vxGraphics &stroke : t->sourceCurves().as<GraphicsGroupData>()->childList())
-                samples += std::max(2.0, stroke.as<CurveData>()->length(5) * (300 / 72));
+                samples += std::max(2.0, stroke.as<CurveData>()->length(5) * PixelsPerPoint);
         }
         return samples;
     }

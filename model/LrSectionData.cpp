@@ -17,12 +17,12 @@ constexpr quint32 pictureFamily = 0x01000200u;
 
 bool isPicture(const vxGraphics &object)
 {
-    return object && (object->classId() & pictureFamily) == pictureFamily;
+    return familyMember<PictData>(object, pictureFamily) != nullptr;
 }
 
 LrSectionData *sectionOf(const vxGraphics &object)
 {
-    return isSection(object) ? object.as<LrSectionData>() : nullptr;
+    return familyMember<LrSectionData>(object, ClassIds::SectionFamily);
 }
 
 QString flagText(bool flag)
@@ -226,8 +226,8 @@ vxGraphics LrSectionData::sourcePict(bool inherit) const
     if (sourcePicture || !inherit)
         return sourcePicture;
     const vxGraphics &up = parentHandle;
-    if (isSection(up))
-        return up.as<LrSectionData>()->sourcePict(true);
+    if (const LrSectionData *section = sectionOf(up))
+        return section->sourcePict(true);
     if (isDocument(up))
         return DocumentData::docPict(up);
     return vxGraphics();

@@ -372,6 +372,9 @@ void PictData::writeXml(QDomElement &element, QDomDocument &document, XmlIoConte
         element.setAttribute(QStringLiteral("proc_blur"), proc_blur);
     if (proc_rgb > 0)
         element.setAttribute(QStringLiteral("proc_rgb"), proc_rgb);
+    // Left out at full opacity, so that such files stay as they were.
+    if (opacity != 1.0)
+        element.setAttribute(QStringLiteral("opacity"), opacity);
     QDomElement data = document.createElement(QStringLiteral("ImageData"));
     encodeImageData(data, document, pixels);
     element.appendChild(data);

@@ -32,10 +32,11 @@ bool subtreeContains(const vxGraphics &root, const GraphicsData *target,
 {
     if (root.data() == target)
         return true;
-    if (!isGroupFamily(root) || visited.contains(root.data()))
+    const GraphicsGroupData *group = groupOf(root);
+    if (!group || visited.contains(group))
         return false;
-    visited.insert(root.data());
-    for (const vxGraphics &child : root.as<GraphicsGroupData>()->childList()) {
+    visited.insert(group);
+    for (const vxGraphics &child : group->childList()) {
         if (child && subtreeContains(child, target, visited))
             return true;
     }

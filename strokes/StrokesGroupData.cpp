@@ -1,6 +1,8 @@
 #include "strokes/StrokesGroupData.h"
 
+#include "curves/CurveData.h"
 #include "curves/GraphFuncData.h"
+#include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
@@ -35,7 +37,7 @@ vxGraphics StrokesGroupData::create()
 
 StrokesGroupData *StrokesGroupData::fromHandle(const vxGraphics &object)
 {
-    return isStrokesGroup(object) ? object.as<StrokesGroupData>() : nullptr;
+    return familyMember<StrokesGroupData>(object, ClassIds::StrokesGroupFamily);
 }
 
 StrokesTemplateData *StrokesGroupData::templateAt(int index) const
@@ -757,7 +759,7 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
          child = child.nextSiblingElement()) {
         const vxGraphics curve = readGraphicsObject(child, context);
         // Free meshes resample every wrinkle as a curve.
-        if (!curve || (curve->classId() & 0x01002400u) != 0x01002400u)
+        if (!familyMember<CurveData>(curve, ClassIds::CurveFamily))
             continue;
         wrinkles.append(curve);
         setParent(curve, vxGraphics(this));

@@ -1,5 +1,7 @@
 #include "strokes/StrokesTemplateData.h"
 
+#include "curves/CurveData.h"
+#include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlObjectIo.h"
@@ -26,7 +28,7 @@ bool isPicture(const vxGraphics &object)
 
 bool isCurveFamily(const vxGraphics &object)
 {
-    return object && (object->classId() & 0x01002400u) == 0x01002400u;
+    return familyMember<CurveData>(object, ClassIds::CurveFamily) != nullptr;
 }
 
 // Truncates toward zero into the int range; NaN gives 0.
@@ -53,7 +55,7 @@ StrokesTemplateData::~StrokesTemplateData() = default;
 
 StrokesTemplateData *StrokesTemplateData::fromHandle(const vxGraphics &object)
 {
-    return isTemplate(object) ? object.as<StrokesTemplateData>() : nullptr;
+    return familyMember<StrokesTemplateData>(object, ClassIds::TemplateFamily);
 }
 
 double StrokesTemplateData::defaultMultiplier(double baseWidth)

@@ -5,6 +5,7 @@
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "strokes/StrokeVertexArrays.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
@@ -152,7 +153,7 @@ void vStrokesProcessor::onStartRendering(bool ignoreMask)
             maskReset = false;
         }
     }
-    // TODO(vertex arrays): the map is emptied here once its store exists.
+    StrokeVertexArrayStore::shared().clear();
     {
         std::lock_guard<std::mutex> lock(requestMutex);
         pending.root = model;
@@ -448,7 +449,8 @@ bool vStrokesProcessor::renderGroup(const vxGraphics &group, StrokesRenderContex
     return result;
 }
 
-void vStrokesProcessor::buildVertexArrays(const vxGraphics &)
+void vStrokesProcessor::buildVertexArrays(const vxGraphics &templ)
 {
-    // TODO(vertex arrays): filled in with the canvas's vertex-array store.
+    StrokeVertexArrays::buildInto(StrokeVertexArrayStore::shared(), templ,
+                                  StrokeVertexArrays::canvasPixelsPerMm());
 }

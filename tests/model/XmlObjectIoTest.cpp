@@ -1,6 +1,7 @@
+#include "model/XmlObjectIo.h"
+#include "GroupImpostor.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
-#include "model/XmlObjectIo.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,29 @@ TEST(XmlObjectLayer, AGroupCannotContainItself)
     ASSERT_EQ(g(root)->childCount(), 2);
     const vxGraphics inner = g(root)->childAt(0);
     EXPECT_EQ(g(inner)->childCount(), 0);
+    root->dispose();
+    context.objects.clear();
+}
+
+TEST(XmlObjectLayer, CycleCheckLooksOnlyIntoRealGroups)
+{
+    // The shared object carries the group family bit but is no group: the group being read, at
+    // the place where a group keeps its children, does not make it a cycle.
+    const vxGraphics root = GraphicsGroupData::create();
+    auto *impostor = new GroupImpostor;
+    const vxGraphics shared(impostor);
+    impostor->hidden.append(root);
+    XmlIoContext context;
+    context.objects.insert(7, shared);
+    QDomDocument document;
+    const QDomElement element =
+        parse(document, QStringLiteral(R"(<R type="16777472"><Objects><Odd type="%1" href_id="7"/>
+              </Objects></R>)")
+                            .arg(GroupImpostor::Code));
+    ASSERT_TRUE(root->readXml(element, &context));
+    ASSERT_EQ(g(root)->childCount(), 1);
+    EXPECT_EQ(g(root)->childAt(0), shared);
+    shared->dispose();
     root->dispose();
     context.objects.clear();
 }
