@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -146,10 +147,8 @@ void vGLRuler::draw(QPainter *painter, const QRect &canvasRect, const QTransform
     painter->restore();
 }
 
-void vGLRuler::drawHorizontal(QPainter &painter, const QTransform &view)
+void vGLRuler::drawBand(QPainter &painter, const QRectF &band, const QLineF &edge)
 {
-    const int w = rect.width();
-    const QRectF band(Thickness, 0, w, Thickness);
     QPainterPath clip;
     clip.addRect(band);
     painter.setClipPath(clip, Qt::ReplaceClip);
@@ -157,7 +156,14 @@ void vGLRuler::drawHorizontal(QPainter &painter, const QTransform &view)
     painter.setBrush(bandBrush);
     painter.drawRect(band);
     painter.setPen(edgePen);
-    painter.drawLine(QPointF(Thickness, Thickness - 0.5), QPointF(Thickness + w, Thickness - 0.5));
+    painter.drawLine(edge);
+}
+
+void vGLRuler::drawHorizontal(QPainter &painter, const QTransform &view)
+{
+    const int w = rect.width();
+    drawBand(painter, QRectF(Thickness, 0, w, Thickness),
+             QLineF(Thickness, Thickness - 0.5, Thickness + w, Thickness - 0.5));
 
     const QFontMetrics metrics(painter.font());
     const int unitWidth = metrics.horizontalAdvance(unit);
@@ -190,15 +196,8 @@ void vGLRuler::drawHorizontal(QPainter &painter, const QTransform &view)
 void vGLRuler::drawVertical(QPainter &painter, const QTransform &view)
 {
     const int h = rect.height();
-    const QRectF band(0, Thickness, Thickness, h);
-    QPainterPath clip;
-    clip.addRect(band);
-    painter.setClipPath(clip, Qt::ReplaceClip);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(bandBrush);
-    painter.drawRect(band);
-    painter.setPen(edgePen);
-    painter.drawLine(QPointF(Thickness - 0.5, Thickness), QPointF(Thickness - 0.5, Thickness + h));
+    drawBand(painter, QRectF(0, Thickness, Thickness, h),
+             QLineF(Thickness - 0.5, Thickness, Thickness - 0.5, Thickness + h));
 
     QPointF origin;
     if (!topLeftInDocument(view, origin))

@@ -8,7 +8,9 @@
 #include <QTransform>
 #include <QVector>
 
+class QLineF;
 class QPainter;
+class QRectF;
 
 // One tick of a ruler: its offset in pixels from the ruler's start, its kind and, for labelled
 // ticks, the text.
@@ -58,6 +60,8 @@ public:
     QVector<RulerTick> ticks(double start, double scale, double limit, bool negateLabels) const;
 
 private:
+    // A ruler's band, which becomes the clip of what follows, and the line along its inner edge.
+    void drawBand(QPainter &painter, const QRectF &band, const QLineF &edge);
     void drawHorizontal(QPainter &painter, const QTransform &view);
     void drawVertical(QPainter &painter, const QTransform &view);
     void drawCorner(QPainter &painter);

@@ -15,6 +15,8 @@
 #include <QTransform>
 #include <QVector>
 
+#include <mutex>
+
 // One edge of a form generator's result: its nodes and which of them are grid nodes.
 struct FormCurveData
 {
@@ -56,7 +58,12 @@ struct MeshRenderPreparation;
 //
 // Threads: the GUI thread edits the grid and runs the update phases; the render thread prepares
 // its own copy of the form (prepareRender), writing only the mesh's transform (a pending one is
-// baked into the geometry first) and the gathers state.
+// baked into the geometry first) and the gathers state. Drawing and picking run on the GUI thread
+// while it holds the document guard: the drawing takes the strokes' vertex arrays from the
+// render thread's store (which locks) and leaves the strokes, lists and overlays of a group alone
+// while the render thread's busy flag is raised on it; the gather outlines change hands whole,
+// under their own lock. GL objects (buffers, lists) are made and deleted only inside draw; dropped
+// elsewhere, they wait for the next draw in their own context.
 class FreeMeshData : public StrokesGroupData, public FormCalculator
 {
 public:
@@ -167,12 +174,33 @@ public:
     static bool nearestGridEdge(const vxGraphics &mesh, const QPointF &point, double &distance,
                                 double &parameter, QPointF &nearestPoint, vxGraphics &edge);
 
+    // Canvas drawing: GUI thread, inside the canvas's paint with its GL context current (GLEW
+    // initialised). The strokes come as vertex arrays from the render thread's store; the busy
+    // flag keeps the drawing off a group the render thread is working on.
+    void draw(DrawContext &context) override;
+    // The preview icon of the base, or none while no template has strokes.
+    void makePreviewIcon() override;
+    // GL objects for the templates rendered since the last call: a vertex buffer for plain
+    // templates, a display list of tessellated outlines for compound ones.
+    void prepareGLData();
+    void drawTemplateStrokes(StrokesTemplateData &templ, DrawContext &context);
+    void buildVertexBuffer(StrokesTemplateData &templ);
+    void tessellateCompoundStrokes(StrokesTemplateData &templ);
+    void drawGridEdges(DrawContext &context);
+    // The mesh, one of its grid edges or one of its templates is selected.
+    bool hasSelection() const;
+    // Some template has at least one stroke.
+    bool hasStrokes() const;
+
+    // The outlines of the gathers as the canvas shows them. Whoever computes the gathers hands
+    // them over whole; the drawing takes a copy of the finished lists. Any thread.
+    void setGatherOutlines(const QVector<QPolygonF> &front, const QVector<QPolygonF> &back);
+    void gatherOutlines(QVector<QPolygonF> &front, QVector<QPolygonF> &back) const;
+
     int gatherColumns = 0;
     int gatherRows = 0;
     QVector<QPolygonF> frontGatherPolygons;
     QVector<QPolygonF> backGatherPolygons;
-    QVector<QPolygonF> frontGatherOutlines;
-    QVector<QPolygonF> backGatherOutlines;
     // 0x2 no row insert, 0x4 no column insert, 0x8 no row removal, 0x10 no column removal.
     int formFlags = 0;
     bool gathersDirty = false;
@@ -184,6 +212,8 @@ public:
     QMap<quint32, QVector<int>> stripFirsts;
     QMap<quint32, QVector<int>> stripCounts;
     QMap<quint32, int> stripTotals;
+    // Serial of the GL share group the vertex buffers were made in (0: none yet).
+    quint64 vertexBufferGroup = 0;
 
 protected:
     vxGraphics self() { return vxGraphics(static_cast<StrokesGroupData *>(this)); }
@@ -196,9 +226,23 @@ private:
     // moved into the geometry.
     void bakePendingTransform();
 
+    // Gives the vertex buffers back to their share group, which deletes them at its next draw.
+    void releaseVertexBuffers();
+    // Deletes one template's buffer at once (inside draw) and forgets its strips.
+    void deleteVertexBuffer(quint32 templateId);
+
     QPointF center_;
     QRectF formBounds;
+    mutable std::mutex gatherOutlinesMutex;
+    QVector<QPolygonF> frontGatherOutlines;
+    QVector<QPolygonF> backGatherOutlines;
 };
+
+// The object or one of its ancestors is selected.
+bool isSelectedInTree(const vxGraphics &object);
+// The curves (grid coordinates) of a free-curve template that draws its own strokes along them;
+// none for other kinds and for strokes clones, whose curves belong to their source.
+QVector<vxGraphics> ownTemplateCurves(const StrokesTemplateData &templ);
 
 // The result of a mesh's render preparation. The context's form points into this record, so it
 // is neither copied nor moved.

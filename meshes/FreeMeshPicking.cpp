@@ -80,6 +80,18 @@ bool hitCurve(const vxGraphics &curve, const QPointF &point, double &limit, doub
 
 } // namespace
 
+QVector<vxGraphics> ownTemplateCurves(const StrokesTemplateData &templ)
+{
+    QVector<vxGraphics> out;
+    const vxGraphics group = templ.templateCurves();
+    if (templ.classId() != FreeCurvesKind || templ.is_clone_strokes || !group)
+        return out;
+    const auto *curves = group.as<GraphicsBaseData>();
+    for (int k = 0; k < curves->childCount(); ++k)
+        out.append(curves->childAt(k));
+    return out;
+}
+
 QPainterPath cellOutlinePath(const QRectF &rect, FormCalculator &form)
 {
     const double x = rect.x();
@@ -148,9 +160,11 @@ bool FreeMeshData::hitTest(const QPointF &point, HitRecord &record)
             if (!mask_map_rect.contains(pixel))
                 return false;
             const QPointF local = pixel - mask_map_rect.topLeft();
-            const int x = int(std::floor(local.x()));
-            const int y = int(std::floor(local.y()));
-            if (maskMap.valid(x, y) && maskMap.pixel(x, y) == 0xffffffffu)
+            // A rectangle from a damaged file may reach far beyond the image: only pixels of the
+            // image are read.
+            if (local.x() >= 0.0 && local.y() >= 0.0 && local.x() < maskMap.width() &&
+                local.y() < maskMap.height() &&
+                maskMap.pixel(int(local.x()), int(local.y())) == 0xffffffffu)
                 return false;
         }
     }
@@ -219,12 +233,7 @@ bool FreeMeshData::nearestTemplateCurve(const QPointF &point, double &distance, 
         const StrokesTemplateData *t = StrokesTemplateData::fromHandle(child);
         if (!t || t->isLocked() || !t->visible)
             continue;
-        if (t->classId() != FreeCurvesKind || t->is_clone_strokes)
-            continue;
-        const vxGraphics group = t->templateCurves();
-        const int count = group ? group.as<GraphicsBaseData>()->childCount() : 0;
-        for (int k = 0; k < count; ++k) {
-            const vxGraphics candidate = group.as<GraphicsBaseData>()->childAt(k);
+        for (const vxGraphics &candidate : ownTemplateCurves(*t)) {
             double t0 = 0.0;
             QPointF q;
             if (!hitCurve(candidate, pu, distance, t0, q) || !(distance < best))

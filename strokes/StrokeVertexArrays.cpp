@@ -85,15 +85,12 @@ constexpr double minCapHalfWidth = 0.001;
 // A traced-area outline shorter than this (rounded, in points) is not drawn.
 constexpr int minTracedLength = 5;
 
-bool finite(const QPointF &p)
+// Nodes whose segments can be evaluated without overflow: finite and far below the double range
+// (a cubic's coefficients are sums of a few multiples of its nodes).
+bool usableNodes(const CurveNodeList &nodes)
 {
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
-bool finiteSegments(const CubicSegmentList &list)
-{
-    for (const CubicSegment &s : list) {
-        if (!finite(s.a) || !finite(s.b) || !finite(s.c) || !finite(s.d))
+    for (const CurveNode &node : nodes) {
+        if (!(std::abs(node.x) < 1e150) || !(std::abs(node.y) < 1e150))
             return false;
     }
     return true;
@@ -125,10 +122,19 @@ QPointF normalOf(const QPointF &direction)
     return QPointF(direction.y(), -direction.x());
 }
 
+// Floats hold up to about 3.4e38; a double beyond that has no float (the conversion is
+// undefined), and nothing on a page lies anywhere near this far out.
+constexpr double maxCoordinate = 1e30;
+
+float toFloat(double v)
+{
+    return float(v > maxCoordinate ? maxCoordinate : v < -maxCoordinate ? -maxCoordinate : v);
+}
+
 void appendVertex(StrokeVertexArray &out, const QPointF &p)
 {
-    out.append(float(p.x()));
-    out.append(float(p.y()));
+    out.append(toFloat(p.x()));
+    out.append(toFloat(p.y()));
     out.append(0.0f);
 }
 
@@ -218,22 +224,77 @@ public:
         const vxGraphics &function = stroke.widthFunction();
         if (!stroke.hasWidthFunction() || !isCurve(function))
             return false;
-        segments = CurveSegments(function.as<CurveData>()->segments());
-        if (segments.count <= 0 || !finiteSegments(segments.segments))
+        curve = function.as<CurveData>();
+        if (!usableNodes(curve->nodes))
             return false;
-        scale = double(segments.count) / strokeSegments;
+        // Width functions carry a node per sample of the thickness pass, far more than a strip
+        // has samples: a polyline of anchors (what the pass writes) is read node by node, any
+        // other curve walked segment by segment as the strip advances, never cut into a list.
+        const int n = curve->nodes.size();
+        polyline =
+            std::all_of(curve->nodes.cbegin(), curve->nodes.cend(),
+                        [](const CurveNode &node) { return node.kind() == NodeKind::Anchor; });
+        count = 0;
+        if (polyline) {
+            count = n < 2 ? 0 : curve->closed ? n : n - 1;
+        } else {
+            int index = 0;
+            CubicSegment s;
+            while (curve->nextSegment(index, s))
+                ++count;
+        }
+        if (count == 0) {
+            // A function of one node gives its width everywhere; one without nodes gives none.
+            if (curve->nodes.isEmpty())
+                return false;
+            constant = curve->nodes.first().point();
+        }
+        scale = double(count) / strokeSegments;
+        restart();
         return true;
     }
+    // Parameters come in increasing order within a strip; an earlier one starts the walk again.
     void at(double g, double &offset, double &halfWidth)
     {
-        const double t = std::clamp(g * scale, 0.0, double(segments.count));
-        const QPointF w = segments.pointAt(t);
+        QPointF w = constant;
+        if (count > 0) {
+            const double t = std::clamp(g * scale, 0.0, double(count));
+            int k = int(t);
+            double u = t - k;
+            if (k == count || (u == 0.0 && k > 0)) {
+                --k;
+                u = 1.0;
+            }
+            if (polyline) {
+                const CurveNode &a = curve->nodes.at(k);
+                const CurveNode &b = curve->nodes.at(k + 1 < curve->nodes.size() ? k + 1 : 0);
+                w = QPointF(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u);
+            } else {
+                if (k < loaded)
+                    restart();
+                while (loaded < k && curve->nextSegment(cursor, segment))
+                    ++loaded;
+                w = segment.pointAt(u);
+            }
+        }
         offset = w.x();
         halfWidth = w.y() * 0.5;
     }
 
 private:
-    CurveSegments segments;
+    void restart()
+    {
+        cursor = 0;
+        loaded = -1;
+    }
+
+    const CurveData *curve = nullptr;
+    bool polyline = false;
+    int count = 0;
+    int cursor = 0;
+    int loaded = -1;
+    CubicSegment segment;
+    QPointF constant;
     double scale = 1.0;
 };
 
@@ -303,7 +364,6 @@ void adaptiveStrips(CurveData &stroke, const CubicSegmentList &segments, bool ca
                     std::min(std::max(10.0, measure * pointsPerMm / pixelsPerMm),
                              double(maxSamplesPerSegment));
                 const double tau = 1.0 / perSegment;
-                strip.reserve(strip.size() + 6 * (int(perSegment) + 3));
                 double t = begin;
                 for (int j = 0; t <= end; t = begin + (++j) * tau) {
                     const StripSample s = sampleSegment(segment, t, width, k + t);
@@ -467,7 +527,6 @@ void tracedPolyline(const CurveData &stroke, const CubicSegmentList &segments,
     StrokeVertexArray line;
     for (const CubicSegment &segment : segments) {
         const int m = boundedCount(segment.length(15), 2, maxSamplesPerSegment);
-        line.reserve(line.size() + 3 * m);
         for (int k = 0; k < m; ++k)
             appendVertex(line, segment.pointAt(double(k) / m));
     }
@@ -516,8 +575,10 @@ bool build(StrokesTemplateData &templ, double pixelsPerMm, StrokeVertexArrayList
         if (!isCurve(handle))
             continue;
         CurveData &stroke = *handle.as<CurveData>();
+        if (!usableNodes(stroke.nodes))
+            continue;
         const CubicSegmentList segments = stroke.segments();
-        if (segments.isEmpty() || !finiteSegments(segments))
+        if (segments.isEmpty())
             continue;
         if (traced) {
             tracedPolyline(stroke, segments, out);

@@ -252,6 +252,49 @@ TEST(FreeMeshPicking, AnOpaqueWhiteMaskPixelIsNoHit)
     EXPECT_TRUE(mesh->hitTest(QPointF(20, 25), plain));
 }
 
+TEST(FreeMeshPicking, DamagedPointsAndMasksGiveCleanAnswers)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Mesh mesh;
+    mesh.addTemplate();
+    QImage source(100, 50, QImage::Format_ARGB32);
+    source.fill(Qt::gray);
+    mesh->setSourcePicture(PictData::create(source, 1.0, 1.0));
+    QImage map(4, 4, QImage::Format_ARGB32);
+    map.fill(0xffffffffu);
+    mesh->maskMap = map;
+    // A rectangle as a damaged file may give it: far larger than its image.
+    mesh->mask_map_rect = QRectF(-1e300, -1e300, 2e300, 2e300);
+    mesh->mask_enabled = true;
+    QImage icon(200, 100, QImage::Format_ARGB32);
+    icon.fill(0xff000000u);
+    mesh->setPreviewIcon(BigPictData::create(icon, 1.0, 1.0));
+
+    for (const QPointF &p : {QPointF(nan, 10), QPointF(10, inf), QPointF(1e300, -1e300),
+                             QPointF(-inf, -inf), QPointF(50, 25)}) {
+        const bool inside = p == QPointF(50, 25);
+        for (quint32 kinds : {1u, 3u, 4u, 7u}) {
+            HitRecord record;
+            record.kinds = kinds;
+            // Inside, the map's white pixels mask the form out only where they lie: (50, 25) is
+            // far outside the 4 × 4 image.
+            EXPECT_EQ(mesh->hitTest(p, record), inside) << p.x() << " " << kinds;
+        }
+        EXPECT_EQ(mesh->distanceTo(p, 2.0), inside ? 0.0 : 2.0);
+        EXPECT_EQ(mesh->hitsImage(p), inside);
+        const QPointF grid = mesh->inverseMap(p);
+        EXPECT_EQ(grid.x() != NotFound, inside);
+        double distance = 5.0;
+        double parameter = 0.0;
+        QPointF nearest;
+        vxGraphics found;
+        vxGraphics templ;
+        EXPECT_FALSE(mesh->nearestGridEdge(p, distance, parameter, nearest, found));
+        EXPECT_FALSE(mesh->nearestTemplateCurve(p, distance, parameter, nearest, found, templ));
+    }
+}
+
 // Nearest curves --------------------------------------------------------------------------------
 
 TEST(FreeMeshPicking, NearestGridEdgeTakesTheClosestWithinTheTolerance)

@@ -222,6 +222,47 @@ TEST(StrokeVertexArrays, WidthFunctionOffsetMovesTheStripCentre)
     }
 }
 
+TEST(StrokeVertexArrays, AWidthFunctionOfOneNodeGivesItsWidthEverywhere)
+{
+    Fixture f;
+    const vxGraphics s = f.add(stroke({QPointF(0, 0), QPointF(100, 0)}));
+    GraphFuncData::setWidthFunction(
+        s, CurveData::fromPoints({QPointF(0, 4)}, false, Qt::black, Qt::black));
+    setVisible(s, makeInterval(0, 1));
+    const vxGraphics none = f.add(stroke({QPointF(0, 10), QPointF(100, 10)}));
+    GraphFuncData::setWidthFunction(none, CurveData::create());
+    setVisible(none, makeInterval(0, 1));
+    const StrokeVertexArrayList out = f.build();
+    ASSERT_EQ(out.size(), 1);
+    for (int i = 0; i < vertexCount(out.first()); i += 2)
+        EXPECT_NEAR(dist(vertex(out.first(), i), vertex(out.first(), i + 1)), 4.0, 1e-5);
+}
+
+TEST(StrokeVertexArrays, ACurvedWidthFunctionIsReadAlongTheStroke)
+{
+    Fixture f;
+    // Two segments of 50; the width runs from 2 to 6 along one Bezier segment.
+    const vxGraphics s = f.add(stroke({QPointF(0, 0), QPointF(50, 0), QPointF(100, 0)}));
+    CurveNodeList nodes;
+    nodes << CurveNode(0, 2, NodeKind::Anchor) << CurveNode(0, 2, NodeKind::BezierControl)
+          << CurveNode(0, 6, NodeKind::BezierControl) << CurveNode(0, 6, NodeKind::Anchor);
+    GraphFuncData::setWidthFunction(s, CurveData::fromNodes(nodes, false, Qt::black, Qt::black));
+    setVisible(s, IntervalSet{0.0, 0.4, 0.6, 2.0});
+    const StrokeVertexArrayList out = f.build();
+    ASSERT_EQ(out.size(), 2);
+    int samples = 0;
+    for (const StrokeVertexArray &strip : out) {
+        for (int i = 0; i < vertexCount(strip); i += 2) {
+            const QPointF l = vertex(strip, i);
+            const double u = l.x() / 100.0;
+            const double expected = 2.0 + 4.0 * (3 * u * u - 2 * u * u * u);
+            EXPECT_NEAR(dist(l, vertex(strip, i + 1)), expected, 1e-4) << l.x();
+            ++samples;
+        }
+    }
+    EXPECT_GT(samples, 20);
+}
+
 TEST(StrokeVertexArrays, ACapIsLeftOutWhereTheHalfWidthIsAtMostAThousandth)
 {
     struct Case
@@ -506,6 +547,8 @@ TEST(StrokeVertexArrays, DamagedStrokesCostBoundedWorkAndGiveOnlyNumbers)
         {"odd interval set", {QPointF(0, 0), QPointF(10, 0)}, IntervalSet{0.0, 1.0, 0.5}, 2.0},
         {"NaN width", {QPointF(0, 0), QPointF(10, 0)}, makeInterval(0, 1), nan},
         {"1e30 width", {QPointF(0, 0), QPointF(10, 0)}, makeInterval(0, 1), 1e30},
+        {"1e300 width", {QPointF(0, 0), QPointF(10, 0)}, makeInterval(0, 1), 1e300},
+        {"1e300 nodes", {QPointF(-1e300, 0), QPointF(1e300, 1e300)}, makeInterval(0, 1), 2.0},
     };
     for (const Case &c : cases) {
         for (quint32 kind : {PlainKind, OutlinesKind, TracedKind, HalftoneKind}) {
@@ -526,7 +569,7 @@ TEST(StrokeVertexArrays, DamagedStrokesCostBoundedWorkAndGiveOnlyNumbers)
                     for (const StrokeVertexArray &a : out)
                         floats += a.size();
                     EXPECT_LT(floats, 3 * 2 * 2 * (maxSamplesPerSegment + 40)) << c.name;
-                    if (std::isfinite(c.w) && std::abs(c.w) < 1e20) {
+                    if (!std::isnan(c.w)) {
                         EXPECT_TRUE(allFinite(out)) << c.name << " kind " << kind;
                     }
                 }
