@@ -11,6 +11,7 @@
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "project/DocumentKinds.h"
+#include "strokes/StrokeVertexArrays.h"
 #include "strokes/vStrokesProcessor.h"
 #include "templates/LinearStrokesTemplateData.h"
 
@@ -114,6 +115,12 @@ struct Scene
         processor.start();
         render();
         pieces = visiblePieces(model);
+        for (const vxGraphics &t : templates) {
+            StrokeVertexArrayList arrays;
+            StrokeVertexArrayStore::shared().find(t->objectId(), arrays);
+            for (const StrokeVertexArray &array : qAsConst(arrays))
+                vertices += array.size() / 3;
+        }
     }
     ~Scene()
     {
@@ -151,6 +158,7 @@ struct Scene
     vStrokesProcessor processor;
     int passesEnded = 0;
     int pieces = 0;
+    qint64 vertices = 0; // in the canvas's vertex arrays
     bool exposed = false;
 };
 
@@ -185,6 +193,7 @@ void frame(benchmark::State &state, bool fitted)
     }
     state.counters["median_ms"] = median(times);
     state.counters["pieces"] = scene->pieces;
+    state.counters["vertices"] = double(scene->vertices);
 }
 
 void BM_FrameFitted(benchmark::State &state)

@@ -21,19 +21,13 @@ using namespace Invalidation;
 
 namespace {
 
-// While the canvas or the preview thread paints, a pass does not begin; both flags are owned
-// elsewhere, so they are looked at again at this interval.
+// While the preview thread paints, a pass does not begin; its flag is looked at again at this
+// interval.
 constexpr std::chrono::milliseconds IdlePoll(10);
 
 vEnvironment *hub()
 {
     return vEnvironment::instance();
-}
-
-bool canvasPainting()
-{
-    const vCanvasLink *link = hub()->canvasLink();
-    return link && link->isPainting();
 }
 
 // Makes every strokes group in the walked tree redo its continuity; a template stands for its
@@ -198,14 +192,21 @@ void vStrokesProcessor::_notify_progress(int progress)
 
 // The thread -------------------------------------------------------------------------------------
 
-bool vStrokesProcessor::waitForRequest(Request &request)
+bool vStrokesProcessor::waitForRequest()
 {
     std::unique_lock<std::mutex> lock(requestMutex);
     wake.wait(lock, [this] { return exitRequested.load() || renderRequested; });
-    // A pass does not begin while the canvas or the preview thread is painting.
-    while (!exitRequested.load() && (canvasPainting() || hub()->previewPainting()))
+    // The preview thread raises its flag around each object it paints; it is looked at again
+    // at this interval.
+    while (!exitRequested.load() && hub()->previewPainting())
         wake.wait_for(lock, IdlePoll, [this] { return exitRequested.load(); });
-    if (exitRequested.load())
+    return !exitRequested.load();
+}
+
+bool vStrokesProcessor::takeRequest(Request &request)
+{
+    std::lock_guard<std::mutex> lock(requestMutex);
+    if (!renderRequested)
         return false;
     renderRequested = false;
     request = pending;
@@ -216,12 +217,16 @@ bool vStrokesProcessor::waitForRequest(Request &request)
 void vStrokesProcessor::run()
 {
     while (!exitRequested.load(std::memory_order_acquire)) {
-        Request request;
-        if (!waitForRequest(request))
+        if (!waitForRequest())
             break;
+        // A paint or an edit holds the tree: the pass begins once it is free and takes the
+        // request as it stands then, so requests made meanwhile are served by this one pass.
         DocumentGuard::Session session(guard, &exitRequested);
         if (!session.enter())
             break;
+        Request request;
+        if (!takeRequest(request))
+            continue;
         runPass(request, session);
         session.leave();
         current = Request();

@@ -78,7 +78,10 @@ private:
         QRectF dirtyRect;
     };
 
-    bool waitForRequest(Request &request);
+    // Waits for an armed request; false when the thread is to end.
+    bool waitForRequest();
+    // Disarms and takes the armed request; false when none is armed.
+    bool takeRequest(Request &request);
     void runPass(const Request &request, DocumentGuard::Session &session);
     bool renderNode(const vxGraphics &node, StrokesRenderContext &context, QPainter *painter);
     bool renderSection(const vxGraphics &section, StrokesRenderContext &context, QPainter *painter);

@@ -26,7 +26,7 @@
 
 namespace {
 
-// Stands for the canvas: the installed document, a selection and the painter-active flag.
+// Stands for the canvas: the installed document and a selection.
 class FakeCanvas : public vCanvasLink
 {
 public:
@@ -48,11 +48,9 @@ public:
         return selection && selection.as<GraphicsGroupData>()->childCount() > 0;
     }
     vxGraphics selectionGroup(bool) override { return selection; }
-    bool isPainting() const override { return painting.load(); }
 
     vxGraphics installed;
     vxGraphics selection;
-    std::atomic<bool> painting{false};
 };
 
 // Lets a test hold a pass inside a template: the render thread stops at the gate until the test
@@ -241,12 +239,13 @@ TEST(RenderThread, RequestsBeforeTheThreadWakesMakeOnePass)
     page.addGroup({t});
     Announcements heard;
     Processor p;
-    // A painting canvas keeps the pass from beginning.
-    page.canvas.painting = true;
-    p.thread.onStartRendering(false);
-    p.thread.onStartRendering(true);
-    EXPECT_TRUE(p.thread.isArmed());
-    page.canvas.painting = false;
+    {
+        // A paint holds the tree: the pass waits for it.
+        DocumentGuard::Hold paint(DocumentGuard::Read);
+        p.thread.onStartRendering(false);
+        p.thread.onStartRendering(true);
+        EXPECT_TRUE(p.thread.isArmed());
+    }
     ASSERT_TRUE(heard.waitForPasses(1));
     EXPECT_FALSE(p.thread.isArmed()); // nothing left for a second pass
     EXPECT_EQ(p.thread.passesDone(), 1);
@@ -358,11 +357,12 @@ TEST(RenderThread, StartRequestOverASelectionRedoesItsContinuity)
         ProbeTemplate::of(t)->settle();
         page.canvas.selection = GraphicsGroupData::create({t});
         vEnvironment::instance()->setRenderAllPending(c.maskChanged);
-        page.canvas.painting = true; // keeps the armed pass from running
-        p.thread.onStartRendering(false);
-        EXPECT_EQ(ProbeTemplate::of(t)->continuityDirty, c.continuityDirty);
-        EXPECT_FALSE(vEnvironment::instance()->renderAllPending());
-        page.canvas.painting = false;
+        {
+            DocumentGuard::Hold read(DocumentGuard::Read); // keeps the armed pass from running
+            p.thread.onStartRendering(false);
+            EXPECT_EQ(ProbeTemplate::of(t)->continuityDirty, c.continuityDirty);
+            EXPECT_FALSE(vEnvironment::instance()->renderAllPending());
+        }
         ASSERT_TRUE(heard.waitForPasses(c.maskChanged ? 3 : 2));
     }
 }
