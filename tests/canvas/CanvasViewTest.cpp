@@ -1,5 +1,9 @@
 #include "CanvasFixture.h"
 
+#include "curves/CurveData.h"
+#include "strokes/StrokesGroupData.h"
+#include "templates/LinearStrokesTemplateData.h"
+
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -200,4 +204,31 @@ TEST(CanvasView, VisibleRectAndMappingsFollowTheView)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(canvas.get(), &move);
     EXPECT_EQ(canvas->sceneCursorPos(), QPointF(10, 10));
+}
+
+TEST(CanvasView, ZoomToSelectedFitsTheGroupOfASelectedTemplate)
+{
+    ShownCanvas canvas(QSize(400, 300));
+    // Two templates of one group, each with one stroke: together they span (100, 50)-(160, 110).
+    const vxGraphics group = StrokesGroupData::create();
+    const vxGraphics left = LinearStrokesTemplateData::create();
+    const vxGraphics right = LinearStrokesTemplateData::create();
+    left.as<GraphicsBaseData>()->appendChild(
+        CurveData::fromLine(QLineF(100, 50, 120, 110), Qt::black, Qt::black));
+    right.as<GraphicsBaseData>()->appendChild(
+        CurveData::fromLine(QLineF(140, 50, 160, 110), Qt::black, Qt::black));
+    group.as<GraphicsBaseData>()->appendChild(left);
+    group.as<GraphicsBaseData>()->appendChild(right);
+    canvas->model().as<GraphicsBaseData>()->appendChild(group);
+    const QTransform before = canvas->viewTransform();
+    canvas->zoomToSelected(); // nothing selected: the view stays
+    EXPECT_EQ(canvas->viewTransform(), before);
+
+    left->selected = true;
+    canvas->zoomToSelected();
+    // The group's 60-point square, widened by a tenth on each side, fills the window's height.
+    EXPECT_NEAR(canvas->viewScale(), 300.0 / 72.0, 1e-9);
+    const QPointF centre = canvas->viewTransform().map(QPointF(130, 80));
+    EXPECT_NEAR(centre.x(), 200, 1e-9);
+    EXPECT_NEAR(centre.y(), 150, 1e-9);
 }
