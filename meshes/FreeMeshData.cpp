@@ -156,7 +156,10 @@ FreeMeshData::FreeMeshData(const QRectF &rect)
     resetForm(rect);
 }
 
-FreeMeshData::~FreeMeshData() = default;
+FreeMeshData::~FreeMeshData()
+{
+    releaseVertexBuffers();
+}
 
 vxGraphics FreeMeshData::create(const QRectF &rect)
 {
@@ -243,6 +246,7 @@ void FreeMeshData::dispose()
     columns = 0;
     nodeIndex.clear();
     invalidateCell();
+    releaseVertexBuffers();
     StrokesGroupData::dispose();
 }
 
@@ -277,8 +281,7 @@ void FreeMeshData::dropDrawCaches()
     stripFirsts.clear();
     stripCounts.clear();
     stripTotals.clear();
-    frontGatherOutlines.clear();
-    backGatherOutlines.clear();
+    setGatherOutlines({}, {});
     indexChildren();
 }
 

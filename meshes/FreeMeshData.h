@@ -8,11 +8,14 @@
 
 #include <QList>
 #include <QMap>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
 #include <QTransform>
 #include <QVector>
+
+#include <mutex>
 
 // One edge of a form generator's result: its nodes and which of them are grid nodes.
 struct FormCurveData
@@ -55,7 +58,12 @@ struct MeshRenderPreparation;
 //
 // Threads: the GUI thread edits the grid and runs the update phases; the render thread prepares
 // its own copy of the form (prepareRender), writing only the mesh's transform (a pending one is
-// baked into the geometry first) and the gathers state.
+// baked into the geometry first) and the gathers state. Drawing and picking run on the GUI thread
+// while it holds the document guard: the drawing takes the strokes' vertex arrays from the
+// render thread's store (which locks) and leaves the strokes, lists and overlays of a group alone
+// while the render thread's busy flag is raised on it; the gather outlines change hands whole,
+// under their own lock. GL objects (buffers, lists) are made and deleted only inside draw; dropped
+// elsewhere, they wait for the next draw in their own context.
 class FreeMeshData : public StrokesGroupData, public FormCalculator
 {
 public:
@@ -135,14 +143,64 @@ public:
     // maps them, so that each part stays within one cell span.
     CurvePieceList gridLines() const;
     bool fromUnitSquareTransform(QTransform &out) const;
+    // The projective map that takes the form's corners map(0, 0), map(1, 0), map(1, 1),
+    // map(0, 1) to the unit square; identity for a form whose corners make no quad.
     QTransform toUnitSquareTransform() const;
+    static QTransform toUnitSquareTransform(const vxGraphics &mesh);
+
+    // Picking (GUI thread; the hit test refreshes the form's cached corners).
+    //
+    // A hit inside the form's outline: with kinds flag 2 a point over an opaque white pixel of
+    // the raster mask map is no hit; with flag 4 only the drawn picture (preview icon) counts,
+    // otherwise the area of the form, when some template is visible and unlocked.
+    bool hitTest(const QPointF &point, HitRecord &record) override;
+    bool descendsOnHitTest() const override { return true; }
+    // Whether the preview icon has ink under the point.
+    bool hitsImage(const QPointF &point) const;
+    static bool hitsImage(const vxGraphics &mesh, const QPointF &point);
+    // Grid coordinates of a point of the form, or (16777215, 16777215) when it lies outside.
+    QPointF inverseMap(const QPointF &point) const;
+    // The nearest curve within `distance`: a free-curve template's curve (searched in grid
+    // coordinates, measured in mesh coordinates), then the vector-mask and wrinkle curves (with a
+    // null template). On success distance, parameter and nearest point describe it.
+    bool nearestTemplateCurve(const QPointF &point, double &distance, double &parameter,
+                              QPointF &nearestPoint, vxGraphics &curve, vxGraphics &templ) const;
+    static bool nearestTemplateCurve(const vxGraphics &mesh, const QPointF &point, double &distance,
+                                     double &parameter, QPointF &nearestPoint, vxGraphics &curve,
+                                     vxGraphics &templ);
+    // The nearest row or column edge within `distance`; `edge` is cleared first.
+    bool nearestGridEdge(const QPointF &point, double &distance, double &parameter,
+                         QPointF &nearestPoint, vxGraphics &edge) const;
+    static bool nearestGridEdge(const vxGraphics &mesh, const QPointF &point, double &distance,
+                                double &parameter, QPointF &nearestPoint, vxGraphics &edge);
+
+    // Canvas drawing: GUI thread, inside the canvas's paint with its GL context current (GLEW
+    // initialised). The strokes come as vertex arrays from the render thread's store; the busy
+    // flag keeps the drawing off a group the render thread is working on.
+    void draw(DrawContext &context) override;
+    // The preview icon of the base, or none while no template has strokes.
+    void makePreviewIcon() override;
+    // GL objects for the templates rendered since the last call: a vertex buffer for plain
+    // templates, a display list of tessellated outlines for compound ones.
+    void prepareGLData();
+    void drawTemplateStrokes(StrokesTemplateData &templ, DrawContext &context);
+    void buildVertexBuffer(StrokesTemplateData &templ);
+    void tessellateCompoundStrokes(StrokesTemplateData &templ);
+    void drawGridEdges(DrawContext &context);
+    // The mesh, one of its grid edges or one of its templates is selected.
+    bool hasSelection() const;
+    // Some template has at least one stroke.
+    bool hasStrokes() const;
+
+    // The outlines of the gathers as the canvas shows them. Whoever computes the gathers hands
+    // them over whole; the drawing takes a copy of the finished lists. Any thread.
+    void setGatherOutlines(const QVector<QPolygonF> &front, const QVector<QPolygonF> &back);
+    void gatherOutlines(QVector<QPolygonF> &front, QVector<QPolygonF> &back) const;
 
     int gatherColumns = 0;
     int gatherRows = 0;
     QVector<QPolygonF> frontGatherPolygons;
     QVector<QPolygonF> backGatherPolygons;
-    QVector<QPolygonF> frontGatherOutlines;
-    QVector<QPolygonF> backGatherOutlines;
     // 0x2 no row insert, 0x4 no column insert, 0x8 no row removal, 0x10 no column removal.
     int formFlags = 0;
     bool gathersDirty = false;
@@ -154,6 +212,8 @@ public:
     QMap<quint32, QVector<int>> stripFirsts;
     QMap<quint32, QVector<int>> stripCounts;
     QMap<quint32, int> stripTotals;
+    // Serial of the GL share group the vertex buffers were made in (0: none yet).
+    quint64 vertexBufferGroup = 0;
 
 protected:
     vxGraphics self() { return vxGraphics(static_cast<StrokesGroupData *>(this)); }
@@ -166,9 +226,23 @@ private:
     // moved into the geometry.
     void bakePendingTransform();
 
+    // Gives the vertex buffers back to their share group, which deletes them at its next draw.
+    void releaseVertexBuffers();
+    // Deletes one template's buffer at once (inside draw) and forgets its strips.
+    void deleteVertexBuffer(quint32 templateId);
+
     QPointF center_;
     QRectF formBounds;
+    mutable std::mutex gatherOutlinesMutex;
+    QVector<QPolygonF> frontGatherOutlines;
+    QVector<QPolygonF> backGatherOutlines;
 };
+
+// The object or one of its ancestors is selected.
+bool isSelectedInTree(const vxGraphics &object);
+// The curves (grid coordinates) of a free-curve template that draws its own strokes along them;
+// none for other kinds and for strokes clones, whose curves belong to their source.
+QVector<vxGraphics> ownTemplateCurves(const StrokesTemplateData &templ);
 
 // The result of a mesh's render preparation. The context's form points into this record, so it
 // is neither copied nor moved.
@@ -182,6 +256,16 @@ struct MeshRenderPreparation
     FormCalculator form;
     QRectF formBounds;
 };
+
+// The closed outline on the form of a rectangle of grid coordinates: its corners and the points
+// at a third and two thirds of every side.
+QPainterPath cellOutlinePath(const QRectF &rect, FormCalculator &form);
+// Grid coordinates of a point by quartering `rect` while its outline holds the point, down to a
+// ten-thousandth. The work is bounded (a folded form may hold the point in many quarters at
+// once); false when nothing is found within it.
+bool inverseMapSearch(FormCalculator &form, const QPointF &point, const QRectF &rect, QPointF &out);
+bool inverseMapSearch(const vxGraphics &mesh, const QPointF &point, const QRectF &rect,
+                      QPointF &out);
 
 inline bool isMeshObject(const vxGraphics &object)
 {

@@ -38,15 +38,32 @@ struct PaintContext {
     bool ignoreCancel = false;
 };
 
-// Made by the canvas for every repaint.
+// Made by the canvas for every repaint and handed to every draw; groups pass it on.
 struct DrawContext {
+    // Draw as if selected: a group ORs in its own selected flag for its children.
     bool highlight = false;
+    // GL coordinates are the painter's transform followed by a scale by this ratio.
     int devicePixelRatio = 1;
+    // Its transform maps the drawn object's coordinates to widget pixels.
     QPainter *painter = nullptr;
-    int level = -1;
+    int level = -1; // -1: every template; else only the template at this index
     double opacity = 1.0;
+    // Set on the canvas's second (overlay) pass: section layers shade outside their masks.
     bool maskOverlay = false;
     QColor overlayColor;
+    // Widget pixels per document unit (the view's horizontal scale).
+    double zoom = 1.0;
+    // Selected templates are drawn tinted with the selection colour.
+    bool tintSelected = true;
+    // Some strokes template of the model is selected.
+    bool templateSelected = false;
+    // Exactly one object is selected and it is not a layer.
+    bool singleSelection = false;
+    // The content pass: strokes are drawn.
+    bool drawStrokes = false;
+    // The overlay pass with bounds shown: bounds and decorations are drawn.
+    bool drawDecorations = false;
+    QColor selectionColor;
 };
 
 // Result and state of a hit test.

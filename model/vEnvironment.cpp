@@ -1,13 +1,11 @@
 #include "model/vEnvironment.h"
 
-
 #include "model/ClassIds.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlObjectIo.h"
 
 #include <QMetaType>
-#include <QMutexLocker>
 #include <QSettings>
 #include <QVariant>
 
@@ -65,8 +63,8 @@ vEnvironment::~vEnvironment() = default;
 
 void vEnvironment::setGLWidget(vGLWidget *widget, vCanvasLink *canvasLink)
 {
-    canvas = widget;
-    link = canvasLink;
+    canvas.store(widget, std::memory_order_release);
+    link.store(canvasLink, std::memory_order_release);
 }
 
 vxGraphics vEnvironment::defaultStrokes()
@@ -99,7 +97,7 @@ void vEnvironment::beginRendering(const QString &title)
 {
     QString text;
     {
-        QMutexLocker locker(&progressMutex);
+        std::lock_guard<std::mutex> locker(progressMutex);
         progressTitle = title;
         percent = 0;
         text = progressTitle;
@@ -114,7 +112,7 @@ bool vEnvironment::reportProgress(const QString &text, int value)
         emit renderingProgress(text, value);
         return true;
     }
-    QMutexLocker locker(&progressMutex);
+    std::lock_guard<std::mutex> locker(progressMutex);
     percent = value;
     progressTitle = text;
     return false;
@@ -128,13 +126,13 @@ void vEnvironment::finishRendering(bool success)
 
 QString vEnvironment::progressText() const
 {
-    QMutexLocker locker(&progressMutex);
+    std::lock_guard<std::mutex> locker(progressMutex);
     return progressTitle;
 }
 
 int vEnvironment::progressPercent() const
 {
-    QMutexLocker locker(&progressMutex);
+    std::lock_guard<std::mutex> locker(progressMutex);
     return percent;
 }
 
@@ -163,9 +161,10 @@ void vEnvironment::setSelectionGroup(const vxGraphics &object, bool group)
 
 bool vEnvironment::currentSection(vxGraphics &out) const
 {
-    if (!link)
+    vCanvasLink *canvas = canvasLink();
+    if (!canvas)
         return false;
-    vxGraphics object = link->hasSingleSelection() ? link->firstSelected() : link->model();
+    vxGraphics object = canvas->hasSingleSelection() ? canvas->firstSelected() : canvas->model();
     while (object) {
         if (isSection(object)) {
             out = object;

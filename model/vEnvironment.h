@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPoint>
 #include <QRectF>
@@ -12,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class QAction;
 class QContextMenuEvent;
@@ -37,6 +37,15 @@ public:
     // Accumulates the selection over the document first, then answers whether exactly one
     // object is selected.
     virtual bool hasSingleSelection() = 0;
+
+    // Rebuilds the selection group from the selected flags in the tree; true when anything is
+    // selected. GUI thread.
+    virtual bool accumulateSelection() { return false; }
+    // The selection group; with topOnly a new group of the selected objects that hold no other
+    // selected object. GUI thread.
+    virtual vxGraphics selectionGroup(bool /*topOnly*/) { return vxGraphics(); }
+    // True while a painter is active on the canvas. Any thread.
+    virtual bool isPainting() const { return false; }
 };
 
 // Process-wide values kept beside the hub. They are read by the canvas and the tools on the GUI
@@ -59,8 +68,9 @@ public:
     // Called once while the main window is built, before anything else uses the hub.
     static void createAtStart();
 
-    vGLWidget *glWidget() const { return canvas; }
-    vCanvasLink *canvasLink() const { return link; }
+    // Registered once on the GUI thread; any thread may read them.
+    vGLWidget *glWidget() const { return canvas.load(std::memory_order_acquire); }
+    vCanvasLink *canvasLink() const { return link.load(std::memory_order_acquire); }
     void setGLWidget(vGLWidget *widget, vCanvasLink *canvasLink = nullptr);
 
     // The default strokes group (a free mesh with one linear template), made on first request by
@@ -249,8 +259,8 @@ private:
     vEnvironment();
     ~vEnvironment() override;
 
-    vGLWidget *canvas = nullptr;
-    vCanvasLink *link = nullptr;
+    std::atomic<vGLWidget *> canvas{nullptr};
+    std::atomic<vCanvasLink *> link{nullptr};
     vxGraphics defaultStrokesGroup;
     std::function<vxGraphics()> defaultStrokesMaker;
     std::atomic<bool> renderAll{false};
@@ -259,7 +269,7 @@ private:
     int lasso = 1;
     std::atomic<bool> announced{false};
     // progressText and progressPercent are written by the render thread and read by the GUI.
-    mutable QMutex progressMutex;
+    mutable std::mutex progressMutex;
     QString progressTitle;
     int percent = 0;
 };

@@ -166,6 +166,8 @@ void StrokesTemplateData::applyContinuity(StrokesRenderContext &context,
     CurveSegments widths;
 
     for (const vxGraphics &stroke : strokes) {
+        if (context.cancelled())
+            return;
         CurveData *curve = isCurve(stroke) ? stroke.as<CurveData>() : nullptr;
         if (!curve || curve->nodeCount() < 2)
             continue;

@@ -222,11 +222,12 @@ protected:
     mutable std::mutex maskLock;
     MaskData renderMask{MaskData::Borrowed}; // written and read by the render thread only
 
-private:
     // Makes the current GL context the one the lists belong to (lists of another context are
     // let go and every template is recorded again) and deletes the lists let go in it since the
     // last draw. False without a current context.
     bool enterListContext(bool &contextChanged);
+
+private:
     void recordTemplate(StrokesTemplateData &templ, quint32 list);
 
     // Serial of the GL context the display lists belong to (0: none yet). Lists are only ever

@@ -40,12 +40,17 @@ void StrokesTemplateData::runPasses(StrokesRenderContext &context)
     if ((passMask & PassThickness) && requestsThickness(request) &&
         (continuityDirty || thicknessDirty)) {
         applyThickness(context, base);
+        // A pass broken off keeps its flags: the next render does it again whole.
+        if (context.cancelled())
+            return;
         basreliefDirty = thicknessDirty = false;
         changed = true;
     }
     if ((passMask & PassContinuity) && requestsContinuity(request)) {
         if (continuityDirty) {
             applyContinuity(context, base, strokes);
+            if (context.cancelled())
+                return;
             changed = true;
         } else {
             strokes = base;
@@ -58,6 +63,8 @@ void StrokesTemplateData::runPasses(StrokesRenderContext &context)
     }
     if ((passMask & PassColor) && requestsColor(request) && colorDirty) {
         applyColor(context, strokes);
+        if (context.cancelled())
+            return;
         colorDirty = false;
         changed = true;
     }
@@ -155,11 +162,26 @@ void StrokesGroupData::render(StrokesRenderContext &context)
     }
 
     progress.progressDone = 0;
-    const auto renderOne = [this, &context](const vxGraphics &child, StrokesTemplateData &t) {
+    // Templates whose passes ran in this call; a render broken off before the combining passes
+    // leaves them flagged at the colour level, so that the next render finishes the group.
+    QVector<vxGraphics> rendered;
+    const auto renderOne = [this, &context, &rendered](const vxGraphics &child,
+                                                       StrokesTemplateData &t) {
+        if (!context.checkpoint())
+            return false;
         t.runPasses(context);
+        if (context.cancelled())
+            return false;
+        rendered.append(child);
         markChildRendered(child);
         progress.progressDone += t.progressWeight();
         progress.continueProgress(0);
+        return true;
+    };
+    const auto breakOff = [&context, &rendered, &savedEdges] {
+        for (const vxGraphics &child : qAsConst(rendered))
+            StrokesTemplateData::invalidateHandle(child, ColorLevel);
+        context.edges = savedEdges;
     };
     for (int i = children.size() - 1; i >= 0; --i) {
         const vxGraphics child = children.at(i);
@@ -169,12 +191,17 @@ void StrokesGroupData::render(StrokesRenderContext &context)
         // A locked template keeps the strokes it has; without any it is rendered all the same.
         if (t->isLocked() && t->childCount() > 0)
             continue;
-        if (t->needsRender())
-            renderOne(child, *t);
+        if (t->needsRender() && !renderOne(child, *t)) {
+            breakOff();
+            return;
+        }
     }
     for (const vxGraphics &child : qAsConst(clones)) {
-        if (StrokesTemplateData *t = StrokesTemplateData::fromHandle(child))
-            renderOne(child, *t);
+        StrokesTemplateData *t = StrokesTemplateData::fromHandle(child);
+        if (t && !renderOne(child, *t)) {
+            breakOff();
+            return;
+        }
     }
 
     // The passes that combine templates. Walking backwards, a template's cuts see the edges of

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DocumentGuard.h"
 #include "model/vxGraphics.h"
 #include "strokes/CurvePiece.h"
 
@@ -71,4 +72,13 @@ struct StrokesRenderContext
     QVector<CurvePiece> gridLines;
     // Carried along with the record; no pass reads it.
     int userValue = 0;
+    // The worker's session on the document guard, null when nothing can break the render off
+    // (a render on the calling thread's own objects). Copies share it.
+    DocumentGuard::Session *guard = nullptr;
+
+    // Between templates: pauses while the GUI thread holds the document; false once the render
+    // is to break off.
+    bool checkpoint() { return !guard || guard->checkpoint(); }
+    // Between strokes: the render is to break off. Never waits.
+    bool cancelled() const { return guard && guard->cancelled(); }
 };

@@ -76,6 +76,12 @@ public:
     virtual bool drawsOnFreeMesh() const { return true; }
     // The generated stroke at an index; null outside the list.
     virtual vxGraphics strokeAt(int index) const;
+    // The group of curves a free-curve kind draws its strokes along (grid coordinates of the
+    // mesh); null for the kinds that generate their own.
+    virtual vxGraphics templateCurves() const { return vxGraphics(); }
+    // Where the stroke at an index is placed: kinds that reuse one stroke curve in many places
+    // (halftone cells) answer each place's transform; identity in the base.
+    virtual QTransform strokePlacement(int) const { return QTransform(); }
     virtual double strokeAngle(int index) const;
     virtual int progressWeight() const { return 100; }
     virtual void prepare(StrokesRenderContext &) {}

@@ -152,6 +152,8 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
     const int total = strokes.size();
 
     for (const vxGraphics &strokeHandle : strokes) {
+        if (context.cancelled())
+            return;
         if (!isCurve(strokeHandle))
             continue;
         CurveData *stroke = strokeHandle.as<CurveData>();

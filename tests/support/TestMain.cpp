@@ -17,6 +17,25 @@ extern "C" const char *__lsan_default_suppressions()
            "leak:libfontconfig.so\n";
 }
 
+// Under ThreadSanitizer: Qt, Mesa and the X libraries are not instrumented, so the locks they
+// take are invisible and their own memory traffic (posted events, shared string data, driver
+// buffers) would be reported against the threads that merely called them. Their calls into the
+// intercepted libc functions are left out; every access made by our code is still checked.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "called_from_lib:libQt5Core.so\n"
+           "called_from_lib:libQt5Gui.so\n"
+           "called_from_lib:libQt5Widgets.so\n"
+           "called_from_lib:libQt5XcbQpa.so\n"
+           "called_from_lib:libqxcb.so\n"
+           "called_from_lib:libqoffscreen.so\n"
+           "called_from_lib:libGLX_mesa.so\n"
+           "called_from_lib:libgallium\n"
+           "called_from_lib:swrast_dri.so\n"
+           "called_from_lib:libxcb\n"
+           "called_from_lib:libfontconfig.so\n";
+}
+
 // Every test binary shares this main: the document objects need a Qt application object, and the
 // settings must never touch the developer's own configuration. Each process gets folders of its
 // own: QStandardPaths' test mode would send every test process to one shared ~/.qttest, where a

@@ -1,0 +1,237 @@
+// Painting of the canvas: the page background, the source picture, the model in a content pass
+// and an overlay pass, the controls and the render progress bar, all with the fixed-function
+// pipeline through the objects' own draw operations.
+
+#include "canvas/CanvasGL.h"
+#include "canvas/vGLWidget.h"
+
+#include "model/DocumentData.h"
+#include "model/DocumentGuard.h"
+#include "model/GraphicsGroupData.h"
+#include "model/LrSectionData.h"
+#include "model/ObjectFactory.h"
+#include "model/PictData.h"
+
+#include <QDebug>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+vEnvironment *hub()
+{
+    return vEnvironment::instance();
+}
+
+bool hasBits(const vxGraphics &object, quint32 bits)
+{
+    return object && (object->classId() & bits) == bits;
+}
+
+// Stops at the first selected strokes template of the walked tree.
+class TemplateSelectionFinder : public vxObjectAcceptor
+{
+public:
+    bool visit(const vxGraphics &object) override
+    {
+        if (object && object->selected && hasBits(object, 0x01001100u)) {
+            found = true;
+            return true;
+        }
+        return false;
+    }
+    bool found = false;
+};
+
+// Counts the painter on the canvas while it lives; the worker threads read the count.
+class PainterMark
+{
+public:
+    explicit PainterMark(std::atomic<int> &count) : counter(count) { counter.fetch_add(1); }
+    ~PainterMark() { counter.fetch_sub(1); }
+
+private:
+    std::atomic<int> &counter;
+};
+
+} // namespace
+
+void vGLWidget::initializeGL()
+{
+    initializeOpenGLFunctions();
+    altHeld = false;
+    rendering = false;
+    anchor = QPointF(0, 0);
+    anchorFactor = 1.0;
+    connectHub();
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+
+    QString error;
+    if (!CanvasGL::initGlew(&error))
+        qWarning() << "GLEW:" << error;
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    CanvasGL::lineWidthLimits(lineWidthMinimum, lineWidthGranularity);
+}
+
+void vGLWidget::connectHub()
+{
+    // A context made again (the widget moved to another window) initialises again.
+    if (hubConnected)
+        return;
+    hubConnected = true;
+    vEnvironment *h = hub();
+    connect(h, &vEnvironment::selectionChangedDetails, this, &vGLWidget::_selection_changed);
+    connect(h, &vEnvironment::updateWorkspace, this, &vGLWidget::_update_workspace);
+    connect(h, &vEnvironment::renderingBegin, this, &vGLWidget::_render_started);
+    connect(h, &vEnvironment::renderingProgress, this, &vGLWidget::_render_progress);
+    connect(h, &vEnvironment::renderingFinished, this, &vGLWidget::_render_finished);
+    connect(h, &vEnvironment::unselectAll, this, qOverload<bool>(&vGLWidget::unselectAll));
+    connect(h, &vEnvironment::setSelectedRequest, this, &vGLWidget::setSelected);
+    connect(h, &vEnvironment::selectionChangedDetailsRequest, this,
+            &vGLWidget::_selection_changed_details_request);
+    connect(h, &vEnvironment::setActiveLayerRequest, this, &vGLWidget::setActiveLayer);
+    connect(h, &vEnvironment::measurementChanged, this, &vGLWidget::_measurement_changed);
+    connect(h, &vEnvironment::setHasChanges, this, &vGLWidget::_set_has_changes);
+}
+
+void vGLWidget::drawTransformed(const vxGraphics &object, const QTransform &transform,
+                                DrawContext &context)
+{
+    QPainter *painter = context.painter;
+    const QTransform saved = painter->transform();
+    painter->setTransform(transform, true);
+    object.as<GraphicsBaseData>()->draw(context);
+    painter->setTransform(saved);
+}
+
+void vGLWidget::paintGL()
+{
+    PainterMark mark(painters);
+    // The pass, if one runs, pauses at its next checkpoint while the tree is drawn.
+    DocumentGuard::Hold hold(DocumentGuard::Read);
+
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setTransform(view);
+    const int ratio = devicePixelRatio();
+    painter.beginNativePainting();
+    CanvasGL::setPixelProjection(width() * ratio, height() * ratio);
+    painter.endNativePainting();
+
+    DrawContext context;
+    context.zoom = view.m11();
+    context.devicePixelRatio = ratio;
+    context.painter = &painter;
+
+    if (paintInProgress) {
+        qWarning() << "RECURSIVE ---> paintGL";
+        return;
+    }
+    paintInProgress = true;
+    paintContent(painter, context);
+    paintInProgress = false;
+}
+
+void vGLWidget::paintContent(QPainter &painter, DrawContext &context)
+{
+    pageBackground.as<GraphicsBaseData>()->draw(context);
+    lastPaintedRect = rect();
+
+    const vxGraphics root = model();
+    if (root) {
+        TemplateSelectionFinder finder;
+        root->accept(&finder);
+        context.templateSelected = finder.found;
+    }
+    const auto *selected = selection.as<GraphicsGroupData>();
+    if (selected->childCount() > 0 && hasBits(selected->childAt(0), 0x01000180u))
+        context.singleSelection = false;
+    else
+        context.singleSelection = selected->childCount() == 1;
+
+    // The source picture of the document, or of the section the selection works in.
+    bool sourceDrawn = false;
+    if (installedDocument && sourceImageVisible) {
+        vxGraphics picture = shownSourcePicture;
+        vxGraphics section;
+        if (!picture && targetGroup(section))
+            LrSectionData::sourcePict(section, picture, true);
+        else if (!picture)
+            picture = DocumentData::docPict(installedDocument);
+        if (picture) {
+            PictData::setOpacity(picture, sourceImageOpacity);
+            drawTransformed(picture, picture.as<GraphicsBaseData>()->transformUpTo(vxGraphics()),
+                            context);
+            sourceDrawn = true;
+        }
+    }
+
+    vxGraphics layer;
+    if (activeLayer(layer) && hasBits(layer, 0x01000182u)) {
+        vxGraphics sectionPicture;
+        LrSectionData::sourcePict(layer, sectionPicture, true);
+        bool pictureOnTop = false;
+        const auto full = [&sectionPicture] {
+            return sectionPicture.as<GraphicsBaseData>()->transformUpTo(vxGraphics());
+        };
+        if (!sourceDrawn && sectionPicture && sourceImageVisible && sourceImageOpacity > 0) {
+            sectionPicture->visible = true;
+            sectionPicture->markChanged();
+            PictData::setOpacity(sectionPicture, sourceImageOpacity);
+            if (sourceImageOpacity < 1.0)
+                drawTransformed(sectionPicture, full(), context);
+            else
+                pictureOnTop = true; // an opaque picture is laid over the strokes
+        }
+
+        if (root && root->visible) {
+            const QTransform own = root.as<GraphicsBaseData>()->transform();
+            context.drawStrokes = true;
+            context.drawDecorations = false;
+            context.tintSelected = showSelection;
+            context.selectionColor = selectionColor();
+            context.overlayColor = context.selectionColor;
+            drawTransformed(root, own, context);
+            if (showBounds || showSelection) {
+                context.drawDecorations = showBounds;
+                context.drawStrokes = false;
+                context.maskOverlay = true;
+                drawTransformed(root, own, context);
+                context.maskOverlay = false;
+            }
+        }
+        if (pictureOnTop)
+            drawTransformed(sectionPicture, full(), context);
+    }
+
+    painter.setTransform(view);
+    controls.as<GraphicsBaseData>()->draw(context);
+
+    if (rendering && progress > 0 && renderStart >= 0 && now() - renderStart > 1000 &&
+        (options & ProgressBarOption))
+        paintProgressBar(painter);
+}
+
+void vGLWidget::paintProgressBar(QPainter &painter)
+{
+    painter.resetTransform();
+    const int w = width();
+    const int h = height();
+    const int p = std::min(progress, 100);
+    const QColor colour(0xa4, 0xcd, 0xfd);
+    painter.setPen(QPen(colour, 0));
+    painter.setBrush(colour);
+    painter.setOpacity(0.4);
+    painter.drawRect(QRect(0, h - 30, w, 30));
+    painter.setOpacity(0.6);
+    painter.drawRect(QRect(0, h - 30, w * p / 100, 30));
+    painter.setOpacity(1.0);
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPointSize(12);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QString text = QStringLiteral("%1%").arg(p);
+    const int textWidth = QFontMetrics(font).horizontalAdvance(text);
+    painter.drawText(QPoint((w - textWidth) / 2, h - 11), text);
+}

@@ -1,0 +1,712 @@
+#include "canvas/vGLWidget.h"
+
+#include "model/BackgroundData.h"
+#include "model/DocumentData.h"
+#include "model/DocumentGuard.h"
+#include "model/GraphicsGroupData.h"
+#include "model/ObjectFactory.h"
+#include "model/TLayerData.h"
+#include "strokes/StrokesGroupData.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QUndoCommand>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr quint32 TransformFrameId = 0x01001003u;
+constexpr quint32 CurveNodesId = 0x01001004u;
+
+vEnvironment *hub()
+{
+    return vEnvironment::instance();
+}
+
+bool hasBits(const vxGraphics &object, quint32 bits)
+{
+    return object && (object->classId() & bits) == bits;
+}
+
+bool isDocumentObject(const vxGraphics &object)
+{
+    return hasBits(object, 0x01000000u);
+}
+
+QRectF fullBounds(const vxGraphics &object)
+{
+    auto *base = object.as<GraphicsBaseData>();
+    return base->transformUpTo(vxGraphics()).mapRect(base->boundingRect());
+}
+
+// Collects the selected document objects of a tree, in tree order, with the union of their
+// bounds in document coordinates.
+class SelectionAccumulator : public vxObjectAcceptor
+{
+public:
+    bool visit(const vxGraphics &object) override
+    {
+        if (object && isDocumentObject(object) && object->selected) {
+            found.append(object);
+            const QRectF r = fullBounds(object);
+            bounds = found.size() == 1 ? r : bounds.united(r);
+        }
+        return false;
+    }
+
+    QVector<vxGraphics> found;
+    QRectF bounds;
+};
+
+// Redoes the continuity of every strokes group that meets a rectangle of the document.
+class UpdaterByRect : public vxObjectAcceptor
+{
+public:
+    explicit UpdaterByRect(const QRectF &r) : rect(r) {}
+    bool visit(const vxGraphics &object) override
+    {
+        if (!hasBits(object, 0x01004100u))
+            return false;
+        StrokesGroupData *group = StrokesGroupData::fromHandle(object);
+        if (!group)
+            return false;
+        const QRectF r = fullBounds(object);
+        if (r.intersects(rect) || r.contains(rect) || rect.contains(r))
+            group->invalidate(8);
+        return false;
+    }
+
+    QRectF rect;
+};
+
+// Gathers the objects of a rectangle for the rubber band, descending into layers and groups.
+void collectInRect(const vxGraphics &parent, const QRectF &rect, bool intersect,
+                   QList<TGraphicsBase> &out)
+{
+    const QVector<vxGraphics> children = groupOf(parent)->childList();
+    for (const vxGraphics &child : children) {
+        if (!child || !child->visible || child->isLocked())
+            continue;
+        auto *base = child.as<GraphicsBaseData>();
+        const quint32 id = child->classId();
+        const bool container = id == 0x01000181u || id == 0x01000182u || id == 0x01000184u ||
+                               id == 0x01000110u || hasBits(child, 0x01004100u);
+        if (container) {
+            const QRectF mapped = base->transform().inverted().mapRect(rect);
+            collectInRect(child, mapped, intersect, out);
+            continue;
+        }
+        const QRectF bounds = base->boundingRect();
+        if (intersect ? rect.intersects(bounds) : rect.contains(bounds))
+            out.append(child);
+    }
+}
+
+} // namespace
+
+int indexInParent(const vxGraphics &object)
+{
+    if (!object)
+        return -1;
+    const vxGraphics &parent = object.as<GraphicsBaseData>()->parent();
+    return parent ? parent.as<GraphicsBaseData>()->indexOf(object) : -1;
+}
+
+QSurfaceFormat vGLWidget::surfaceFormat(int samples)
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setStencilBufferSize(8);
+    format.setDepthBufferSize(24);
+    format.setSamples(samples);
+    return format;
+}
+
+vGLWidget::vGLWidget(QWidget *parent, int viewOptions)
+    : QOpenGLWidget(parent), installedDocument(DocumentData::create(QSizeF(640, 480), 300)),
+      cursorShown(Qt::ArrowCursor), controls(GraphicsGroupData::create()),
+      debugGroup(GraphicsGroupData::create()), selection(GraphicsGroupData::create()),
+      options(viewOptions)
+{
+    setClock(nullptr);
+    setFormat(surfaceFormat());
+    // What a paint leaves stays until the next one: a paint that finds the document being
+    // replaced draws nothing and shows the previous picture.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    workspaceTimer.setInterval(200);
+    workspaceTimer.setSingleShot(true);
+    connect(&workspaceTimer, &QTimer::timeout, this, &vGLWidget::_update_workspace);
+    connect(&commands, &QUndoStack::indexChanged, this, &vGLWidget::_history_index_changed);
+    options |= ConstructedOption;
+
+    pageBackground =
+        BackgroundData::create(QRectF(-10000, -10000, 20000, 20000), QColor(116, 119, 129));
+    setDocument(DocumentData::create(QSizeF(150, 100), 300));
+
+    setAttribute(Qt::WA_MouseTracking);
+    focusTimer.setInterval(500);
+    focusTimer.setSingleShot(true);
+    connect(&focusTimer, &QTimer::timeout, this, [this] { setFocus(); });
+}
+
+vGLWidget::~vGLWidget()
+{
+    DocumentGuard::Hold hold(DocumentGuard::Edit);
+    if (hub()->canvasLink() == this)
+        hub()->setGLWidget(nullptr, nullptr);
+    commands.clear();
+    // Parents are handles: the trees are taken apart, or they would keep each other alive.
+    for (const vxGraphics &object : {installedDocument, selection, controls, debugGroup}) {
+        if (object)
+            object->dispose();
+    }
+    for (const vxGraphics &object : qAsConst(retired)) {
+        if (object)
+            object->dispose();
+    }
+    retired.clear();
+}
+
+vxGraphics vGLWidget::model() const
+{
+    return DocumentData::model(installedDocument);
+}
+
+vxGraphics vGLWidget::firstSelected() const
+{
+    return groupOf(selection)->childCount() > 0 ? groupOf(selection)->childAt(0) : vxGraphics();
+}
+
+// Document ---------------------------------------------------------------------------------------
+
+void vGLWidget::setDocument(const vxGraphics &document)
+{
+    if (document == installedDocument)
+        return;
+    DocumentGuard::Hold hold(DocumentGuard::Edit);
+    groupOf(controls)->clear();
+    groupOf(selection)->clear();
+    commands.clear();
+    modified = false;
+    if (installedDocument)
+        retired.append(installedDocument);
+    installedDocument = document;
+    setActiveLayer(model());
+    validateObjects();
+    emit hub()->documentInstalled(document);
+    emit hub()->modelChanged();
+}
+
+void vGLWidget::validateObjects()
+{
+    DocumentGuard::Hold hold(DocumentGuard::Read);
+    ::validateObjects({installedDocument, selection, controls});
+    const vxGraphics root = model();
+    if (!root)
+        return;
+    const QRectF page = installedDocument.as<GraphicsBaseData>()->boundingRect();
+    workspace = root.as<GraphicsBaseData>()->transform().mapRect(page);
+    if (const vxGraphics composite = DocumentData::docPict(installedDocument))
+        workspace = workspace.united(composite.as<GraphicsBaseData>()->boundingRect());
+}
+
+void vGLWidget::scheduleWorkspaceUpdate()
+{
+    workspaceTimer.start();
+}
+
+void vGLWidget::updateRect(const QRectF &sceneRect)
+{
+    if (const vxGraphics root = model()) {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        UpdaterByRect visitor(sceneRect);
+        root->accept(&visitor);
+    }
+    hub()->setRenderAllPending(true);
+}
+
+void vGLWidget::_update_workspace()
+{
+    validateObjects();
+    update();
+}
+
+void vGLWidget::_set_has_changes()
+{
+    modified = true;
+    emit hub()->updateStatusBarRequest();
+}
+
+void vGLWidget::_selection_changed_details_request()
+{
+    hub()->setSelectionGroup(selection, true);
+}
+
+// Undo -------------------------------------------------------------------------------------------
+
+void vGLWidget::pushUndoCommand(QUndoCommand *command, bool notify)
+{
+    if (!command)
+        return;
+    {
+        // The command's redo changes the document.
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        const QString text = command->text().toLower();
+        commands.push(command);
+        command->setText(text);
+        modified = true;
+    }
+    if (notify) {
+        emit hub()->commandExecuted();
+        hub()->setSelectionGroup(selection, true);
+    }
+}
+
+void vGLWidget::undo()
+{
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        commands.undo();
+    }
+    validateObjects();
+    update();
+    emit hub()->commandExecuted();
+    hub()->setSelectionGroup(selection, true);
+}
+
+void vGLWidget::redo()
+{
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        commands.redo();
+    }
+    validateObjects();
+    update();
+    emit hub()->commandExecuted();
+    hub()->setSelectionGroup(selection, true);
+}
+
+// Selection --------------------------------------------------------------------------------------
+
+void vGLWidget::deselectGroupTemplates(const vxGraphics &object)
+{
+    if (StrokesGroupData *group = StrokesGroupData::fromHandle(object))
+        group->setChildrenSelected(false);
+}
+
+void vGLWidget::setSelected(const vxGraphics &object, bool selected, bool notify)
+{
+    if (!object)
+        return;
+    DocumentGuard::Hold hold(DocumentGuard::Read);
+    if (!hasBits(object, 0x01000182u))
+        clearControls();
+
+    vxGraphics announced;
+    bool asGroup = false;
+    if (isDocumentObject(object)) {
+        if (selected == groupOf(selection)->contains(object))
+            return;
+        GraphicsData::setSelected(object, selected);
+        if (selected)
+            groupOf(selection)->append(object);
+        else
+            groupOf(selection)->remove(object);
+        announced = selection;
+        asGroup = true;
+    } else {
+        nonDocumentSelection = object;
+        GraphicsData::setSelected(object, true);
+        announced = object;
+    }
+    if (!selected)
+        deselectGroupTemplates(object);
+    if (notify)
+        hub()->setSelectionGroup(announced, asGroup);
+}
+
+void vGLWidget::unselectAll(bool notify)
+{
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        const QVector<vxGraphics> list = groupOf(selection)->childList();
+        for (const vxGraphics &object : list) {
+            if (!object)
+                continue;
+            GraphicsData::setSelected(object, false);
+            deselectGroupTemplates(object);
+        }
+        groupOf(selection)->clear();
+        selection.as<GraphicsBaseData>()->changeTransform(QTransform());
+        if (nonDocumentSelection) {
+            GraphicsData::setSelected(nonDocumentSelection, false);
+            nonDocumentSelection.reset();
+        }
+    }
+    if (notify)
+        hub()->setSelectionGroup(vxGraphics(), false);
+}
+
+void vGLWidget::selectObjects(const QList<TGraphicsBase> &objects, bool notify)
+{
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        unselectAll(false);
+        for (const vxGraphics &object : objects) {
+            if (!object)
+                continue;
+            GraphicsData::setSelected(object, true);
+            groupOf(selection)->append(object);
+        }
+        validateObjects();
+    }
+    if (notify)
+        hub()->setSelectionGroup(selection, true);
+}
+
+bool vGLWidget::accumulateSelection()
+{
+    DocumentGuard::Hold hold(DocumentGuard::Read);
+    SelectionAccumulator visitor;
+    if (const vxGraphics root = model())
+        root->accept(&visitor);
+    groupOf(selection)->clear();
+    groupOf(selection)->append(visitor.found);
+    selectedBounds = visitor.bounds;
+    return !visitor.found.isEmpty();
+}
+
+bool vGLWidget::hasSingleSelection()
+{
+    return accumulateSelection() && groupOf(selection)->childCount() == 1;
+}
+
+vxGraphics vGLWidget::selectionGroup(bool topOnly)
+{
+    if (!topOnly)
+        return selection;
+    const QVector<vxGraphics> &list = groupOf(selection)->childList();
+    QVector<vxGraphics> top;
+    for (const vxGraphics &object : list) {
+        bool holdsOther = false;
+        for (const vxGraphics &other : list) {
+            if (other && other != object && other.as<GraphicsBaseData>()->isDescendantOf(object)) {
+                holdsOther = true;
+                break;
+            }
+        }
+        if (object && !holdsOther)
+            top.append(object);
+    }
+    return GraphicsGroupData::create(top);
+}
+
+void vGLWidget::selectInRect(const QRectF &sceneRect, bool intersect)
+{
+    const vxGraphics root = model();
+    if (!root)
+        return;
+    QList<TGraphicsBase> found;
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        auto *base = root.as<GraphicsBaseData>();
+        const QRectF rect = base->transform().inverted().mapRect(sceneRect);
+        if (isDocumentObject(root) && isGroupFamily(root)) {
+            collectInRect(root, rect, intersect, found);
+        } else {
+            const QRectF bounds = base->boundingRect();
+            if (intersect ? rect.intersects(bounds) : rect.contains(bounds))
+                setSelected(root, true, true);
+            return;
+        }
+    }
+    selectObjects(found, true);
+}
+
+bool vGLWidget::selectedFreeMesh(vxGraphics &out)
+{
+    if (!accumulateSelection() || groupOf(selection)->childCount() != 1)
+        return false;
+    vxGraphics object = firstSelected();
+    if (isTemplate(object))
+        object = object.as<GraphicsBaseData>()->parent();
+    if (!object || object->classId() != 0x01004101u)
+        return false;
+    out = object;
+    return true;
+}
+
+bool vGLWidget::targetGroup(vxGraphics &out)
+{
+    for (vxGraphics object = firstSelected(); object;
+         object = object.as<GraphicsBaseData>()->parent()) {
+        if (hasBits(object, 0x01000182u)) {
+            out = object;
+            return true;
+        }
+    }
+    const vxGraphics root = model();
+    if (hasBits(root, 0x01000182u)) {
+        out = root;
+        return true;
+    }
+    return false;
+}
+
+// Layers -----------------------------------------------------------------------------------------
+
+bool vGLWidget::activeLayer(vxGraphics &out)
+{
+    const vxGraphics root = model();
+    if (!hasBits(root, 0x01000180u))
+        return false;
+    if (!TLayerData::findSelectionLayer(root, out))
+        out = root;
+    return true;
+}
+
+void vGLWidget::setActiveLayer(const vxGraphics &layer)
+{
+    const vxGraphics root = model();
+    if (!root)
+        return;
+    if (hasBits(root, 0x01000180u)) {
+        TLayerData::clearActive(root);
+    } else {
+        for (const vxGraphics &child : groupOf(root)->childList()) {
+            if (hasBits(child, 0x01000180u))
+                TLayerData::clearActive(child);
+        }
+    }
+    if (hasBits(layer, 0x01000180u))
+        TLayerData::setActive(layer, true);
+    emit hub()->activeLayerChanged(layer);
+}
+
+// Controls and tools -----------------------------------------------------------------------------
+
+void vGLWidget::addControl(const vxGraphics &control)
+{
+    if (!control || groupOf(controls)->contains(control))
+        return;
+    groupOf(controls)->append(control);
+    control.as<GraphicsBaseData>()->toolActivated();
+    emit hub()->controlsChanged();
+}
+
+void vGLWidget::removeControl(const vxGraphics &control)
+{
+    if (!control)
+        return;
+    control.as<GraphicsBaseData>()->toolDeactivated();
+    groupOf(controls)->remove(control);
+    emit hub()->controlsChanged();
+}
+
+void vGLWidget::removeControls(int classId)
+{
+    const QList<TGraphicsBase> list = controlsOfType(classId);
+    for (const vxGraphics &control : list)
+        removeControl(control);
+    emit hub()->controlsChanged();
+}
+
+void vGLWidget::clearControls()
+{
+    for (const vxGraphics &control : groupOf(controls)->childList()) {
+        if (control)
+            control.as<GraphicsBaseData>()->toolDeactivated();
+    }
+    groupOf(controls)->clear();
+    emit hub()->controlsChanged();
+}
+
+bool vGLWidget::findControl(int classId, vxGraphics &out) const
+{
+    for (const vxGraphics &control : groupOf(controls)->childList()) {
+        if (control && control->classId() == quint32(classId)) {
+            out = control;
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<TGraphicsBase> vGLWidget::controlsOfType(int classId) const
+{
+    QList<TGraphicsBase> list;
+    for (const vxGraphics &control : groupOf(controls)->childList()) {
+        if (control && (classId == 0 || control->classId() == quint32(classId)))
+            list.append(control);
+    }
+    return list;
+}
+
+bool vGLWidget::hasControl(int classId) const
+{
+    vxGraphics found;
+    return findControl(classId, found);
+}
+
+bool vGLWidget::isControl(const vxGraphics &object) const
+{
+    return groupOf(controls)->contains(object);
+}
+
+bool vGLWidget::cancelEditControls()
+{
+    if (focusWidget() != this)
+        return false;
+    emit hub()->cancelChanges();
+    bool removed = false;
+    for (const quint32 id : {TransformFrameId, CurveNodesId}) {
+        if (hasControl(int(id))) {
+            removeControls(int(id));
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+void vGLWidget::setActiveTool(const vxGraphics &newTool)
+{
+    if (tool) {
+        tool.as<GraphicsBaseData>()->toolDeactivated();
+        retired.append(tool);
+    }
+    emit hub()->beforeToolChange();
+    tool = newTool;
+    if (tool)
+        tool.as<GraphicsBaseData>()->toolActivated();
+    validateObjects();
+    update();
+    emit hub()->toolSelected(tool);
+}
+
+void vGLWidget::setCanvasCursor(const QCursor &cursor)
+{
+    cursorShown = cursor;
+    setCursor(cursor);
+}
+
+// Options ----------------------------------------------------------------------------------------
+
+void vGLWidget::setViewOption(int bits, bool on)
+{
+    if (on)
+        options |= bits;
+    else
+        options &= ~bits;
+}
+
+void vGLWidget::addViewOptions(int bits)
+{
+    options |= bits;
+}
+
+void vGLWidget::setParametersSelection(bool on)
+{
+    QSettings store(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
+    store.setValue(QStringLiteral("004"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    selectParameters = on;
+    emit hub()->parameterChanged(4);
+}
+
+void vGLWidget::appendObjectToDebugLayer(const vxGraphics &object)
+{
+    const vxGraphics root = model();
+    if (!root || !object)
+        return;
+    DocumentGuard::Hold hold(DocumentGuard::Edit);
+    auto *base = root.as<GraphicsBaseData>();
+    if (base->indexOf(debugGroup) < 0)
+        base->appendChild(debugGroup);
+    debugGroup.as<GraphicsBaseData>()->appendChild(object);
+}
+
+QColor vGLWidget::selectionColor()
+{
+    const QColor fallback(0xa4, 0xcd, 0xfd);
+    QSettings store(QStringLiteral("tessarin_config"), QString());
+    const QColor color(store.value(QStringLiteral("selected_color"), fallback.name()).toString());
+    return color.isValid() ? color : fallback;
+}
+
+// Rendering relay --------------------------------------------------------------------------------
+
+void vGLWidget::setClock(std::function<qint64()> source)
+{
+    if (source) {
+        clock = std::move(source);
+        return;
+    }
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    clock = [timer] { return timer->elapsed(); };
+}
+
+void vGLWidget::_render_started(const QString &)
+{
+    if (rendering)
+        return;
+    rendering = true;
+    progress = 1;
+    renderStart = now();
+}
+
+void vGLWidget::_render_progress(const QString &, int percent)
+{
+    if (renderStart < 0 || now() - renderStart < 1000)
+        return;
+    progress = std::max(progress, percent);
+    repaint();
+}
+
+void vGLWidget::_render_finished(bool)
+{
+    rendering = false;
+    disposeRetired();
+    progress = -1;
+    update();
+}
+
+void vGLWidget::disposeRetired()
+{
+    if (retired.isEmpty())
+        return;
+    // No worker may be walking what is disposed: a pass that began meanwhile pauses.
+    DocumentGuard::Hold hold(DocumentGuard::Read);
+    while (!retired.isEmpty()) {
+        const vxGraphics object = retired.takeFirst();
+        if (object)
+            object->dispose();
+    }
+}
+
+// Input that the view needs -----------------------------------------------------------------------
+
+void vGLWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Alt)
+        altHeld = true;
+    QOpenGLWidget::keyPressEvent(event);
+}
+
+void vGLWidget::keyReleaseEvent(QKeyEvent *event)
+{
+    altHeld = false;
+    QOpenGLWidget::keyReleaseEvent(event);
+}
+
+void vGLWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    cursorWidgetPos = event->pos();
+    focusTimer.start();
+    QOpenGLWidget::mouseMoveEvent(event);
+}

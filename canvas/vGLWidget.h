@@ -1,0 +1,235 @@
+#pragma once
+
+#include "model/vEnvironment.h"
+#include "model/vxGraphics.h"
+
+#include <QCursor>
+#include <QList>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QTimer>
+#include <QTransform>
+#include <QUndoStack>
+
+#include <atomic>
+#include <functional>
+
+class QPainter;
+class QUndoCommand;
+struct DrawContext;
+
+// The OpenGL canvas: it owns the installed document, the page background, the selection group,
+// the controls group, the document's undo stack and the active tool; it validates the object
+// trees before drawing, keeps the document's modified mark, relays rendering progress to the
+// screen, paints everything with the fixed-function pipeline and keeps the view transform from
+// document points to widget pixels.
+//
+// THREAD-SAFETY: a GUI-thread object. The render and preview threads reach it only through the
+// hub's canvas link, and only document() and isPainting() from there: the document handle is
+// replaced only under an edit hold of the document guard, which no worker is inside; the
+// painter-active count is atomic. Every operation here that reads or writes the document tree
+// holds the guard (a read hold pauses a running pass at its next checkpoint, an edit hold breaks
+// it off); a replaced document or tool is disposed only under a hold, when no worker can be
+// walking it.
+class vGLWidget : public QOpenGLWidget, protected QOpenGLFunctions, public vCanvasLink
+{
+    Q_OBJECT
+
+public:
+    // View option bits.
+    enum ViewOption {
+        ConstructedOption = 1,
+        OverlayOption = 2,
+        ProgressBarOption = 4,
+    };
+
+    explicit vGLWidget(QWidget *parent = nullptr, int viewOptions = 0);
+    ~vGLWidget() override;
+
+    // What the canvas asks of OpenGL: the version left unset (a compatibility context on Mesa,
+    // for the fixed-function calls), 8 stencil bits, and the given multisampling.
+    static QSurfaceFormat surfaceFormat(int samples = 4);
+
+    // The hub's canvas link.
+    vxGraphics document() const override { return installedDocument; }
+    vxGraphics model() const override;
+    vxGraphics firstSelected() const override;
+    bool hasSingleSelection() override;
+    bool accumulateSelection() override;
+    vxGraphics selectionGroup(bool topOnly) override;
+    bool isPainting() const override { return painters.load(std::memory_order_acquire) > 0; }
+
+    vxGraphics background() const { return pageBackground; }
+    vxGraphics activeTool() const { return tool; }
+    vxGraphics controlsGroup() const { return controls; }
+    QRectF selectionBounds() const { return selectedBounds; }
+    QRectF workspaceRect() const { return workspace; }
+
+    // Document, update and undo.
+    void setDocument(const vxGraphics &document);
+    void validateObjects();
+    void scheduleWorkspaceUpdate();
+    void updateRect(const QRectF &sceneRect);
+    bool isModified() const { return modified; }
+    void setModified(bool on) { modified = on; }
+    // Raised while a project is read: paints then draw nothing.
+    void setPaintInProgress(bool on) { paintInProgress = on; }
+    bool isPaintInProgress() const { return paintInProgress; }
+    void pushUndoCommand(QUndoCommand *command, bool notify);
+    void undo();
+    void redo();
+    bool canUndo() const { return commands.canUndo(); }
+    bool canRedo() const { return commands.canRedo(); }
+    QUndoStack *undoStack() { return &commands; }
+
+    // Selection.
+    void selectObjects(const QList<TGraphicsBase> &objects, bool notify);
+    void selectInRect(const QRectF &sceneRect, bool intersect);
+    bool selectedFreeMesh(vxGraphics &out);
+    bool targetGroup(vxGraphics &out);
+    bool activeLayer(vxGraphics &out);
+    vxGraphics selectedNonDocumentObject() const { return nonDocumentSelection; }
+
+    // Controls and tools.
+    void addControl(const vxGraphics &control);
+    void removeControl(const vxGraphics &control);
+    void removeControls(int classId);
+    void clearControls();
+    bool findControl(int classId, vxGraphics &out) const;
+    QList<TGraphicsBase> controlsOfType(int classId) const;
+    bool hasControl(int classId) const;
+    bool isControl(const vxGraphics &object) const;
+    bool cancelEditControls();
+    void setActiveTool(const vxGraphics &tool);
+    void setCanvasCursor(const QCursor &cursor);
+    QCursor canvasCursor() const { return cursorShown; }
+
+    // Options.
+    void setViewOption(int bits, bool on);
+    void addViewOptions(int bits);
+    int viewOptions() const { return options; }
+    void setParametersSelection(bool on);
+    bool parametersSelection() const { return selectParameters; }
+    void setShowBounds(bool on) { showBounds = on; }
+    void setShowSelection(bool on) { showSelection = on; }
+    void setSourcePicture(const vxGraphics &picture) { shownSourcePicture = picture; }
+    QPointF anchorPoint() const { return anchor; }
+    double anchorScale() const { return anchorFactor; }
+
+    // Rendering relay.
+    bool isRendering() const { return rendering; }
+    int progressPercent() const { return progress; }
+    int retiredCount() const { return retired.size(); }
+
+    // View transform and zoom.
+    const QTransform &viewTransform() const { return view; }
+    void setViewTransform(const QTransform &transform);
+    double viewScale() const { return view.m11(); }
+    void zoomAt(double delta, const QPointF &scenePoint);
+    void fitRectToView(const QRectF &sceneRect);
+    QPointF mapToScene(const QPoint &point) const;
+    QRectF visibleSceneRect() const;
+    QPointF sceneCursorPos() const;
+
+    // The time source, in milliseconds, of the progress delay and of the wheel's zoom bursts:
+    // a monotonic clock unless replaced.
+    void setClock(std::function<qint64()> clock);
+
+    // The colour of selection marks: the setting "selected_color", #a4cdfd when it is missing
+    // or not a colour.
+    static QColor selectionColor();
+
+public slots:
+    void setSelected(const vxGraphics &object, bool selected, bool notify);
+    void unselectAll(bool notify);
+    void unselectAll() { unselectAll(true); }
+    void setActiveLayer(const vxGraphics &layer);
+    void appendObjectToDebugLayer(const vxGraphics &object);
+    void zoomIn();
+    void zoomOut();
+    void zoomIncreaseTo(double d, QPointF gl_pos);
+    void zoomToFit();
+    void zoomToRect(QRectF scene_rec);
+    void zoomToSelected();
+    void zoomTranslateRect(QRectF) {}
+
+signals:
+    void objectsArrived(QList<TGraphicsBase>);
+    void viewPointChanged();
+
+private slots:
+    void _update_workspace();
+    void _selection_changed(const vxGraphics &, bool) {}
+    void _render_started(const QString &title);
+    void _render_progress(const QString &title, int percent);
+    void _render_finished(bool success);
+    void _selection_changed_details_request();
+    void _measurement_changed(int) { update(); }
+    void _set_has_changes();
+    void _history_index_changed(int) {}
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void resizeGL(int w, int h) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void connectHub();
+    void deselectGroupTemplates(const vxGraphics &object);
+    void disposeRetired();
+    // Draws the object with the painter's transform combined with `transform` first.
+    void drawTransformed(const vxGraphics &object, const QTransform &transform,
+                         DrawContext &context);
+    void paintProgressBar(QPainter &painter);
+    void paintContent(QPainter &painter, DrawContext &context);
+
+    vxGraphics pageBackground;
+    vxGraphics installedDocument;
+    QCursor cursorShown;
+    vxGraphics controls;
+    vxGraphics debugGroup;
+    vxGraphics selection;
+    QRectF selectedBounds;
+    vxGraphics nonDocumentSelection;
+    QPointF anchor;
+    double anchorFactor = 1.0;
+    QRect lastPaintedRect;
+    QUndoStack commands;
+    QTimer workspaceTimer;
+    bool rendering = false;
+    bool showBounds = false;
+    bool showSelection = false;
+    bool selectParameters = false;
+    QList<TGraphicsBase> retired;
+    bool paintInProgress = false;
+    int progress = -1;
+    vxGraphics shownSourcePicture;
+    float lineWidthMinimum = 1.0f;
+    float lineWidthGranularity = 0.0f;
+    QRectF workspace;
+    int options = 0;
+    qint64 now() const { return clock(); }
+    std::function<qint64()> clock;
+    qint64 wheelTime = -1; // -1: no zoom step yet
+    double lastZoomDelta = 0.0;
+    vxGraphics tool;
+    bool altHeld = false;
+    bool modified = false;
+    qint64 renderStart = -1; // -1: no rendering announced
+    QTimer focusTimer;
+    QTransform view;
+    QPoint cursorWidgetPos;
+    bool hubConnected = false;
+    // Painters active on the canvas; read by the worker threads.
+    std::atomic<int> painters{0};
+};
+
+// The object's index among its parent's children, -1 without a parent.
+int indexInParent(const vxGraphics &object);

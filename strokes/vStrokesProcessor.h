@@ -1,0 +1,109 @@
+#pragma once
+
+#include "model/DocumentGuard.h"
+#include "model/GraphicsData.h"
+
+#include <QList>
+#include <QRectF>
+#include <QSet>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class QPainter;
+struct StrokesRenderContext;
+
+// The render thread: it turns the strokes groups of the installed document into engraving
+// strokes, one pass per render request, and announces each pass through the hub ("Rendering",
+// "Progress" 0..98, ("finished", 100), renderingFinished(false), updateWorkspace).
+//
+// THREAD-SAFETY: the object lives on the GUI thread; onStartRendering, _need_render_request and
+// _on_break_render run there. run() and everything a pass does (prepareStrokes, renderNode and
+// below) run on the render thread, inside a session of the document guard: the GUI thread holds
+// the guard before it reads or changes the tree, a hold for an edit breaks the pass off at its
+// next check (between groups, templates and strokes), and a group broken off keeps its dirty
+// flags. _notify_progress runs on the render thread (a direct connection to the group being
+// rendered) and never waits. The request state (armed flag, root, ignore-mask, dirty rectangle)
+// is shared under requestMutex; the pass list, the overlapped set and the weights belong to the
+// render thread. stop() ends the thread; the destructor calls it.
+class vStrokesProcessor : public QThread, public vxObjectAcceptor
+{
+    Q_OBJECT
+
+public:
+    explicit vStrokesProcessor(DocumentGuard &guard = DocumentGuard::instance());
+    ~vStrokesProcessor() override;
+
+    // Asks the thread to end, breaks a running pass off, wakes the thread and waits for it.
+    // GUI thread; never while holding the document guard.
+    void stop();
+
+    // Builds the canvas vertex arrays of one template (render thread after a group's render,
+    // GUI thread after a curve edit, inside a guard hold).
+    void buildVertexArrays(const vxGraphics &templ);
+
+    // prepareStrokes' visitor: collects the strokes groups and free meshes of the tree.
+    bool visit(const vxGraphics &object) override;
+
+    // Whether a pass is armed and not yet begun. Any thread.
+    bool isArmed() const;
+    // The number of passes ended since construction. Any thread.
+    int passesDone() const { return finishedPasses.load(std::memory_order_acquire); }
+
+signals:
+    void renderingFinished();
+
+public slots:
+    void onStartRendering(bool ignoreMask);
+
+private slots:
+    void _on_break_render();
+    void _need_render_request(const QRectF &rect);
+    void _notify_progress(int progress);
+    void prepareStrokes();
+
+protected:
+    void run() override;
+
+private:
+    // The request a pass works on, taken whole when the pass begins.
+    struct Request
+    {
+        vxGraphics root;
+        vxGraphics document;
+        bool ignoreMask = false;
+        bool maskReset = true;
+        QRectF dirtyRect;
+    };
+
+    bool waitForRequest(Request &request);
+    void runPass(const Request &request, DocumentGuard::Session &session);
+    bool renderNode(const vxGraphics &node, StrokesRenderContext &context, QPainter *painter);
+    bool renderSection(const vxGraphics &section, StrokesRenderContext &context, QPainter *painter);
+    bool renderGroup(const vxGraphics &group, StrokesRenderContext &context, QPainter *painter);
+
+    DocumentGuard &guard;
+
+    // Shared with the GUI thread, under requestMutex.
+    mutable std::mutex requestMutex;
+    std::condition_variable wake;
+    bool renderRequested = false;
+    Request pending;
+    std::atomic<bool> exitRequested{false};
+
+    // Render thread only.
+    QList<vxGraphics> passList;
+    QSet<vxGraphics> overlappedSet;
+    Request current;
+    bool ignoreMaskPass = false;
+
+    // Written by the render thread, read by _notify_progress on the same thread.
+    std::atomic<int> doneWeight{0};
+    std::atomic<int> totalWeight{0};
+    int lastPercent = 0;
+    std::atomic<int> finishedPasses{0};
+    // Held by the render thread around the tree render of a pass.
+    std::mutex passMutex;
+};

@@ -1,0 +1,203 @@
+#include "CanvasFixture.h"
+
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+
+#include <QProcess>
+#include <QSettings>
+
+namespace {
+
+vxGraphics solidPicture(const QColor &color, const QRectF &place)
+{
+    QImage image(10, 10, QImage::Format_ARGB32);
+    image.fill(color);
+    const vxGraphics picture = BigPictData::create(image, 1.0, 1.0);
+    auto *base = picture.as<GraphicsBaseData>();
+    QTransform fit;
+    QTransform::quadToQuad(rectCorners(base->boundingRect()), rectCorners(place), fit);
+    base->changeTransform(fit);
+    return picture;
+}
+
+// The canvas showing its document at scale 2 with the document origin at (50, 40).
+struct Scene
+{
+    Scene() : canvas(QSize(300, 200))
+    {
+        canvas->setViewTransform(QTransform(2, 0, 0, 2, 50, 40));
+        model = canvas->model();
+    }
+    QRgb at(const QImage &frame, const QPointF &scenePoint) const
+    {
+        const QPointF p = canvas->viewTransform().map(scenePoint) * canvas->devicePixelRatio();
+        return frame.pixel(int(p.x()), int(p.y()));
+    }
+
+    ShownCanvas canvas;
+    vxGraphics model;
+};
+
+} // namespace
+
+TEST(CanvasPainting, ModelIsDrawnOnceOrTwiceByTheViewOptions)
+{
+    struct Case
+    {
+        bool bounds;
+        bool selection;
+        int draws;
+    };
+    const Case cases[] = {{false, false, 1}, {true, false, 2}, {false, true, 2}, {true, true, 2}};
+    for (const Case &c : cases) {
+        Scene scene;
+        const vxGraphics probe = DrawProbe::create(QRectF(10, 10, 20, 20), Qt::blue);
+        scene.model.as<GraphicsBaseData>()->appendChild(probe);
+        scene.canvas->setShowBounds(c.bounds);
+        scene.canvas->setShowSelection(c.selection);
+        scene.canvas.grab();
+        const QVector<DrawProbe::Seen> &seen = DrawProbe::of(probe)->seen;
+        ASSERT_EQ(seen.size(), c.draws) << c.bounds << c.selection;
+        EXPECT_TRUE(seen[0].drawStrokes);
+        EXPECT_FALSE(seen[0].drawDecorations);
+        EXPECT_FALSE(seen[0].maskOverlay);
+        EXPECT_EQ(seen[0].tintSelected, c.selection);
+        if (c.draws == 2) {
+            EXPECT_FALSE(seen[1].drawStrokes);
+            EXPECT_EQ(seen[1].drawDecorations, c.bounds);
+            EXPECT_TRUE(seen[1].maskOverlay);
+        }
+    }
+}
+
+TEST(CanvasPainting, DrawContextCarriesTheViewAndTheSelectionColour)
+{
+    QSettings("tessarin_config", QString()).setValue("selected_color", "#102030");
+    Scene scene;
+    const vxGraphics probe = DrawProbe::create(QRectF(10, 10, 20, 20), Qt::blue);
+    scene.model.as<GraphicsBaseData>()->appendChild(probe);
+    scene.canvas.grab();
+    QSettings("tessarin_config", QString()).remove("selected_color");
+    ASSERT_EQ(DrawProbe::of(probe)->seen.size(), 1);
+    const DrawProbe::Seen &seen = DrawProbe::of(probe)->seen[0];
+    EXPECT_EQ(seen.zoom, 2.0);
+    EXPECT_EQ(seen.devicePixelRatio, scene.canvas->devicePixelRatio());
+    EXPECT_EQ(seen.selectionColor, QColor("#102030"));
+    // Drawing reads the tree: the guard is held and the worker threads see a painter.
+    EXPECT_TRUE(seen.guardHeld);
+    EXPECT_TRUE(seen.canvasPainting);
+    EXPECT_FALSE(DocumentGuard::instance().isHeld());
+    EXPECT_FALSE(scene.canvas->isPainting());
+}
+
+TEST(CanvasPainting, ObjectsLandWhereTheViewPutsThem)
+{
+    Scene scene;
+    scene.model.as<GraphicsBaseData>()->appendChild(
+        DrawProbe::create(QRectF(10, 10, 20, 20), Qt::blue));
+    const QImage frame = scene.canvas.grab("probe_at_scale_2");
+    EXPECT_EQ(scene.at(frame, QPointF(20, 20)), qRgb(0, 0, 255));
+    EXPECT_EQ(scene.at(frame, QPointF(11, 29)), qRgb(0, 0, 255));
+    EXPECT_NE(scene.at(frame, QPointF(8, 20)), qRgb(0, 0, 255));
+    EXPECT_NE(scene.at(frame, QPointF(20, 31)), qRgb(0, 0, 255));
+}
+
+TEST(CanvasPainting, SourcePictureOfTheSelectionOrTheOneShownInItsPlace)
+{
+    const QRectF place(0, 0, 40, 40);
+    struct Case
+    {
+        const char *name;
+        bool visible;
+        bool sectionPicture;
+        bool shownPicture;
+        QRgb expected;
+    };
+    const QRgb page = qRgb(255, 255, 255);
+    const Case cases[] = {
+        {"the document's empty picture", true, false, false, page},
+        {"the section's picture", true, true, false, qRgb(0, 255, 0)},
+        {"the shown picture wins", true, true, true, qRgb(255, 0, 0)},
+        {"hidden: no picture", false, true, true, page},
+    };
+    for (const Case &c : cases) {
+        const SourceImageState state(c.visible, 1.0);
+        Scene scene;
+        if (c.sectionPicture)
+            LrSectionData::setSourcePict(scene.model, solidPicture(Qt::green, place));
+        if (c.shownPicture)
+            scene.canvas->setSourcePicture(solidPicture(Qt::red, place));
+        const QImage frame = scene.canvas.grab();
+        EXPECT_EQ(scene.at(frame, QPointF(20, 20)), c.expected) << c.name;
+    }
+}
+
+TEST(CanvasPainting, SourcePictureOpacityComesFromThePanels)
+{
+    const SourceImageState state(true, 0.5);
+    Scene scene;
+    scene.canvas->setSourcePicture(solidPicture(Qt::black, QRectF(0, 0, 40, 40)));
+    const QImage frame = scene.canvas.grab();
+    EXPECT_NEAR(qGray(scene.at(frame, QPointF(20, 20))), 128, 3);
+}
+
+TEST(CanvasPainting, PaintDuringAProjectReadKeepsThePreviousPicture)
+{
+    Scene scene;
+    const vxGraphics probe = DrawProbe::create(QRectF(10, 10, 20, 20), Qt::blue);
+    scene.model.as<GraphicsBaseData>()->appendChild(probe);
+    scene.canvas.grab();
+
+    QStringList warnings;
+    static QStringList *sink = nullptr;
+    sink = &warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                sink->append(text);
+        });
+    scene.canvas->setPaintInProgress(true);
+    DrawProbe::of(probe)->color = Qt::red;
+    const QImage frame = scene.canvas.grab();
+    qInstallMessageHandler(previous);
+
+    EXPECT_TRUE(warnings.contains(QStringLiteral("RECURSIVE ---> paintGL")));
+    EXPECT_EQ(scene.at(frame, QPointF(20, 20)), qRgb(0, 0, 255));
+    EXPECT_TRUE(scene.canvas->isPaintInProgress()); // the reader lowers it, not the paint
+    scene.canvas->setPaintInProgress(false);
+    EXPECT_EQ(scene.at(scene.canvas.grab(), QPointF(20, 20)), qRgb(255, 0, 0));
+}
+
+// Run by the test below in a process of its own with QT_SCALE_FACTOR=2.
+TEST(CanvasPainting, DevicePixelRatioTwoChild)
+{
+    if (qEnvironmentVariable("TESSARIN_DPR_CHILD") != QLatin1String("1"))
+        GTEST_SKIP() << "run by DevicePixelRatioTwoScalesEverything";
+    Scene scene;
+    ASSERT_EQ(scene.canvas->devicePixelRatio(), 2);
+    scene.model.as<GraphicsBaseData>()->appendChild(
+        DrawProbe::create(QRectF(10, 10, 20, 20), Qt::blue));
+    const QImage frame = scene.canvas.grab("probe_at_ratio_2");
+    EXPECT_EQ(frame.size(), QSize(600, 400));
+    // Widget pixels (70, 60) .. (110, 100) are device pixels (140, 120) .. (220, 200).
+    EXPECT_EQ(frame.pixel(150, 130), qRgb(0, 0, 255));
+    EXPECT_EQ(frame.pixel(215, 195), qRgb(0, 0, 255));
+    EXPECT_NE(frame.pixel(135, 130), qRgb(0, 0, 255));
+    EXPECT_NE(frame.pixel(225, 195), qRgb(0, 0, 255));
+}
+
+TEST(CanvasPainting, DevicePixelRatioTwoScalesEverything)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_SCALE_FACTOR", "2");
+    environment.insert("TESSARIN_DPR_CHILD", "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=CanvasPainting.DevicePixelRatioTwoChild"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}

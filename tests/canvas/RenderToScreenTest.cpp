@@ -1,0 +1,269 @@
+// From an edit to new strokes on the screen: the render thread renders a free mesh with a linear
+// template over a picture, the canvas draws what it left, and the frame is checked against a
+// QPainter painting of the same strokes and against the template's spacing.
+
+#include "CanvasFixture.h"
+
+#include "meshes/FreeMeshData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "strokes/vStrokesProcessor.h"
+#include "templates/LinearStrokesTemplateData.h"
+
+#include <QTimer>
+#include <QUndoCommand>
+
+namespace {
+
+constexpr double PageWidthMm = 150.0;
+constexpr double PageHeightMm = 100.0;
+constexpr double Dpi = 300.0;
+// Widget pixels per point: the page fills most of a 1200 x 800 canvas.
+constexpr double ViewScale = 2.5;
+
+// A grey ramp from left to right, away from black and white so that every stroke is kept whole.
+QImage greyRamp(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int grey = 64 + 128 * x / std::max(1, width - 1);
+            line[x] = qRgb(grey, grey, grey);
+        }
+    }
+    return image;
+}
+
+// What the property panels' edit pushes on the canvas's stack: one value of one template.
+class SetDouble : public QUndoCommand
+{
+public:
+    SetDouble(const vxGraphics &object, quint32 id, double value)
+        : QUndoCommand(QStringLiteral("Edit Interval")), target(object), property(id), after(value),
+          before(object->doubleProperty(id, 0.0))
+    {}
+    void redo() override { target->setDoubleProperty(property, after); }
+    void undo() override { target->setDoubleProperty(property, before); }
+
+private:
+    vxGraphics target;
+    quint32 property;
+    double after;
+    double before;
+};
+
+// The hub's rendering announcements, in the order the GUI thread receives them.
+struct Announcements
+{
+    Announcements()
+    {
+        vEnvironment *hub = vEnvironment::instance();
+        QObject::connect(hub, &vEnvironment::renderingBegin, &receiver,
+                         [this](const QString &title) { log << "begin " + title; });
+        QObject::connect(hub, &vEnvironment::renderingProgress, &receiver,
+                         [this](const QString &text, int percent) {
+                             log << QStringLiteral("%1 %2").arg(text).arg(percent);
+                             if (text == QLatin1String("Progress"))
+                                 progress << percent;
+                         });
+        QObject::connect(hub, &vEnvironment::renderingFinished, &receiver,
+                         [this](bool success) { log << QStringLiteral("end %1").arg(success); });
+        QObject::connect(hub, &vEnvironment::updateWorkspace, &receiver,
+                         [this] { log << QStringLiteral("update"); });
+    }
+    // Passes whose end (renderingFinished, then the pass's own updateWorkspace) has arrived.
+    int endedPasses() const
+    {
+        int ends = 0;
+        for (int i = 0; i + 1 < log.size(); ++i) {
+            if (log.at(i).startsWith(QLatin1String("end ")) && log.at(i + 1) == "update")
+                ++ends;
+        }
+        return ends;
+    }
+
+    QObject receiver;
+    QStringList log;
+    QVector<int> progress;
+};
+
+struct Page
+{
+    Page() : canvas(QSize(1200, 800))
+    {
+        document = DocumentData::create(QSizeF(PageWidthMm, PageHeightMm), Dpi);
+        const QRectF page = document.as<GraphicsBaseData>()->boundingRect();
+        const QImage ramp =
+            greyRamp(int(page.width() * Dpi / 72.0), int(page.height() * Dpi / 72.0));
+        picture = PictData::create(ramp, Dpi / 72.0, Dpi / 72.0);
+        model = DocumentData::model(document);
+        LrSectionData::setSourcePict(model, picture);
+
+        mesh = FreeMeshData::create(page);
+        templ = LinearStrokesTemplateData::create();
+        auto *t = LinearStrokesTemplateData::of(templ);
+        t->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 2.0);
+        // Constant width: the base width and the multiplier agree and no end is cut back.
+        t->base_width = 1.0;
+        t->multiplier = 1.0;
+        mesh.as<GraphicsBaseData>()->appendChild(templ);
+        model.as<GraphicsBaseData>()->appendChild(mesh);
+
+        canvas->setDocument(document);
+        canvas->setViewTransform(QTransform(ViewScale, 0, 0, ViewScale, 40, 30));
+        pageRect = QRectF(QPointF(40, 30), page.size() * ViewScale);
+        processor.start();
+    }
+    ~Page() { processor.stop(); }
+
+    // Runs the event loop until `passes` passes have ended and the canvas validated and
+    // repainted after them.
+    bool waitForPasses(int passes)
+    {
+        return waitFor([&] { return heard.endedPasses() >= passes && !canvas->isRendering(); });
+    }
+    // The frame with dark pixels set, inside the page (the outside is grey).
+    QImage darkPixels(const QImage &frame) const
+    {
+        const int ratio = canvas->devicePixelRatio();
+        const QRect page = QRectF(pageRect.topLeft() * ratio, pageRect.size() * ratio)
+                               .toAlignedRect()
+                               .adjusted(2, 2, -2, -2);
+        QImage dark(frame.size(), QImage::Format_Grayscale8);
+        dark.fill(0);
+        for (int y = page.top(); y <= page.bottom(); ++y) {
+            for (int x = page.left(); x <= page.right(); ++x) {
+                if (qGray(frame.pixel(x, y)) < 128)
+                    dark.setPixel(x, y, 255);
+            }
+        }
+        return dark;
+    }
+    // The same strokes painted with a QPainter at the canvas's transform.
+    QImage painted(const QSize &size) const
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const int ratio = canvas->devicePixelRatio();
+        painter.setTransform(canvas->viewTransform() * QTransform::fromScale(ratio, ratio));
+        PaintContext context;
+        context.ignoreCancel = true;
+        DocumentGuard::Hold read(DocumentGuard::Read);
+        mesh.as<GraphicsBaseData>()->paint(painter, context);
+        return image;
+    }
+    // Dark runs met going down a vertical line through the middle of the page.
+    int stripesAcross(const QImage &dark) const
+    {
+        const int ratio = canvas->devicePixelRatio();
+        const int x = int(pageRect.center().x() * ratio);
+        int runs = 0;
+        bool inside = false;
+        for (int y = 0; y < dark.height(); ++y) {
+            const bool on = qGray(dark.pixel(x, y)) > 0;
+            if (on && !inside)
+                ++runs;
+            inside = on;
+        }
+        return runs;
+    }
+
+    // The picture under the strokes would darken the frame: it is hidden.
+    const SourceImageState hidden{false, 0.9};
+    ShownCanvas canvas;
+    vxGraphics document;
+    vxGraphics picture;
+    vxGraphics model;
+    vxGraphics mesh;
+    vxGraphics templ;
+    QRectF pageRect; // in widget pixels
+    Announcements heard;
+    vStrokesProcessor processor;
+};
+
+double intersectionOverUnion(const QImage &a, const QImage &b)
+{
+    qint64 both = 0;
+    qint64 either = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const bool p = qGray(a.pixel(x, y)) > 0;
+            const bool q = qGray(b.pixel(x, y)) > 0;
+            both += p && q;
+            either += p || q;
+        }
+    }
+    return either > 0 ? double(both) / double(either) : 0.0;
+}
+
+// The widest dark run met going down the vertical line, in device pixels.
+int widestRun(const QImage &dark, int x)
+{
+    int widest = 0;
+    int run = 0;
+    for (int y = 0; y < dark.height(); ++y) {
+        run = qGray(dark.pixel(x, y)) > 0 ? run + 1 : 0;
+        widest = std::max(widest, run);
+    }
+    return widest;
+}
+
+} // namespace
+
+TEST(RenderToScreen, PassDrawsWhatThePainterPaints)
+{
+    Page page;
+    ASSERT_TRUE(page.canvas.exposed);
+    page.processor.onStartRendering(false);
+    ASSERT_TRUE(page.waitForPasses(1));
+
+    // One pass, announced in full.
+    EXPECT_EQ(page.heard.log.first(), QStringLiteral("begin Rendering"));
+    EXPECT_EQ(page.heard.log.at(1), QStringLiteral("Rendering 1"));
+    const QStringList tail = page.heard.log.mid(page.heard.log.size() - 3);
+    EXPECT_EQ(tail, QStringList({"finished 100", "end 0", "update"}));
+    ASSERT_FALSE(page.heard.progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(page.heard.progress.begin(), page.heard.progress.end()));
+    EXPECT_GE(page.heard.progress.first(), 0);
+    EXPECT_LE(page.heard.progress.last(), 98);
+    EXPECT_EQ(page.processor.passesDone(), 1);
+
+    const QImage frame = page.canvas.grab(QStringLiteral("render_to_screen"));
+    const QImage screen = page.darkPixels(frame);
+    const QImage reference = page.darkPixels(page.painted(frame.size()));
+    reference.save(testArtifactPath("canvas", "render_to_screen_painted.png"));
+    const int x = int(page.pageRect.center().x() * page.canvas->devicePixelRatio());
+    EXPECT_GE(widestRun(screen, x), 6);
+    EXPECT_GE(page.stripesAcross(screen), 20);
+    EXPECT_GE(intersectionOverUnion(screen, reference), 0.97);
+}
+
+TEST(RenderToScreen, EditShowsUpAfterTheNextPass)
+{
+    Page page;
+    ASSERT_TRUE(page.canvas.exposed);
+    page.processor.onStartRendering(false);
+    ASSERT_TRUE(page.waitForPasses(1));
+    const int before = page.stripesAcross(page.darkPixels(page.canvas.grab()));
+    ASSERT_GE(before, 20);
+
+    // The interval 2 -> 4 mm, pushed as the panels' edit is, and the render requested by a
+    // 100 ms single-shot timer as the project handler does.
+    QElapsedTimer sinceEdit;
+    sinceEdit.start();
+    page.canvas->pushUndoCommand(
+        new SetDouble(page.templ, LinearStrokesTemplateData::IntervalId, 4.0), true);
+    QTimer::singleShot(100, &page.processor, [&] { page.processor.onStartRendering(false); });
+    ASSERT_TRUE(page.waitForPasses(2));
+    const QImage frame = page.canvas.grab(QStringLiteral("render_to_screen_edited"));
+    const qint64 elapsed = sinceEdit.elapsed();
+    RecordProperty("edit_to_frame_ms", int(elapsed));
+
+    const int after = page.stripesAcross(page.darkPixels(frame));
+    EXPECT_NEAR(after, before / 2.0, 1.0) << before << " stripes before, " << after << " after";
+    // Only a bound that a stuck or polling thread would break; the benchmark measures it.
+    EXPECT_LT(elapsed, 5000);
+}

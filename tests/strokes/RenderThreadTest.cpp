@@ -1,0 +1,546 @@
+#include "TestTemplate.h"
+
+#include "curves/CurveData.h"
+#include "curves/IntervalSet.h"
+#include "model/DocumentData.h"
+#include "model/DocumentGuard.h"
+#include "model/GraphicsGroupData.h"
+#include "model/LrSectionData.h"
+#include "model/vEnvironment.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesRenderContext.h"
+#include "strokes/vStrokesProcessor.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Stands for the canvas: the installed document, a selection and the painter-active flag.
+class FakeCanvas : public vCanvasLink
+{
+public:
+    explicit FakeCanvas(const vxGraphics &document) : installed(document)
+    {
+        vEnvironment::instance()->setGLWidget(nullptr, this);
+    }
+    ~FakeCanvas() override { vEnvironment::instance()->setGLWidget(nullptr, nullptr); }
+
+    vxGraphics document() const override { return installed; }
+    vxGraphics model() const override { return DocumentData::model(installed); }
+    vxGraphics firstSelected() const override
+    {
+        return selection ? selection.as<GraphicsGroupData>()->childAt(0) : vxGraphics();
+    }
+    bool hasSingleSelection() override { return accumulateSelection(); }
+    bool accumulateSelection() override
+    {
+        return selection && selection.as<GraphicsGroupData>()->childCount() > 0;
+    }
+    vxGraphics selectionGroup(bool) override { return selection; }
+    bool isPainting() const override { return painting.load(); }
+
+    vxGraphics installed;
+    vxGraphics selection;
+    std::atomic<bool> painting{false};
+};
+
+// Lets a test hold a pass inside a template: the render thread stops at the gate until the test
+// opens it, or until the pass is to break off.
+class Gate
+{
+public:
+    void pass(const StrokesRenderContext &context)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        reached = true;
+        changed.notify_all();
+        while (!open && !context.cancelled())
+            changed.wait_for(lock, std::chrono::milliseconds(1));
+        reached = false;
+    }
+    void openGate()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    void waitReached()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return reached; });
+    }
+    bool isInside()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reached;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool open = false;
+};
+
+// One line across its rect; counts its generations and thickness passes, may stop at a gate or
+// report progress from its thickness pass.
+class ProbeTemplate : public TestTemplate
+{
+public:
+    static vxGraphics create(const QRectF &rect = QRectF(0, 0, 10, 10))
+    {
+        auto *t = new ProbeTemplate;
+        t->rect = rect;
+        return vxGraphics(t);
+    }
+    static ProbeTemplate *of(const vxGraphics &object)
+    {
+        return static_cast<ProbeTemplate *>(object.as<StrokesTemplateData>());
+    }
+    GraphicsData *newInstance() const override { return new ProbeTemplate; }
+
+    void generate(StrokesRenderContext &) override
+    {
+        ++generations;
+        setTemplateRect(rect);
+        // A diagonal: the strokes' bounds have an area, so groups can overlap.
+        sourceCurves().as<GraphicsGroupData>()->append(CurveData::fromLine(
+            QLineF(rect.topLeft(), rect.bottomRight()), Qt::black, Qt::transparent));
+        resetSourceCurves();
+    }
+    void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
+    {
+        ++thicknessRuns;
+        if (gate)
+            gate->pass(context);
+        if (progressToReport >= 0) {
+            if (StrokesGroupData *group = StrokesGroupData::fromHandle(parent()))
+                emit group->progress.renderingProgress(progressToReport);
+        }
+        StrokesTemplateData::applyThickness(context, strokes);
+    }
+    void applyContinuity(StrokesRenderContext &, const QVector<vxGraphics> &strokes,
+                         QVector<vxGraphics> &out) override
+    {
+        for (const vxGraphics &stroke : strokes)
+            CurveData::setIntervalSet(stroke, 0, makeInterval(0, 1));
+        out = strokes;
+    }
+
+    QRectF rect;
+    std::atomic<int> generations{0};
+    std::atomic<int> thicknessRuns{0};
+    Gate *gate = nullptr;
+    int progressToReport = -1;
+};
+
+// A 20 x 20 mm page at 72 dpi with its white composite picture.
+struct Page
+{
+    Page() : document(DocumentData::create(QSizeF(20, 20), 72)), canvas(document) {}
+    ~Page() { document->dispose(); }
+
+    vxGraphics model() const { return DocumentData::model(document); }
+    vxGraphics addGroup(std::initializer_list<vxGraphics> templates)
+    {
+        const vxGraphics group = StrokesGroupData::create();
+        for (const vxGraphics &t : templates)
+            group.as<GraphicsBaseData>()->appendChild(t);
+        model().as<GraphicsBaseData>()->appendChild(group);
+        return group;
+    }
+
+    vxGraphics document;
+    FakeCanvas canvas;
+};
+
+// The hub's rendering announcements in the order the GUI thread receives them.
+struct Announcements
+{
+    Announcements()
+    {
+        vEnvironment *hub = vEnvironment::instance();
+        QObject::connect(hub, &vEnvironment::renderingBegin, &receiver,
+                         [this](const QString &title) { log.append("begin " + title); });
+        QObject::connect(hub, &vEnvironment::renderingProgress, &receiver,
+                         [this](const QString &text, int percent) {
+                             log.append(QStringLiteral("%1 %2").arg(text).arg(percent));
+                             if (text == QLatin1String("Progress"))
+                                 progress.append(percent);
+                         });
+        QObject::connect(hub, &vEnvironment::renderingFinished, &receiver, [this](bool success) {
+            log.append(QStringLiteral("end %1").arg(success));
+        });
+        QObject::connect(hub, &vEnvironment::updateWorkspace, &receiver,
+                         [this] { log.append(QStringLiteral("update")); });
+    }
+    // Runs the event loop until `passes` passes have been announced as ended (the pass's own
+    // updateWorkspace after renderingFinished included); false when that does not happen within
+    // a generous deadline (a hung pass).
+    bool waitForUpdates(int passes)
+    {
+        QElapsedTimer deadline;
+        deadline.start();
+        while (!endedPasses(passes)) {
+            if (deadline.elapsed() > 30000)
+                return false;
+            QTest::qWait(1);
+        }
+        return true;
+    }
+    bool endedPasses(int passes) const
+    {
+        int ends = 0;
+        for (int i = 0; i + 1 < log.size(); ++i) {
+            if (log.at(i).startsWith(QLatin1String("end ")) && log.at(i + 1) == "update")
+                ++ends;
+        }
+        return ends >= passes;
+    }
+
+    QObject receiver;
+    QStringList log;
+    QVector<int> progress;
+};
+
+struct Processor
+{
+    Processor() { thread.start(); }
+    vStrokesProcessor thread;
+};
+
+} // namespace
+
+TEST(RenderThread, PassIsAnnouncedAndRendersEveryGroup)
+{
+    Page page;
+    const vxGraphics a = ProbeTemplate::create();
+    const vxGraphics b = ProbeTemplate::create(QRectF(20, 0, 10, 10));
+    page.addGroup({a});
+    page.addGroup({b});
+    Announcements heard;
+    Processor p;
+    p.thread.onStartRendering(false);
+    ASSERT_TRUE(heard.waitForUpdates(1));
+
+    EXPECT_EQ(ProbeTemplate::of(a)->generations, 1);
+    EXPECT_EQ(ProbeTemplate::of(b)->generations, 1);
+    EXPECT_FALSE(ProbeTemplate::of(a)->needsRender());
+    EXPECT_EQ(ProbeTemplate::of(a)->childCount(), 1);
+    ASSERT_GE(heard.log.size(), 5);
+    EXPECT_EQ(heard.log.first(), QStringLiteral("begin Rendering"));
+    EXPECT_EQ(heard.log.at(1), QStringLiteral("Rendering 1"));
+    EXPECT_EQ(heard.log.mid(heard.log.size() - 3),
+              QStringList({"finished 100", "end 0", "update"}));
+    ASSERT_FALSE(heard.progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(heard.progress.begin(), heard.progress.end()));
+    EXPECT_EQ(heard.progress.last(), 98);
+    EXPECT_FALSE(vEnvironment::instance()->renderingAnnounced());
+}
+
+TEST(RenderThread, RequestsBeforeTheThreadWakesMakeOnePass)
+{
+    Page page;
+    const vxGraphics t = ProbeTemplate::create();
+    page.addGroup({t});
+    Announcements heard;
+    Processor p;
+    // A painting canvas keeps the pass from beginning.
+    page.canvas.painting = true;
+    p.thread.onStartRendering(false);
+    p.thread.onStartRendering(true);
+    EXPECT_TRUE(p.thread.isArmed());
+    page.canvas.painting = false;
+    ASSERT_TRUE(heard.waitForUpdates(1));
+    EXPECT_FALSE(p.thread.isArmed()); // nothing left for a second pass
+    EXPECT_EQ(p.thread.passesDone(), 1);
+    EXPECT_EQ(ProbeTemplate::of(t)->generations, 1);
+}
+
+TEST(RenderThread, RequestDuringAPassIsServedByOneMore)
+{
+    Page page;
+    Gate gate;
+    const vxGraphics first = ProbeTemplate::create();
+    const vxGraphics second = ProbeTemplate::create();
+    ProbeTemplate::of(first)->gate = &gate;
+    page.addGroup({first, second});
+    Announcements heard;
+    Processor p;
+    p.thread.onStartRendering(false);
+    gate.waitReached();
+
+    // The request waits for the pass to step out of the tree at its next checkpoint; the gate
+    // opens once the GUI thread is waiting for that.
+    std::thread opener([&] {
+        while (!DocumentGuard::instance().isHeld())
+            std::this_thread::yield();
+        gate.openGate();
+    });
+    p.thread.onStartRendering(false);
+    opener.join();
+    ASSERT_TRUE(heard.waitForUpdates(2));
+    EXPECT_EQ(p.thread.passesDone(), 2);
+}
+
+TEST(RenderThread, WithoutSourcePictureTheEndIsStillAnnounced)
+{
+    // A model that is no document's: it has no picture to inherit.
+    const vxGraphics document = DocumentData::create(QSizeF(20, 20), 72);
+    const vxGraphics orphan = LrSectionData::create();
+    const vxGraphics t = ProbeTemplate::create();
+    const vxGraphics group = StrokesGroupData::create();
+    group.as<GraphicsBaseData>()->appendChild(t);
+    orphan.as<GraphicsBaseData>()->appendChild(group);
+
+    class OrphanCanvas : public FakeCanvas
+    {
+    public:
+        using FakeCanvas::FakeCanvas;
+        vxGraphics model() const override { return root; }
+        vxGraphics root;
+    } canvas(document);
+    canvas.root = orphan;
+
+    QStringList warnings;
+    static QStringList *sink = nullptr;
+    sink = &warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                sink->append(text);
+        });
+    Announcements heard;
+    {
+        Processor p;
+        p.thread.onStartRendering(false);
+        EXPECT_TRUE(heard.waitForUpdates(1));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.contains(QStringLiteral("Not found source pict!")));
+    EXPECT_EQ(ProbeTemplate::of(t)->generations, 0);
+    EXPECT_EQ(heard.log.mid(heard.log.size() - 3),
+              QStringList({"finished 100", "end 0", "update"}));
+    orphan->dispose();
+    document->dispose();
+}
+
+TEST(RenderThread, LockedGroupWithStrokesKeepsThem)
+{
+    Page page;
+    const vxGraphics t = ProbeTemplate::create();
+    const vxGraphics group = page.addGroup({t});
+    Announcements heard;
+    Processor p;
+    p.thread.onStartRendering(false);
+    ASSERT_TRUE(heard.waitForUpdates(1));
+    const vxGraphics stroke = ProbeTemplate::of(t)->childAt(0);
+
+    group->locked = true;
+    ProbeTemplate::of(t)->invalidate(1);
+    p.thread.onStartRendering(true); // ignore-mask forces every group, but not a locked one
+    ASSERT_TRUE(heard.waitForUpdates(2));
+    EXPECT_EQ(ProbeTemplate::of(t)->generations, 1);
+    EXPECT_TRUE(ProbeTemplate::of(t)->baseDirty);
+    EXPECT_EQ(ProbeTemplate::of(t)->childAt(0), stroke);
+}
+
+TEST(RenderThread, ProgressCountsTheWeightOfGroupsDone)
+{
+    // Three templates of weight 100; the group rendered second reports 50 from its first
+    // template after the first group is done: int((50 + 100) * 98 / 300) = 49.
+    Page page;
+    const vxGraphics second1 = ProbeTemplate::create();
+    const vxGraphics second2 = ProbeTemplate::create();
+    ProbeTemplate::of(second2)->progressToReport = 50; // rendered first within its group
+    page.addGroup({second1, second2});
+    page.addGroup({ProbeTemplate::create()}); // the last child renders first
+    Announcements heard;
+    Processor p;
+    p.thread.onStartRendering(false);
+    ASSERT_TRUE(heard.waitForUpdates(1));
+    EXPECT_TRUE(heard.progress.contains(49)) << heard.log.join(", ").toStdString();
+    EXPECT_TRUE(std::is_sorted(heard.progress.begin(), heard.progress.end()));
+}
+
+TEST(RenderThread, StartRequestOverASelectionRedoesItsContinuity)
+{
+    Page page;
+    const vxGraphics t = ProbeTemplate::create();
+    page.addGroup({t});
+    Announcements heard;
+    Processor p;
+    p.thread.onStartRendering(false);
+    ASSERT_TRUE(heard.waitForUpdates(1));
+
+    struct Case
+    {
+        bool maskChanged;
+        bool continuityDirty;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        ProbeTemplate::of(t)->settle();
+        page.canvas.selection = GraphicsGroupData::create({t});
+        vEnvironment::instance()->setRenderAllPending(c.maskChanged);
+        page.canvas.painting = true; // keeps the armed pass from running
+        p.thread.onStartRendering(false);
+        EXPECT_EQ(ProbeTemplate::of(t)->continuityDirty, c.continuityDirty);
+        EXPECT_FALSE(vEnvironment::instance()->renderAllPending());
+        page.canvas.painting = false;
+        ASSERT_TRUE(heard.waitForUpdates(c.maskChanged ? 3 : 2));
+    }
+}
+
+TEST(RenderThread, ChangedGroupRedoesTheMaskedGroupsItOverlaps)
+{
+    struct Case
+    {
+        const char *name;
+        QRectF lowerRect;
+        bool lowerMasked;
+        bool upperLocked;
+        bool lowerRendered;
+    };
+    const Case cases[] = {
+        {"masked and overlapping", QRectF(0, 0, 10, 10), true, false, true},
+        {"masked far away", QRectF(40, 40, 10, 10), true, false, false},
+        {"overlapping without a mask", QRectF(0, 0, 10, 10), false, false, false},
+        {"locked changed group", QRectF(0, 0, 10, 10), true, true, false},
+    };
+    for (const Case &c : cases) {
+        Page page;
+        const vxGraphics lower = ProbeTemplate::create(c.lowerRect);
+        const vxGraphics upper = ProbeTemplate::create();
+        // Children render last first: the lower group (first child) after the upper one.
+        const vxGraphics lowerGroup = page.addGroup({lower});
+        const vxGraphics upperGroup = page.addGroup({upper});
+        StrokesGroupData::fromHandle(lowerGroup)->mask_enabled = c.lowerMasked;
+        Announcements heard;
+        Processor p;
+        p.thread.onStartRendering(false);
+        ASSERT_TRUE(heard.waitForUpdates(1)) << c.name;
+
+        StrokesGroupData::fromHandle(lowerGroup)->maskDirty = false;
+        upperGroup->locked = c.upperLocked;
+        ProbeTemplate::of(upper)->invalidate(8);
+        p.thread.onStartRendering(false);
+        ASSERT_TRUE(heard.waitForUpdates(2)) << c.name;
+        EXPECT_EQ(ProbeTemplate::of(lower)->thicknessRuns, c.lowerRendered ? 2 : 1) << c.name;
+        // A locked group still flags the mask of what it overlaps.
+        EXPECT_EQ(StrokesGroupData::fromHandle(lowerGroup)->maskDirty,
+                  c.lowerMasked && c.lowerRect.intersects(QRectF(0, 0, 10, 10)))
+            << c.name;
+    }
+}
+
+TEST(RenderThread, BreakLeavesTheTreeBeforeTheEditAndKeepsDirtyFlags)
+{
+    Page page;
+    Gate gate;
+    const vxGraphics first = ProbeTemplate::create();
+    const vxGraphics second = ProbeTemplate::create();
+    ProbeTemplate::of(second)->gate = &gate; // the last child renders first
+    page.addGroup({first, second});
+    Announcements heard;
+    Processor p;
+    p.thread.onStartRendering(false);
+    gate.waitReached();
+
+    emit vEnvironment::instance()->breakRender();
+    // Until the event loop runs again the tree is the GUI thread's: the pass has left it.
+    EXPECT_FALSE(gate.isInside());
+    EXPECT_TRUE(DocumentGuard::instance().isHeld());
+    ProbeTemplate::of(first)->base_width = 0.2; // an edit while the tree is held
+    ASSERT_TRUE(heard.waitForUpdates(1));
+    EXPECT_FALSE(DocumentGuard::instance().isHeld());
+
+    // Neither template finished: both keep what they still have to do.
+    EXPECT_TRUE(ProbeTemplate::of(second)->thicknessDirty);
+    EXPECT_TRUE(ProbeTemplate::of(first)->baseDirty);
+    EXPECT_EQ(ProbeTemplate::of(first)->generations, 0);
+
+    ProbeTemplate::of(second)->gate = nullptr;
+    p.thread.onStartRendering(false);
+    ASSERT_TRUE(heard.waitForUpdates(2));
+    EXPECT_FALSE(ProbeTemplate::of(first)->needsRender());
+    EXPECT_FALSE(ProbeTemplate::of(second)->needsRender());
+    EXPECT_EQ(ProbeTemplate::of(second)->childCount(), 1);
+}
+
+TEST(RenderThread, TemplatesDoneBeforeABreakAreFinishedByTheNextPass)
+{
+    Page page;
+    Gate gate;
+    const vxGraphics first = ProbeTemplate::create();
+    const vxGraphics second = ProbeTemplate::create();
+    ProbeTemplate::of(first)->gate = &gate; // rendered after `second`
+    page.addGroup({first, second});
+    Announcements heard;
+    Processor p;
+    p.thread.onStartRendering(false);
+    gate.waitReached();
+    emit vEnvironment::instance()->breakRender();
+    ASSERT_TRUE(heard.waitForUpdates(1));
+
+    // `second` ran its passes but the group's closing passes did not: it is flagged again.
+    EXPECT_TRUE(ProbeTemplate::of(second)->colorDirty);
+    EXPECT_TRUE(StrokesGroupData::fromHandle(ProbeTemplate::of(second)->parent())->needsRender());
+}
+
+TEST(RenderThread, GuiReadsBetweenTemplatesWhileThePassPauses)
+{
+    Page page;
+    Gate gate;
+    const vxGraphics first = ProbeTemplate::create();
+    const vxGraphics second = ProbeTemplate::create();
+    ProbeTemplate::of(second)->gate = &gate;
+    page.addGroup({first, second});
+    Announcements heard;
+    Processor p;
+    p.thread.onStartRendering(false);
+    gate.waitReached();
+
+    std::thread opener([&] {
+        while (!DocumentGuard::instance().isHeld())
+            std::this_thread::yield();
+        gate.openGate();
+    });
+    {
+        // What a paint does: it waits for the next checkpoint and reads the strokes.
+        DocumentGuard::Hold read(DocumentGuard::Read);
+        EXPECT_FALSE(gate.isInside());
+        EXPECT_EQ(ProbeTemplate::of(second)->childCount(), 1);
+        EXPECT_FALSE(ProbeTemplate::of(second)->needsRender());
+        EXPECT_TRUE(ProbeTemplate::of(first)->needsRender());
+    }
+    opener.join();
+    ASSERT_TRUE(heard.waitForUpdates(1));
+    // A read does not break the pass off.
+    EXPECT_FALSE(ProbeTemplate::of(first)->needsRender());
+    EXPECT_EQ(ProbeTemplate::of(first)->generations, 1);
+}
+
+TEST(RenderThread, ShutDownDuringAPassEndsTheThread)
+{
+    Page page;
+    Gate gate;
+    const vxGraphics t = ProbeTemplate::create();
+    ProbeTemplate::of(t)->gate = &gate;
+    page.addGroup({t});
+    auto p = std::make_unique<vStrokesProcessor>();
+    p->start();
+    p->onStartRendering(false);
+    gate.waitReached();
+    p.reset(); // the gate is never opened: the pass must break off
+    EXPECT_TRUE(ProbeTemplate::of(t)->thicknessDirty);
+}
