@@ -12,12 +12,12 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include "bench/BenchMain.h"
+#include "bench/BenchMemory.h"
 #include "bench/BenchPage.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QMap>
 #include <QOffscreenSurface>
@@ -180,20 +180,6 @@ void BM_PaintPlainPair(benchmark::State &state)
         state.counters["paint_over_0.5mm"] = paintMs / paintMilliseconds.value(50);
 }
 
-// Resident memory of the process in kilobytes: "VmRSS" now, "VmHWM" its peak since the last
-// reset of the peak.
-long statusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 // The whole PNG export of the 0.5 mm pair: image, paint, encode, file. Its peak memory is given
 // beyond the page image itself.
 void BM_ExportPng(benchmark::State &state)
@@ -203,22 +189,19 @@ void BM_ExportPng(benchmark::State &state)
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("page.png"));
     const ExportContext context(ExportContext::PNG, false, 300, PageRect);
-    long peakBeyondImage = 0;
+    qint64 peakBeyondImage = 0;
     const double exportMs = meanMilliseconds(
         state,
         [&] {
-            // Linux resets the peak resident size when 5 is written here.
-            QFile clear(QStringLiteral("/proc/self/clear_refs"));
-            if (clear.open(QIODevice::WriteOnly))
-                clear.write("5");
+            BenchMemory::resetPeakResident();
         },
         [&] {
-            const long before = statusKilobytes("VmRSS:");
+            const qint64 before = BenchMemory::residentKilobytes();
             if (!p.group()->exportImage(file, context))
                 state.SkipWithError("export failed");
-            const long imageKb = long(PixelsWide) * PixelsHigh * 4 / 1024;
+            const qint64 imageKb = qint64(PixelsWide) * PixelsHigh * 4 / 1024;
             peakBeyondImage = std::max(peakBeyondImage,
-                                       statusKilobytes("VmHWM:") - before - imageKb);
+                                       BenchMemory::peakResidentKilobytes() - before - imageKb);
         });
     state.counters["render_ms"] = renderMs;
     state.counters["export_ms"] = exportMs;
