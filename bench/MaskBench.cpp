@@ -6,22 +6,19 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include "bench/BenchMain.h"
+#include "bench/BenchMemory.h"
+#include "bench/BenchPage.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPainter>
 
 #include <cmath>
 
 namespace {
 
-// An A4 page in points, its picture at 300 dpi.
-const QRectF PageRect(0, 0, 595.0, 842.0);
-constexpr int PixelsWide = 2480;
-constexpr int PixelsHigh = 3508;
-constexpr double PixelsPerPoint = PixelsWide / 595.0;
+using namespace BenchPage;
 
 QImage greyPage()
 {
@@ -158,17 +155,6 @@ void BM_MaskGrowth(benchmark::State &state)
     state.counters["ratio"] = total / state.iterations() / floor;
 }
 
-qint64 statusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 // Peak memory of a render of an A4 page (one template at 0.5 mm) without (0) and with (1) a raster
 // mask, above what the process held before: the high-water mark is reset first. Run each in a
@@ -181,17 +167,15 @@ void BM_RenderPeakMemory(benchmark::State &state)
     for (auto _ : state) {
         doc.group()->invalidate(1);
         doc.group()->enclosingMaskChanged();
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) {
+        if (!BenchMemory::resetPeakResident()) {
             state.SkipWithError("the peak cannot be reset");
             break;
         }
-        reset.close();
-        const qint64 before = statusKilobytes("VmRSS:");
+        const qint64 before = BenchMemory::residentKilobytes();
         StrokesRenderContext context;
-        context.pixelsPerPoint = 300 / 72;
+        context.pixelsPerPoint = PixelsPerPoint;
         doc.mesh.as<StrokesGroupData>()->render(context);
-        extra = std::max(extra, (statusKilobytes("VmHWM:") - before) / 1024.0);
+        extra = std::max(extra, (BenchMemory::peakResidentKilobytes() - before) / 1024.0);
     }
     state.counters["peak_extra_MB"] = extra;
     state.counters["map_MB"] = doc.map.sizeInBytes() / 1048576.0;

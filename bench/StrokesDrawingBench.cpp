@@ -4,6 +4,7 @@
 // when a display offers OpenGL, the recording of the display lists and one replay.
 
 #include "curves/CurveData.h"
+#include "model/ExportContext.h"
 #include "model/GraphicsBaseData.h"
 #include "model/PictData.h"
 #include "strokes/StrokesGroupData.h"
@@ -11,6 +12,7 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include "bench/BenchMain.h"
+#include "bench/BenchMemory.h"
 #include "bench/BenchPage.h"
 
 #include <benchmark/benchmark.h>
@@ -23,9 +25,11 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -176,6 +180,35 @@ void BM_PaintPlainPair(benchmark::State &state)
         state.counters["paint_over_0.5mm"] = paintMs / paintMilliseconds.value(50);
 }
 
+// The whole PNG export of the 0.5 mm pair: image, paint, encode, file. Its peak memory is given
+// beyond the page image itself.
+void BM_ExportPng(benchmark::State &state)
+{
+    PlainPair &p = pair(50);
+    const double renderMs = p.meanRender(3);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("page.png"));
+    const ExportContext context(ExportContext::PNG, false, 300, PageRect);
+    qint64 peakBeyondImage = 0;
+    const double exportMs = meanMilliseconds(
+        state,
+        [&] {
+            BenchMemory::resetPeakResident();
+        },
+        [&] {
+            const qint64 before = BenchMemory::residentKilobytes();
+            if (!p.group()->exportImage(file, context))
+                state.SkipWithError("export failed");
+            const qint64 imageKb = qint64(PixelsWide) * PixelsHigh * 4 / 1024;
+            peakBeyondImage = std::max(peakBeyondImage,
+                                       BenchMemory::peakResidentKilobytes() - before - imageKb);
+        });
+    state.counters["render_ms"] = renderMs;
+    state.counters["export_ms"] = exportMs;
+    state.counters["export_over_render"] = exportMs / renderMs;
+    state.counters["peak_beyond_image_MB"] = peakBeyondImage / 1024.0;
+}
+
 // A compatibility context with stencil over a framebuffer the size of the export image, and a
 // paint device on it; null when the platform offers no OpenGL.
 struct GlPage
@@ -284,6 +317,7 @@ void BM_DisplayListsReplay(benchmark::State &state)
 }
 
 BENCHMARK(BM_PaintPlainPair)->ArgName("mm_x100")->Arg(50)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportPng)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DisplayListsRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayListsReplay)->Unit(benchmark::kMillisecond);
 

@@ -31,7 +31,7 @@ struct Page
         }
         StrokesRenderContext context;
         context.requestFlags = 47;
-        context.pixelsPerPoint = 300 / 72;
+        context.pixelsPerPoint = PixelsPerPoint;
         m->render(context);
     }
 

@@ -332,7 +332,14 @@ void GraphicsBaseData::makePreviewIcon()
 {
     PaintContext context;
     context.previewMode = true;
-    const QImage image = renderPreview(previewIconSize(boundingRect(), 256), context);
+    const QRectF bounds = boundingRect();
+    const QSize size = previewIconSize(bounds, 256);
+    // An icon is a thumbnail: painted at its own scale, strokes painters take fewer steps and
+    // skip what would not reach a pixel, so the icon a render ends with costs a fraction of the
+    // render instead of several times it.
+    if (bounds.height() > 0 && std::isfinite(bounds.height()))
+        context.scale = std::min(1.0, size.height() / bounds.height());
+    const QImage image = renderPreview(size, context);
     previewIconHandle = BigPictData::create(image, 1.0, 1.0);
 }
 

@@ -3,6 +3,7 @@
 #include "model/ReadObjectsRecord.h"
 #include "model/vxGraphics.h"
 
+#include <QHash>
 #include <QMap>
 #include <QVector>
 
@@ -34,4 +35,8 @@ public:
     int readDepth = 0;
     // Every object this context made while reading.
     ReadObjectsRecord madeObjects;
+    // Objects a walk over each group read so far visits (the group, its children, theirs...,
+    // counting shared ones once per path): a file that nests shared groups in a doubling chain
+    // would otherwise make every walk over the tree take 2^depth steps.
+    QHash<const GraphicsData *, qint64> walkSizes;
 };

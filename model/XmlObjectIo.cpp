@@ -197,6 +197,10 @@ void GraphicsGroupData::writeXml(QDomElement &element, QDomDocument &document,
     }
 }
 
+// Groups may share children ("href_id"), so a walk over a tree can visit an object more than
+// once. A child that would make one walk over a group longer than this is left out.
+static constexpr qint64 MaxWalkSize = qint64(1) << 24;
+
 bool GraphicsGroupData::readXml(const QDomElement &element, XmlIoContext *context)
 {
     if (!GraphicsBaseData::readXml(element, context))
@@ -205,12 +209,16 @@ bool GraphicsGroupData::readXml(const QDomElement &element, XmlIoContext *contex
     QVector<vxGraphics> previous = children;
     clear();
     const QDomElement objects = element.firstChildElement(QStringLiteral("Objects"));
+    qint64 walk = 1;
     for (QDomElement childElement = objects.firstChildElement(); !childElement.isNull();
          childElement = childElement.nextSiblingElement()) {
         const vxGraphics child = readGraphicsObject(childElement, context);
         // A file may point a group at itself or at a group holding it: such a tree would never
         // end, so that child is left out.
         if (!child)
+            continue;
+        const qint64 childWalk = context ? context->walkSizes.value(child.data(), 1) : 1;
+        if (walk + childWalk > MaxWalkSize)
             continue;
         if (subtreeContains(child, this)) {
             // Its children already point back at it; cut those links so that it is freed.
@@ -223,7 +231,10 @@ bool GraphicsGroupData::readXml(const QDomElement &element, XmlIoContext *contex
             continue;
         }
         children.append(child);
+        walk += childWalk;
     }
+    if (context)
+        context->walkSizes.insert(this, walk);
     setChildrenParent(vxGraphics(this));
     for (vxGraphics &dropped : previous) {
         if (dropped && !children.contains(dropped))

@@ -1,4 +1,4 @@
-#include "../strokes/TestTemplate.h"
+#include "MeshDrawingScenes.h"
 
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
@@ -14,17 +14,7 @@ namespace {
 
 constexpr double NotFound = 16777215.0;
 
-// A free-curve kind for the tests: its strokes follow the curves of its template-curves group.
-class FreeCurvesTemplate : public TestTemplate
-{
-public:
-    static vxGraphics create() { return vxGraphics(new FreeCurvesTemplate); }
-    quint32 classId() const override { return 0x0100110au; }
-    GraphicsData *newInstance() const override { return new FreeCurvesTemplate; }
-    vxGraphics templateCurves() const override { return curves; }
-
-    vxGraphics curves = GraphicsGroupData::create();
-};
+using MeshDrawingScenes::FreeCurvesTemplate;
 
 FreeMeshData *meshOf(const vxGraphics &handle)
 {

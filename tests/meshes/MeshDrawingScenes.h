@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-// Free meshes with strokes for the drawing tests, "rendered" by hand: their vertex arrays are
-// built into the render thread's store and every template is marked rendered.
+// Free meshes with strokes for the drawing and picking tests, "rendered" by hand: their vertex
+// arrays are built into the render thread's store and every template is marked rendered.
 namespace MeshDrawingScenes {
 
 using namespace DrawingFixtures;

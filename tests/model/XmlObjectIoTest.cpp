@@ -461,3 +461,39 @@ TEST(XmlObjectLayer, AnIconThatIsNotAPictureIsRefusedAndFreed)
     }
     EXPECT_EQ(GraphicsData::liveCount(), before);
 }
+
+TEST(XmlObjectLayer, SharedGroupsNestedInADoublingChainStayWalkable)
+{
+    // Group k holds group k - 1 twice: a walk over group 60 as written would take 2^60 steps.
+    QByteArray text = R"(<Doc type="16777472"><Objects><GraphGroup type="16777472" object_id="1"><Objects>)";
+    for (int id = 2; id <= 60; ++id)
+        text += QStringLiteral(R"(<GraphGroup type="16777472" object_id="%1"><Objects>)").arg(id).toUtf8();
+    text += R"(<GraphGroup type="16777472" object_id="999"/>)";
+    for (int id = 60; id >= 2; --id) {
+        text += QStringLiteral(R"(</Objects></GraphGroup><GraphGroup type="16777472" href_id="%1"/>)")
+                    .arg(id)
+                    .toUtf8();
+    }
+    text += "</Objects></GraphGroup></Objects></Doc>";
+    const vxGraphics root = readToEnd(text);
+    ASSERT_TRUE(root);
+    // Deep in the chain the shared groups stay shared (group 59 holds group 60 twice); where a
+    // walk would grow too long the second reference is left out (group 1 holds group 2 once).
+    vxGraphics group = g(root)->childAt(0);
+    ASSERT_EQ(g(group)->childCount(), 1);
+    for (int id = 1; id < 59; ++id)
+        group = g(group)->childAt(0);
+    ASSERT_EQ(g(group)->childCount(), 2);
+    EXPECT_EQ(g(group)->childAt(0), g(group)->childAt(1));
+    std::function<qint64(const vxGraphics &)> walk = [&](const vxGraphics &object) -> qint64 {
+        qint64 steps = 1;
+        if (isGroupFamily(object)) {
+            for (const vxGraphics &child : g(object)->childList())
+                steps += walk(child);
+        }
+        return steps;
+    };
+    EXPECT_LE(walk(root), (qint64(1) << 24) + 1);
+    EXPECT_GT(walk(root), qint64(1) << 20);
+    root->dispose();
+}
