@@ -9,6 +9,7 @@
 #include "model/PictData.h"
 #include "strokes/vStrokesProcessor.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/PassGate.h"
 #include "tests/support/RenderAnnouncements.h"
 
 #include <QTimer>
@@ -52,6 +53,19 @@ private:
     quint32 property;
     double after;
     double before;
+};
+
+// A linear template whose thickness pass waits at a gate.
+class GatedLinear : public LinearStrokesTemplateData
+{
+public:
+    void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
+    {
+        if (gate)
+            gate->pass(context);
+        LinearStrokesTemplateData::applyThickness(context, strokes);
+    }
+    Gate *gate = nullptr;
 };
 
 struct Page
@@ -232,4 +246,33 @@ TEST(RenderToScreen, EditShowsUpAfterTheNextPass)
     EXPECT_NEAR(after, before / 2.0, 1.0) << before << " stripes before, " << after << " after";
     // Only a bound that a stuck or polling thread would break; the benchmark measures it.
     EXPECT_LT(elapsed, 5000);
+}
+
+TEST(RenderToScreen, DrawDuringAPassWaitsForItsNextTemplate)
+{
+    Page page;
+    ASSERT_TRUE(page.canvas.exposed);
+    // A second template, rendered first (children render last first), holds the pass.
+    Gate gate;
+    auto *gated = new GatedLinear;
+    gated->gate = &gate;
+    gated->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 3.0);
+    {
+        DocumentGuard::Hold edit(DocumentGuard::Edit);
+        page.mesh.as<GraphicsBaseData>()->appendChild(
+            vxGraphics(static_cast<StrokesTemplateData *>(gated)));
+    }
+    page.processor.onStartRendering(false);
+    gate.waitReached();
+
+    // The paint waits until the pass stepped out of the tree; the mesh is being rendered, so it
+    // shows none of its strokes yet.
+    std::thread opener = openWhenHeld(gate);
+    const QImage during = page.canvas.grab(QStringLiteral("render_to_screen_during_pass"));
+    opener.join();
+    EXPECT_EQ(page.stripesAcross(page.darkPixels(during)), 0);
+
+    ASSERT_TRUE(page.waitForPasses(1));
+    const QImage after = page.canvas.grab();
+    EXPECT_GE(page.stripesAcross(page.darkPixels(after)), 20);
 }

@@ -10,6 +10,7 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/vStrokesProcessor.h"
+#include "tests/support/PassGate.h"
 #include "tests/support/RenderAnnouncements.h"
 
 #include <QElapsedTimer>
@@ -51,44 +52,6 @@ public:
 
     vxGraphics installed;
     vxGraphics selection;
-};
-
-// Lets a test hold a pass inside a template: the render thread stops at the gate until the test
-// opens it, or until the pass is to break off.
-class Gate
-{
-public:
-    void pass(const StrokesRenderContext &context)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        reached = true;
-        changed.notify_all();
-        while (!open && !context.cancelled())
-            changed.wait_for(lock, std::chrono::milliseconds(1));
-        reached = false;
-    }
-    void openGate()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    void waitReached()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return reached; });
-    }
-    bool isInside()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return reached;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool reached = false;
-    bool open = false;
 };
 
 // One line across its rect; counts its generations and thickness passes, may stop at a gate or
@@ -164,17 +127,6 @@ struct Page
 };
 
 using Announcements = RenderAnnouncements;
-
-// The gate opens once the GUI thread waits for the pass to step out of the tree: the pass then
-// reaches its next checkpoint, where it pauses for the GUI thread.
-std::thread openWhenHeld(Gate &gate)
-{
-    return std::thread([&gate] {
-        while (!DocumentGuard::instance().isHeld())
-            std::this_thread::yield();
-        gate.openGate();
-    });
-}
 
 struct Processor
 {
