@@ -130,15 +130,22 @@ void vStrokesProcessor::onStartRendering(bool ignoreMask)
     const vxGraphics document = link ? link->document() : vxGraphics();
     const vxGraphics model = link ? link->model() : DocumentData::model(document);
 
+    bool pendingTransform = false;
+    {
+        DocumentGuard::Hold read(DocumentGuard::Read, guard);
+        pendingTransform = model && hasPendingTransform(model);
+    }
+    if (pendingTransform) {
+        // Baking a transform moves geometry a running pass may be reading: the pass breaks off
+        // (its groups keep their flags) and the pass this request arms renders them.
+        DocumentGuard::Hold edit(DocumentGuard::Edit, guard);
+        auto *base = model.as<GraphicsBaseData>();
+        base->setTransform(QTransform(base->transform()));
+    }
     bool maskReset = true;
     {
-        // The flags and transforms written here are read by a running pass, which pauses at its
-        // next checkpoint meanwhile.
-        DocumentGuard::Hold hold(DocumentGuard::Read, guard);
-        if (model && hasPendingTransform(model)) {
-            auto *base = model.as<GraphicsBaseData>();
-            base->setTransform(QTransform(base->transform()));
-        }
+        // Only flags change here: a running pass pauses at its next checkpoint meanwhile.
+        DocumentGuard::Hold read(DocumentGuard::Read, guard);
         if (link && link->accumulateSelection() && !hub()->renderAllPending()) {
             if (const vxGraphics selection = link->selectionGroup(false)) {
                 AllContinuity visitor;

@@ -434,3 +434,22 @@ TEST(RenderThread, ShutDownDuringAPassEndsTheThread)
     p.reset(); // the gate is never opened: the pass must break off
     EXPECT_TRUE(ProbeTemplate::of(t)->thicknessDirty);
 }
+
+TEST(RenderThread, StartRequestHandsAGroupsMoveToItsTemplates)
+{
+    Page page;
+    const vxGraphics t = ProbeTemplate::create();
+    const vxGraphics group = page.addGroup({t});
+    Announcements heard;
+    Processor p;
+    group.as<GraphicsBaseData>()->translate(10, 0);
+    {
+        DocumentGuard::Hold paint(DocumentGuard::Read); // the pass waits
+        p.thread.onStartRendering(false);
+        EXPECT_TRUE(group.as<GraphicsBaseData>()->transform().isIdentity());
+        EXPECT_EQ(t.as<GraphicsBaseData>()->transform(), QTransform::fromTranslate(10, 0));
+    }
+    ASSERT_TRUE(heard.waitForPasses(1));
+    // The pass took the move over into the template's strokes.
+    EXPECT_TRUE(t.as<GraphicsBaseData>()->transform().isIdentity());
+}
