@@ -11,6 +11,7 @@
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
+#include "strokes/StrokesGroupData.h"
 
 #include <QDebug>
 #include <QFont>
@@ -213,6 +214,8 @@ void vGLWidget::paintContent(QPainter &painter, DrawContext &context)
                 context.maskOverlay = false;
             }
         }
+        if (sectionPicture)
+            paintMaskOfSelectedGroup(painter, sectionPicture);
         if (pictureOnTop)
             drawTransformed(sectionPicture, full(), context);
     }
@@ -223,6 +226,50 @@ void vGLWidget::paintContent(QPainter &painter, DrawContext &context)
     if (rendering && progress > 0 && renderStart >= 0 && now() - renderStart > 1000 &&
         (options & ProgressBarOption))
         paintProgressBar(painter);
+}
+
+void vGLWidget::paintMaskOfSelectedGroup(QPainter &painter, const vxGraphics &sourcePicture)
+{
+    const auto *selected = selection.as<GraphicsGroupData>();
+    if (selected->childCount() != 1)
+        return;
+    vxGraphics object = selected->childAt(0);
+    if (isTemplate(object))
+        object = object.as<GraphicsBaseData>()->parent();
+    StrokesGroupData *group = StrokesGroupData::fromHandle(object);
+    if (!group || !group->mask_enabled)
+        return;
+    const vxGraphics mask = group->effectiveMask();
+    if (!mask)
+        return;
+
+    // The mask lies over the group when it is joined to it, else over the source picture.
+    const vxGraphics placedBy = group->joined_mask ? object : sourcePicture;
+    const QTransform placement = placedBy.as<GraphicsBaseData>()->transformUpTo(vxGraphics());
+    const QTransform combined =
+        mask.as<GraphicsBaseData>()->transform() * placement * painter.transform();
+    const QTransform saved = painter.transform();
+    painter.setTransform(combined);
+    if (const vxGraphics overlay = group->maskAlphaPicture()) {
+        PictData::setOpacity(overlay, 0.5);
+        DrawContext context;
+        context.painter = &painter;
+        context.devicePixelRatio = devicePixelRatio();
+        overlay.as<GraphicsBaseData>()->draw(context);
+    }
+    painter.setTransform(saved);
+
+    if (group->invert_mask)
+        return;
+    // What lies outside the mask's picture is shaded, out to the page background's edge.
+    const int ratio = devicePixelRatio();
+    painter.beginNativePainting();
+    GraphicsBaseData::pushGLTransform(combined * QTransform::fromScale(ratio, ratio));
+    CanvasGL::shadeRing(mask.as<GraphicsBaseData>()->boundingRect(),
+                        pageBackground.as<GraphicsBaseData>()->boundingRect(),
+                        QColor::fromRgbF(0.26666668, 0.2784314, 0.31764707, 0.5));
+    GraphicsBaseData::popGLTransform();
+    painter.endNativePainting();
 }
 
 void vGLWidget::paintProgressBar(QPainter &painter)

@@ -192,6 +192,8 @@ private:
     void drawTransformed(const vxGraphics &object, const QTransform &transform,
                          DrawContext &context);
     void paintProgressBar(QPainter &painter);
+    // The raster mask of the one selected strokes group, over the section's source picture.
+    void paintMaskOfSelectedGroup(QPainter &painter, const vxGraphics &sourcePicture);
     void paintContent(QPainter &painter, DrawContext &context);
 
     vxGraphics pageBackground;

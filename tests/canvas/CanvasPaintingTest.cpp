@@ -2,6 +2,7 @@
 
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
+#include "strokes/StrokesGroupData.h"
 #include "tests/support/RenderAnnouncements.h"
 
 #include <QProcess>
@@ -197,4 +198,56 @@ TEST(CanvasPainting, DevicePixelRatioTwoScalesEverything)
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(CanvasPainting, MaskOfTheSelectedGroupIsShownAndItsOutsideShaded)
+{
+    struct Case
+    {
+        const char *name;
+        bool selected;
+        bool inverted;
+        bool outsideShaded;
+        bool overlayShown;
+    };
+    const Case cases[] = {
+        {"selected", true, false, true, true},
+        {"selected, inverted", true, true, false, true},
+        {"not selected", false, false, false, false},
+    };
+    const QRgb white = qRgb(255, 255, 255);
+    const QRgb outside = qRgb(116, 119, 129); // the page background beyond the page
+    const QRgb shaded = qRgb(92, 95, 105);    // (68, 71, 81) at half over it
+    for (const Case &c : cases) {
+        const SourceImageState hidden(false, 0.9);
+        Scene scene;
+        QImage grey(100, 100, QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+        LrSectionData::setSourcePict(scene.model, PictData::create(grey, 1.0, 1.0));
+        const vxGraphics group = StrokesGroupData::create();
+        scene.model.as<GraphicsBaseData>()->appendChild(group);
+        StrokesGroupData *g = StrokesGroupData::fromHandle(group);
+        g->setMaskEnabled(true);
+        g->invert_mask = c.inverted;
+        // Black, where strokes show, over most of a white map.
+        QImage map(100, 100, QImage::Format_ARGB32);
+        map.fill(Qt::white);
+        for (int y = 20; y < 80; ++y)
+            for (int x = 20; x < 80; ++x)
+                map.setPixel(x, y, qRgb(0, 0, 0));
+        g->setMaskMap(map, QRectF(map.rect()));
+        if (c.selected)
+            scene.canvas->setSelected(group, true, false);
+
+        const QImage frame = scene.canvas.grab(QStringLiteral("mask_%1").arg(c.name));
+        // Left of the mask's picture (and of the page): shaded unless the mask is inverted.
+        EXPECT_TRUE(near(scene.at(frame, QPointF(-5, 50)), c.outsideShaded ? shaded : outside, 3))
+            << c.name;
+        // The tinted mask, at half opacity, is somewhere over the page; without a selection the
+        // page stays white.
+        bool tinted = false;
+        for (const QPointF p : {QPointF(3, 3), QPointF(50, 50)})
+            tinted = tinted || !near(scene.at(frame, p), white, 3);
+        EXPECT_EQ(tinted, c.overlayShown) << c.name;
+    }
 }
