@@ -31,6 +31,37 @@ int CurveOutlineBuilder::scaledSteps(int steps, double scale)
 bool CurveOutlineBuilder::build(const CurveData &curve, const CurveData &widthFunction, int steps,
                                 bool fit)
 {
+    if (!walkSides(curve, widthFunction, steps))
+        return false;
+    makeSide(sideA, left, fit);
+    makeSide(sideB, right, fit);
+    // Straight caps: the left side ends at the right side's end, the right side starts at the
+    // left side's start.
+    sideA.nodes.append(sideB.nodes.constLast());
+    sideB.nodes.prepend(sideA.nodes.constFirst());
+    buildPath();
+    return true;
+}
+
+bool CurveOutlineBuilder::buildPolygon(const CurveData &curve, const CurveData &widthFunction,
+                                       int steps)
+{
+    sideA.nodes.clear();
+    sideB.nodes.clear();
+    if (!walkSides(curve, widthFunction, steps))
+        return false;
+    path.moveTo(left.constFirst());
+    for (int i = 1; i < left.size(); ++i)
+        path.lineTo(left.at(i));
+    for (int i = right.size() - 1; i >= 0; --i)
+        path.lineTo(right.at(i));
+    path.closeSubpath();
+    return true;
+}
+
+bool CurveOutlineBuilder::walkSides(const CurveData &curve, const CurveData &widthFunction,
+                                    int steps)
+{
     path.clear();
     left.clear();
     right.clear();
@@ -98,17 +129,7 @@ bool CurveOutlineBuilder::build(const CurveData &curve, const CurveData &widthFu
     push(second);
     while (stepper.next())
         push(stepper.point);
-    if (left.isEmpty())
-        return false;
-
-    makeSide(sideA, left, fit);
-    makeSide(sideB, right, fit);
-    // Straight caps: the left side ends at the right side's end, the right side starts at the
-    // left side's start.
-    sideA.nodes.append(sideB.nodes.constLast());
-    sideB.nodes.prepend(sideA.nodes.constFirst());
-    buildPath();
-    return true;
+    return !left.isEmpty();
 }
 
 void CurveOutlineBuilder::makeSide(CurveData &side, const QVector<QPointF> &points, bool fit)

@@ -38,6 +38,9 @@ public:
     // their end nodes trimmed. False, with an empty outline, when there is nothing to draw: no
     // segments, fewer than two walk points, or no width function points.
     bool build(const CurveData &curve, const CurveData &widthFunction, int steps, bool fit);
+    // The same walk, with the pushed-out points joined by straight lines: for thumbnails, where
+    // a step is below a pixel and the side curves would cost most of the painting.
+    bool buildPolygon(const CurveData &curve, const CurveData &widthFunction, int steps);
 
     const QPainterPath &outline() const { return path; }
     // The pushed-out walk points of the last build, in walk order.
@@ -50,6 +53,8 @@ public:
     int stepsUsed() const { return usedSteps; }
 
 private:
+    // The walk that both outlines start with: fills `left` and `right`; false when it gives none.
+    bool walkSides(const CurveData &curve, const CurveData &widthFunction, int steps);
     void makeSide(CurveData &side, const QVector<QPointF> &points, bool fit);
     void buildPath();
 

@@ -515,7 +515,12 @@ void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext 
 
     if (const CurveData *function = widthFunctionOf(stroke)) {
         const int scaled = CurveOutlineBuilder::scaledSteps(steps, context.scale);
-        if (!scratch.outline.build(stroke, *function, scaled, context.fitStrokeOutlines))
+        // Thumbnails (scale below 1) take the straight outline of the same walk.
+        const bool built = context.scale < 1.0
+                               ? scratch.outline.buildPolygon(stroke, *function, scaled)
+                               : scratch.outline.build(stroke, *function, scaled,
+                                                       context.fitStrokeOutlines);
+        if (!built)
             return;
         const double pageStep =
             extent.length / (double(extent.segments) * scratch.outline.stepsUsed());

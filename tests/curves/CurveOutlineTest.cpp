@@ -177,3 +177,23 @@ TEST(CurveOutline, StepsAreCappedPerCurve)
 }
 
 } // namespace
+
+TEST(CurveOutline, PolygonOutlineJoinsTheSamePushedOutPoints)
+{
+    const vxGraphics line = CurveData::fromPoints({QPointF(0, 0), QPointF(100, 0)}, false,
+                                                  Qt::black, Qt::black);
+    const vxGraphics width =
+        CurveData::fromPoints({QPointF(0, 4), QPointF(1, 4)}, false, Qt::black, Qt::black);
+    CurveOutlineBuilder builder;
+    ASSERT_TRUE(builder.buildPolygon(*line.as<CurveData>(), *width.as<CurveData>(), 10));
+    const QPainterPath &outline = builder.outline();
+    // Along the left side, back along the right side, closed.
+    const int points = builder.leftPoints().size();
+    ASSERT_EQ(points, 11);
+    ASSERT_EQ(outline.elementCount(), 2 * points + 1);
+    for (int i = 0; i < points; ++i) {
+        EXPECT_EQ(QPointF(outline.elementAt(i)), builder.leftPoints().at(i));
+        EXPECT_EQ(QPointF(outline.elementAt(2 * points - 1 - i)), builder.rightPoints().at(i));
+    }
+    EXPECT_EQ(outline.boundingRect(), QRectF(0, -2, 100, 4));
+}

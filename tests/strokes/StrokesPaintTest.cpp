@@ -236,13 +236,16 @@ TEST(StrokesPaint, ThumbnailScaleWalksOutlinesWithFewerSteps)
         stroke({QPointF(0, 0), QPointF(25.9, 0), QPointF(25.9, 25.9)}, false, 4);
     const CurveData &curve = *line.as<CurveData>();
     const CurveData &width = *curve.widthFunction().as<CurveData>();
-    auto elementsWalkedWith = [&](int steps) {
+    // Thumbnails take the straight outline of the walk.
+    auto elementsWalkedWith = [&](int steps, bool thumbnail) {
         CurveOutlineBuilder builder;
-        EXPECT_TRUE(builder.build(curve, width, steps, false));
+        EXPECT_TRUE(thumbnail ? builder.buildPolygon(curve, width, steps)
+                              : builder.build(curve, width, steps, false));
         return builder.outline().elementCount();
     };
-    ASSERT_NE(elementsWalkedWith(6), elementsWalkedWith(5));
-    ASSERT_NE(elementsWalkedWith(6), elementsWalkedWith(7));
+    ASSERT_NE(elementsWalkedWith(6, true), elementsWalkedWith(5, true));
+    ASSERT_NE(elementsWalkedWith(6, true), elementsWalkedWith(7, true));
+    ASSERT_NE(elementsWalkedWith(25, false), elementsWalkedWith(24, false));
 
     Group group;
     group.g().appendChild(templateOf({line}));
@@ -258,7 +261,7 @@ TEST(StrokesPaint, ThumbnailScaleWalksOutlinesWithFewerSteps)
         const QVector<Recorder::Call> calls = record(group.g(), context);
         const QVector<Recorder::Call> outlines = only(calls, Recorder::Path);
         ASSERT_EQ(outlines.size(), 1) << c.scale;
-        EXPECT_EQ(outlines[0].elements, elementsWalkedWith(c.steps)) << c.scale;
+        EXPECT_EQ(outlines[0].elements, elementsWalkedWith(c.steps, c.scale < 1.0)) << c.scale;
         EXPECT_TRUE(outlines[0].cosmeticPen);
         EXPECT_EQ(outlines[0].penWidth, 1.0);
         ASSERT_FALSE(only(calls, Recorder::Polygon).isEmpty());
