@@ -3,15 +3,15 @@
 #include "curves/IntervalSet.h"
 #include "model/PictData.h"
 #include "strokes/CurvePiece.h"
+#include "strokes/EdgeCrossings.h"
 #include "strokes/PictureSampler.h"
-#include "strokes/PieceOverlap.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
+#include "strokes/WidthReader.h"
 
 #include <QHash>
 #include <QLineF>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -32,9 +32,6 @@ constexpr double DefaultInterval = 2.83;
 constexpr int OutsideBlue = 12345 & 0xff;
 // What a break outside the picture reads: blue 128, the dashes pass's value there.
 constexpr QRgb OutsideValue = 128;
-// Parameters that put the pseudo crossings at the ends of a curve before and after every other.
-constexpr double BeforeStart = -1.0;
-constexpr double AfterEnd = std::numeric_limits<double>::max();
 
 // Intervals gathered in any order and applied to a set at once. A stroke crossed by hundreds of
 // edges would otherwise grow and walk its set once per crossing: sorting the intervals once
@@ -55,7 +52,9 @@ public:
     // The union, sorted and disjoint; intervals that touch are merged as intervalsUnite does.
     IntervalSet united()
     {
-        std::sort(items.begin(), items.end());
+        // Crossings are mostly read along their stroke: the intervals often come sorted.
+        if (!std::is_sorted(items.begin(), items.end()))
+            std::sort(items.begin(), items.end());
         IntervalSet set;
         set.reserve(int(items.size()) * 2);
         for (const auto &[a, b] : items) {
@@ -126,17 +125,12 @@ int strokeIndexOf(const vxGraphics &curve)
     return isCurve(curve) ? curve.as<CurveData>()->strokeIndex : -1;
 }
 
-// Neighbouring edges: the same edge line or the next one of its hatching.
-bool neighbouringEdges(const vxGraphics &a, const vxGraphics &b)
+// Whether a and b are at most `reach` apart.
+bool within(const QPointF &a, const QPointF &b, double reach)
 {
-    if (!a || !b)
-        return false;
-    return std::abs(qint64(strokeIndexOf(a)) - qint64(strokeIndexOf(b))) <= 1;
-}
-
-double distance(const QPointF &a, const QPointF &b)
-{
-    return std::hypot(a.x() - b.x(), a.y() - b.y());
+    const double dx = a.x() - b.x();
+    const double dy = a.y() - b.y();
+    return dx * dx + dy * dy <= reach * reach;
 }
 
 // What the passes keep per stroke of the template while they read its crossings.
@@ -144,7 +138,8 @@ struct EdgedStroke
 {
     vxGraphics handle;
     CurveSegments segments;
-    CurveSegments widths; // no segments when the stroke has no usable width function
+    WidthReader widths;
+    bool widthsRead = false;
     IntervalSet continuity;
     IntervalSet dashes;
     IntervalSet edgedStart;
@@ -152,14 +147,17 @@ struct EdgedStroke
     IntervalBatch dashCuts;
     bool used = false;
 
-    double S() const { return segments.count; }
     // The curve parameter of a piece parameter on this stroke.
     double parameter(double t, double count) const { return t * segments.count / count; }
     double widthAt(double t, double count, double fallback)
     {
-        if (widths.count < 1)
+        if (!widthsRead) {
+            widths = WidthReader(handle);
+            widthsRead = true;
+        }
+        if (!widths.valid())
             return fallback;
-        return widths.pointAt(t * widths.count / count).y();
+        return widths.widthAt(t * widths.segmentCount() / count);
     }
 };
 
@@ -187,36 +185,34 @@ public:
     {
         if (context.edges.isEmpty())
             return false;
-        CurvePieceList pieces = context.edges;
-        owner.strokePieces(pieces, 1, -1);
-        overlapPieces(pieces);
-        findCurveCrossings(pieces, crossings, true);
-        dropRepeatedCrossings(crossings);
-        return !crossings.isEmpty();
+        crossings.find(context.edges, sources);
+        return !crossings.hits.empty();
     }
 
-    // The table entry of the crossing's stroke, made on first use; null for a piece that does
-    // not belong to the source curves.
-    EdgedStroke *strokeOf(const CurveCrossing &c)
+    const EdgeHit &hit(int i) const { return crossings.hits[i]; }
+    int edgeIndexOf(const EdgeHit &h) const { return crossings.edges[h.edge].strokeIndex; }
+    // Neighbouring edges: the same edge line or the next one of its hatching.
+    bool neighbouring(const EdgeHit &a, const EdgeHit &b) const
     {
-        const int k = c.listIndexB;
-        if (k < 0 || k >= int(table.size()) || c.curveB != sources.at(k))
-            return nullptr;
-        EdgedStroke &s = table[k];
+        return std::abs(qint64(edgeIndexOf(a)) - qint64(edgeIndexOf(b))) <= 1;
+    }
+
+    // The table entry of the crossing's stroke, made on first use; null for a stroke without
+    // segments.
+    EdgedStroke *strokeOf(const EdgeHit &h)
+    {
+        EdgedStroke &s = table[h.stroke];
         if (!s.used) {
+            const vxGraphics &curve = sources.at(h.stroke);
             s.used = true;
-            s.handle = c.curveB;
-            s.segments = CurveSegments(c.curveB);
-            CurveData *curve = c.curveB.as<CurveData>();
-            if (isCurve(curve->widthFunction()) &&
-                curve->widthFunction().as<CurveData>()->nodeCount() >= 2)
-                s.widths = CurveSegments(curve->widthFunction());
-            s.continuity = CurveData::intervalSet(c.curveB, 0);
-            s.edgedStart = CurveData::intervalSet(c.curveB, 5);
-            s.dashes = CurveData::intervalSet(c.curveB, 2);
+            s.handle = curve;
+            s.segments = CurveSegments(curve);
+            s.continuity = CurveData::intervalSet(curve, 0);
+            s.edgedStart = CurveData::intervalSet(curve, 5);
+            s.dashes = CurveData::intervalSet(curve, 2);
             if (s.dashes.isEmpty())
                 s.dashes = makeInterval(0.0, s.segments.count);
-            entryOf.insert(c.curveB.data(), k);
+            entryOf.insert(curve.data(), h.stroke);
         }
         return s.segments.count > 0 ? &s : nullptr;
     }
@@ -270,7 +266,7 @@ public:
     QVector<vxGraphics> sources;
     std::vector<EdgedStroke> table;
     QHash<const GraphicsData *, int> entryOf;
-    CurveCrossingList crossings;
+    EdgeCrossings crossings;
     PictureSampler sampler;
     const QImage *image = nullptr;
     double cellReach = 0.0;
@@ -296,9 +292,11 @@ vxGraphics crossStroke(const QPointF &from, const QPointF &to, double wE, double
     CurveData *curve = stroke.as<CurveData>();
     curve->strokeIndex = StrokesTemplateData::CrossStrokeIndex;
     curve->refresh();
-    CurveData::setIntervalSet(stroke, 5, whole);
-    CurveData::setIntervalSet(stroke, 0, whole);
-    CurveData::setIntervalSet(stroke, 1, whole);
+    // Sets 5, 0 and 1 drawn whole, the sets in between empty; one allocation for the list.
+    curve->intervalSets.resize(6);
+    curve->intervalSets[5] = whole;
+    curve->intervalSets[0] = whole;
+    curve->intervalSets[1] = whole;
     const vxGraphics widths =
         CurveData::fromPoints({QPointF(0, wE), QPointF(0, wG)}, false, Qt::black, none);
     widths.as<CurveData>()->refresh();
@@ -346,19 +344,17 @@ void StrokesTemplateData::crossStrokesInCells(StrokesRenderContext &context,
         }
         return;
     }
-    CurveCrossingList &x = pass.crossings;
-    for (const CurveCrossing &c : qAsConst(x))
-        pass.strokeOf(c);
-    linkCrossings(x);
 
     const double fallbackWidth = base_width * PointsPerMm;
     const IntervalSet whole = makeInterval(0.0, 1.0);
     QVector<vxGraphics> made;
-    for (const CurveCrossing &e : qAsConst(x)) {
-        if (e.keyA == 0 || e.keyB == 0 || e.nextB < 0)
+    const int count = int(pass.crossings.hits.size());
+    for (int i = 0; i < count; ++i) {
+        const EdgeHit &e = pass.hit(i);
+        if (e.nextOnStroke < 0)
             continue;
-        const CurveCrossing &g = x.at(e.nextB);
-        if (!neighbouringEdges(e.curveA, g.curveA))
+        const EdgeHit &g = pass.hit(e.nextOnStroke);
+        if (!pass.neighbouring(e, g))
             continue;
         EdgedStroke *s = pass.strokeOf(e);
         if (!s)
@@ -368,43 +364,41 @@ void StrokesTemplateData::crossStrokesInCells(StrokesRenderContext &context,
         // extrapolated from the neighbouring crossings when the edge ends there.
         QPointF u;
         QPointF w;
-        if (g.nextA >= 0)
-            u = x.at(g.nextA).point;
-        else if (g.prevA >= 0)
-            u = g.point - (x.at(g.prevA).point - g.point) * 0.5;
-        else if (e.nextA >= 0)
-            u = g.point + (x.at(e.nextA).point - e.point) * 0.5;
-        else if (e.prevA >= 0)
-            u = g.point - (x.at(e.prevA).point - e.point) * 0.5;
+        if (g.nextOnEdge >= 0)
+            u = pass.hit(g.nextOnEdge).point;
+        else if (g.prevOnEdge >= 0)
+            u = g.point - (pass.hit(g.prevOnEdge).point - g.point) * 0.5;
+        else if (e.nextOnEdge >= 0)
+            u = g.point + (pass.hit(e.nextOnEdge).point - e.point) * 0.5;
+        else if (e.prevOnEdge >= 0)
+            u = g.point - (pass.hit(e.prevOnEdge).point - e.point) * 0.5;
         else
             continue;
-        if (e.nextA >= 0)
-            w = x.at(e.nextA).point;
-        else if (e.prevA >= 0)
-            w = e.point - (x.at(e.prevA).point - e.point) * 0.5;
-        else if (g.nextA >= 0)
-            w = e.point + (x.at(g.nextA).point - g.point) * 0.5;
+        if (e.nextOnEdge >= 0)
+            w = pass.hit(e.nextOnEdge).point;
+        else if (e.prevOnEdge >= 0)
+            w = e.point - (pass.hit(e.prevOnEdge).point - e.point) * 0.5;
+        else if (g.nextOnEdge >= 0)
+            w = e.point + (pass.hit(g.nextOnEdge).point - g.point) * 0.5;
         else
-            w = e.point - (x.at(g.prevA).point - g.point) * 0.5;
+            w = e.point - (pass.hit(g.prevOnEdge).point - g.point) * 0.5;
 
-        if (!(distance(e.point, g.point) <= pass.cellReach) ||
-            !(distance(e.point, w) <= pass.cellReach))
+        if (!within(e.point, g.point, pass.cellReach) || !within(e.point, w, pass.cellReach))
             continue;
 
         const QPointF mid = (e.point + g.point) / 2.0;
-        const double b = pass.blueAt(mid);
-        const double M = s->parameter(e.tB, e.countB);
-        const double N = s->parameter(g.tB, g.countB);
+        const double M = s->parameter(e.tStroke, e.countStroke);
+        const double N = s->parameter(g.tStroke, g.countStroke);
         if (!containsSorted(s->continuity, M) || !containsSorted(s->continuity, N))
             continue;
-        const double O = pass.share(b);
+        const double O = pass.share(pass.blueAt(mid));
         const double P = (N - M) * O * 0.5;
         s->dashCuts.add(M - P, N + P);
         s->edged.add(M, N);
 
         // A stroke without widths crosses with its base width.
-        const double wE = s->widthAt(e.tB, e.countB, fallbackWidth);
-        const double wG = s->widthAt(g.tB, g.countB, fallbackWidth);
+        const double wE = s->widthAt(e.tStroke, e.countStroke, fallbackWidth);
+        const double wG = s->widthAt(g.tStroke, g.countStroke, fallbackWidth);
 
         double a = QLineF(e.point, w).angleTo(QLineF(e.point, g.point));
         if (a > 180.0)
@@ -440,63 +434,34 @@ void StrokesTemplateData::breakStrokesAtEdges(StrokesRenderContext &context,
     EdgedPass pass(*this, context);
     if (!pass.findCrossings())
         return;
-    CurveCrossingList &x = pass.crossings;
-    const int real = x.size();
-
-    // Pseudo crossings at both ends of every stroke and edge met, so that every real crossing
-    // has a next one along its edge.
-    QSet<const GraphicsData *> met;
-    for (int i = 0; i < real; ++i) {
-        const CurveCrossing p = x.at(i);
-        if (!met.contains(p.curveB.data()) && pass.strokeOf(p)) {
-            met.insert(p.curveB.data());
-            const CurveData *stroke = p.curveB.as<CurveData>();
-            for (const bool start : {true, false}) {
-                CurveCrossing end;
-                end.curveB = p.curveB;
-                end.roleB = p.roleB;
-                end.listIndexB = p.listIndexB;
-                end.countB = p.countB;
-                end.tB = start ? BeforeStart : AfterEnd;
-                end.point = (start ? stroke->nodes.first() : stroke->nodes.last()).point();
-                x.append(end);
-            }
-        }
-        if (isCurve(p.curveA) && !met.contains(p.curveA.data())) {
-            met.insert(p.curveA.data());
-            const CurveData *edge = p.curveA.as<CurveData>();
-            for (const bool start : {true, false}) {
-                CurveCrossing end;
-                end.curveA = p.curveA;
-                end.roleA = p.roleA;
-                end.listIndexA = p.listIndexA;
-                end.countA = p.countA;
-                end.tA = start ? BeforeStart : AfterEnd;
-                end.point = (start ? edge->nodes.first() : edge->nodes.last()).point();
-                x.append(end);
-            }
-        }
-    }
-    linkCrossings(x);
-
-    for (int i = 0; i < real; ++i) {
-        const CurveCrossing &p = x.at(i);
-        if (!p.curveA || p.nextB < 0 || p.nextA < 0)
-            continue;
+    const int count = int(pass.crossings.hits.size());
+    for (int i = 0; i < count; ++i) {
+        const EdgeHit &p = pass.hit(i);
         EdgedStroke *s = pass.strokeOf(p);
         if (!s)
             continue;
-        const double v = s->parameter(p.tB, p.countB);
+        // The next crossing along the stroke must be with the same or the next edge line.
+        if (p.nextOnStroke < 0)
+            continue;
+        const EdgeHit &F = pass.hit(p.nextOnStroke);
+        if (!pass.neighbouring(p, F))
+            continue;
+        // The next crossing along the edge, or where the edge ends.
+        QPointF q;
+        if (p.nextOnEdge >= 0) {
+            q = pass.hit(p.nextOnEdge).point;
+        } else {
+            const CurveData *edge = pass.crossings.edges[p.edge].curve;
+            if (!edge || edge->nodes.isEmpty())
+                continue;
+            q = edge->nodes.last().point();
+        }
+        if (!within(p.point, F.point, pass.cellReach) || !within(p.point, q, pass.cellReach))
+            continue;
+        const double v = s->parameter(p.tStroke, p.countStroke);
         const double brightness = pass.lightnessAt(s->segments.pointAt(v));
         const double Pb = brightness == 0.0 ? 0.0 : pass.share(brightness);
-        const CurveCrossing &F = x.at(p.nextB);
-        if (!neighbouringEdges(p.curveA, F.curveA))
-            continue;
-        const QPointF q = x.at(p.nextA).point;
-        if (!(distance(p.point, F.point) <= pass.cellReach) ||
-            !(distance(p.point, q) <= pass.cellReach))
-            continue;
-        const double H = s->parameter(F.tB, F.countB);
+        const double H = s->parameter(F.tStroke, F.countStroke);
         const double I = (H - v) * Pb;
         s->edged.add(v + I, H - I);
         s->dashCuts.add(v - I, H + I);

@@ -9,6 +9,7 @@
 #include "strokes/PieceOverlap.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
+#include "strokes/WidthReader.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -161,12 +162,15 @@ public:
         image_->marked |= QRect(QPoint(x0, y0), QPoint(x1, y1));
     }
 
-    bool mayCross(const CurvePiece &piece) const
+    // Whether the chord between two page points may cross a cutting chord.
+    bool mayCross(const QPointF &from, const QPointF &to) const
     {
-        const QPointF a = sampler.pixelOf(QPointF(piece.x0, piece.y0));
-        const QPointF b = sampler.pixelOf(QPointF(piece.x1, piece.y1));
-        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
-        if (!(length <= half - 1.0))
+        const QPointF a = sampler.pixelOf(from);
+        const QPointF b = sampler.pixelOf(to);
+        const double dx = b.x() - a.x();
+        const double dy = b.y() - a.y();
+        const double safe = half - 1.0;
+        if (!(dx * dx + dy * dy <= safe * safe))
             return true;
         return marked(a) || marked(b) || marked((a + b) / 2.0);
     }
@@ -175,8 +179,9 @@ private:
     // Marked, or outside the picture where nothing is known.
     bool marked(const QPointF &p) const
     {
-        const double x = std::round(p.x());
-        const double y = std::round(p.y());
+        // Nearest pixel: the coordinates are tested before they are turned into integers.
+        const double x = p.x() + 0.5;
+        const double y = p.y() + 0.5;
         if (!(x >= 0.0 && y >= 0.0 && x < image_->width && y < image_->height))
             return true;
         return image_->pixels[qsizetype(y) * image_->width + qsizetype(x)] != 0;
@@ -289,17 +294,17 @@ private:
         CurvePieceList sweep = cutting;
         int in = 0;
         int out = 0;
+        const auto near = [&band, &out](const QPointF &a, const QPointF &b) {
+            if (!band.on() || band.mayCross(a, b))
+                return true;
+            ++out;
+            return false;
+        };
         for (const StrokeCut &s : table) {
-            CurvePieceList candidates = curveToPiecesInRect(s.handle, cutterBox, 1, 1.0, -1);
+            CurvePieceList candidates = curveToPiecesInRect(s.handle, cutterBox, 1, 1.0, -1, near);
             overlapPieces(candidates);
-            for (const CurvePiece &piece : qAsConst(candidates)) {
-                if (!band.on() || band.mayCross(piece)) {
-                    sweep.append(piece);
-                    ++in;
-                } else {
-                    ++out;
-                }
-            }
+            in += candidates.size();
+            sweep += candidates;
         }
         CurveCrossingList found;
         findCurveCrossings(sweep, found, true);
@@ -345,8 +350,8 @@ private:
             return;
 
         CurveData *widths = function.as<CurveData>();
-        const CurveSegments widthSegments(function);
-        if (widthSegments.count < 1)
+        const WidthReader reader(s.handle);
+        if (!reader.valid())
             return;
         const int n = widths->nodeCount();
         const double S = s.segments.count;
@@ -354,8 +359,7 @@ private:
         const QPointF L0 = P - dB;
         const QPointF L1 = P + dB;
         const double base = owner.base_width * PointsPerMm;
-        int j0 = curveSegmentIndexAt(widthSegments.segmentList(), widthSegments.count * t / S);
-        j0 = std::clamp(j0, 0, n - 1);
+        const int j0 = std::clamp(reader.startNodeAt(reader.segmentCount() * t / S), 0, n - 1);
         CurveNode *node = widths->nodes.data();
         const auto walk = [&](int step) {
             double previous = -1.0;
@@ -387,11 +391,11 @@ private:
         if (T.back() < n)
             T.push_back(n);
 
-        CurveSegments widths;
-        if (s.curve->hasWidthFunction() && isCurve(s.curve->widthFunction()))
-            widths = CurveSegments(s.curve->widthFunction());
-        const bool hasWidths = widths.count > 0;
-        const double Sw = widths.count;
+        WidthReader widths;
+        if (s.curve->hasWidthFunction())
+            widths = WidthReader(s.handle);
+        const bool hasWidths = widths.valid();
+        const double Sw = widths.segmentCount();
         const bool pullBack = hasWidths && owner.curve_cup == 1;
 
         IntervalSet kept;
@@ -401,7 +405,7 @@ private:
             const double m = (a + b) / 2.0;
             QPointF Pm = s.segments.pointAt(m);
             if (hasWidths) {
-                const double d = widths.pointAt(m * Sw / n).x();
+                const double d = widths.offsetAt(m * Sw / n);
                 const QPointF normal = s.segments.normalAt(m, 0.001);
                 const double length = std::hypot(normal.x(), normal.y());
                 if (d != 0.0 && length > 0.0)
@@ -412,12 +416,12 @@ private:
             if (pullBack) {
                 // Only cut ends move: the stroke's own ends stay where they are.
                 if (a > 0.0) {
-                    const double w = widths.pointAt(a * Sw / n).y();
+                    const double w = widths.widthAt(a * Sw / n);
                     if (w > 0.0)
                         s.segments.advanceByLength(a, w / 2.0, a, 0.01);
                 }
                 if (b < n) {
-                    const double w = widths.pointAt(b * Sw / n).y();
+                    const double w = widths.widthAt(b * Sw / n);
                     if (w > 0.0)
                         s.segments.advanceByLength(b, -w / 2.0, b, 0.01);
                 }
