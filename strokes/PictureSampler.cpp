@@ -46,7 +46,8 @@ PictureSampler::ImageView PictureSampler::view(const QImage &image)
     return v;
 }
 
-QRgb PictureSampler::pixelValue(const QImage &image, const QPointF &pixel, double maxX, double maxY)
+QRgb PictureSampler::pixelValue(const QImage &image, const QPointF &pixel, double maxX,
+                                double maxY)
 {
     if (!(pixel.x() >= 0.0 && pixel.y() >= 0.0 && pixel.x() <= maxX && pixel.y() <= maxY))
         return 0xffffffu;

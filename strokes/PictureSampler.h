@@ -53,8 +53,7 @@ public:
     }
 
     // What a pass keeps of an image it reads for every sample, taken once per call.
-    struct ImageView
-    {
+    struct ImageView {
         const QImage *image = nullptr;
         const uchar *bits = nullptr; // set for 32-bit RGB formats, read directly
         qsizetype bytesPerLine = 0;
