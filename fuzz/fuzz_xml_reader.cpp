@@ -1,8 +1,43 @@
 #include "fuzz/FuzzSupport.h"
 #include "model/GraphicsData.h"
+#include "model/GraphicsGroupData.h"
+#include "model/PictData.h"
 #include "model/XmlObjectIo.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesRenderContext.h"
 
 #include <QDomDocument>
+#include <QSet>
+
+namespace {
+
+// Renders every strokes group of the tree once on a small picture, in one pass as the render
+// thread does, global edges included: whatever a file can say about templates, masks and meshes
+// must render without a crash, hang or huge allocation.
+void renderStrokesGroups(const vxGraphics &root)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(qRgb(128, 128, 128));
+    const vxGraphics picture = PictData::create(image, 64.0 / 595.0, 64.0 / 842.0);
+    StrokesRenderContext context;
+    QSet<const GraphicsData *> seen;
+    QVector<vxGraphics> pending{root};
+    while (!pending.isEmpty()) {
+        const vxGraphics object = pending.takeLast();
+        if (!object || seen.contains(object.data()))
+            continue;
+        seen.insert(object.data());
+        if (StrokesGroupData *group = StrokesGroupData::fromHandle(object)) {
+            group->setSourcePicture(picture);
+            group->render(context);
+            group->addGlobalEdges(context);
+        }
+        if (auto *children = dynamic_cast<GraphicsGroupData *>(object.data()))
+            pending += children->childList();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -29,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         release();
         return 0;
     }
+    renderStrokesGroups(object);
     // What was read must also write back.
     QDomDocument copy;
     QDomElement element;

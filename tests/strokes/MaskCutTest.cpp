@@ -1,10 +1,12 @@
 #include "ClipperReferee.h"
+#include "LinesTemplate.h"
 #include "TestTemplate.h"
 
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 #include "model/ClassIds.h"
 #include "model/PictData.h"
+#include "model/vEnvironment.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -454,6 +457,63 @@ TEST(MaskCut, GroupRenderCutsAtItsVectorMask)
         }
     }
     groupHandle->dispose();
+}
+
+TEST(MaskCut, GroupsRenderOnTwoThreadsAsTheyDoOnOne)
+{
+    // Two groups with vector masks, edges and edged strokes, rendered at the same time on two
+    // threads (as the render and the preview threads may), give what they give one after the
+    // other: the passes keep nothing of their own between calls.
+    struct Page
+    {
+        Page()
+        {
+            group = StrokesGroupData::create();
+            auto *g = StrokesGroupData::fromHandle(group);
+            g->setSourcePicture(pictureOver(400, 400, 2.0));
+            edged = LinesTemplate::create(parallelLines(QLineF(0, 5, 400, 5), QPointF(0, 9), 44));
+            LinesTemplate::of(edged)->edged_strokes = true;
+            LinesTemplate::of(edged)->crossed_dir = 0;
+            LinesTemplate::of(edged)->curve_cup = 1;
+            edge = LinesTemplate::create(parallelLines(QLineF(5, 0, 5, 400), QPointF(11, 0), 36));
+            LinesTemplate::of(edge)->is_edge = true;
+            g->appendChild(edged);
+            g->appendChild(edge);
+            g->addCurve(circle(QPointF(200, 200), 150));
+            g->addCurve(square(QPointF(200, 200), 50));
+        }
+        ~Page() { group->dispose(); }
+        void render()
+        {
+            StrokesRenderContext context;
+            StrokesGroupData::fromHandle(group)->render(context);
+        }
+        // Every drawn interval of the edged template, in child order.
+        QVector<IntervalSet> drawn() const
+        {
+            QVector<IntervalSet> sets;
+            for (const vxGraphics &s : LinesTemplate::of(edged)->childList())
+                sets << CurveData::intervalSet(s, 6);
+            return sets;
+        }
+        vxGraphics group;
+        vxGraphics edged;
+        vxGraphics edge;
+    };
+    vEnvironment::instance();
+    Page one;
+    one.render();
+    const QVector<IntervalSet> alone = one.drawn();
+    ASSERT_GT(alone.size(), 44);
+
+    Page a;
+    Page b;
+    std::thread first([&a] { a.render(); });
+    std::thread second([&b] { b.render(); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a.drawn(), alone);
+    EXPECT_EQ(b.drawn(), alone);
 }
 
 } // namespace
