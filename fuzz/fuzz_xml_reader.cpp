@@ -9,6 +9,13 @@
 #include <QDomDocument>
 #include <QSet>
 
+// Painting the preview icon of a rendered group starts fontconfig, which keeps what it loads
+// until the process ends; that is not ours to free.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 // Renders every strokes group of the tree once on a small picture, in one pass as the render
