@@ -223,6 +223,24 @@ public:
         return found == entryOf.constEnd() ? nullptr : &table[*found];
     }
 
+    // The corner of a cell at crossing `near`: the next crossing along its edge, or a point
+    // extrapolated from its previous one, or from the neighbours of the cell's other crossing
+    // `other` along that one's edge. False when neither crossing has a neighbour.
+    bool corner(const EdgeHit &near, const EdgeHit &other, QPointF &out) const
+    {
+        if (near.nextOnEdge >= 0)
+            out = hit(near.nextOnEdge).point;
+        else if (near.prevOnEdge >= 0)
+            out = near.point - (hit(near.prevOnEdge).point - near.point) * 0.5;
+        else if (other.nextOnEdge >= 0)
+            out = near.point + (hit(other.nextOnEdge).point - other.point) * 0.5;
+        else if (other.prevOnEdge >= 0)
+            out = near.point - (hit(other.prevOnEdge).point - other.point) * 0.5;
+        else
+            return false;
+        return true;
+    }
+
     // Blue of the pixel nearest to a page point, divided by 255.
     double blueAt(const QPointF &point) const
     {
@@ -360,28 +378,12 @@ void StrokesTemplateData::crossStrokesInCells(StrokesRenderContext &context,
         if (!s)
             continue;
 
-        // The far corner u near g and the near corner w near e, each on its own edge, or
-        // extrapolated from the neighbouring crossings when the edge ends there.
+        // The far corner u near g and the near corner w near e, each on its own edge; both
+        // exist exactly when either crossing has a neighbour along its edge.
         QPointF u;
         QPointF w;
-        if (g.nextOnEdge >= 0)
-            u = pass.hit(g.nextOnEdge).point;
-        else if (g.prevOnEdge >= 0)
-            u = g.point - (pass.hit(g.prevOnEdge).point - g.point) * 0.5;
-        else if (e.nextOnEdge >= 0)
-            u = g.point + (pass.hit(e.nextOnEdge).point - e.point) * 0.5;
-        else if (e.prevOnEdge >= 0)
-            u = g.point - (pass.hit(e.prevOnEdge).point - e.point) * 0.5;
-        else
+        if (!pass.corner(g, e, u) || !pass.corner(e, g, w))
             continue;
-        if (e.nextOnEdge >= 0)
-            w = pass.hit(e.nextOnEdge).point;
-        else if (e.prevOnEdge >= 0)
-            w = e.point - (pass.hit(e.prevOnEdge).point - e.point) * 0.5;
-        else if (g.nextOnEdge >= 0)
-            w = e.point + (pass.hit(g.nextOnEdge).point - g.point) * 0.5;
-        else
-            w = e.point - (pass.hit(g.prevOnEdge).point - g.point) * 0.5;
 
         if (!within(e.point, g.point, pass.cellReach) || !within(e.point, w, pass.cellReach))
             continue;

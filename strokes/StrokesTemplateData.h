@@ -4,8 +4,11 @@
 #include "strokes/CurvePiece.h"
 #include "strokes/InvalidationLevels.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QTransform>
 #include <QVector>
 
 struct CurvePiece;
@@ -244,6 +247,20 @@ public:
 
     // Set through the SelectedPreview property; marks the template in the preview panel.
     bool previewSelected = false;
+
+    // The grey values the thickness pass read at the samples of each base curve (by object
+    // number), kept while the picture and its place stay the same: an edit of the thickness
+    // parameters alone maps them to widths again without reading the picture. Used and written
+    // by the thread that renders the template.
+    struct ThicknessGreys
+    {
+        const void *picture = nullptr;
+        qint64 imageKey = 0;
+        QTransform toPixels;
+        bool invert = false;
+        QHash<quint32, QByteArray> samples;
+    };
+    ThicknessGreys thicknessGreys;
 
 protected:
     // The default thickness follows the installed document: a single-workspace document starts

@@ -414,31 +414,11 @@ TEST(MaskCut, GroupRenderCutsAtItsVectorMask)
 {
     // A strokes group whose vector mask is the circle: after the render every stroke keeps
     // only what lies inside it, in the intervals that are drawn as well.
-    class Lines : public TestTemplate
-    {
-    public:
-        void generateBase(StrokesRenderContext &) override
-        {
-            auto *group = sourceCurves().as<GraphicsGroupData>();
-            group->clear();
-            for (int i = 0; i < 9; ++i) {
-                const vxGraphics s = line(0, 40.0 * i + 35, 400, 40.0 * i + 35);
-                s.as<CurveData>()->strokeIndex = i;
-                group->append(s);
-            }
-        }
-        void applyContinuity(StrokesRenderContext &, const QVector<vxGraphics> &strokes,
-                             QVector<vxGraphics> &out) override
-        {
-            for (const vxGraphics &s : strokes)
-                CurveData::setIntervalSet(s, 0, makeInterval(0, 1));
-            out = strokes;
-        }
-    };
     const vxGraphics groupHandle = StrokesGroupData::create();
     StrokesGroupData *group = StrokesGroupData::fromHandle(groupHandle);
     group->setSourcePicture(pictureOver(400, 400, 2.0));
-    const vxGraphics t(new Lines);
+    const vxGraphics t =
+        LinesTemplate::create(parallelLines(QLineF(0, 35, 400, 35), QPointF(0, 40), 9));
     group->appendChild(t);
     const vxGraphics mask = circle(QPointF(200, 200), 150);
     group->addCurve(mask);
