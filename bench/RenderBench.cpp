@@ -250,24 +250,39 @@ vxGraphics cutter(int kind)
     return rect;
 }
 
+// The page rendered, its 0.5 mm 0° template, the thickness pass of that template, and a
+// context like the one its group's render hands to the combining passes.
+struct CombiningPage
+{
+    CombiningPage() : doc(document()), t((doc.render(), templateOf(doc, 0)))
+    {
+        reference = thicknessPassMs(doc, 0);
+        context.sourcePicture = doc.picture;
+    }
+    void report(benchmark::State &state) const
+    {
+        state.counters["thickness_ms"] = reference;
+        state.counters["peak_MB"] = peakMegabytes();
+    }
+
+    Document &doc;
+    StrokesTemplateData &t;
+    double reference = 0.0;
+    StrokesRenderContext context;
+};
+
 void BM_CutAtMaskCurves(benchmark::State &state)
 {
-    Document &doc = document();
-    doc.render();
-    StrokesTemplateData &t = templateOf(doc, 0);
-    const double reference = thicknessPassMs(doc, 0);
-    StrokesRenderContext context;
-    context.sourcePicture = doc.picture;
-    context.templateMaskCurves << cutter(int(state.range(0)));
+    CombiningPage page;
+    page.context.templateMaskCurves << cutter(int(state.range(0)));
     MaskCutScratch scratch;
-    context.cutScratch = &scratch;
+    page.context.cutScratch = &scratch;
     for (auto _ : state) {
-        t.restoreOwnIntervals();
-        t.cutAtMaskCurves(context, t.childList());
+        page.t.restoreOwnIntervals();
+        page.t.cutAtMaskCurves(page.context, page.t.childList());
     }
-    t.restoreOwnIntervals();
-    state.counters["thickness_ms"] = reference;
-    state.counters["peak_MB"] = peakMegabytes();
+    page.t.restoreOwnIntervals();
+    page.report(state);
 }
 
 void BM_EdgedStrokes(benchmark::State &state)
@@ -275,19 +290,15 @@ void BM_EdgedStrokes(benchmark::State &state)
     const int direction = int(state.range(0));
     // The share of the page's width whose edges take part: the crossings grow with it.
     const double share = state.range(1) / 100.0;
-    Document &doc = document();
-    doc.render();
-    StrokesTemplateData &t = templateOf(doc, 0);
-    const double reference = thicknessPassMs(doc, 0);
-    StrokesRenderContext context;
-    context.sourcePicture = doc.picture;
+    CombiningPage page;
+    StrokesTemplateData &t = page.t;
     CurvePieceList edges;
-    templateOf(doc, 1).edgeStrokePieces(edges);
+    templateOf(page.doc, 1).edgeStrokePieces(edges);
     for (const CurvePiece &piece : qAsConst(edges)) {
         if (piece.x1 <= PageRect.width() * share)
-            context.edges.append(piece);
+            page.context.edges.append(piece);
     }
-    CurvePieceList pieces = context.edges;
+    CurvePieceList pieces = page.context.edges;
     t.strokePieces(pieces, 1, -1);
     CurveCrossingList crossings;
     findCurveCrossings(pieces, crossings, true);
@@ -299,17 +310,16 @@ void BM_EdgedStrokes(benchmark::State &state)
     for (auto _ : state) {
         timer.start();
         t.restoreOwnIntervals();
-        t.applyEdgedStrokes(context);
+        t.applyEdgedStrokes(page.context);
         elapsed += timer.nsecsElapsed();
     }
     t.edged_strokes = false;
     t.restoreOwnIntervals();
-    t.applyEdgedStrokes(context);
+    t.applyEdgedStrokes(page.context);
     state.counters["crossings"] = crossings.size();
     state.counters["ns_per_crossing"] =
         crossings.isEmpty() ? 0.0 : double(elapsed) / state.iterations() / crossings.size();
-    state.counters["thickness_ms"] = reference;
-    state.counters["peak_MB"] = peakMegabytes();
+    page.report(state);
 }
 
 BENCHMARK(BM_CutAtMaskCurves)->ArgName("cutter")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
