@@ -8,10 +8,14 @@
 
 
 // The main of every benchmark program: the document objects need a Qt application, and the
-// benchmarks never open a window.
-inline int runBenchmarks(int argc, char **argv)
+// benchmarks never open a window. Programs that time OpenGL drawing keep the display when there
+// is one (the offscreen platform has no OpenGL); the others always run offscreen.
+enum class BenchDisplay { Offscreen, WhenAvailable };
+
+inline int runBenchmarks(int argc, char **argv, BenchDisplay display = BenchDisplay::Offscreen)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (display == BenchDisplay::Offscreen || qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     registerDocumentKinds();
     benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include "bench/BenchMain.h"
+#include "bench/BenchPage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,10 +20,7 @@
 
 namespace {
 
-// An A4 page in points, sampled at 300 dpi.
-const QRectF PageRect(0, 0, 595.0, 842.0);
-constexpr int PixelsWide = 2480;
-constexpr int PixelsHigh = 3508;
+using namespace BenchPage;
 
 enum Pass { BasePass, ThicknessPass, ContinuityPass, ColorPass, PassCount };
 const char *const PassNames[PassCount] = {"base_ms", "thickness_ms", "continuity_ms", "colour_ms"};
@@ -68,30 +66,6 @@ public:
     double lastThicknessNs = 0.0;
 };
 
-// A photo-like picture: soft light from two sides, a large round shape, fine texture and noise.
-QImage photoLikeImage()
-{
-    QImage image(PixelsWide, PixelsHigh, QImage::Format_RGB32);
-    quint32 seed = 12345u;
-    for (int y = 0; y < PixelsHigh; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        const double v = double(y) / PixelsHigh;
-        for (int x = 0; x < PixelsWide; ++x) {
-            const double u = double(x) / PixelsWide;
-            const double dx = u - 0.55;
-            const double dy = v - 0.4;
-            const double disc = std::exp(-(dx * dx + dy * dy) * 18.0);
-            double g = 0.25 + 0.45 * u * (1.0 - v) + 0.35 * disc +
-                       0.08 * std::sin(u * 90.0) * std::sin(v * 70.0);
-            seed = seed * 1664525u + 1013904223u;
-            g += ((seed >> 24) - 128) / 4096.0;
-            const int grey = std::max(0, std::min(255, int(g * 255.0)));
-            line[x] = qRgb(std::min(255, grey + 12), grey, std::max(0, grey - 10));
-        }
-    }
-    return image;
-}
-
 struct TemplateSetting
 {
     double mm;
@@ -118,7 +92,7 @@ struct Document
     {
         StrokesRenderContext context;
         context.requestFlags = 47;
-        context.pixelsPerPoint = 300 / 72;
+        context.pixelsPerPoint = PixelsPerPoint;
         mesh.as<StrokesGroupData>()->render(context);
     }
 
@@ -130,7 +104,7 @@ struct Document
         for (int i = 0; i < m->childCount(); ++i) {
             const StrokesTemplateData *t = StrokesTemplateData::fromHandle(m->childAt(i));
             for (const vxGraphics &stroke : t->sourceCurves().as<GraphicsGroupData>()->childList())
-                samples += std::max(2.0, stroke.as<CurveData>()->length(5) * (300 / 72));
+                samples += std::max(2.0, stroke.as<CurveData>()->length(5) * PixelsPerPoint);
         }
         return samples;
     }

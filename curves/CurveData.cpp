@@ -41,7 +41,10 @@ CurveData::CurveData()
     markChanged();
 }
 
-CurveData::~CurveData() = default;
+CurveData::~CurveData()
+{
+    releaseVertexBuffer();
+}
 
 vxGraphics CurveData::create(int reserve)
 {

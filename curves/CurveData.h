@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 class PiecewiseLinearFunction;
@@ -52,12 +53,48 @@ public:
     void rotate(const QPointF &centre, double angle) override;
     void setTransform(const QTransform &transform) override;
     void writeEps(QTextStream &stream, ExportContext &context) override;
+    void paint(QPainter &painter, const PaintContext &context) override;
+    void paintThumbnail(QPainter &painter, const QRectF &rect) override;
+    void draw(DrawContext &context) override;
+
+    // Painting. A curve with a width function in effect is filled as its variable-width outline
+    // (sides fitted when `fit`), outlined by a cosmetic one-pixel pen so that it is as wide as the
+    // width function says plus at most a device pixel, whatever the scale. Curves with a node that
+    // is not a finite number are not painted.
+    void paintVariableWidth(QPainter &painter, bool fit) const;
+
+    // GL drawing of a curve whose points are grid coordinates of a four-sided form: the curve is
+    // walked with 15 to 50 steps per segment (by its length on the form times the view scale),
+    // mapped through the form into a vertex buffer kept in the curve, and drawn as one line strip
+    // in the pen colour. The buffer is filled again only after the curve changed (drawDirty, set
+    // by every post-update), under the same name. `Form` is anything with
+    // `QPointF map(const QPointF &)` and `double curveLength(const vxGraphics &)`: the free
+    // meshes pass their FormCalculator. Needs a current context with GLEW initialised.
+    //
+    // A buffer belongs to the GL share group it was made in. A curve dropped (on any thread) or
+    // drawn in another share group hands its buffer back to that group, which deletes it at the
+    // next drawGLBuffer made in it; a destroyed group's buffers are gone with it.
+    template <class Form>
+    static void drawGLBuffer(const vxGraphics &curve, double viewScale, Form &form)
+    {
+        if (!curve || curve->classId() != 0x01002400u)
+            return;
+        curve.as<CurveData>()->drawVertexBuffer(
+            viewScale, [&form, &curve]() { return form.curveLength(curve); },
+            [&form](const QPointF &p) { return form.map(p); });
+    }
+    void drawVertexBuffer(double viewScale, const std::function<double()> &mappedLength,
+                          const std::function<QPointF(const QPointF &)> &map);
+    // Steps per segment of the GL walk: mappedLength × viewScale / segments, truncated, within
+    // 15 … 50; 15 for a length that is not a number or a curve without segments.
+    static int glStepsPerSegment(double mappedLength, double viewScale, int segments);
 
     // Whole curve.
     void setClosed(bool flag);
     void dropRepeatedEnd();
     void refresh();
     QPainterPath path() const;
+    QPainterPath outlinePath() const override { return path(); }
     bool nodeAt(int index, CurveNode &out) const;
     vxGraphics clone() const;
     vxGraphics transformed(const QTransform &transform) const;
@@ -137,10 +174,12 @@ public:
     bool drawDirty = true;
     quint32 vertexBuffer = 0;
     int vertexCount = 0;
+    quint64 vertexBufferGroup = 0; // serial of the GL share group that owns vertexBuffer
 
     QVector<IntervalSet> intervalSets;
 
 private:
+    void releaseVertexBuffer();
     int wrappedIndex(int index) const;
     bool readNodesCompressed(const QDomElement &nodesElement, int count);
 };

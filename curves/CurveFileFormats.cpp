@@ -187,6 +187,13 @@ bool CurveData::readXml(const QDomElement &element, XmlIoContext *context)
     return true;
 }
 
+void GraphFuncData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    GraphicsBaseData::forEachOwned(visit);
+    visit(widthFunc);
+    visit(widthProfileCurve);
+}
+
 bool GraphFuncData::readStream(ObjStreamReader &reader)
 {
     if (!GraphicsBaseData::readStream(reader))

@@ -154,7 +154,10 @@ double CurveData::distanceTo(const QPointF &point, double tolerance) const
 
 bool CurveData::hitTestDistance(const QPointF &point, double tolerance) const
 {
-    if (!bounds.contains(point))
+    // Grown by the tolerance: a straight horizontal or vertical curve has bounds without area,
+    // which contain no point at all.
+    const QRectF near = bounds.adjusted(-tolerance, -tolerance, tolerance, tolerance);
+    if (!near.contains(point))
         return false;
     if (closed && path().contains(point))
         return true;

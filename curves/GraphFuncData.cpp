@@ -1,5 +1,7 @@
 #include "curves/GraphFuncData.h"
 
+#include "curves/CurveData.h"
+
 #include "model/XmlObjectIo.h"
 
 #include <QDomDocument>
@@ -146,8 +148,13 @@ bool GraphFuncData::readXml(const QDomElement &element, XmlIoContext *context)
     widthFunc.reset();
     if (enbl_width_func) {
         const QDomElement functionElement = element.firstChildElement(QStringLiteral("WidthFunc"));
-        if (functionElement.hasChildNodes())
-            widthFunc = readGraphicsObject(functionElement, context);
+        // The passes and the outline builder read the function as a curve; another object
+        // there is a damaged file and reads as no function.
+        const vxGraphics function = functionElement.hasChildNodes()
+                                        ? readGraphicsObject(functionElement, context)
+                                        : vxGraphics();
+        if (isCurve(function))
+            widthFunc = function;
     }
     return true;
 }

@@ -18,6 +18,7 @@ public:
     void writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context) override;
     bool readXml(const QDomElement &element, XmlIoContext *context) override;
     bool readStream(ObjStreamReader &reader) override;
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
 
     double width() const { return lineWidth; }
     void setWidth(double width);

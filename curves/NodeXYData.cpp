@@ -33,6 +33,13 @@ vxGraphics BzNodeData::create()
     return vxGraphics(new BzNodeData);
 }
 
+void BzNodeData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    NodeXYData::forEachOwned(visit);
+    visit(control1);
+    visit(control2);
+}
+
 bool BzNodeData::readStream(ObjStreamReader &reader)
 {
     if (!NodeXYData::readStream(reader))

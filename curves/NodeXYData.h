@@ -31,6 +31,7 @@ public:
     GraphicsData *newInstance() const override { return new BzNodeData; }
     // The node's fields, then the two controls as complete object records.
     bool readStream(ObjStreamReader &reader) override;
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
 
     vxGraphics control1;
     vxGraphics control2;

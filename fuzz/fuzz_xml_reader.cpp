@@ -1,5 +1,4 @@
 #include "fuzz/FuzzSupport.h"
-#include "model/GraphicsData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
@@ -7,44 +6,18 @@
 #include "strokes/StrokesRenderContext.h"
 
 #include <QDomDocument>
+#include <QImage>
+#include <QPainter>
 #include <QSet>
 
-// Painting the preview icon of a rendered group starts fontconfig, which keeps what it loads
+#include <cmath>
+
+// Painting a group's preview icon after its render starts fontconfig, which keeps what it loads
 // until the process ends; that is not ours to free.
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
 }
-
-namespace {
-
-// Renders every strokes group of the tree once on a small picture, in one pass as the render
-// thread does, global edges included: whatever a file can say about templates, masks and meshes
-// must render without a crash, hang or huge allocation.
-void renderStrokesGroups(const vxGraphics &root)
-{
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(qRgb(128, 128, 128));
-    const vxGraphics picture = PictData::create(image, 64.0 / 595.0, 64.0 / 842.0);
-    StrokesRenderContext context;
-    QSet<const GraphicsData *> seen;
-    QVector<vxGraphics> pending{root};
-    while (!pending.isEmpty()) {
-        const vxGraphics object = pending.takeLast();
-        if (!object || seen.contains(object.data()))
-            continue;
-        seen.insert(object.data());
-        if (StrokesGroupData *group = StrokesGroupData::fromHandle(object)) {
-            group->setSourcePicture(picture);
-            group->render(context);
-            group->addGlobalEdges(context);
-        }
-        if (auto *children = dynamic_cast<GraphicsGroupData *>(object.data()))
-            pending += children->childList();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -52,32 +25,76 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+// Paints an object into a small image, its bounds laid onto it when they are usable: damaged
+// nodes, widths and counts reach the painters as they reach an export.
+static void paintSmall(GraphicsBaseData *drawable)
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = drawable->boundingRect();
+    const bool usable = std::isfinite(bounds.width()) && std::isfinite(bounds.height()) &&
+                        std::isfinite(bounds.left()) && std::isfinite(bounds.top()) &&
+                        bounds.width() > 0.0 && bounds.height() > 0.0;
+    QTransform fit;
+    if (usable &&
+        QTransform::quadToQuad(rectCorners(bounds), rectCorners(QRectF(0, 0, 64, 64)), fit))
+        painter.setTransform(fit);
+    drawable->paint(painter, PaintContext());
+}
+
+// Each strokes group read is rendered once on a small picture, in one pass as the render thread
+// does (global edges included), and painted on its own. Whole trees are not: a file whose groups
+// share subgroups in a doubling chain makes every walk over the tree (bounds, painting) take
+// 2^depth paths, and the fuzzer would stop at the first such file. The groups are found by a walk
+// that opens each object once.
+static void renderAndPaintStrokesGroups(const vxGraphics &root)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(qRgb(128, 128, 128));
+    const vxGraphics picture = PictData::create(image, 64.0 / 595.0, 64.0 / 842.0);
+    StrokesRenderContext context;
+    QSet<GraphicsData *> seen;
+    QVector<vxGraphics> open{root};
+    while (!open.isEmpty()) {
+        const vxGraphics next = open.takeLast();
+        if (!next || seen.contains(next.as<GraphicsData>()))
+            continue;
+        seen.insert(next.as<GraphicsData>());
+        if (StrokesGroupData *group = StrokesGroupData::fromHandle(next)) {
+            group->setSourcePicture(picture);
+            group->render(context);
+            group->addGlobalEdges(context);
+            paintSmall(group);
+        } else if (isGroupFamily(next)) {
+            open += next.as<GraphicsGroupData>()->childList();
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QDomDocument document;
     if (!document.setContent(QByteArray(reinterpret_cast<const char *>(data), int(size))))
         return 0;
-    XmlIoContext context;
-    const vxGraphics object = readGraphicsObject(document.documentElement(), &context);
-    // Children hold their parents: every tree the read made is released by taking it apart,
-    // including objects a damaged file left outside the root.
-    auto release = [&context, &object] {
-        for (const vxGraphics &made : qAsConst(context.objects))
-            made->dispose();
-        if (object)
-            object->dispose();
-    };
-    if (!object) {
-        release();
-        return 0;
+    // Used as a program uses the reader: whatever the read made and did not hand back is the
+    // reader's to free, so only the result is taken apart here.
+    vxGraphics object;
+    {
+        XmlIoContext context;
+        object = readGraphicsObject(document.documentElement(), &context);
     }
-    renderStrokesGroups(object);
+    if (!object)
+        return 0;
     // What was read must also write back.
     QDomDocument copy;
     QDomElement element;
     XmlIoContext writeContext;
     writeGraphicsObject(object, element, QStringLiteral("Copy"), copy, &writeContext);
     copy.appendChild(element);
-    release();
+    renderAndPaintStrokesGroups(object);
+    // Children hold their parents: the tree is released by taking it apart.
+    object->dispose();
     return 0;
 }

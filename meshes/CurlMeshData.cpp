@@ -20,6 +20,14 @@ vxGraphics CurlMeshData::create()
     return vxGraphics(new CurlMeshData);
 }
 
+void CurlMeshData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    FreeMeshData::forEachOwned(visit);
+    visit(legacyCurve1);
+    visit(spareHandle);
+    visit(legacyCurve2);
+}
+
 bool CurlMeshData::readStream(ObjStreamReader &reader)
 {
     if (!FreeMeshData::readStream(reader))

@@ -16,6 +16,7 @@ public:
     // Copies and undo snapshots read the XML into a new instance: it must stay a curl mesh.
     GraphicsData *newInstance() const override { return new CurlMeshData; }
     bool readStream(ObjStreamReader &reader) override;
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
 
     vxGraphics legacyCurve1;
     vxGraphics spareHandle;

@@ -55,15 +55,16 @@ double readDoubleAttribute(const QDomElement &e, const QString &name)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-// The node counts of an older form curve describe its four sides; they must cover no more
-// segments than the curve has, and every side needs two nodes.
+// The node counts of an older form curve describe its four sides, which meet at shared corner
+// nodes: together they cover every segment of the curve, and every side needs two nodes. Counts
+// that leave segments over would start the first column away from the first row's corner.
 bool sideCountsFit(const vxGraphics &formCurve, qint64 a, qint64 b, qint64 d, qint64 e)
 {
     CurveData *curve = curveOf(formCurve);
     if (!curve || a < 2 || b < 2 || d < 2 || e < 2)
         return false;
     const qint64 segments = curve->segments().size();
-    return a + b + d + e - 4 <= segments;
+    return a + b + d + e - 4 == segments;
 }
 
 int segmentStartNode(CurveData &curve, int segment)
@@ -225,6 +226,15 @@ void FreeMeshData::resetForm(const vxGraphics &mesh, const QRectF &rect)
         m->resetForm(rect);
 }
 
+void FreeMeshData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    StrokesGroupData::forEachOwned(visit);
+    for (const vxGraphics &edge : rowEdges)
+        visit(edge);
+    for (const vxGraphics &edge : columnEdges)
+        visit(edge);
+}
+
 void FreeMeshData::dispose()
 {
     rowEdges.clear();
@@ -290,8 +300,10 @@ void FreeMeshData::resetForm(const QRectF &rect)
     adoptEdges();
 }
 
-void FreeMeshData::applyFormData(const FormApplyData &data)
+bool FreeMeshData::applyFormData(const FormApplyData &data)
 {
+    if (data.closed && data.columnCurves.size() < 2)
+        return false;
     formFlags |= data.flags;
     rowEdges.clear();
     columnEdges.clear();
@@ -317,10 +329,9 @@ void FreeMeshData::applyFormData(const FormApplyData &data)
         rowEdges.append(makeEdge(item, data.closed));
     for (const FormCurveData &item : data.columnCurves)
         columnEdges.append(makeEdge(item, false));
-    if (data.closed && !columnEdges.isEmpty()) {
+    if (data.closed) {
         columnEdges.removeLast();
-        if (!columnEdges.isEmpty())
-            columnEdges.append(columnEdges.first());
+        columnEdges.append(columnEdges.first());
     }
 
     // Counts that disagree with the lists would send the mapping past the edges.
@@ -335,6 +346,7 @@ void FreeMeshData::applyFormData(const FormApplyData &data)
         formBounds = MeshForm::refreshBounds(*this);
     invalidate(ContinuityLevel);
     dropDrawCaches();
+    return true;
 }
 
 bool FreeMeshData::isRectangular() const

@@ -85,6 +85,7 @@ public:
     bool update() override;
     void postUpdate() override;
     void endUpdate() override;
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
     void dispose() override;
     bool readStream(ObjStreamReader &reader) override;
     QRectF boundingRect() const override;
@@ -101,7 +102,9 @@ public:
     void setCenterPoint(const QPointF &point) { center_ = point; }
 
     // Form replacement and editing.
-    void applyFormData(const FormApplyData &data);
+    // False (nothing changed) for a ring form with fewer than two column curves: its shared
+    // first-and-last column would be missing.
+    bool applyFormData(const FormApplyData &data);
     // False (form unchanged) when the side counts do not fit the curve.
     bool setForm(const vxGraphics &formCurve, int firstRowNodes, int firstColumnNodes,
                  int lastRowNodes, int lastColumnNodes);

@@ -10,6 +10,7 @@ constexpr quint32 GroupFamily = 0x01000100u;
 constexpr quint32 LayerFamily = 0x01000180u;
 constexpr quint32 SectionFamily = 0x01000182u;
 constexpr quint32 TemplateFamily = 0x01001100u;
+constexpr quint32 CurveFamily = 0x01002400u;
 constexpr quint32 StrokesGroupFamily = 0x01004100u;
 
 constexpr quint32 Component = 0x00000502u;

@@ -24,7 +24,7 @@ constexpr quint32 pictureFamily = 0x01000200u;
 
 bool isPicture(const vxGraphics &object)
 {
-    return object && (object->classId() & pictureFamily) == pictureFamily;
+    return familyMember<PictData>(object, pictureFamily) != nullptr;
 }
 
 DocumentData *documentOf(const vxGraphics &object)
@@ -53,11 +53,12 @@ QSize compositePixelSize(const QSizeF &sizeMm, double dpi)
 // Draws every picture of the group into the page image, at its place on the page.
 void drawPictures(QImage &page, const QTransform &pageToPixels, const vxGraphics &images)
 {
-    if (!isGroupFamily(images) || page.isNull())
+    const GraphicsGroupData *group = groupOf(images);
+    if (!group || page.isNull())
         return;
     QPainter painter(&page);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const vxGraphics &picture : images.as<GraphicsGroupData>()->childList()) {
+    for (const vxGraphics &picture : group->childList()) {
         if (!isPicture(picture))
             continue;
         auto *base = picture.as<GraphicsBaseData>();
@@ -245,8 +246,8 @@ bool DocumentData::readXml(const QDomElement &element, XmlIoContext *context)
 bool DocumentData::update()
 {
     bool changed = updateObject(modelRoot);
-    if (isGroupFamily(imageGroup)) {
-        for (const vxGraphics &picture : imageGroup.as<GraphicsGroupData>()->childList()) {
+    if (const GraphicsGroupData *group = groupOf(imageGroup)) {
+        for (const vxGraphics &picture : group->childList()) {
             if (updateObject(picture))
                 changed = true;
         }
@@ -256,8 +257,8 @@ bool DocumentData::update()
 
 void DocumentData::postUpdate()
 {
-    if (isGroupFamily(imageGroup)) {
-        for (const vxGraphics &picture : imageGroup.as<GraphicsGroupData>()->childList()) {
+    if (const GraphicsGroupData *group = groupOf(imageGroup)) {
+        for (const vxGraphics &picture : group->childList()) {
             if (!picture)
                 continue;
             if (picture->updateState == UpdateUpdated || picture->updateState == UpdatePostUpdated)
@@ -273,8 +274,8 @@ void DocumentData::postUpdate()
 
 void DocumentData::endUpdate()
 {
-    if (isGroupFamily(imageGroup)) {
-        for (const vxGraphics &picture : imageGroup.as<GraphicsGroupData>()->childList())
+    if (const GraphicsGroupData *group = groupOf(imageGroup)) {
+        for (const vxGraphics &picture : group->childList())
             endUpdateObject(picture);
     }
     endUpdateObject(modelRoot);
@@ -282,6 +283,14 @@ void DocumentData::endUpdate()
 
 // Pictures read from a file have the picture group as their parent, so the group is torn down
 // with the model, or the two would keep each other alive.
+void DocumentData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    GraphicsBaseData::forEachOwned(visit);
+    visit(compositePict);
+    visit(imageGroup);
+    visit(modelRoot);
+}
+
 void DocumentData::dispose()
 {
     if (modelRoot)
@@ -425,9 +434,10 @@ void DocumentData::setModel(const vxGraphics &document, const vxGraphics &model)
 void DocumentData::addImage(const vxGraphics &document, const vxGraphics &picture)
 {
     DocumentData *data = documentOf(document);
-    if (!data || !isPicture(picture) || !isGroupFamily(data->imageGroup))
+    GraphicsGroupData *images = data ? groupOf(data->imageGroup) : nullptr;
+    if (!images || !isPicture(picture))
         return;
-    data->imageGroup.as<GraphicsGroupData>()->append(picture);
+    images->append(picture);
     data->compositeStale = true;
     picture->markChanged();
     data->markChanged();

@@ -46,6 +46,7 @@ public:
     bool update() override;
     void postUpdate() override;
     void endUpdate() override;
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
     void dispose() override;
     QRectF boundingRect() const override;
     void draw(DrawContext &context) override;

@@ -1,14 +1,103 @@
 #include "model/GraphicsBaseData.h"
 
+#include "model/AppLog.h"
+#include "model/ExportContext.h"
 #include "model/PictData.h"
+#include "model/ProgressClock.h"
+#include "model/vEnvironment.h"
 
 #include <QImage>
 #include <QOpenGLContext>
+#include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QSaveFile>
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+
+namespace {
+
+// The raster size of the page at the resolution, or an empty size when the page and resolution
+// make no picture or one over the bounds. Checked in reals so that a NaN, an infinite or a huge
+// page never reaches an int.
+QSize exportPixelSize(const QRectF &page, int dpi)
+{
+    if (dpi <= 0)
+        return QSize();
+    const double factor = dpi / 72.0;
+    const double w = page.width() * factor;
+    const double h = page.height() * factor;
+    if (!(w >= 1.0 && h >= 1.0 && w < maxImageSide + 1.0 && h < maxImageSide + 1.0))
+        return QSize();
+    const QSize size{int(w), int(h)};
+    if (qint64(size.width()) * size.height() > maxImagePixels)
+        return QSize();
+    return size;
+}
+
+bool writeRaster(GraphicsBaseData &object, QSaveFile &file, const QSize &size, int dpi,
+                 const char *format, const PaintContext &context)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull())
+        return false;
+    const int dotsPerMetre = int(std::min(dpi * 39.37, double(INT_MAX)));
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    image.fill(Qt::white);
+
+    ProgressClock::restart();
+    vEnvironment::instance()->beginRendering(QStringLiteral("Export PNG/JPG"));
+    QPainter painter(&image);
+    const double factor = dpi / 72.0;
+    painter.setTransform(QTransform::fromScale(factor, factor));
+    object.paint(painter, context);
+    painter.end();
+    vEnvironment::instance()->finishRendering(true);
+
+    return image.save(&file, format);
+}
+
+// Viewers refuse pages over 200 inches a side (14400 points, the PDF reference's limit).
+bool pdfPageUsable(const QRectF &page, int dpi)
+{
+    const double maxPdfSide = 14400.0;
+    return dpi > 0 && page.width() > 0.0 && page.height() > 0.0 && page.width() <= maxPdfSide &&
+           page.height() <= maxPdfSide;
+}
+
+// One page of the page's size in points, painted as the raster is; the strokes stay vectors.
+bool writePdf(GraphicsBaseData &object, QSaveFile &file, const QRectF &page, int dpi,
+              const PaintContext &context)
+{
+    const QPageSize pageSize(page.size(), QPageSize::Point, QString(), QPageSize::ExactMatch);
+    if (!pageSize.isValid())
+        return false;
+    QPdfWriter writer(&file);
+    writer.setCreator(QStringLiteral("Tessarin"));
+    writer.setResolution(dpi);
+    if (!writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF())))
+        return false;
+
+    vEnvironment::instance()->beginRendering(QStringLiteral("Export PDF"));
+    QPainter painter;
+    const bool painting = painter.begin(&writer);
+    if (painting) {
+        const double factor = writer.resolution() / 72.0;
+        painter.setTransform(QTransform::fromScale(factor, factor));
+        object.paint(painter, context);
+    }
+    const bool written = painting && painter.end();
+    vEnvironment::instance()->finishRendering(written);
+    return written;
+}
+
+} // namespace
 
 GraphicsBaseData::GraphicsBaseData() = default;
 
@@ -53,6 +142,13 @@ void GraphicsBaseData::setProperty(quint32 id, const QVariant &value)
 void GraphicsBaseData::dispose()
 {
     parentHandle.reset();
+}
+
+void GraphicsBaseData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    for (const vxGraphics &linked : linkedObjects)
+        visit(linked);
+    visit(previewIconHandle);
 }
 
 void GraphicsBaseData::paint(QPainter &, const PaintContext &) {}
@@ -201,13 +297,19 @@ bool GraphicsBaseData::selectedAncestor(const vxGraphics &object, vxGraphics &ou
 QImage GraphicsBaseData::renderPreview(const QSize &size, const PaintContext &context)
 {
     QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
     image.fill(0x00FFFFFF);
     const QRectF bounds = boundingRect();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (bounds.height() > 0) {
-        const int width = int(size.height() * bounds.width() / bounds.height());
-        const QRectF target(0, 0, width, size.height());
+    if (bounds.width() > 0 && bounds.height() > 0) {
+        // The object keeps its aspect at the image's height; one too wide for the image (an icon
+        // held to maxPreviewAspect) is fitted to the width instead of being cut off.
+        const double aspect = bounds.width() / bounds.height();
+        QRectF target(0, 0, size.height() * aspect, size.height());
+        if (!(target.width() <= size.width()))
+            target = QRectF(0, 0, size.width(), size.width() / aspect);
         QTransform fit;
         if (QTransform::quadToQuad(rectCorners(bounds), rectCorners(target), fit))
             painter.setTransform(fit);
@@ -228,12 +330,16 @@ bool GraphicsBaseData::previewIcon(vxGraphics &out, const PaintContext &context)
 
 void GraphicsBaseData::makePreviewIcon()
 {
-    const QRectF bounds = boundingRect();
-    const double aspect =
-        (bounds.width() > 0 && bounds.height() > 0) ? bounds.width() / bounds.height() : 1.0;
     PaintContext context;
     context.previewMode = true;
-    const QImage image = renderPreview(QSize(int(256 * aspect), 256), context);
+    const QRectF bounds = boundingRect();
+    const QSize size = previewIconSize(bounds, 256);
+    // An icon is a thumbnail: painted at its own scale, strokes painters take fewer steps and
+    // skip what would not reach a pixel, so the icon a render ends with costs a fraction of the
+    // render instead of several times it.
+    if (bounds.height() > 0 && std::isfinite(bounds.height()))
+        context.scale = std::min(1.0, size.height() / bounds.height());
+    const QImage image = renderPreview(size, context);
     previewIconHandle = BigPictData::create(image, 1.0, 1.0);
 }
 
@@ -278,6 +384,77 @@ void GraphicsBaseData::previewOrEmpty(vxGraphics &out)
     static const vxGraphics empty = PictData::create(QImage(QStringLiteral(":/images/empty.png")),
                                                      1.0, 1.0);
     out = empty;
+}
+
+QPainterPath GraphicsBaseData::outlinePath() const
+{
+    return QPainterPath();
+}
+
+bool GraphicsBaseData::exportImage(const QString &fileName, const ExportContext &context)
+{
+    const char *rasterFormat = nullptr;
+    switch (context.format) {
+    case ExportContext::JPG:
+        rasterFormat = "JPG";
+        break;
+    case ExportContext::PNG:
+        rasterFormat = "PNG";
+        break;
+    case ExportContext::PDF:
+        break;
+    default:
+        // EPS and AI files come from the PostScript writer, SVG is not written at all.
+        return false;
+    }
+
+    const QRectF &page = context.page;
+    const QSize pixels = rasterFormat ? exportPixelSize(page, context.dpi) : QSize();
+    const bool usable = rasterFormat ? !pixels.isEmpty() : pdfPageUsable(page, context.dpi);
+    if (!usable) {
+        appendLog(QStringLiteral("error in writing %1: no picture of %2 x %3 points at %4 dpi")
+                      .arg(fileName)
+                      .arg(page.width())
+                      .arg(page.height())
+                      .arg(context.dpi));
+        return false;
+    }
+
+    // The strokes must all be there: a preview that cancels painting meanwhile does not count.
+    PaintContext paintContext;
+    paintContext.ignoreCancel = true;
+
+    // Written beside the target and renamed over it only when complete, so a failed export
+    // leaves an older file whole.
+    QSaveFile file(fileName);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        written = rasterFormat
+                      ? writeRaster(*this, file, pixels, context.dpi, rasterFormat, paintContext)
+                      : writePdf(*this, file, page, context.dpi, paintContext);
+    }
+    if (!written || !file.commit()) {
+        appendLog(QStringLiteral("error in writing ") + fileName);
+        return false;
+    }
+    return true;
+}
+
+QSize previewIconSize(const QRectF &bounds, int height)
+{
+    if (height <= 0)
+        return QSize();
+    height = std::min(height, maxImageSide / maxPreviewAspect);
+    double aspect = 1.0;
+    if (bounds.width() > 0 && bounds.height() > 0)
+        aspect = bounds.width() / bounds.height();
+    if (!(aspect >= 0.0)) // infinite by infinite
+        aspect = 1.0;
+    if (aspect > maxPreviewAspect) {
+        const int width = maxPreviewAspect * height;
+        return QSize(width, std::max(1, int(width / aspect)));
+    }
+    return QSize(std::max(1, int(height * aspect)), height);
 }
 
 void GraphicsBaseData::pushGLTransform(const QTransform &t)

@@ -18,6 +18,7 @@ class ObjStreamReader;
 class QImage;
 class QKeyEvent;
 class QPainter;
+class QPainterPath;
 class QTextStream;
 class vCanvasEvent;
 
@@ -32,6 +33,9 @@ struct PaintContext {
     bool previewMode = false;        // painting a preview icon: section layers paint all levels
     int level = -1;                  // -1: every level
     QColor paperColor = Qt::white;
+    // Set while an export paints: the strokes painters then go on whatever the process-wide
+    // paint-cancel flag says, since a preview that raises it must not cost an export its strokes.
+    bool ignoreCancel = false;
 };
 
 // Made by the canvas for every repaint.
@@ -137,6 +141,21 @@ public:
     // a section above changed how it masks them, or everything must be rendered again.
     virtual void enclosingMaskChanged() {}
     virtual void invalidateAllStrokes() {}
+    // The outline in the object's own coordinates, for the section layers' mask overlay: curves
+    // (above this folder) answer their painter path; everything else an empty path.
+    virtual QPainterPath outlinePath() const;
+
+    // Paints the object into a PNG or JPEG image, or a PDF page, of the context's page size and
+    // resolution, with the page's top left at the origin whatever the page's own x and y. False,
+    // with any old file left as it was, for other formats, a resolution or page that makes no
+    // picture, a raster over the bounds of pictures read from files (maxImageSide a side,
+    // maxImagePixels in all: 1 GiB of ARGB32), and a file that cannot be written.
+    bool exportImage(const QString &fileName, const ExportContext &context);
+    // Every object this one holds a handle to besides its children and its parent: links, the
+    // preview icon and the slots a class adds (pictures, curves, edges). The file readers walk it
+    // to tell which of the objects they made a result keeps, so a class that keeps an object in a
+    // slot of its own lists it here.
+    virtual void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const;
 
     static void setParent(const vxGraphics &object, const vxGraphics &parent);
     const vxGraphics &parent() const { return parentHandle; }
@@ -173,6 +192,14 @@ protected:
     vxGraphics previewIconHandle;
     QHash<quint32, QVariant> variants;
 };
+
+// A preview icon is at most this many times as wide as it is high; a wider object gets a lower
+// icon of the same aspect, so a long thin line cannot ask for millions of pixels.
+constexpr int maxPreviewAspect = 8;
+// The pixel size of a preview icon of the given height for an object with these bounds: the
+// object's aspect (1 when the bounds are empty), held to maxPreviewAspect, at least one pixel each
+// way. Empty for a height that is not positive.
+QSize previewIconSize(const QRectF &bounds, int height);
 
 void drawGLRect(const QRectF &rect, const QColor &color);
 // The four corners of a rectangle, as QTransform::quadToQuad wants them (no closing point).

@@ -2,10 +2,14 @@
 
 #include <QAtomicInteger>
 
+#include <atomic>
+
 namespace {
 // The serial is handed out on any thread that first needs an id (GUI, render, reader), so the
 // counter is atomic: two objects must never share an id.
 QAtomicInteger<quint32> objectIdCounter(0);
+// Only counted: no ordering with anything else is needed, so the cost is one uncontended add.
+std::atomic<int> liveObjects{0};
 } // namespace
 
 vxGraphics::vxGraphics(GraphicsData *object) noexcept : d(object)
@@ -59,8 +63,20 @@ vxGraphics &vxGraphics::operator=(vxGraphics &&other) noexcept
     return *this;
 }
 
-GraphicsData::GraphicsData() = default;
-GraphicsData::~GraphicsData() = default;
+GraphicsData::GraphicsData()
+{
+    liveObjects.fetch_add(1, std::memory_order_relaxed);
+}
+
+GraphicsData::~GraphicsData()
+{
+    liveObjects.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int GraphicsData::liveCount()
+{
+    return liveObjects.load(std::memory_order_relaxed);
+}
 
 bool GraphicsData::accept(vxObjectAcceptor *visitor)
 {

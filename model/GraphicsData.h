@@ -61,6 +61,8 @@ public:
     static QString captionOf(const vxGraphics &object);
     quint32 ensureObjectId();
     quint32 objectId() const { return object_id; }
+    // Document objects alive in the process, on every thread; tests count what a read leaves.
+    static int liveCount();
 
     // Writes the attributes common to every object into its element.
     void writeAttributes(QDomElement &element) const;
@@ -100,6 +102,16 @@ void postUpdateObject(const vxGraphics &object);
 void endUpdateObject(const vxGraphics &object);
 // Runs the three phases over the given roots in order, as the canvas does before drawing.
 void validateObjects(std::initializer_list<vxGraphics> roots);
+
+// The object as a T when its type code is of the family ((code & mask) == mask) and the object
+// really is a T. The code alone does not decide: a plug-in object, a damaged file's type code or
+// a test double can carry a family's bits without being of its class.
+template <class T> T *familyMember(const vxGraphics &object, quint32 mask)
+{
+    if (!object || (object->classId() & mask) != mask)
+        return nullptr;
+    return dynamic_cast<T *>(object.data());
+}
 
 // Visitor over document trees. Answering true from visit stops the whole walk; setting
 // skipChildren while visiting a group keeps the walk out of that group.

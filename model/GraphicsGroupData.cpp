@@ -335,10 +335,8 @@ GroupStructure GraphicsGroupData::structure()
     GroupStructure snapshot(new GroupStructureData);
     snapshot->children = children;
     for (const vxGraphics &child : qAsConst(children)) {
-        if (isGroupFamily(child)) {
-            snapshot->nested.insert(child->ensureObjectId(),
-                                    child.as<GraphicsGroupData>()->structure());
-        }
+        if (GraphicsGroupData *group = groupOf(child))
+            snapshot->nested.insert(child->ensureObjectId(), group->structure());
     }
     return snapshot;
 }
@@ -349,11 +347,12 @@ void GraphicsGroupData::restoreStructure(const GroupStructure &snapshot)
         return;
     children = snapshot->children;
     for (const vxGraphics &child : qAsConst(children)) {
-        if (!isGroupFamily(child))
+        GraphicsGroupData *group = groupOf(child);
+        if (!group)
             continue;
         auto it = snapshot->nested.constFind(child->ensureObjectId());
         if (it != snapshot->nested.constEnd())
-            child.as<GraphicsGroupData>()->restoreStructure(it.value());
+            group->restoreStructure(it.value());
     }
 }
 
@@ -431,7 +430,8 @@ bool GraphicsGroupData::findByCaption(const QString &caption, vxGraphics &out) c
         }
     }
     for (const vxGraphics &child : children) {
-        if (isGroupFamily(child) && child.as<GraphicsGroupData>()->findByCaption(caption, out))
+        const GraphicsGroupData *group = groupOf(child);
+        if (group && group->findByCaption(caption, out))
             return true;
     }
     return false;
@@ -444,7 +444,8 @@ bool GraphicsGroupData::hasSelectedDescendant() const
             continue;
         if (child->selected)
             return true;
-        if (isGroupFamily(child) && child.as<GraphicsGroupData>()->hasSelectedDescendant())
+        const GraphicsGroupData *group = groupOf(child);
+        if (group && group->hasSelectedDescendant())
             return true;
     }
     return false;

@@ -82,7 +82,14 @@ protected:
 // True when one of the listed objects descends from the handle.
 bool anyDescendantOf(const QVector<vxGraphics> &objects, const vxGraphics &ancestor);
 
+// The group the object is, or null: its type code carries the group family bit 0x100 and the
+// object is a GraphicsGroupData.
+inline GraphicsGroupData *groupOf(const vxGraphics &object)
+{
+    return familyMember<GraphicsGroupData>(object, 0x100u);
+}
+
 inline bool isGroupFamily(const vxGraphics &object)
 {
-    return object && (object->classId() & 0x100u);
+    return groupOf(object) != nullptr;
 }

@@ -27,8 +27,29 @@ inline void blurStep(int &accumulator, uchar &byte, int weight)
     byte = uchar(accumulator >> 4);
 }
 
-// Byte offsets of the filtered channels within a pixel. Channels = 1 filters only `offset`.
-template <int Channels>
+// One horizontal pass over Rows rows from y. Each step along a row waits for the one before;
+// several rows at a time keep the processor busy while it waits.
+template <int Channels, int PixelBytes, int Rows, class Row>
+void blurRows(const Row &row, int y, int columns, bool rightwards, int weight)
+{
+    uchar *lines[Rows];
+    int acc[Rows][Channels];
+    const int first = rightwards ? 0 : columns - 1;
+    const int step = rightwards ? 1 : -1;
+    for (int r = 0; r < Rows; ++r) {
+        lines[r] = row(y + r);
+        for (int c = 0; c < Channels; ++c)
+            acc[r][c] = int(lines[r][first * PixelBytes + c]) * 16;
+    }
+    for (int x = first + step; x >= 0 && x < columns; x += step)
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < Channels; ++c)
+                blurStep(acc[r][c], lines[r][x * PixelBytes + c], weight);
+}
+
+// Byte offsets of the filtered channels within a pixel of PixelBytes bytes. Channels = 1 filters
+// only `offset`.
+template <int Channels, int PixelBytes>
 void blurArea(uchar *bits, int bytesPerLine, const QRect &area, int weight, int offset,
               std::vector<int> &accumulators)
 {
@@ -37,7 +58,7 @@ void blurArea(uchar *bits, int bytesPerLine, const QRect &area, int weight, int 
     const int bottom = area.bottom();
     const int columns = area.width();
     auto row = [bits, bytesPerLine, left, offset](int y) {
-        return bits + qptrdiff(y) * bytesPerLine + qptrdiff(left) * 4 +
+        return bits + qptrdiff(y) * bytesPerLine + qptrdiff(left) * PixelBytes +
                (Channels == 1 ? offset : 0);
     };
     int *acc = accumulators.data();
@@ -47,26 +68,31 @@ void blurArea(uchar *bits, int bytesPerLine, const QRect &area, int weight, int 
         const uchar *start = row(first);
         for (int x = 0; x < columns; ++x)
             for (int c = 0; c < Channels; ++c)
-                acc[x * Channels + c] = int(start[x * 4 + c]) * 16;
+                acc[x * Channels + c] = int(start[x * PixelBytes + c]) * 16;
+        // Blocks of a fixed number of columns, which the compiler turns into vector code, then
+        // the columns left over one by one.
+        constexpr int Block = 16;
+        const int blocked = columns - columns % Block;
         for (int y = first + step; y != last + step; y += step) {
             uchar *line = row(y);
-            for (int x = 0; x < columns; ++x)
+            // The bytes never overlap the accumulators; said so, the blocks become vector code.
+            int *__restrict blockAcc = acc;
+            uchar *__restrict blockLine = line;
+            for (int x0 = 0; x0 < blocked; x0 += Block)
+                for (int x = x0; x < x0 + Block; ++x)
+                    for (int c = 0; c < Channels; ++c)
+                        blurStep(blockAcc[x * Channels + c], blockLine[x * PixelBytes + c], weight);
+            for (int x = blocked; x < columns; ++x)
                 for (int c = 0; c < Channels; ++c)
-                    blurStep(acc[x * Channels + c], line[x * 4 + c], weight);
+                    blurStep(acc[x * Channels + c], line[x * PixelBytes + c], weight);
         }
     };
     auto horizontalPass = [&](bool rightwards) {
-        for (int y = top; y <= bottom; ++y) {
-            uchar *line = row(y);
-            const int first = rightwards ? 0 : columns - 1;
-            const int step = rightwards ? 1 : -1;
-            int rowAcc[Channels];
-            for (int c = 0; c < Channels; ++c)
-                rowAcc[c] = int(line[first * 4 + c]) * 16;
-            for (int x = first + step; x >= 0 && x < columns; x += step)
-                for (int c = 0; c < Channels; ++c)
-                    blurStep(rowAcc[c], line[x * 4 + c], weight);
-        }
+        int y = top;
+        for (; y + 7 <= bottom; y += 8)
+            blurRows<Channels, PixelBytes, 8>(row, y, columns, rightwards, weight);
+        for (; y <= bottom; ++y)
+            blurRows<Channels, PixelBytes, 1>(row, y, columns, rightwards, weight);
     };
 
     verticalPass(top, bottom, 1);
@@ -77,24 +103,35 @@ void blurArea(uchar *bits, int bytesPerLine, const QRect &area, int weight, int 
 
 } // namespace
 
+void blurImageInPlace(QImage &image, const QRect &rect, int radius, bool alphaOnly)
+{
+    const bool singleByte =
+        image.format() == QImage::Format_Alpha8 || image.format() == QImage::Format_Grayscale8;
+    if (!singleByte && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int weight = blurWeight(radius);
+    // A rectangle reaching outside the image is blurred only where it overlaps it.
+    const QRect area = rect.isValid() ? (rect & image.rect()) : QRect();
+    if (weight == 16 || area.isEmpty() || image.isNull())
+        return;
+
+    // bits() detaches here when the pixels are shared: their other owners keep their own.
+    uchar *bits = image.bits();
+    const int bytesPerLine = image.bytesPerLine();
+    std::vector<int> accumulators(size_t(area.width()) * (alphaOnly || singleByte ? 1 : 4));
+    if (singleByte) {
+        blurArea<1, 1>(bits, bytesPerLine, area, weight, 0, accumulators);
+    } else if (alphaOnly) {
+        const int alphaOffset = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
+        blurArea<1, 4>(bits, bytesPerLine, area, weight, alphaOffset, accumulators);
+    } else {
+        blurArea<4, 4>(bits, bytesPerLine, area, weight, 0, accumulators);
+    }
+}
+
 QImage blurImage(const QImage &source, const QRect &rect, int radius, bool alphaOnly)
 {
     QImage result = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int weight = blurWeight(radius);
-    // A rectangle reaching outside the image is blurred only where it overlaps it.
-    const QRect area = rect.isValid() ? (rect & result.rect()) : QRect();
-    if (weight == 16 || area.isEmpty() || result.isNull())
-        return result;
-
-    // bits() detaches once here; the source keeps its own pixels.
-    uchar *bits = result.bits();
-    const int bytesPerLine = result.bytesPerLine();
-    std::vector<int> accumulators(size_t(area.width()) * (alphaOnly ? 1 : 4));
-    if (alphaOnly) {
-        const int alphaOffset = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
-        blurArea<1>(bits, bytesPerLine, area, weight, alphaOffset, accumulators);
-    } else {
-        blurArea<4>(bits, bytesPerLine, area, weight, 0, accumulators);
-    }
+    blurImageInPlace(result, rect, radius, alphaOnly);
     return result;
 }

@@ -17,12 +17,12 @@ constexpr quint32 pictureFamily = 0x01000200u;
 
 bool isPicture(const vxGraphics &object)
 {
-    return object && (object->classId() & pictureFamily) == pictureFamily;
+    return familyMember<PictData>(object, pictureFamily) != nullptr;
 }
 
 LrSectionData *sectionOf(const vxGraphics &object)
 {
-    return isSection(object) ? object.as<LrSectionData>() : nullptr;
+    return familyMember<LrSectionData>(object, ClassIds::SectionFamily);
 }
 
 QString flagText(bool flag)
@@ -143,6 +143,15 @@ void LrSectionData::endUpdate()
 
 // Mask curves hold the section as their parent too; without letting go of them a section with a
 // mask would never be released.
+void LrSectionData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    LrWorkingData::forEachOwned(visit);
+    visit(sourcePicture);
+    visit(processedPicture);
+    for (const vxGraphics &curve : maskCurves)
+        visit(curve);
+}
+
 void LrSectionData::dispose()
 {
     sourcePicture.reset();
@@ -226,8 +235,8 @@ vxGraphics LrSectionData::sourcePict(bool inherit) const
     if (sourcePicture || !inherit)
         return sourcePicture;
     const vxGraphics &up = parentHandle;
-    if (isSection(up))
-        return up.as<LrSectionData>()->sourcePict(true);
+    if (const LrSectionData *section = sectionOf(up))
+        return section->sourcePict(true);
     if (isDocument(up))
         return DocumentData::docPict(up);
     return vxGraphics();

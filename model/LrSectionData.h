@@ -25,12 +25,16 @@ public:
     bool update() override;
     void postUpdate() override;
     void endUpdate() override;
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
     void dispose() override;
     bool readStream(ObjStreamReader &reader) override;
     QRectF boundingRect() const override;
     bool hitTest(const QPointF &point, HitRecord &record) override;
     void setTransform(const QTransform &transform) override;
     bool descendsOnHitTest() const override { return true; }
+    void draw(DrawContext &context) override;
+    void paint(QPainter &painter, const PaintContext &context) override;
+    bool previewIcon(vxGraphics &icon, const PaintContext &context) override;
 
     // The own source picture, or with inherit the one of the enclosing section or the document.
     virtual vxGraphics sourcePict(bool inherit) const;
@@ -58,6 +62,12 @@ public:
     static constexpr quint32 DpiPropertyId = 14;
 
 protected:
+    // The number of passes of a section with fusion of templates over its content: one per
+    // template level, and one when nothing below has templates, so that such content still shows.
+    int fusionPasses();
+    // Shades the area around the mask curves and outlines them, for the canvas's second pass.
+    void drawMaskOverlay(QPainter &painter, const DrawContext &context);
+
     vxGraphics sourcePicture;
     vxGraphics processedPicture;
     // Refreshed from the sampled picture whenever the resolution is asked for.

@@ -246,12 +246,18 @@ bool ObjStreamReader::readObject(vxGraphics &object)
     const bool read = readRecord(object);
     readingRecord = false;
     // Children hold their parents, so a tree dropped half-read would keep itself alive: a failed
-    // read takes apart everything it made.
-    if (!read) {
-        for (const vxGraphics &made : qAsConst(madeObjects))
-            made->dispose();
+    // read takes apart everything it made, a successful one what its result does not keep (a
+    // layer record dissolved into its group, a record that a reader refused).
+    if (!read)
+        object.reset();
+    QHash<const GraphicsData *, int> tableHandles;
+    for (const vxGraphics &entry : qAsConst(objects)) {
+        if (entry)
+            ++tableHandles[entry.data()];
     }
-    madeObjects.clear();
+    madeObjects.release(read ? ReadObjectsRecord::Outcome::Succeeded
+                             : ReadObjectsRecord::Outcome::Failed,
+                        tableHandles);
     return read;
 }
 
@@ -270,7 +276,7 @@ bool ObjStreamReader::readRecord(vxGraphics &object)
             qWarning() << "undefined class Id:" << classNumber << classNameOf(classNumber);
             return false;
         }
-        madeObjects.append(object);
+        madeObjects.add(object);
         if (!enterNesting())
             return false;
         if (index == -1)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ReadObjectsRecord.h"
 #include "model/vxGraphics.h"
 
 #include <QByteArray>
@@ -97,7 +98,7 @@ private:
     int streamVersion = 0;
     int nesting = 0;
     QList<const GraphicsData *> inProgress;
-    QList<vxGraphics> madeObjects; // by the outermost readObject in progress
+    ReadObjectsRecord madeObjects; // by the outermost readObject in progress
     bool readingRecord = false;
     QHash<const GraphicsData *, int> heights; // tree height of every record read
 };

@@ -1,10 +1,12 @@
 #include "model/ObjectFactory.h"
 
+#include "model/BackgroundData.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/LrWorkingData.h"
+#include "model/MaskGraphGroupData.h"
 #include "model/PictData.h"
 #include "model/vPluginsManager.h"
 
@@ -44,14 +46,14 @@ RegisteredCreators &registeredCreators()
 // still read (some as the class of a newer kind).
 const TypeEntry typeTable[] = {
     {ClassIds::Component, "Component", nullptr, nullptr},
-    {ClassIds::Background, "Background", nullptr, nullptr},
+    {ClassIds::Background, "Background", nullptr, makeGraphicsObject<BackgroundData>},
     {ClassIds::Paper, "Paper", nullptr, nullptr},
     {ClassIds::Document, nullptr, nullptr, makeGraphicsObject<DocumentData>},
     {ClassIds::Braid, "Braid", nullptr, nullptr},
     {ClassIds::Ribbon, "Ribbon", nullptr, nullptr},
     {ClassIds::Group, "GraphGroup", "Group", makeGraphicsObject<GraphicsGroupData>},
     {ClassIds::CurlMesh, "CurlMesh", "Curl", nullptr},
-    {ClassIds::MaskGroup, "MaskGraphGroup", "Mask", nullptr},
+    {ClassIds::MaskGroup, "MaskGraphGroup", "Mask", makeGraphicsObject<MaskGraphGroupData>},
     {ClassIds::OrvexProject, "OrvexProject", "Project", nullptr},
     {ClassIds::Project, "Project", "Project", nullptr},
     {ClassIds::PresetTemplate, "PresetTemplate", nullptr, nullptr},

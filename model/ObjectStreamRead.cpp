@@ -55,8 +55,9 @@ bool GraphicsGroupData::readStream(ObjStreamReader &reader)
             return false;
         }
         // The older product's layer record only carries its children into the group.
-        if (isGroupFamily(child) && child.as<GraphicsGroupData>()->dissolveOnStreamRead) {
-            children += child.as<GraphicsGroupData>()->children;
+        const GraphicsGroupData *group = groupOf(child);
+        if (group && group->dissolveOnStreamRead) {
+            children += group->children;
         } else {
             children.append(child);
             markChanged();

@@ -372,6 +372,9 @@ void PictData::writeXml(QDomElement &element, QDomDocument &document, XmlIoConte
         element.setAttribute(QStringLiteral("proc_blur"), proc_blur);
     if (proc_rgb > 0)
         element.setAttribute(QStringLiteral("proc_rgb"), proc_rgb);
+    // Left out at full opacity, so that such files stay as they were.
+    if (opacity != 1.0)
+        element.setAttribute(QStringLiteral("opacity"), opacity);
     QDomElement data = document.createElement(QStringLiteral("ImageData"));
     encodeImageData(data, document, pixels);
     element.appendChild(data);
@@ -559,6 +562,12 @@ bool PictData::isUniform(const vxGraphics &picture)
         }
     }
     return true;
+}
+
+void BigPictData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    PictData::forEachOwned(visit);
+    visit(streamObject);
 }
 
 bool BigPictData::readStream(ObjStreamReader &reader)

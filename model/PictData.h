@@ -101,6 +101,8 @@ public:
     static vxGraphics create(const QSizeF &size, QImage::Format format, double hFactor,
                              double vFactor);
 
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
+
     // Kept as the older object stream gave them; nothing else uses them.
     vxGraphics streamObject;
     QString streamText;
@@ -126,3 +128,10 @@ bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image)
 // Inverts qCompress without trusting its length prefix: the output may grow only as far as a
 // zlib stream of that size can expand.
 bool boundedUncompress(const QByteArray &data, QByteArray &out);
+
+// True for a picture of either class (PictData, BigPictData); readers check what a file put into
+// a picture's place before they use it as one.
+inline bool isPictData(const vxGraphics &object)
+{
+    return object && (object->classId() & ~1u) == 0x01000200u;
+}

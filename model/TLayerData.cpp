@@ -5,9 +5,9 @@
 
 namespace {
 
-bool isLayerFamily(const vxGraphics &object)
+TLayerData *layerOf(const vxGraphics &object)
 {
-    return object && (object->classId() & ClassIds::LayerFamily) == ClassIds::LayerFamily;
+    return familyMember<TLayerData>(object, ClassIds::LayerFamily);
 }
 
 } // namespace
@@ -22,15 +22,14 @@ vxGraphics TLayerData::create()
 
 bool TLayerData::isActive(const vxGraphics &layer)
 {
-    return isLayerFamily(layer) && layer.as<TLayerData>()->active;
+    const TLayerData *data = layerOf(layer);
+    return data && data->active;
 }
 
 void TLayerData::setActive(const vxGraphics &layer, bool active)
 {
-    if (!isLayerFamily(layer))
-        return;
-    auto *data = layer.as<TLayerData>();
-    if (data->active == active)
+    TLayerData *data = layerOf(layer);
+    if (!data || data->active == active)
         return;
     data->active = active;
     data->markChanged();
@@ -38,34 +37,36 @@ void TLayerData::setActive(const vxGraphics &layer, bool active)
 
 void TLayerData::clearActive(const vxGraphics &layer)
 {
-    if (!isLayerFamily(layer))
+    const TLayerData *data = layerOf(layer);
+    if (!data)
         return;
     setActive(layer, false);
-    for (const vxGraphics &child : layer.as<TLayerData>()->childList()) {
-        if (isLayerFamily(child))
+    for (const vxGraphics &child : data->childList()) {
+        if (layerOf(child))
             clearActive(child);
     }
 }
 
 bool TLayerData::findSelectionLayer(const vxGraphics &layer, vxGraphics &out)
 {
-    if (!isLayerFamily(layer))
+    const TLayerData *data = layerOf(layer);
+    if (!data)
         return false;
     if (layer->selected) {
         out = layer;
         return true;
     }
-    const QVector<vxGraphics> &children = layer.as<TLayerData>()->childList();
+    const QVector<vxGraphics> &children = data->childList();
     for (int i = children.size() - 1; i >= 0; --i) {
         const vxGraphics &child = children.at(i);
-        if (isLayerFamily(child) && findSelectionLayer(child, out))
+        if (layerOf(child) && findSelectionLayer(child, out))
             return true;
     }
     for (const vxGraphics &child : children) {
         if (!child || isSection(child))
             continue;
-        if (child->selected ||
-            (isGroupFamily(child) && child.as<GraphicsGroupData>()->hasSelectedDescendant())) {
+        const GraphicsGroupData *group = groupOf(child);
+        if (child->selected || (group && group->hasSelectedDescendant())) {
             out = layer;
             return true;
         }

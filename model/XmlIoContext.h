@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/ReadObjectsRecord.h"
 #include "model/vxGraphics.h"
 
+#include <QHash>
 #include <QMap>
 #include <QVector>
 
@@ -10,6 +12,10 @@
 class XmlIoContext
 {
 public:
+    XmlIoContext() = default;
+    // The read ends with the context: what it made and the result does not keep is released.
+    ~XmlIoContext();
+
     // Saves the first four option bytes; a writer that changes them for a sub-tree pushes
     // before and pops after.
     void pushOptions();
@@ -27,4 +33,10 @@ public:
     QVector<qint32> optionStack;
     // Nesting of the object elements being read; a hostile file must not exhaust the stack.
     int readDepth = 0;
+    // Every object this context made while reading.
+    ReadObjectsRecord madeObjects;
+    // Objects a walk over each group read so far visits (the group, its children, theirs...,
+    // counting shared ones once per path): a file that nests shared groups in a doubling chain
+    // would otherwise make every walk over the tree take 2^depth steps.
+    QHash<const GraphicsData *, qint64> walkSizes;
 };

@@ -3,6 +3,7 @@
 #include "model/AppLog.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
+#include "model/PictData.h"
 
 #include <QDomCDATASection>
 #include <QDomDocument>
@@ -32,10 +33,11 @@ bool subtreeContains(const vxGraphics &root, const GraphicsData *target,
 {
     if (root.data() == target)
         return true;
-    if (!isGroupFamily(root) || visited.contains(root.data()))
+    const GraphicsGroupData *group = groupOf(root);
+    if (!group || visited.contains(group))
         return false;
-    visited.insert(root.data());
-    for (const vxGraphics &child : root.as<GraphicsGroupData>()->childList()) {
+    visited.insert(group);
+    for (const vxGraphics &child : group->childList()) {
         if (child && subtreeContains(child, target, visited))
             return true;
     }
@@ -49,6 +51,13 @@ bool subtreeContains(const vxGraphics &root, const GraphicsData *target)
 }
 
 } // namespace
+
+XmlIoContext::~XmlIoContext()
+{
+    // The id map is the context's own bookkeeping, not a holder of the result.
+    objects.clear();
+    madeObjects.release(ReadObjectsRecord::Outcome::Succeeded);
+}
 
 void XmlIoContext::pushOptions()
 {
@@ -154,8 +163,12 @@ bool GraphicsBaseData::readXml(const QDomElement &element, XmlIoContext *context
     }
 
     const QDomElement icon = element.firstChildElement(QStringLiteral("PreviewIcon"));
-    if (!icon.isNull() && icon.hasAttributes())
-        previewIconHandle = readGraphicsObject(icon, context);
+    if (!icon.isNull() && icon.hasAttributes()) {
+        // Icons are drawn and scaled as pictures: another object in their place is a damaged
+        // file, and the icon is cleared as after a failed read.
+        const vxGraphics read = readGraphicsObject(icon, context);
+        previewIconHandle = isPictData(read) ? read : vxGraphics();
+    }
 
     variants.clear();
     const QDomElement formData = element.firstChildElement(QStringLiteral("form_data"));
@@ -184,6 +197,10 @@ void GraphicsGroupData::writeXml(QDomElement &element, QDomDocument &document,
     }
 }
 
+// Groups may share children ("href_id"), so a walk over a tree can visit an object more than
+// once. A child that would make one walk over a group longer than this is left out.
+static constexpr qint64 MaxWalkSize = qint64(1) << 24;
+
 bool GraphicsGroupData::readXml(const QDomElement &element, XmlIoContext *context)
 {
     if (!GraphicsBaseData::readXml(element, context))
@@ -192,12 +209,16 @@ bool GraphicsGroupData::readXml(const QDomElement &element, XmlIoContext *contex
     QVector<vxGraphics> previous = children;
     clear();
     const QDomElement objects = element.firstChildElement(QStringLiteral("Objects"));
+    qint64 walk = 1;
     for (QDomElement childElement = objects.firstChildElement(); !childElement.isNull();
          childElement = childElement.nextSiblingElement()) {
         const vxGraphics child = readGraphicsObject(childElement, context);
         // A file may point a group at itself or at a group holding it: such a tree would never
         // end, so that child is left out.
         if (!child)
+            continue;
+        const qint64 childWalk = context ? context->walkSizes.value(child.data(), 1) : 1;
+        if (walk + childWalk > MaxWalkSize)
             continue;
         if (subtreeContains(child, this)) {
             // Its children already point back at it; cut those links so that it is freed.
@@ -210,7 +231,10 @@ bool GraphicsGroupData::readXml(const QDomElement &element, XmlIoContext *contex
             continue;
         }
         children.append(child);
+        walk += childWalk;
     }
+    if (context)
+        context->walkSizes.insert(this, walk);
     setChildrenParent(vxGraphics(this));
     for (vxGraphics &dropped : previous) {
         if (dropped && !children.contains(dropped))
@@ -305,11 +329,16 @@ vxGraphics readGraphicsObject(const QDomElement &element, XmlIoContext *context)
         --context->readDepth;
     if (!read) {
         // What a failed read built may already point back at the object (children's parents,
-        // a mesh's edges): take it apart, or it would never be freed.
-        if (isNew)
+        // a mesh's edges). With a context it is taken apart when the read ends, once it is
+        // known which of its parts the result shares; without one, now.
+        if (isNew && context)
+            context->madeObjects.addFailed(object);
+        else if (isNew)
             object->dispose();
         return vxGraphics();
     }
+    if (isNew && context)
+        context->madeObjects.add(object);
     if (isNew && id != 0 && context)
         context->objects.insert(id, object);
     return object;

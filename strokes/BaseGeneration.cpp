@@ -260,9 +260,10 @@ QList<vxGraphics> StrokesTemplateData::otherMaskCurves(const vxGraphics &group,
                                                        const vxGraphics &except)
 {
     QList<vxGraphics> result;
-    if (!isGroupFamily(group))
+    const GraphicsGroupData *members = groupOf(group);
+    if (!members)
         return result;
-    for (const vxGraphics &child : group.as<GraphicsGroupData>()->childList()) {
+    for (const vxGraphics &child : members->childList()) {
         if (child != except)
             result += maskCurvesOf(child);
     }

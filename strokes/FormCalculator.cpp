@@ -220,6 +220,9 @@ QPointF FormCalculator::map(double u, double v)
     }
     if (!cellValid)
         return QPointF();
+    // A point that is not a number maps to none; the curve evaluation would turn it into an int.
+    if (std::isnan(f) || std::isnan(g))
+        return QPointF(qQNaN(), qQNaN());
 
     const QPointF r0 = sides[0].pointAt(rowStarts[0] + f * spans[0] + 1.0);
     const QPointF r1 = sides[1].pointAt(rowStarts[1] + f * spans[1] + 1.0);

@@ -1,8 +1,11 @@
 #include "strokes/StrokesGroupData.h"
 
+#include "curves/CurveData.h"
 #include "curves/GraphFuncData.h"
+#include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/LrSectionData.h"
+#include "model/MaskGraphGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
@@ -11,9 +14,6 @@
 
 #include <QDomDocument>
 #include <QDomElement>
-#include <QOpenGLContext>
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@
 using namespace PropertyIds;
 using namespace Invalidation;
 
-MaskData::MaskData() : maskCurvesGroup(GraphicsGroupData::create()) {}
+MaskData::MaskData() : maskCurvesGroup(MaskGraphGroupData::create()) {}
 MaskData::~MaskData() = default;
 
 StrokesGroupData::StrokesGroupData() = default;
@@ -38,7 +38,7 @@ vxGraphics StrokesGroupData::create()
 
 StrokesGroupData *StrokesGroupData::fromHandle(const vxGraphics &object)
 {
-    return isStrokesGroup(object) ? object.as<StrokesGroupData>() : nullptr;
+    return familyMember<StrokesGroupData>(object, ClassIds::StrokesGroupFamily);
 }
 
 StrokesTemplateData *StrokesGroupData::templateAt(int index) const
@@ -54,30 +54,6 @@ bool StrokesGroupData::anyTemplate(bool (*test)(const StrokesTemplateData &)) co
             return true;
     }
     return false;
-}
-
-// Display lists ---------------------------------------------------------------------------------
-
-void StrokesGroupData::deleteDisplayList(quint32 key)
-{
-    const auto it = displayLists.find(key);
-    if (it == displayLists.end())
-        return;
-    // Without the canvas's context the names mean nothing here; the context frees them itself.
-    if (it.value() != 0 && QOpenGLContext::currentContext())
-        glDeleteLists(it.value(), 1);
-    displayLists.erase(it);
-}
-
-void StrokesGroupData::deleteAllDisplayLists()
-{
-    if (QOpenGLContext::currentContext()) {
-        for (quint32 list : qAsConst(displayLists)) {
-            if (list != 0)
-                glDeleteLists(list, 1);
-        }
-    }
-    displayLists.clear();
 }
 
 // Children --------------------------------------------------------------------------------------
@@ -157,8 +133,11 @@ void StrokesGroupData::removeAllTemplates()
 {
     const QVector<vxGraphics> list = children;
     for (const vxGraphics &child : list) {
-        if (child)
-            displayLists.remove(child->ensureObjectId());
+        if (child) {
+            const quint32 key = child->ensureObjectId();
+            deleteDisplayList(key);
+            dirtyChildSet.remove(key);
+        }
         GraphicsGroupData::removeChild(child);
     }
     invalidate(BaseLevel);
@@ -215,40 +194,52 @@ void StrokesGroupData::setRotationMul(double value)
 
 void StrokesGroupData::setMaskEnabled(bool enabled)
 {
-    if (mask_enabled == enabled)
-        return;
-    mask_enabled = enabled;
-    maskDirty = true;
-    mask_changed = true;
+    {
+        std::unique_lock<std::mutex> locker(maskLock);
+        if (mask_enabled == enabled)
+            return;
+        mask_enabled = enabled;
+        maskDirty = true;
+        mask_changed = true;
+    }
     invalidate(ContinuityLevel);
 }
 
 void StrokesGroupData::setMaskMap(const QImage &image, const QRectF &rect)
 {
-    if (rect == mask_map_rect && image == maskMap)
-        return;
-    maskMap = image;
-    mask_map_rect = rect;
-    maskDirty = true;
-    mask_changed = true;
+    {
+        std::unique_lock<std::mutex> locker(maskLock);
+        if (rect == mask_map_rect && image == maskMap)
+            return;
+        maskMap = image;
+        mask_map_rect = rect;
+        maskDirty = true;
+        mask_changed = true;
+    }
     invalidate(ContinuityLevel);
 }
 
 void StrokesGroupData::setMaskMapImage(const QImage &image)
 {
-    maskMap = image;
-    mask_map_rect = QRectF(image.rect());
-    maskDirty = true;
-    mask_changed = true;
+    {
+        std::unique_lock<std::mutex> locker(maskLock);
+        maskMap = image;
+        mask_map_rect = QRectF(image.rect());
+        maskDirty = true;
+        mask_changed = true;
+    }
     invalidate(ContinuityLevel);
 }
 
 void StrokesGroupData::setMaskPicture(const vxGraphics &curves)
 {
-    maskMap = QImage();
-    maskCurvesGroup = curves;
-    maskDirty = true;
-    mask_changed = true;
+    {
+        std::unique_lock<std::mutex> locker(maskLock);
+        maskMap = QImage();
+        maskCurvesGroup = curves;
+        maskDirty = true;
+        mask_changed = true;
+    }
     markChanged();
 }
 
@@ -412,24 +403,30 @@ int StrokesGroupData::intProperty(quint32 id, int defaultValue) const
 void StrokesGroupData::setIntProperty(quint32 id, int value)
 {
     switch (id) {
-    case MaskOpacity:
+    case MaskOpacity: {
+        std::unique_lock<std::mutex> locker(maskLock);
         if (transsparency == value)
             return;
         transsparency = value;
         maskDirty = true;
         mask_changed = true;
         mask_enabled = value < 100;
+        locker.unlock();
         invalidate(ContinuityLevel);
         return;
-    case MaskTolerance:
+    }
+    case MaskTolerance: {
+        std::unique_lock<std::mutex> locker(maskLock);
         if (tolerance == value)
             return;
         tolerance = value;
         maskDirty = true;
         mask_changed = true;
+        locker.unlock();
         invalidate(BaseLevel);
         transformMask(QTransform());
         return;
+    }
     default:
         GraphicsGroupData::setIntProperty(id, value);
         return;
@@ -455,12 +452,15 @@ bool StrokesGroupData::boolProperty(quint32 id, bool defaultValue) const
 void StrokesGroupData::setBoolProperty(quint32 id, bool value)
 {
     switch (id) {
-    case MaskOn:
+    case MaskOn: {
+        std::unique_lock<std::mutex> locker(maskLock);
         if (mask_enabled == value)
             return;
         mask_enabled = value;
+        locker.unlock();
         invalidate(ContinuityLevel);
         return;
+    }
     case MaskIsTrnsparent:
         if (is_transparent == value)
             return;
@@ -501,7 +501,14 @@ bool StrokesGroupData::update()
 void StrokesGroupData::postUpdate()
 {
     GraphicsGroupData::postUpdate();
-    mask_changed = mask_changed || (!is_transparent && maskDirty) || hasEdges();
+    bool dirty = false;
+    {
+        std::unique_lock<std::mutex> locker(maskLock);
+        dirty = maskDirty;
+    }
+    mask_changed = mask_changed || (!is_transparent && dirty) || hasEdges();
+    rebuildMaskPicture();
+    sortCurves();
 }
 
 void StrokesGroupData::endUpdate()
@@ -509,6 +516,19 @@ void StrokesGroupData::endUpdate()
     GraphicsGroupData::endUpdate();
     if (maskPicture && maskPicture->updateState != 1)
         endUpdateObject(maskPicture);
+}
+
+void StrokesGroupData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    GraphicsGroupData::forEachOwned(visit);
+    visit(SourcePict);
+    visit(maskPicture);
+    visit(maskOverlay);
+    visit(maskCurvesGroup);
+    for (const vxGraphics &curve : wrinkles)
+        visit(curve);
+    for (const vxGraphics &curve : maskCurves)
+        visit(curve);
 }
 
 void StrokesGroupData::dispose()
@@ -781,7 +801,7 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
          child = child.nextSiblingElement()) {
         const vxGraphics curve = readGraphicsObject(child, context);
         // Free meshes resample every wrinkle as a curve.
-        if (!curve || (curve->classId() & 0x01002400u) != 0x01002400u)
+        if (!familyMember<CurveData>(curve, ClassIds::CurveFamily))
             continue;
         wrinkles.append(curve);
         setParent(curve, vxGraphics(this));
@@ -795,7 +815,10 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
 
 void StrokesGroupData::enclosingMaskChanged()
 {
-    maskDirty = true;
+    {
+        std::unique_lock<std::mutex> locker(maskLock);
+        maskDirty = true;
+    }
     invalidate(Invalidation::ContinuityLevel);
 }
 

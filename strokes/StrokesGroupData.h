@@ -7,10 +7,18 @@
 #include <QMap>
 #include <QSet>
 
+#include <mutex>
+
 // The raster mask of a strokes group, a plain record that the render hands to the passes.
+//
+// The map is white (0xffffffff) where strokes are masked and black where they show; outside
+// mask_map_rect everything is masked. The mask picture is black with the map's grey as alpha.
 struct MaskData
 {
     MaskData();
+    // A record without a curves group of its own, for copies that only borrow the handles.
+    enum BorrowedTag { Borrowed };
+    explicit MaskData(BorrowedTag) {}
     ~MaskData();
 
     vxGraphics maskPicture;     // the built mask laid over the source picture
@@ -34,7 +42,10 @@ struct MaskData
 //
 // Threads: the render thread renders the group and writes the dirty-children set, the flags and
 // the templates' strokes while the GUI thread edits and draws it; there is no lock. Display lists
-// are created and deleted only on the GUI thread with the canvas's GL context current.
+// are created, recorded and deleted only in draw, on the GUI thread with the canvas's GL context
+// current; the destructor, readXml, dispose and the child operations only hand the names of
+// lists to delete over to that context's next draw. paint runs on any thread and writes nothing
+// of the group.
 class StrokesGroupData : public GraphicsGroupData, public MaskData, public MaskCurveList
 {
 public:
@@ -58,7 +69,10 @@ public:
     bool update() override;
     void postUpdate() override;
     void endUpdate() override;
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
     void dispose() override;
+    void paint(QPainter &painter, const PaintContext &context) override;
+    void draw(DrawContext &context) override;
     bool hitTest(const QPointF &point, HitRecord &record) override;
     void transformChanged() override;
     void setTransform(const QTransform &transform) override;
@@ -104,6 +118,35 @@ public:
     void setMaskMapImage(const QImage &image);
     void setMaskPicture(const vxGraphics &curves);
     void setJoinedMask(bool joined);
+
+    // Raster mask (StrokesGroupMask.cpp). The mask picture is built whole from the map and then
+    // handed over: a picture once published is never written again, so a reader keeps a finished
+    // picture for as long as it holds its handle. One thread at a time builds it (maskLock).
+    //
+    // Brings the mask picture up to date when the mask is flagged dirty; without a source picture
+    // it stays flagged.
+    void rebuildMaskPicture();
+    // The mask picture, rebuilt first when there is none.
+    vxGraphics effectiveMask();
+    // The tinted copy of the mask shown on the canvas (GUI thread), rebuilt when missing or stale.
+    vxGraphics maskAlphaPicture();
+    // The mask operations on the map: a line of the given width along the boundary of the
+    // visible area, the visible area shrunk or grown by an amount of pixels, and the map
+    // inverted. False (and nothing done) when the mask is off, there is no map or picture, or
+    // the amount is 0 or less.
+    bool maskBorder(int width);
+    bool maskContract(int amount);
+    bool maskExpand(int amount);
+    bool invertMask();
+    bool maskMapCornerOpaque() const;
+    // Paints the curves of a mask-curves group into an image of source-picture pixels: white
+    // outside the curves (inside them with invert_mask), black elsewhere.
+    void paintMaskCurves(const vxGraphics &curves, QImage &image) const;
+    // Step 2 of the render: null unless the raster mask applies (mask on, a form, not forbidden
+    // by the context); else the mask is rebuilt when flagged and the passes get a copy of the
+    // record that only the render thread uses, so that edits on the GUI thread never change what
+    // they read.
+    MaskData *maskForRender(const StrokesRenderContext &context);
     // Adds a wrinkle curve (drawn green) that free meshes apply to their templates.
     void addWrinkle(const vxGraphics &curve);
     // Bakes the multipliers into every template's own parameters and resets them.
@@ -132,6 +175,18 @@ public:
     void markChildRendered(const vxGraphics &child);
     const QSet<quint32> &dirtyChildren() const { return dirtyChildSet; }
 
+    // Records the display lists of the templates in the dirty set and deletes those of templates
+    // that left the group. GUI thread, with the canvas's context current.
+    void recordDisplayLists();
+    // The display-list name of a template, 0 when it has none.
+    quint32 displayListOf(const vxGraphics &templ) const;
+
+    // The process-wide paint cancel: the wizard's page buttons break off a preview painting with
+    // it. Exports (PaintContext::ignoreCancel) neither heed nor clear it; any thread may request
+    // it.
+    static void requestPaintCancel();
+    static bool paintCancelRequested();
+
     RenderingProgressNotifier progress;
     double dpi = 0.0;
     bool maskDirty = false;
@@ -139,7 +194,6 @@ public:
     bool mask_changed = false; // every mask edit sets it, a render clears it
     quint32 maskFillColor = 0xff000000u;
     bool renderComplete = false;
-    int stepsPerSegment = 0;
     bool enbl_move = true;
     double interval_mul = 1.0;
     double thickness_mul = 1.0;
@@ -148,6 +202,17 @@ public:
 
 protected:
     StrokesTemplateData *templateAt(int index) const;
+    void rebuildMaskPictureLocked();
+    void updateMaskMap(const vxGraphics &picture);
+    void fitMaskMapToPicture(const QSize &pictureSize);
+    void cropMaskMap();
+    bool changeMaskMap(int level, bool inverted,
+                       const std::function<void(QImage &, const QRect &)> &operation);
+    // Border, contract and expand: an operation on the map within its rectangle by an amount of
+    // pixels that is more than 0 and bounded by the picture.
+    bool changeMaskRegion(int amount,
+                          const std::function<void(QImage &, const QRect &, int)> &operation);
+    double maskCurvesPixelsPerPoint() const;
     void deleteDisplayList(quint32 key);
     void deleteAllDisplayLists();
     void adoptTemplate(const vxGraphics &child);
@@ -156,4 +221,19 @@ protected:
     vxGraphics SourcePict;
     QSet<quint32> dirtyChildSet;
     QMap<quint32, quint32> displayLists; // object number of a template -> GL list name
+    // Guards the map, its rectangle and resolution, the mask picture and the dirty flag against
+    // a rebuild on the other thread.
+    mutable std::mutex maskLock;
+    MaskData renderMask{MaskData::Borrowed}; // written and read by the render thread only
+
+private:
+    // Makes the current GL context the one the lists belong to (lists of another context are
+    // let go and every template is recorded again) and deletes the lists let go in it since the
+    // last draw. False without a current context.
+    bool enterListContext(bool &contextChanged);
+    void recordTemplate(StrokesTemplateData &templ, quint32 list);
+
+    // Serial of the GL context the display lists belong to (0: none yet). Lists are only ever
+    // deleted with that context current: names let go elsewhere wait for its next draw.
+    quint64 listContext = 0;
 };

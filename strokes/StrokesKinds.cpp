@@ -3,8 +3,10 @@
 #include "model/ClassIds.h"
 #include "model/ObjectFactory.h"
 #include "strokes/StrokesGroupData.h"
+#include "strokes/VectorMaskGeometry.h"
 
 void registerStrokesKinds()
 {
     registerGraphicsCreator(ClassIds::StrokesGroup, makeGraphicsObject<StrokesGroupData>);
+    registerVectorMaskGeometry();
 }

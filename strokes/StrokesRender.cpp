@@ -144,9 +144,7 @@ void StrokesGroupData::render(StrokesRenderContext &context)
     renderComplete = false;
     dpi = PictData::dpi(context.sourcePicture);
 
-    context.mask = (mask_enabled && context.form && !context.ignoreMask)
-                       ? static_cast<MaskData *>(this)
-                       : nullptr;
+    context.mask = maskForRender(context);
     context.intervalMul = interval_mul;
     context.thicknessMul = thickness_mul;
     context.rotationMul = rotation_mul;

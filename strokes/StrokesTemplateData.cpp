@@ -1,5 +1,7 @@
 #include "strokes/StrokesTemplateData.h"
 
+#include "curves/CurveData.h"
+#include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlObjectIo.h"
@@ -26,7 +28,7 @@ bool isPicture(const vxGraphics &object)
 
 bool isCurveFamily(const vxGraphics &object)
 {
-    return object && (object->classId() & 0x01002400u) == 0x01002400u;
+    return familyMember<CurveData>(object, ClassIds::CurveFamily) != nullptr;
 }
 
 // Truncates toward zero into the int range; NaN gives 0.
@@ -53,7 +55,7 @@ StrokesTemplateData::~StrokesTemplateData() = default;
 
 StrokesTemplateData *StrokesTemplateData::fromHandle(const vxGraphics &object)
 {
-    return isTemplate(object) ? object.as<StrokesTemplateData>() : nullptr;
+    return familyMember<StrokesTemplateData>(object, ClassIds::TemplateFamily);
 }
 
 double StrokesTemplateData::defaultMultiplier(double baseWidth)
@@ -121,6 +123,17 @@ bool StrokesTemplateData::update()
 void StrokesTemplateData::endUpdate()
 {
     updateState = UpdateClean;
+}
+
+void StrokesTemplateData::forEachOwned(const std::function<void(const vxGraphics &)> &visit) const
+{
+    GraphicsGroupData::forEachOwned(visit);
+    visit(continuity_pict);
+    visit(thickness_pict);
+    visit(dashes_pict);
+    visit(basrelief_pict);
+    visit(source_curves);
+    visit(SourceStrokes);
 }
 
 void StrokesTemplateData::dispose()

@@ -66,6 +66,7 @@ public:
     bool update() override;
     void postUpdate() override {}
     void endUpdate() override;
+    void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
     void dispose() override;
     void copyParameters(const vxGraphics &source) override;
     void transformChanged() override;

@@ -1,16 +1,14 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 #include "model/PictData.h"
+#include "model/ProgressClock.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/PictureSampler.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <limits>
 #include <type_traits>
 
 namespace {
@@ -36,24 +34,11 @@ const QImage &imageOf(const vxGraphics &picture)
     return isPicture(picture) ? PictData::image(picture) : none;
 }
 
-// The process-wide progress clock: the render and preview threads both read and restart it.
-std::atomic<qint64> lastProgressReport{std::numeric_limits<qint64>::min() / 2};
-
-qint64 nowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void reportProgress(StrokesGroupData *group, int counter, int total)
 {
     if (!group || total <= 0)
         return;
-    const qint64 now = nowMs();
-    qint64 last = lastProgressReport.load(std::memory_order_relaxed);
-    if (now - last <= ProgressIntervalMs)
-        return;
-    if (!lastProgressReport.compare_exchange_strong(last, now, std::memory_order_relaxed))
+    if (!ProgressClock::due(ProgressIntervalMs))
         return;
     emit group->progress.renderingProgress(int(qint64(counter) * ProgressShare / total) +
                                            group->progress.progressDone);

@@ -166,13 +166,26 @@ TEST(CurveIntersections, HitTestDistance)
     vxGraphics open = polyline({{0, 0}, {10, 0}, {10, 10}});
     EXPECT_TRUE(curveOf(open)->hitTestDistance({9, 5}, 2));
     EXPECT_FALSE(curveOf(open)->hitTestDistance({5, 5}, 2));
-    EXPECT_FALSE(curveOf(open)->hitTestDistance({11, 5}, 2)); // outside the bounds
+    EXPECT_TRUE(curveOf(open)->hitTestDistance({11, 5}, 2)); // outside the bounds, but near
+    EXPECT_FALSE(curveOf(open)->hitTestDistance({13, 5}, 2));
 
     // Straight horizontal and vertical curves have bounds without area.
-    for (const QVector<QPointF> &flat :
-         {QVector<QPointF>{{0, 5}, {10, 5}}, QVector<QPointF>{{5, 0}, {5, 10}}}) {
-        vxGraphics line = polyline(flat);
-        EXPECT_FALSE(curveOf(line)->hitTestDistance((flat[0] + flat[1]) / 2, 5));
+    struct Case
+    {
+        QVector<QPointF> line;
+        QPointF point;
+        bool hit;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 0}, {100, 0}}, {50, 0}, true},    {{{0, 0}, {100, 0}}, {50, 1.5}, true},
+        {{{0, 0}, {100, 0}}, {50, 5}, false},   {{{0, 0}, {100, 0}}, {101, 0}, true},
+        {{{0, 0}, {100, 0}}, {103, 0}, false},  {{{0, 0}, {0, 100}}, {0, 50}, true},
+        {{{0, 0}, {0, 100}}, {-1.5, 50}, true}, {{{0, 0}, {0, 100}}, {5, 50}, false},
+    };
+    for (const Case &k : cases) {
+        vxGraphics line = polyline(k.line);
+        EXPECT_EQ(curveOf(line)->hitTestDistance(k.point, 2), k.hit)
+            << k.line[1].x() << " " << k.point.x() << " " << k.point.y();
     }
 
     vxGraphics square = polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);

@@ -3,10 +3,17 @@
 #include "curves/CurveData.h"
 #include "meshes/CurlMeshData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassIds.h"
+#include "model/DocumentData.h"
+#include "model/ObjStreamReader.h"
+#include "model/ObjectFactory.h"
+#include "model/PictData.h"
 #include "model/XmlObjectIo.h"
+#include "tests/model/StreamFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDomDocument>
 
 #include <cmath>
@@ -412,12 +419,37 @@ TEST(FreeMeshTest, ApplyFormDataToleratesBadGeneratorData)
     EXPECT_EQ(mesh->rows, 2);
     EXPECT_TRUE(mesh->hasFormFlag(0x2));
     mesh->map(0.3, 0.7); // must stay within the edges
+    handle->dispose();
+}
 
-    FormApplyData noColumns;
-    noColumns.closed = true;
-    noColumns.rowCurves = ringForm().rowCurves;
-    mesh->applyFormData(noColumns);
-    EXPECT_TRUE(mesh->columnEdges.isEmpty());
+TEST(FreeMeshTest, RingFormWithoutTwoColumnCurvesIsRefusedWhole)
+{
+    const vxGraphics handle = FreeMeshData::create(QRectF(0, 0, 100, 50));
+    FreeMeshData *mesh = meshOf(handle);
+    const QVector<vxGraphics> rowsBefore = mesh->rowEdges;
+    const QVector<vxGraphics> columnsBefore = mesh->columnEdges;
+    for (int columnCurves : {0, 1}) {
+        SCOPED_TRACE(columnCurves);
+        FormApplyData data = ringForm();
+        data.columnCurves = data.columnCurves.mid(0, columnCurves);
+        data.flags = 0x2;
+        EXPECT_FALSE(mesh->applyFormData(data));
+        EXPECT_EQ(mesh->rowEdges, rowsBefore);
+        EXPECT_EQ(mesh->columnEdges, columnsBefore);
+        EXPECT_EQ(mesh->rows, 1);
+        EXPECT_EQ(mesh->columns, 1);
+        EXPECT_FALSE(mesh->hasFormFlag(0x2));
+    }
+    // Two column curves make one column cell around the whole ring.
+    FormApplyData two = ringForm();
+    two.columnCurves = two.columnCurves.mid(0, 2);
+    two.columns = 1;
+    for (FormCurveData &row : two.rowCurves)
+        row.gridNodes = {0};
+    EXPECT_TRUE(mesh->applyFormData(two));
+    ASSERT_EQ(mesh->columnEdges.size(), 2);
+    EXPECT_EQ(mesh->columnEdges.first(), mesh->columnEdges.last());
+    EXPECT_EQ(mesh->rowEdges.size(), 3);
     handle->dispose();
 }
 
@@ -488,6 +520,101 @@ TEST(FreeMeshTest, OlderFormCurveWithBadCountsFailsTheRead)
         // The grid in place stays usable.
         EXPECT_EQ(mesh->rowEdges.size(), 2);
         EXPECT_EQ(points(mesh->rowEdges[1]), QVector<QPointF>({{0, 7}, {7, 7}}));
+        handle->dispose();
+    }
+}
+
+// A closed form curve of ten segments: one along the top, three down the right, three back
+// along the bottom and three up the left.
+const QVector<QPointF> tenSegmentForm = {{0, 0},   {100, 0}, {100, 20}, {100, 40}, {100, 60},
+                                         {60, 60}, {30, 60}, {0, 60},   {0, 45},   {0, 30}};
+
+struct SideCounts
+{
+    int firstRow, lastColumn, lastRow, firstColumn;
+    bool fits;
+};
+
+// Counts whose sides use every segment of the ten-segment form, and counts that leave some over
+// or need more.
+const SideCounts tenSegmentCounts[] = {
+    {2, 4, 4, 4, true},  {3, 3, 4, 4, true},  {2, 4, 4, 3, false},
+    {2, 2, 2, 2, false}, {2, 4, 4, 5, false}, {11, 2, 2, 2, false},
+};
+
+TEST(FreeMeshTest, OlderFormCurveCountsMustUseEverySegment)
+{
+    const vxGraphics form = CurveData::fromPoints(tenSegmentForm, true, Qt::black, Qt::transparent);
+    for (const SideCounts &c : tenSegmentCounts) {
+        SCOPED_TRACE(testing::Message() << c.firstRow << " " << c.lastColumn << " " << c.lastRow
+                                        << " " << c.firstColumn);
+        QDomDocument document;
+        const QDomElement element =
+            olderGridElement(document, form, c.firstRow, c.lastColumn, c.lastRow, c.firstColumn);
+        const vxGraphics handle = FreeMeshData::create(QRectF(0, 0, 7, 7));
+        FreeMeshData *mesh = meshOf(handle);
+        XmlIoContext context;
+        EXPECT_EQ(mesh->readGrid(element, &context), c.fits);
+        ASSERT_EQ(mesh->rowEdges.size(), 2);
+        ASSERT_EQ(mesh->columnEdges.size(), 2);
+        if (c.fits) {
+            // The first column closes the form at the first row's corner.
+            EXPECT_EQ(points(mesh->columnEdges[0]).first(), points(mesh->rowEdges[0]).first());
+            EXPECT_EQ(points(mesh->columnEdges[0]).first(), QPointF(0, 0));
+        } else {
+            EXPECT_EQ(points(mesh->rowEdges[1]), QVector<QPointF>({{0, 7}, {7, 7}}));
+        }
+        handle->dispose();
+    }
+}
+
+// The body of a free mesh record of the older stream: an empty group part, the form curve as a
+// polyline of plain nodes, the four side counts and the fields the reader skips.
+QByteArray olderMeshStream(const QVector<QPointF> &form, bool closed, const SideCounts &counts)
+{
+    constexpr qint32 lineClass = 50;
+    constexpr qint32 nodeClass = 51;
+    StreamBuilder s;
+    s.int32(0).string("Form");
+    s.record(lineClass, -1).string("form curve").string("");
+    for (int i = 0; i < 6; ++i)
+        s.double80(1.0);
+    s.int32(0).int32(0xffffff).byte(1).int32(0).byte(0).byte(0).byte(0);
+    s.byte(closed ? 1 : 0).int32(form.size());
+    for (const QPointF &p : form)
+        s.record(nodeClass, -1).byte(0).float32(float(p.x())).float32(float(p.y()));
+    s.int32(counts.firstRow).int32(counts.lastRow).int32(counts.lastColumn);
+    s.int32(counts.firstColumn);
+    s.byte(0).double80(0.0);
+    for (int i = 0; i < 6; ++i)
+        s.byte(0);
+    for (int i = 0; i < 6; ++i)
+        s.int32(0);
+    for (int i = 0; i < 6; ++i)
+        s.double80(0.0);
+    return s.finish({{"TLine", lineClass}, {"TNodeXY", nodeClass}});
+}
+
+TEST(FreeMeshTest, OlderStreamCountsMustUseEverySegment)
+{
+    for (const SideCounts &c : tenSegmentCounts) {
+        SCOPED_TRACE(testing::Message() << c.firstRow << " " << c.lastColumn << " " << c.lastRow
+                                        << " " << c.firstColumn);
+        QBuffer buffer;
+        buffer.setData(olderMeshStream(tenSegmentForm, true, c));
+        buffer.open(QIODevice::ReadOnly);
+        ObjStreamReader reader(&buffer);
+        ASSERT_TRUE(reader.readHeader());
+        const vxGraphics handle = FreeMeshData::create(QRectF(0, 0, 7, 7));
+        FreeMeshData *mesh = meshOf(handle);
+        EXPECT_EQ(mesh->readStream(reader), c.fits);
+        ASSERT_EQ(mesh->columnEdges.size(), 2);
+        if (c.fits) {
+            EXPECT_EQ(points(mesh->columnEdges[0]).first(), QPointF(0, 0));
+            EXPECT_EQ(points(mesh->columnEdges[1]).last(), QPointF(100, 60));
+        } else {
+            EXPECT_EQ(points(mesh->rowEdges[1]), QVector<QPointF>({{0, 7}, {7, 7}}));
+        }
         handle->dispose();
     }
 }
@@ -576,4 +703,118 @@ TEST(FreeMeshInsert, EdgesInsertedInBothDirectionsMeetAtTheirGridNodes)
                   (QVector<QPointF>{QPointF(100, 0), QPointF(100, 50), QPointF(100, 100)}));
         handle->dispose();
     }
+}
+
+namespace {
+
+vxGraphics solidPicture(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return PictData::create(image, 1.0, 1.0);
+}
+
+QString writeText(const vxGraphics &object)
+{
+    QDomDocument document;
+    QDomElement element;
+    XmlIoContext context;
+    context.compressCurves = 1;
+    context.writeRendered = 1;
+    context.writePreviewIcons = 1;
+    writeGraphicsObject(object, element, QStringLiteral("Document"), document, &context);
+    document.appendChild(element);
+    return document.toString(1);
+}
+
+// A document whose objects keep others in every kind of slot: pictures of the document, the
+// section and the mesh, the mesh's edges, mask curves and wrinkles, a template with its source
+// curves, a curve's width function, a preview icon and a group shared by two groups.
+vxGraphics slotsDocument()
+{
+    const vxGraphics document = DocumentData::create(QSizeF(20, 10), 72);
+    DocumentData::addImage(document, solidPicture(4, 3, 0xff204080u));
+    const vxGraphics model = DocumentData::model(document);
+
+    const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 40, 30));
+    FreeMeshData *m = meshOf(mesh);
+    m->setSourcePicture(solidPicture(3, 3, 0xff808080u));
+    m->appendChild(createGraphicsObject(ClassIds::LinearTemplate));
+    m->addCurve(CurveData::fromRect(QRectF(5, 5, 10, 10), Qt::black, Qt::black));
+    const vxGraphics wrinkle = CurveData::fromRect(QRectF(1, 1, 3, 3), Qt::black, Qt::black);
+    m->wrinkles.append(wrinkle);
+    GraphicsBaseData::setParent(wrinkle, mesh);
+    m->setPreviewIcon(solidPicture(2, 2, 0xff00ff00u));
+
+    const vxGraphics line = CurveData::fromRect(QRectF(0, 0, 5, 5), Qt::black, Qt::black);
+    GraphFuncData::setWidthFunction(line,
+                                    CurveData::fromRect(QRectF(0, 1, 2, 2), Qt::black, Qt::black));
+    const vxGraphics shared = GraphicsGroupData::create();
+    const vxGraphics holder = GraphicsGroupData::create();
+    holder.as<GraphicsGroupData>()->appendChild(shared);
+
+    for (const vxGraphics &child : {mesh, line, holder, shared})
+        model.as<GraphicsGroupData>()->appendChild(child);
+    return document;
+}
+
+} // namespace
+
+// The leftovers of a read are released when its context ends; a valid file has none, and
+// nothing that the result keeps in a slot of its own may be taken for one.
+TEST(FreeMeshXml, AValidDocumentIsTheSameBeforeAndAfterTheReadEnds)
+{
+    const vxGraphics written = slotsDocument();
+    QDomDocument file;
+    ASSERT_TRUE(file.setContent(writeText(written)));
+    written->dispose();
+
+    const int before = GraphicsData::liveCount();
+    vxGraphics read;
+    QString whileReading;
+    int liveWhileReading = 0;
+    {
+        XmlIoContext context;
+        read = readGraphicsObject(file.documentElement(), &context);
+        ASSERT_TRUE(isDocument(read));
+        whileReading = writeText(read);
+        liveWhileReading = GraphicsData::liveCount();
+    }
+    EXPECT_EQ(writeText(read), whileReading);
+    EXPECT_EQ(GraphicsData::liveCount(), liveWhileReading);
+    for (const char *slot : {"<PreviewIcon", "<WidthFunc", "<SourcePict", "<VectorMask",
+                             "<Wrinckles", "<row_grid_edge", "<source_curves", "href_id"})
+        EXPECT_TRUE(whileReading.contains(QLatin1String(slot))) << slot;
+    read->dispose();
+    read.reset();
+    EXPECT_EQ(GraphicsData::liveCount(), before);
+}
+
+TEST(FreeMeshXml, AMeshThatAStrokesGroupRefusesIsFreed)
+{
+    // A strokes group holds only templates. The refused mesh, in the older form, builds its
+    // edges itself, and their parent links hold it: the group's reader cannot free it alone.
+    const vxGraphics form =
+        CurveData::fromPoints({{0, 0}, {50, 0}, {100, 0}, {100, 60}, {50, 60}, {0, 60}, {0, 0}},
+                              false, Qt::black, Qt::transparent);
+    QDomDocument file;
+    QDomElement mesh = olderGridElement(file, form, 3, 2, 3, 2);
+    mesh.setAttribute(QStringLiteral("type"), ClassIds::FreeMesh);
+    file.removeChild(mesh);
+    QDomElement group = file.createElement(QStringLiteral("StrokesGroup"));
+    group.setAttribute(QStringLiteral("type"), ClassIds::StrokesGroup);
+    group.appendChild(file.createElement(QStringLiteral("Objects"))).appendChild(mesh);
+    file.appendChild(group);
+
+    const int before = GraphicsData::liveCount();
+    vxGraphics read;
+    {
+        XmlIoContext context;
+        read = readGraphicsObject(file.documentElement(), &context);
+    }
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.as<GraphicsGroupData>()->childCount(), 0);
+    read->dispose();
+    read.reset();
+    EXPECT_EQ(GraphicsData::liveCount(), before);
 }

@@ -1,4 +1,6 @@
+#include "GroupImpostor.h"
 #include "model/GraphicsGroupData.h"
+#include "model/TLayerData.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,33 @@ TEST_F(GroupFixture, StructureSnapshotRestoresNestedChildren)
     ASSERT_EQ(g(group)->childCount(), 1);
     ASSERT_EQ(g(nested)->childCount(), 2);
     EXPECT_EQ(g(nested)->childAt(0), a);
+}
+
+TEST_F(GroupFixture, FamilyBitAloneDoesNotMakeAGroup)
+{
+    auto *impostor = new GroupImpostor;
+    const vxGraphics handle(impostor);
+    const vxGraphics hiddenChild = box(QRectF(), "x");
+    hiddenChild->selected = true;
+    impostor->hidden.append(hiddenChild);
+    g(group)->appendChild(handle);
+
+    EXPECT_FALSE(isGroupFamily(handle));
+    EXPECT_EQ(groupOf(handle), nullptr);
+    EXPECT_EQ(groupOf(group), g(group));
+    vxGraphics out;
+    EXPECT_FALSE(g(group)->findByCaption("x", out));
+    EXPECT_FALSE(g(group)->hasSelectedDescendant());
+    const GroupStructure snapshot = g(group)->structure();
+    EXPECT_TRUE(snapshot->nested.isEmpty());
+    g(group)->restoreStructure(snapshot);
+    EXPECT_EQ(g(group)->childCount(), 1);
+
+    const vxGraphics layer = TLayerData::create();
+    g(layer)->appendChild(handle);
+    EXPECT_FALSE(TLayerData::findSelectionLayer(layer, out));
+    layer->dispose();
+    handle->dispose();
 }
 
 TEST_F(GroupFixture, FitToMapsTheBoundsOntoTheRectangle)

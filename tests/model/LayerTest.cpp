@@ -304,7 +304,7 @@ TEST(LayerTest, SectionRoundTripsWithEveryAttributePictureChildrenAndMask)
     const vxGraphics child = GraphicsGroupData::create();
     child->caption = "strokes";
     group(section)->appendChild(child);
-    const vxGraphics maskCurve = GraphicsGroupData::create();
+    const vxGraphics maskCurve = createGraphicsObject(ClassIds::Curve);
     maskCurve->caption = "outline";
     LrSectionData::vectorMask(section)->addCurve(maskCurve);
 
@@ -607,7 +607,7 @@ TEST(LayerTest, ADisposedSectionWithMaskCurvesAndPicturesIsReleased)
         QDomDocument document;
         ASSERT_TRUE(document.setContent(QStringLiteral(
             "<LrSection><Objects/><VectorMask>"
-            "<curve type=\"16777472\"><Objects/></curve></VectorMask></LrSection>")));
+            "<curve type=\"16786432\"/></VectorMask></LrSection>")));
         XmlIoContext context;
         ASSERT_TRUE(section->readXml(document.documentElement(), &context));
         ASSERT_TRUE(LrSectionData::hasVectorMask(section));

@@ -1,5 +1,8 @@
 #include "model/MaskCurveList.h"
+#include "model/ClassIds.h"
 #include "model/GraphicsGroupData.h"
+#include "model/ObjectFactory.h"
+#include "model/PictData.h"
 #include "model/XmlIoContext.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +11,10 @@
 
 namespace {
 
-// The list does not look at what kind of object a mask curve is, and groups are objects the
-// factory always makes, so they stand in for curves here.
+// A curve made through the factory, as a file would make it; the list itself needs no nodes.
 vxGraphics maskCurve(const QString &caption)
 {
-    vxGraphics curve = GraphicsGroupData::create();
+    vxGraphics curve = createGraphicsObject(ClassIds::Curve);
     curve->caption = caption;
     return curve;
 }
@@ -77,16 +79,39 @@ TEST(MaskCurveListTest, CurvesRoundTripInOrderAndBelongToTheOwner)
 TEST(MaskCurveListTest, ElementsThatAreNoObjectsAreSkipped)
 {
     QDomDocument document;
-    ASSERT_TRUE(document.setContent(
-        QStringLiteral("<VectorMask>"
-                       "<curve/>"
-                       "<curve type=\"16777472\" caption=\"kept\"><Objects/></curve>"
-                       "<curve type=\"-5\"/>"
-                       "<whatever type=\"16777472\" caption=\"any name\"/>"
-                       "<curve type=\"4294967295\"/>"
-                       "</VectorMask>")));
+    ASSERT_TRUE(
+        document.setContent(QStringLiteral("<VectorMask>"
+                                           "<curve/>"
+                                           "<curve type=\"16786432\" caption=\"kept\"/>"
+                                           "<curve type=\"-5\"/>"
+                                           "<whatever type=\"16786432\" caption=\"any name\"/>"
+                                           "<curve type=\"4294967295\"/>"
+                                           "</VectorMask>")));
     CountingMask mask;
     XmlIoContext context;
     EXPECT_TRUE(mask.readCurvesXml(document.documentElement(), &context, vxGraphics()));
     EXPECT_EQ(captions(mask.curves()), QStringList({"kept", "any name"}));
+}
+
+TEST(MaskCurveListTest, ObjectsThatAreNoCurvesAreSkipped)
+{
+    // A group, a picture, the owner by reference and a curve of the older rounded-rectangle
+    // class, which reads as a curve.
+    const vxGraphics owner = GraphicsGroupData::create();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral("<VectorMask>"
+                       "<curve type=\"16777472\" caption=\"group\"><Objects/></curve>"
+                       "<curve type=\"16777728\" caption=\"picture\"/>"
+                       "<curve type=\"16777472\" href_id=\"7\"/>"
+                       "<curve type=\"16786438\" caption=\"rounded\"/>"
+                       "<curve type=\"16786432\" caption=\"plain\"/>"
+                       "</VectorMask>")));
+    CountingMask mask;
+    XmlIoContext context;
+    context.objects.insert(7, owner);
+    EXPECT_TRUE(mask.readCurvesXml(document.documentElement(), &context, owner));
+    EXPECT_EQ(captions(mask.curves()), QStringList({"rounded", "plain"}));
+    for (const vxGraphics &curve : mask.curves())
+        GraphicsBaseData::setParent(curve, vxGraphics());
 }

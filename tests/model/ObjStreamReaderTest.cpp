@@ -1,6 +1,7 @@
 #include "model/ObjStreamReader.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
+#include "tests/model/FuzzSeeds.h"
 #include "tests/model/StreamFixture.h"
 
 #include <QBuffer>
@@ -496,4 +497,46 @@ TEST(ObjStreamReader, ClassTableDamageEndsTheTable)
         vxGraphics root;
         EXPECT_TRUE(reader.readObject(root)); // numbers known from earlier tables still read
     }
+}
+
+TEST(ObjStreamReader, FuzzSeedsLeaveNothingBehind)
+{
+    expectSeedsLeaveNothing("stream", [](const QByteArray &bytes) {
+        // Each seed starts from an empty class translation, as the fuzz target reads it.
+        ObjStreamReader::clearClassTranslation();
+        readStream(bytes);
+    });
+    ObjStreamReader::clearClassTranslation();
+}
+
+TEST(ObjStreamReader, AFailedReadFreesWhatItMadeAndLeavesEarlierResultsWhole)
+{
+    // The first record reads whole; the second adopts the first one's child "a" through a
+    // back-reference, makes a group of its own, and then fails on its caption.
+    StreamBuilder s;
+    s.group(
+        Group, -1, 1, [](StreamBuilder &g) { leaf(g, -1, "a"); }, "first");
+    s.record(Group, -1).int32(2).record(Group, 1);
+    s.group(
+        Group, -1, 1, [](StreamBuilder &g) { leaf(g, -1, "deep"); }, "made");
+    s.int32(0x7fffffff);
+    const int before = GraphicsData::liveCount();
+    vxGraphics first;
+    {
+        QBuffer buffer;
+        buffer.setData(s.finish(StreamClasses::table()));
+        buffer.open(QIODevice::ReadOnly);
+        ObjStreamReader reader(&buffer);
+        ASSERT_TRUE(reader.readHeader());
+        ASSERT_TRUE(reader.readObject(first));
+        vxGraphics second;
+        EXPECT_FALSE(reader.readObject(second));
+        EXPECT_FALSE(second);
+    }
+    // Only the first tree is left, and its child still belongs to it.
+    EXPECT_EQ(GraphicsData::liveCount(), before + 2);
+    ASSERT_EQ(childCaptions(first), QStringList({"a"}));
+    const vxGraphics a = first.as<GraphicsGroupData>()->childAt(0);
+    EXPECT_EQ(a.as<GraphicsBaseData>()->parent(), first);
+    first->dispose();
 }

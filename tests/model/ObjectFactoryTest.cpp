@@ -41,6 +41,7 @@ TEST(ObjectFactory, MakesKnownClassesAndAsksThePluginsOtherwise)
     };
     const Case cases[] = {
         {ClassIds::Group, ClassIds::Group},
+        {ClassIds::Background, ClassIds::Background},
         {ClassIds::Pict, ClassIds::Pict},
         {ClassIds::BigPict, ClassIds::BigPict},
         {ClassIds::HiddenLayer, 0},

@@ -147,7 +147,7 @@ TEST(PictData, XmlAttributesAndDefaults)
         const QDomElement element = writePicture(picture, document);
         EXPECT_EQ(element.hasAttribute("proc_rgb"), c.rgb > 0);
         EXPECT_EQ(element.hasAttribute("proc_blur"), c.blur > 0);
-        EXPECT_FALSE(element.hasAttribute("opacity"));
+        EXPECT_EQ(element.attribute("opacity"), "0.25");
         EXPECT_EQ(element.attribute("h_resolution"), "2.5");
         EXPECT_EQ(element.attribute("width"), "64");
 
@@ -156,7 +156,7 @@ TEST(PictData, XmlAttributesAndDefaults)
         EXPECT_EQ(read->classId(), 0x01000200u);
         EXPECT_EQ(PictData::processing(read), qMakePair(qMax(c.rgb, 0), qMax(c.blur, 0)));
         EXPECT_EQ(PictData::vResolution(read), 3.0);
-        EXPECT_EQ(read.as<PictData>()->opacity, 1.0); // never written
+        EXPECT_EQ(read.as<PictData>()->opacity, 0.25);
         EXPECT_EQ(PictData::image(read), PictData::image(picture));
     }
 
@@ -177,6 +177,30 @@ TEST(PictData, XmlAttributesAndDefaults)
     EXPECT_FALSE(readBack(bare, read));
     bare.appendChild(document.createElement("ImageData"));
     EXPECT_FALSE(readBack(bare, read));
+}
+
+TEST(PictData, OpacitySurvivesXmlAndIsLeftOutWhenFull)
+{
+    const struct
+    {
+        double opacity;
+        bool written;
+    } cases[] = {{0.5, true}, {0.0, true}, {0.125, true}, {1.0, false}};
+    for (bool big : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << big << " " << c.opacity);
+            const vxGraphics picture =
+                big ? BigPictData::create(gradient(), 1, 1) : PictData::create(gradient(), 1, 1);
+            PictData::setOpacity(picture, c.opacity);
+            QDomDocument document;
+            const QDomElement element = writePicture(picture, document);
+            EXPECT_EQ(element.hasAttribute("opacity"), c.written);
+            vxGraphics read;
+            ASSERT_TRUE(readBack(element, read));
+            EXPECT_EQ(read->classId(), picture->classId());
+            EXPECT_EQ(read.as<PictData>()->opacity, c.opacity);
+        }
+    }
 }
 
 TEST(PictData, ImageDataRoundTripsBitForBit)

@@ -1,11 +1,14 @@
+#include "model/XmlObjectIo.h"
+#include "GroupImpostor.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
-#include "model/XmlObjectIo.h"
+#include "tests/model/FuzzSeeds.h"
 
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -138,6 +141,29 @@ TEST(XmlObjectLayer, AGroupCannotContainItself)
     ASSERT_EQ(g(root)->childCount(), 2);
     const vxGraphics inner = g(root)->childAt(0);
     EXPECT_EQ(g(inner)->childCount(), 0);
+    root->dispose();
+    context.objects.clear();
+}
+
+TEST(XmlObjectLayer, CycleCheckLooksOnlyIntoRealGroups)
+{
+    // The shared object carries the group family bit but is no group: the group being read, at
+    // the place where a group keeps its children, does not make it a cycle.
+    const vxGraphics root = GraphicsGroupData::create();
+    auto *impostor = new GroupImpostor;
+    const vxGraphics shared(impostor);
+    impostor->hidden.append(root);
+    XmlIoContext context;
+    context.objects.insert(7, shared);
+    QDomDocument document;
+    const QDomElement element =
+        parse(document, QStringLiteral(R"(<R type="16777472"><Objects><Odd type="%1" href_id="7"/>
+              </Objects></R>)")
+                            .arg(GroupImpostor::Code));
+    ASSERT_TRUE(root->readXml(element, &context));
+    ASSERT_EQ(g(root)->childCount(), 1);
+    EXPECT_EQ(g(root)->childAt(0), shared);
+    shared->dispose();
     root->dispose();
     context.objects.clear();
 }
@@ -291,4 +317,183 @@ TEST(XmlObjectLayer, AGroupReadAgainFreesTheChildrenItDrops)
         group->dispose();
     }
     EXPECT_EQ(CountedGroup::live, 0);
+}
+
+namespace {
+
+// Reads the text with a context that ends with the read, as a program reads a file.
+vxGraphics readToEnd(const QByteArray &text)
+{
+    QDomDocument document;
+    if (!document.setContent(text))
+        return vxGraphics();
+    XmlIoContext context;
+    return readGraphicsObject(document.documentElement(), &context);
+}
+
+// The objects in a tree: children and what each object owns, each counted once.
+int treeSize(const vxGraphics &root, QSet<const GraphicsData *> &seen)
+{
+    if (!root || seen.contains(root.data()))
+        return 0;
+    seen.insert(root.data());
+    int count = 1;
+    if (isGroupFamily(root)) {
+        for (const vxGraphics &child : g(root)->childList())
+            count += treeSize(child, seen);
+    }
+    root.as<GraphicsBaseData>()->forEachOwned(
+        [&](const vxGraphics &owned) { count += treeSize(owned, seen); });
+    return count;
+}
+
+} // namespace
+
+TEST(XmlObjectLayer, LiveCountFollowsObjects)
+{
+    const int before = GraphicsData::liveCount();
+    {
+        const vxGraphics group = GraphicsGroupData::create();
+        g(group)->appendChild(picture(2, 2));
+        EXPECT_EQ(GraphicsData::liveCount(), before + 2);
+        group->dispose();
+    }
+    EXPECT_EQ(GraphicsData::liveCount(), before);
+}
+
+// The fuzzing seeds include the hostile files that once left objects behind: groups read again
+// under a repeated object_id, children refused for looping back through href_id, children that a
+// free mesh or a strokes group refuses, and objects whose own read failed.
+TEST(XmlObjectLayer, FuzzSeedsLeaveNothingBehind)
+{
+    expectSeedsLeaveNothing("xml", [](const QByteArray &bytes) {
+        if (const vxGraphics result = readToEnd(bytes))
+            result->dispose();
+    });
+}
+
+TEST(XmlObjectLayer, WhatTheResultDoesNotReachIsFreedWhenTheReadEnds)
+{
+    // Group 30 is read again without children: group 2 and the group inside it are dropped.
+    const QByteArray text = R"(<Doc type="16777472"><Objects>
+        <GraphGroup type="16777472" object_id="30"><Objects>
+            <GraphGroup type="16777472" object_id="2"><Objects>
+                <GraphGroup type="16777472"/></Objects></GraphGroup></Objects></GraphGroup>
+        <GraphGroup type="16777472" object_id="30"/></Objects></Doc>)";
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(text));
+    const int before = GraphicsData::liveCount();
+    vxGraphics root;
+    {
+        XmlIoContext context;
+        root = readGraphicsObject(document.documentElement(), &context);
+        EXPECT_EQ(GraphicsData::liveCount(), before + 4);
+    }
+    ASSERT_TRUE(root);
+    ASSERT_EQ(g(root)->childCount(), 2);
+    EXPECT_EQ(g(root)->childAt(0), g(root)->childAt(1));
+    EXPECT_EQ(g(g(root)->childAt(0))->childCount(), 0);
+    EXPECT_EQ(GraphicsData::liveCount(), before + 2);
+    root->dispose();
+    root.reset();
+    EXPECT_EQ(GraphicsData::liveCount(), before);
+}
+
+TEST(XmlObjectLayer, AKeptObjectLeavesADroppedGroupForOneThatHoldsIt)
+{
+    // Group 2 sits in group 1 and, through a reference, in a plain group that the strokes group
+    // refuses (it holds only templates); the refused group adopted group 2 last.
+    const QByteArray text = R"(<Doc type="16777472"><Objects>
+        <GraphGroup type="16777472" object_id="1"><Objects>
+            <GraphGroup type="16777472" object_id="2"/></Objects></GraphGroup>
+        <StrokesGroup type="16793856"><Objects>
+            <GraphGroup type="16777472"><Objects>
+                <GraphGroup type="16777472" href_id="2"/></Objects></GraphGroup></Objects>
+        </StrokesGroup></Objects></Doc>)";
+    const int before = GraphicsData::liveCount();
+    const vxGraphics root = readToEnd(text);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(g(root)->childCount(), 2);
+    const vxGraphics group = g(root)->childAt(0);
+    ASSERT_EQ(g(group)->childCount(), 1);
+    const vxGraphics shared = g(group)->childAt(0);
+    EXPECT_EQ(shared.as<GraphicsBaseData>()->parent(), group);
+    EXPECT_EQ(g(g(root)->childAt(1))->childCount(), 0);
+    QSet<const GraphicsData *> seen;
+    EXPECT_EQ(GraphicsData::liveCount() - before, treeSize(root, seen));
+    root->dispose();
+}
+
+TEST(XmlObjectLayer, AFailedObjectIsFreedButWhatTheResultSharesWithItStaysWhole)
+{
+    // The section fails on a picture slot that holds a group; the group inside it was read whole
+    // and registered, and the root takes it through a reference.
+    const QByteArray text = R"(<Doc type="16777472"><Objects>
+        <Section type="16777602"><Objects>
+            <GraphGroup type="16777472" object_id="4"><Objects>
+                <GraphGroup type="16777472"/></Objects></GraphGroup></Objects>
+            <SourcePict type="16777472"><Objects><GraphGroup type="16777472"/></Objects></SourcePict>
+        </Section>
+        <GraphGroup type="16777472" href_id="4"/></Objects></Doc>)";
+    const int before = GraphicsData::liveCount();
+    const vxGraphics root = readToEnd(text);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(g(root)->childCount(), 1);
+    const vxGraphics shared = g(root)->childAt(0);
+    EXPECT_EQ(g(shared)->childCount(), 1);
+    EXPECT_EQ(shared.as<GraphicsBaseData>()->parent(), root);
+    EXPECT_EQ(GraphicsData::liveCount() - before, 3);
+    root->dispose();
+}
+
+TEST(XmlObjectLayer, AnIconThatIsNotAPictureIsRefusedAndFreed)
+{
+    const QByteArray text = R"(<G type="16777472"><PreviewIcon type="16777472"><Objects>
+        <GraphGroup type="16777472"/></Objects></PreviewIcon></G>)";
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(text));
+    const int before = GraphicsData::liveCount();
+    {
+        XmlIoContext context;
+        const vxGraphics read = readGraphicsObject(document.documentElement(), &context);
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read.as<GraphicsBaseData>()->cachedPreviewIcon());
+    }
+    EXPECT_EQ(GraphicsData::liveCount(), before);
+}
+
+TEST(XmlObjectLayer, SharedGroupsNestedInADoublingChainStayWalkable)
+{
+    // Group k holds group k - 1 twice: a walk over group 60 as written would take 2^60 steps.
+    QByteArray text = R"(<Doc type="16777472"><Objects><GraphGroup type="16777472" object_id="1"><Objects>)";
+    for (int id = 2; id <= 60; ++id)
+        text += QStringLiteral(R"(<GraphGroup type="16777472" object_id="%1"><Objects>)").arg(id).toUtf8();
+    text += R"(<GraphGroup type="16777472" object_id="999"/>)";
+    for (int id = 60; id >= 2; --id) {
+        text += QStringLiteral(R"(</Objects></GraphGroup><GraphGroup type="16777472" href_id="%1"/>)")
+                    .arg(id)
+                    .toUtf8();
+    }
+    text += "</Objects></GraphGroup></Objects></Doc>";
+    const vxGraphics root = readToEnd(text);
+    ASSERT_TRUE(root);
+    // Deep in the chain the shared groups stay shared (group 59 holds group 60 twice); where a
+    // walk would grow too long the second reference is left out (group 1 holds group 2 once).
+    vxGraphics group = g(root)->childAt(0);
+    ASSERT_EQ(g(group)->childCount(), 1);
+    for (int id = 1; id < 59; ++id)
+        group = g(group)->childAt(0);
+    ASSERT_EQ(g(group)->childCount(), 2);
+    EXPECT_EQ(g(group)->childAt(0), g(group)->childAt(1));
+    std::function<qint64(const vxGraphics &)> walk = [&](const vxGraphics &object) -> qint64 {
+        qint64 steps = 1;
+        if (isGroupFamily(object)) {
+            for (const vxGraphics &child : g(object)->childList())
+                steps += walk(child);
+        }
+        return steps;
+    };
+    EXPECT_LE(walk(root), (qint64(1) << 24) + 1);
+    EXPECT_GT(walk(root), qint64(1) << 20);
+    root->dispose();
 }

@@ -1,8 +1,10 @@
 #include "TestTemplate.h"
 
 #include "curves/CurveData.h"
+#include "model/ClassIds.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
+#include "model/TLayerData.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
 
@@ -29,6 +31,40 @@ struct Group
     QVector<vxGraphics> t;
 };
 
+// Objects that carry a family's type code without being of its class, as plug-in objects and
+// test doubles can.
+TEST(StrokesGroup, FamilyCodesAloneAreNotTakenForTheirClass)
+{
+    struct Stub : GraphicsBaseData
+    {
+        explicit Stub(quint32 c) : code(c) {}
+        quint32 classId() const override { return code; }
+        quint32 code;
+    };
+    for (quint32 code : {ClassIds::StrokesGroup, ClassIds::FreeMesh, ClassIds::LinearTemplate,
+                         ClassIds::SectionLayer, ClassIds::Layer, ClassIds::Group}) {
+        SCOPED_TRACE(code);
+        const vxGraphics stub(new Stub(code));
+        EXPECT_EQ(StrokesGroupData::fromHandle(stub), nullptr);
+        EXPECT_EQ(StrokesTemplateData::fromHandle(stub), nullptr);
+        EXPECT_EQ(groupOf(stub), nullptr);
+        EXPECT_FALSE(TLayerData::isActive(stub));
+        TLayerData::setActive(stub, true);
+        vxGraphics picture;
+        EXPECT_FALSE(LrSectionData::sourcePict(stub, picture, true));
+        EXPECT_FALSE(LrSectionData::isTransparent(stub));
+    }
+
+    const vxGraphics group = StrokesGroupData::create();
+    const vxGraphics templ = TestTemplate::create();
+    const vxGraphics section = LrSectionData::create();
+    EXPECT_EQ(StrokesGroupData::fromHandle(group), group.as<StrokesGroupData>());
+    EXPECT_EQ(StrokesTemplateData::fromHandle(templ), templ.as<StrokesTemplateData>());
+    EXPECT_TRUE(groupOf(section));
+    TLayerData::setActive(section, true);
+    EXPECT_TRUE(TLayerData::isActive(section));
+}
+
 TEST(StrokesGroup, NewGroup)
 {
     const vxGraphics handle = StrokesGroupData::create();
@@ -45,6 +81,7 @@ TEST(StrokesGroup, NewGroup)
     EXPECT_EQ(g.tolerance, 10);
     EXPECT_EQ(g.maskFillColor, 0xff000000u);
     ASSERT_TRUE(g.maskCurvesGroup);
+    EXPECT_EQ(g.maskCurvesGroup->classId(), 0x01000103u);
     EXPECT_FALSE(g.needsRender());
     EXPECT_EQ(g.progressWeight(), 0);
 }

@@ -1,3 +1,4 @@
+#include "DocumentCanvas.h"
 #include "TestTemplate.h"
 
 #include "curves/CurveData.h"
@@ -48,17 +49,6 @@ TEST(StrokesTemplate, Defaults)
     EXPECT_EQ(t.progressWeight(), 100);
     EXPECT_EQ(StrokesTemplateData::drawingMode(handle), 1);
 }
-
-// Stands in for the canvas with an installed document.
-class DocumentCanvas : public vCanvasLink
-{
-public:
-    vxGraphics document() const override { return doc; }
-    vxGraphics model() const override { return vxGraphics(); }
-    vxGraphics firstSelected() const override { return vxGraphics(); }
-    bool hasSingleSelection() override { return false; }
-    vxGraphics doc;
-};
 
 TEST(StrokesTemplate, SingleWorkspaceDocumentStartsAtTheBaseWidth)
 {

@@ -1,5 +1,6 @@
 #include "TestTemplate.h"
 
+#include "curves/CurveData.h"
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
 #include "strokes/StrokesGroupData.h"
@@ -517,8 +518,8 @@ TEST(StrokesGroupXml, VectorMaskAttributesWinOverTheRasterMask)
     g.mask_enabled = true;
     g.maskMap = QImage(2, 2, QImage::Format_ARGB32);
     g.maskMap.fill(Qt::white);
-    g.curveList().append(GraphicsGroupData::create());
-    g.curveList().append(GraphicsGroupData::create());
+    g.curveList().append(CurveData::create());
+    g.curveList().append(CurveData::create());
 
     QDomDocument doc;
     XmlIoContext context;

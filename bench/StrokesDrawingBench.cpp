@@ -1,0 +1,346 @@
+// Painting and OpenGL drawing of a plain strokes group over the benchmark page: the 0.5 mm pair
+// of linear templates (0° and 90°) painted into the 300 dpi export image, set beside the full
+// render of the same pair; the pair at 0.25 mm, whose strokes are twice as long in all; and,
+// when a display offers OpenGL, the recording of the display lists and one replay.
+
+#include "curves/CurveData.h"
+#include "model/ExportContext.h"
+#include "model/GraphicsBaseData.h"
+#include "model/PictData.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesRenderContext.h"
+#include "templates/LinearStrokesTemplateData.h"
+
+#include "bench/BenchMain.h"
+#include "bench/BenchPage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLPaintDevice>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+// Heap allocations made while counting is on: the painting must not allocate per outline point.
+namespace {
+std::atomic<bool> countingAllocations{false};
+std::atomic<long> allocations{0};
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    if (countingAllocations.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+using namespace BenchPage;
+
+// A plain strokes group (no form: each template's rect is the page) sampling the page picture,
+// with two linear templates at 0° and 90°.
+struct PlainPair
+{
+    explicit PlainPair(double mm)
+    {
+        picture = PictData::create(photoLikeImage(), PixelsWide / PageRect.width(),
+                                   PixelsHigh / PageRect.height());
+        StrokesGroupData *g = group();
+        g->setSourcePicture(picture);
+        for (double angle : {0.0, 90.0}) {
+            const vxGraphics t = LinearStrokesTemplateData::create();
+            LinearStrokesTemplateData *linear = LinearStrokesTemplateData::of(t);
+            linear->interval = mm * LinearStrokesTemplateData::PointsPerMm;
+            linear->angle = angle;
+            linear->setTemplateRect(PageRect);
+            g->appendChild(t);
+        }
+        render();
+    }
+
+    StrokesGroupData *group() const { return handle.as<StrokesGroupData>(); }
+
+    // Milliseconds of one full render (everything from the base curves).
+    double render()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        group()->invalidate(1);
+        StrokesRenderContext context;
+        context.requestFlags = 47;
+        context.pixelsPerPoint = PixelsPerPoint;
+        group()->render(context);
+        return timer.nsecsElapsed() / 1e6;
+    }
+
+    double meanRender(int runs)
+    {
+        double total = 0.0;
+        for (int i = 0; i < runs; ++i)
+            total += render();
+        return total / runs;
+    }
+
+    int strokes() const
+    {
+        int count = 0;
+        for (int i = 0; i < group()->childCount(); ++i)
+            count += StrokesTemplateData::fromHandle(group()->childAt(i))->strokesCount();
+        return count;
+    }
+
+    vxGraphics picture;
+    vxGraphics handle = StrokesGroupData::create();
+};
+
+PlainPair &pair(int hundredthsOfMm)
+{
+    // Kept to the end of the process, past the application object they need.
+    static auto *pairs = new QMap<int, PlainPair *>;
+    PlainPair *&p = (*pairs)[hundredthsOfMm];
+    if (!p)
+        p = new PlainPair(hundredthsOfMm / 100.0);
+    return *p;
+}
+
+// Mean milliseconds of `timed` over the benchmark's iterations; `before` runs untimed ahead of
+// each.
+template <class Before, class Timed>
+double meanMilliseconds(benchmark::State &state, Before before, Timed timed)
+{
+    double ns = 0.0;
+    for (auto _ : state) {
+        before();
+        QElapsedTimer timer;
+        timer.start();
+        timed();
+        ns += timer.nsecsElapsed();
+    }
+    return ns / 1e6 / state.iterations();
+}
+
+// Mean paint time of each interval, for the ratio of the 0.25 mm run to the 0.5 mm one.
+QMap<int, double> paintMilliseconds;
+
+void BM_PaintPlainPair(benchmark::State &state)
+{
+    const int hundredths = int(state.range(0));
+    PlainPair &p = pair(hundredths);
+    const double renderMs = p.meanRender(3);
+    QImage image(PixelsWide, PixelsHigh, QImage::Format_ARGB32);
+    const QTransform pageToPixels =
+        QTransform::fromScale(PixelsWide / PageRect.width(), PixelsHigh / PageRect.height());
+    long allocated = 0;
+    const double paintMs = meanMilliseconds(
+        state, [] {},
+        [&] {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(pageToPixels);
+            allocations.store(0);
+            countingAllocations.store(true);
+            p.group()->paint(painter, PaintContext());
+            countingAllocations.store(false);
+            allocated += allocations.load();
+        });
+    paintMilliseconds[hundredths] = paintMs;
+    state.counters["strokes"] = p.strokes();
+    state.counters["render_ms"] = renderMs;
+    state.counters["paint_over_render"] = paintMs / renderMs;
+    state.counters["allocs_per_stroke"] = double(allocated) / state.iterations() / p.strokes();
+    if (hundredths != 50 && paintMilliseconds.contains(50))
+        state.counters["paint_over_0.5mm"] = paintMs / paintMilliseconds.value(50);
+}
+
+// Resident memory of the process in kilobytes: "VmRSS" now, "VmHWM" its peak since the last
+// reset of the peak.
+long statusKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The whole PNG export of the 0.5 mm pair: image, paint, encode, file. Its peak memory is given
+// beyond the page image itself.
+void BM_ExportPng(benchmark::State &state)
+{
+    PlainPair &p = pair(50);
+    const double renderMs = p.meanRender(3);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("page.png"));
+    const ExportContext context(ExportContext::PNG, false, 300, PageRect);
+    long peakBeyondImage = 0;
+    const double exportMs = meanMilliseconds(
+        state,
+        [&] {
+            // Linux resets the peak resident size when 5 is written here.
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (clear.open(QIODevice::WriteOnly))
+                clear.write("5");
+        },
+        [&] {
+            const long before = statusKilobytes("VmRSS:");
+            if (!p.group()->exportImage(file, context))
+                state.SkipWithError("export failed");
+            const long imageKb = long(PixelsWide) * PixelsHigh * 4 / 1024;
+            peakBeyondImage = std::max(peakBeyondImage,
+                                       statusKilobytes("VmHWM:") - before - imageKb);
+        });
+    state.counters["render_ms"] = renderMs;
+    state.counters["export_ms"] = exportMs;
+    state.counters["export_over_render"] = exportMs / renderMs;
+    state.counters["peak_beyond_image_MB"] = peakBeyondImage / 1024.0;
+}
+
+// A compatibility context with stencil over a framebuffer the size of the export image, and a
+// paint device on it; null when the platform offers no OpenGL.
+struct GlPage
+{
+    bool create()
+    {
+        QSurfaceFormat format;
+        format.setRenderableType(QSurfaceFormat::OpenGL);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        format.setStencilBufferSize(8);
+        format.setDepthBufferSize(24);
+        surface.setFormat(format);
+        surface.create();
+        context.setFormat(format);
+        if (!context.create() || !context.makeCurrent(&surface))
+            return false;
+        fbo = std::make_unique<QOpenGLFramebufferObject>(
+            QSize(PixelsWide, PixelsHigh), QOpenGLFramebufferObject::CombinedDepthStencil);
+        if (!fbo->isValid())
+            return false;
+        fbo->bind();
+        device = std::make_unique<QOpenGLPaintDevice>(QSize(PixelsWide, PixelsHigh));
+        return true;
+    }
+
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    std::unique_ptr<QOpenGLPaintDevice> device;
+};
+
+GlPage *glPage()
+{
+    static GlPage *page = [] {
+        auto *made = new GlPage;
+        return made->create() ? made : nullptr;
+    }();
+    return page;
+}
+
+const QTransform PageToPixels =
+    QTransform::fromScale(PixelsWide / PageRect.width(), PixelsHigh / PageRect.height());
+
+void clearPage()
+{
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glFinish();
+}
+
+// One canvas repaint of the group, replaying its lists; the framebuffer is cleared beforehand.
+void drawOnce(GlPage &gl, StrokesGroupData &group)
+{
+    QPainter painter(gl.device.get());
+    painter.setTransform(PageToPixels);
+    DrawContext context;
+    context.painter = &painter;
+    group.draw(context);
+    painter.end();
+    glFinish();
+}
+
+// The 0.5 mm pair drawn once, so its lists exist and its preview icon is made outside the
+// timing; false, with the benchmark skipped, without OpenGL.
+bool drawnOnce(benchmark::State &state, GlPage *gl)
+{
+    if (!gl) {
+        state.SkipWithError("no OpenGL context (run under a display, e.g. xvfb-run)");
+        return false;
+    }
+    clearPage();
+    drawOnce(*gl, *pair(50).group());
+    return true;
+}
+
+double recordMilliseconds = 0.0;
+
+void BM_DisplayListsRecord(benchmark::State &state)
+{
+    GlPage *gl = glPage();
+    if (!drawnOnce(state, gl))
+        return;
+    PlainPair &p = pair(50);
+    recordMilliseconds = meanMilliseconds(
+        state, [] {},
+        [&] {
+            QPainter painter(gl->device.get());
+            painter.beginNativePainting();
+            p.group()->indexChildren();
+            p.group()->recordDisplayLists();
+            glFinish();
+            painter.endNativePainting();
+        });
+    state.counters["strokes"] = p.strokes();
+}
+
+void BM_DisplayListsReplay(benchmark::State &state)
+{
+    GlPage *gl = glPage();
+    if (!drawnOnce(state, gl))
+        return;
+    PlainPair &p = pair(50);
+    const double replayMs = meanMilliseconds(state, clearPage, [&] { drawOnce(*gl, *p.group()); });
+    if (recordMilliseconds > 0.0)
+        state.counters["record_over_replay"] = recordMilliseconds / replayMs;
+}
+
+BENCHMARK(BM_PaintPlainPair)->ArgName("mm_x100")->Arg(50)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportPng)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DisplayListsRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayListsReplay)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv, BenchDisplay::WhenAvailable);
+}

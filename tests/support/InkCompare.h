@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QImage>
+#include <QVector>
+
+// Comparing two renderings of the same artwork by two rasterisers (OpenGL and QPainter): their
+// inked pixels must lie within a pixel of each other.
+
+// Pixels darker than mid grey.
+inline QVector<bool> inkMask(const QImage &image)
+{
+    QVector<bool> mask(image.width() * image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            mask[y * image.width() + x] = qGray(image.pixel(x, y)) < 128;
+    }
+    return mask;
+}
+
+// Share of the ink of `a` that lies within one pixel of ink of `b`.
+inline double shareNear(const QVector<bool> &a, const QVector<bool> &b, int width)
+{
+    const int height = a.size() / width;
+    int inked = 0;
+    int near = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!a[y * width + x])
+                continue;
+            ++inked;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy) {
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const int u = x + dx;
+                    const int v = y + dy;
+                    found = u >= 0 && v >= 0 && u < width && v < height && b[v * width + u];
+                }
+            }
+            near += found ? 1 : 0;
+        }
+    }
+    return inked == 0 ? 0.0 : double(near) / inked;
+}
