@@ -178,19 +178,21 @@ void BM_RenderPair(benchmark::State &state)
 
 // The passes that combine templates, run on the 0.5 mm 0° template of the page again and again
 // from what its own passes kept, as every render of its group runs them. Each reports the
-// thickness pass of the same template beside it (the best of three level-4 renders).
+// thickness pass of the same template in a full render beside it (the best of three).
 
 StrokesTemplateData &templateOf(Document &doc, int index)
 {
     return *StrokesTemplateData::fromHandle(doc.mesh.as<StrokesGroupData>()->childAt(index));
 }
 
+// The thickness pass of a template in a full render, which reads the picture (an edit of the
+// thickness alone maps the greys read before).
 double thicknessPassMs(Document &doc, int index)
 {
     auto &t = static_cast<TimedLinear &>(templateOf(doc, index));
     double best = 0.0;
     for (int k = 0; k < 3; ++k) {
-        t.invalidate(4);
+        t.invalidate(1);
         doc.render();
         best = k == 0 ? t.lastThicknessNs : std::min(best, t.lastThicknessNs);
     }

@@ -9,8 +9,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
+
+inline void prefetchForWrite(const void *address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address, 1);
+#else
+    Q_UNUSED(address);
+#endif
+}
 
 // A piece as the search reads it: its ends moved apart by the overlap, its box, and what the
 // crossing records need.
@@ -71,19 +81,24 @@ public:
     // The edge pieces with the number of the curve of each.
     Grid(const CurvePieceList &pieces, const std::vector<int> &curves)
     {
+        std::vector<Chord> chords;
+        chords.reserve(size_t(pieces.size()));
         left = top = std::numeric_limits<double>::max();
         double right = std::numeric_limits<double>::lowest();
         double bottom = right;
         double extent = 0.0;
-        int n = 0;
-        forChords(pieces, curves, [&](const Chord &c) {
+        Chord c;
+        for (int i = 0; i < pieces.size(); ++i) {
+            if (!makeChord(pieces.at(i), curves[size_t(i)], c))
+                continue;
             left = std::min(left, c.x0);
             top = std::min(top, c.minY);
             right = std::max(right, c.x1);
             bottom = std::max(bottom, c.maxY);
             extent += std::max(c.x1 - c.x0, c.maxY - c.minY);
-            ++n;
-        });
+            chords.push_back(c);
+        }
+        const int n = int(chords.size());
         if (n == 0)
             return;
         width = right - left;
@@ -100,28 +115,36 @@ public:
         rows = int(height / side) + 1;
 
         start.assign(size_t(columns) * rows + 1, 0);
-        forChords(pieces, curves,
-                  [&](const Chord &c) { forCells(c, [this](int cell) { ++start[cell + 1]; }); });
+        for (const Chord &chord : chords)
+            forCells(chord, [this](int cell) { ++start[cell + 1]; });
         for (size_t k = 1; k < start.size(); ++k)
             start[k] += start[k - 1];
-        entries.resize(start.back());
+        entryCount = start.back();
+        entries.reset(new Chord[size_t(entryCount)]);
+        // The edges come along their curves and the cells row by row, so the copies land all
+        // over the lists: the place of an edge a few ahead is fetched while this one is copied.
+        constexpr int Ahead = 8;
         std::vector<int> fill(start.begin(), start.end() - 1);
-        forChords(pieces, curves, [&](const Chord &c) {
-            forCells(c, [&](int cell) { entries[fill[cell]++] = c; });
-        });
+        for (int i = 0; i < n; ++i) {
+            if (i + Ahead < n)
+                prefetchForWrite(entries.get() +
+                                 fill[size_t(firstCell(chords[size_t(i + Ahead)]))]);
+            forCells(chords[size_t(i)],
+                     [&](int cell) { entries[size_t(fill[size_t(cell)]++)] = chords[size_t(i)]; });
+        }
     }
 
-    bool isEmpty() const { return entries.empty(); }
+    bool isEmpty() const { return entryCount == 0; }
 
     // Calls `visit` with every edge whose box meets the chord's box, once per edge.
     template <class Visit> void forEdgesNear(const Chord &c, Visit visit) const
     {
-        if (entries.empty() || c.x1 < left || c.x0 > left + width || c.maxY < top ||
+        if (entryCount == 0 || c.x1 < left || c.x0 > left + width || c.maxY < top ||
             c.minY > top + height)
             return;
         forCells(c, [&](int cell) {
-            const Chord *end = entries.data() + start[cell + 1];
-            for (const Chord *e = entries.data() + start[cell]; e != end; ++e) {
+            const Chord *end = entries.get() + start[size_t(cell) + 1];
+            for (const Chord *e = entries.get() + start[size_t(cell)]; e != end; ++e) {
                 if (e->x1 < c.x0 || e->x0 > c.x1 || e->maxY < c.minY || e->minY > c.maxY)
                     continue;
                 // A pair whose boxes share several cells is looked at in the cell of the
@@ -134,15 +157,6 @@ public:
     }
 
 private:
-    template <class Visit>
-    static void forChords(const CurvePieceList &pieces, const std::vector<int> &curves, Visit visit)
-    {
-        Chord c;
-        for (int i = 0; i < pieces.size(); ++i) {
-            if (makeChord(pieces.at(i), curves[i], c))
-                visit(c);
-        }
-    }
     int column(double x) const
     {
         return int(std::clamp(std::floor((x - left) / side), 0.0, double(columns - 1)));
@@ -152,6 +166,7 @@ private:
         return int(std::clamp(std::floor((y - top) / side), 0.0, double(rows - 1)));
     }
     int cellOf(double x, double y) const { return row(y) * columns + column(x); }
+    int firstCell(const Chord &c) const { return cellOf(c.x0, c.minY); }
     template <class Visit> void forCells(const Chord &c, Visit visit) const
     {
         const int c0 = column(c.x0);
@@ -171,7 +186,8 @@ private:
     int columns = 1;
     int rows = 1;
     std::vector<int> start;
-    std::vector<Chord> entries;
+    std::unique_ptr<Chord[]> entries;
+    int entryCount = 0;
 };
 
 // Orders the hits of each group (by `group`) along their curve (by `along`) and hands the
@@ -204,6 +220,8 @@ void EdgeCrossings::find(const CurvePieceList &edgePieces, const QVector<vxGraph
 {
     hits.clear();
     edges.clear();
+    // About one crossing per edge piece on hatching crossed by hatching of the same spacing.
+    hits.reserve(size_t(edgePieces.size()) * 3 / 2);
     std::vector<int> curveOfPiece(size_t(edgePieces.size()));
     QHash<const GraphicsData *, int> edgeOf;
     const GraphicsData *previous = nullptr;

@@ -263,7 +263,8 @@ public:
         QRgb value = OutsideValue;
         if (image && p.x() >= 0.0 && p.y() >= 0.0 && p.x() <= image->width() - 1.0 &&
             p.y() <= image->height() - 1.0)
-            value = image->pixel(int(p.x()), int(p.y()));
+            value =
+                PictureSampler::pixelValue(*image, p, image->width() - 1.0, image->height() - 1.0);
         int b = PictureSampler::grey(value, owner.channel_invert);
         if (owner.invert_dotted)
             b = 255 - b;
