@@ -45,10 +45,14 @@ struct Chord
     }
 };
 
+// Pieces further out than this (in points) come only from damaged files; they cross nothing, so
+// that the sizes of the grid stay numbers.
+constexpr double MaxCoordinate = 1e12;
+
 bool makeChord(const CurvePiece &p, int curve, Chord &c)
 {
-    if (!std::isfinite(p.x0) || !std::isfinite(p.y0) || !std::isfinite(p.x1) ||
-        !std::isfinite(p.y1))
+    const auto sensible = [](double v) { return std::abs(v) <= MaxCoordinate; };
+    if (!sensible(p.x0) || !sensible(p.y0) || !sensible(p.x1) || !sensible(p.y1))
         return false;
     const double dx = p.x1 - p.x0;
     const double dy = p.y1 - p.y0;

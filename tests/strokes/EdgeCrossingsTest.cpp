@@ -109,16 +109,28 @@ TEST(EdgeCrossings, CrossingAtAJointOfPiecesIsFoundOnce)
     EXPECT_NEAR(grid.hits[0].tEdge / grid.hits[0].countEdge, 0.5, 1e-6);
 }
 
-TEST(EdgeCrossings, DamagedPiecesFindNothing)
+TEST(EdgeCrossings, DamagedPiecesCrossNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const vxGraphics edge =
+    const double huge = std::numeric_limits<double>::max();
+    const vxGraphics damaged =
         CurveData::fromPoints({{0, 0}, {nan, 10}, {1e300, 20}}, false, Qt::black, None);
+    const vxGraphics farOut =
+        CurveData::fromPoints({{-huge, -huge}, {huge, huge}}, false, Qt::black, None);
+    const vxGraphics edge = CurveData::fromLine(QLineF(3, -10, 3, 10), Qt::black, None);
     const vxGraphics stroke = CurveData::fromLine(QLineF(-10, 5, 10, 5), Qt::black, None);
     EdgeCrossings grid;
-    grid.find(curveToPieces(edge, 0, 0.5, 0), {stroke, vxGraphics()});
+    grid.find(curveToPieces(damaged, 0, 0.5, 0), {stroke, vxGraphics()});
+    EXPECT_TRUE(grid.hits.empty());
     grid.find(CurvePieceList(), {stroke});
     EXPECT_TRUE(grid.hits.empty());
+    // Among damaged edges a sound one still crosses.
+    CurvePieceList pieces = curveToPieces(damaged, 0, 0.5, 0);
+    pieces += curveToPieces(farOut, 0, 0.5, 1);
+    pieces += curveToPieces(edge, 0, 0.5, 2);
+    grid.find(pieces, {stroke});
+    ASSERT_EQ(grid.hits.size(), 1u);
+    EXPECT_NEAR(grid.hits[0].point.x(), 3.0, 1e-4);
 }
 
 TEST(WidthReader, ReadsAsTheCurveDoes)
