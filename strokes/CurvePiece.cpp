@@ -217,14 +217,23 @@ curveToPiecesInRect(const vxGraphics &curve, const QRectF &rect, int role, doubl
                     int listIndex,
                     const std::function<bool(const QPointF &, const QPointF &)> &near)
 {
-    const QRectF area = rect.adjusted(-Nudge, -Nudge, Nudge, Nudge);
+    const QRectF area = rect.adjusted(-Nudge, -Nudge, Nudge, Nudge).normalized();
+    // As QRectF::intersects, inline: the test runs for every sample of every stroke.
+    const double left = area.left();
+    const double right = area.right();
+    const double top = area.top();
+    const double bottom = area.bottom();
+    const bool usable = area.width() > 0.0 && area.height() > 0.0;
     return sampleCurve(curve, 5, density, role, listIndex,
-                       [&area, &near](const QPointF &earlier, const QPointF &later) {
+                       [&](const QPointF &earlier, const QPointF &later) {
                            // The box from the earlier to the later point, its bounds moved by
                            // the nudge, so that a horizontal or vertical chord still has an area.
-                           const QRectF box =
-                               QRectF(earlier, later).adjusted(-Nudge, -Nudge, Nudge, Nudge);
-                           return box.intersects(area) && near(earlier, later);
+                           const double x0 = std::min(earlier.x(), later.x()) - Nudge;
+                           const double x1 = std::max(earlier.x(), later.x()) + Nudge;
+                           const double y0 = std::min(earlier.y(), later.y()) - Nudge;
+                           const double y1 = std::max(earlier.y(), later.y()) + Nudge;
+                           return usable && x0 < right && left < x1 && y0 < bottom && top < y1 &&
+                                  near(earlier, later);
                        });
 }
 
