@@ -1,6 +1,7 @@
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
 #include "model/PictData.h"
+#include "strokes/MaskCutScratch.h"
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
 
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QPainterPath>
 
 #include <sys/resource.h>
 
@@ -42,7 +44,8 @@ public:
         QElapsedTimer timer;
         timer.start();
         LinearStrokesTemplateData::applyThickness(context, strokes);
-        passNanoseconds[ThicknessPass] += timer.nsecsElapsed();
+        lastThicknessNs = timer.nsecsElapsed();
+        passNanoseconds[ThicknessPass] += lastThicknessNs;
     }
     void applyContinuity(StrokesRenderContext &context, const QVector<vxGraphics> &strokes,
                          QVector<vxGraphics> &out) override
@@ -59,6 +62,8 @@ public:
         LinearStrokesTemplateData::applyColor(context, strokes);
         passNanoseconds[ColorPass] += timer.nsecsElapsed();
     }
+
+    double lastThicknessNs = 0.0;
 };
 
 struct TemplateSetting
@@ -171,6 +176,136 @@ void BM_RenderPair(benchmark::State &state)
     renderAfterEdits(state, pairDocument());
 }
 
+// The passes that combine templates, run on the 0.5 mm 0° template of the page again and again
+// from what its own passes kept, as every render of its group runs them. Each reports the
+// thickness pass of the same template in a full render beside it (the best of three).
+
+StrokesTemplateData &templateOf(Document &doc, int index)
+{
+    return *StrokesTemplateData::fromHandle(doc.mesh.as<StrokesGroupData>()->childAt(index));
+}
+
+// The thickness pass of a template in a full render, which reads the picture (an edit of the
+// thickness alone maps the greys read before).
+double thicknessPassMs(Document &doc, int index)
+{
+    auto &t = static_cast<TimedLinear &>(templateOf(doc, index));
+    double best = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        t.invalidate(1);
+        doc.render();
+        best = k == 0 ? t.lastThicknessNs : std::min(best, t.lastThicknessNs);
+    }
+    return best / 1e6;
+}
+
+// The cutters: a circle of radius 250 pt, a closed loop of 200 nodes winding about the same
+// centre, and a curve named "rect" that cuts through its bounding rectangle.
+vxGraphics cutter(int kind)
+{
+    const QPointF centre = PageRect.center();
+    const QColor none(0, 0, 0, 0);
+    if (kind == 0) {
+        QPainterPath path;
+        path.addEllipse(centre, 250, 250);
+        QVector<vxGraphics> curves;
+        CurveData::fromPainterPath(path, curves, true, Qt::red, none, 1.0);
+        return curves.first();
+    }
+    if (kind == 1) {
+        QVector<QPointF> points;
+        for (int i = 0; i < 200; ++i) {
+            const double a = 2.0 * M_PI * i / 200;
+            const double r = 250.0 + 40.0 * std::sin(7.0 * a);
+            points << centre + QPointF(r * std::cos(a), 1.3 * r * std::sin(a));
+        }
+        return CurveData::fromPoints(points, true, Qt::red, none);
+    }
+    const vxGraphics rect = CurveData::fromRect(QRectF(80, 120, 430, 600), Qt::red, none);
+    rect->caption = QStringLiteral("rect");
+    return rect;
+}
+
+// The page rendered, its 0.5 mm 0° template, the thickness pass of that template, and a
+// context like the one its group's render hands to the combining passes.
+struct CombiningPage
+{
+    CombiningPage() : doc(document()), t((doc.render(), templateOf(doc, 0)))
+    {
+        reference = thicknessPassMs(doc, 0);
+        context.sourcePicture = doc.picture;
+    }
+    void report(benchmark::State &state) const
+    {
+        state.counters["thickness_ms"] = reference;
+        state.counters["peak_MB"] = peakMegabytes();
+    }
+
+    Document &doc;
+    StrokesTemplateData &t;
+    double reference = 0.0;
+    StrokesRenderContext context;
+};
+
+void BM_CutAtMaskCurves(benchmark::State &state)
+{
+    CombiningPage page;
+    page.context.templateMaskCurves << cutter(int(state.range(0)));
+    MaskCutScratch scratch;
+    page.context.cutScratch = &scratch;
+    for (auto _ : state) {
+        page.t.restoreOwnIntervals();
+        page.t.cutAtMaskCurves(page.context, page.t.childList());
+    }
+    page.t.restoreOwnIntervals();
+    page.report(state);
+}
+
+void BM_EdgedStrokes(benchmark::State &state)
+{
+    const int direction = int(state.range(0));
+    // The share of the page's width whose edges take part: the crossings grow with it.
+    const double share = state.range(1) / 100.0;
+    CombiningPage page;
+    StrokesTemplateData &t = page.t;
+    CurvePieceList edges;
+    templateOf(page.doc, 1).edgeStrokePieces(edges);
+    for (const CurvePiece &piece : qAsConst(edges)) {
+        if (piece.x1 <= PageRect.width() * share)
+            page.context.edges.append(piece);
+    }
+    CurvePieceList pieces = page.context.edges;
+    t.strokePieces(pieces, 1, -1);
+    CurveCrossingList crossings;
+    findCurveCrossings(pieces, crossings, true);
+
+    t.edged_strokes = true;
+    t.crossed_dir = direction;
+    QElapsedTimer timer;
+    qint64 elapsed = 0;
+    for (auto _ : state) {
+        timer.start();
+        t.restoreOwnIntervals();
+        t.applyEdgedStrokes(page.context);
+        elapsed += timer.nsecsElapsed();
+    }
+    t.edged_strokes = false;
+    t.restoreOwnIntervals();
+    t.applyEdgedStrokes(page.context);
+    state.counters["crossings"] = crossings.size();
+    state.counters["ns_per_crossing"] =
+        crossings.isEmpty() ? 0.0 : double(elapsed) / state.iterations() / crossings.size();
+    page.report(state);
+}
+
+BENCHMARK(BM_CutAtMaskCurves)->ArgName("cutter")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgedStrokes)
+    ->ArgNames({"crossed_dir", "edges_percent"})
+    ->Args({1, 100})
+    ->Args({1, 50})
+    ->Args({0, 100})
+    ->Args({0, 50})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPair)->ArgName("level")->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render)->ArgName("level")->Arg(1)->Arg(4)->Arg(8)->Arg(32)->Unit(
     benchmark::kMillisecond);

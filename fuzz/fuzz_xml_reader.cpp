@@ -1,7 +1,9 @@
 #include "fuzz/FuzzSupport.h"
 #include "model/GraphicsGroupData.h"
+#include "model/PictData.h"
 #include "model/XmlObjectIo.h"
 #include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesRenderContext.h"
 
 #include <QDomDocument>
 #include <QImage>
@@ -9,6 +11,13 @@
 #include <QSet>
 
 #include <cmath>
+
+// Painting a group's preview icon after its render starts fontconfig, which keeps what it loads
+// until the process ends; that is not ours to free.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -35,12 +44,17 @@ static void paintSmall(GraphicsBaseData *drawable)
     drawable->paint(painter, PaintContext());
 }
 
-// Each strokes group read is painted on its own. Whole trees are not: a file whose groups share
-// subgroups in a doubling chain makes every walk over the tree (bounds, painting) take 2^depth
-// paths, and the fuzzer would stop at the first such file. The groups are found by a walk that
-// opens each object once.
-static void paintStrokesGroups(const vxGraphics &root)
+// Each strokes group read is rendered once on a small picture, in one pass as the render thread
+// does (global edges included), and painted on its own. Whole trees are not: a file whose groups
+// share subgroups in a doubling chain makes every walk over the tree (bounds, painting) take
+// 2^depth paths, and the fuzzer would stop at the first such file. The groups are found by a walk
+// that opens each object once.
+static void renderAndPaintStrokesGroups(const vxGraphics &root)
 {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(qRgb(128, 128, 128));
+    const vxGraphics picture = PictData::create(image, 64.0 / 595.0, 64.0 / 842.0);
+    StrokesRenderContext context;
     QSet<GraphicsData *> seen;
     QVector<vxGraphics> open{root};
     while (!open.isEmpty()) {
@@ -48,10 +62,14 @@ static void paintStrokesGroups(const vxGraphics &root)
         if (!next || seen.contains(next.as<GraphicsData>()))
             continue;
         seen.insert(next.as<GraphicsData>());
-        if (StrokesGroupData *group = StrokesGroupData::fromHandle(next))
+        if (StrokesGroupData *group = StrokesGroupData::fromHandle(next)) {
+            group->setSourcePicture(picture);
+            group->render(context);
+            group->addGlobalEdges(context);
             paintSmall(group);
-        else if (isGroupFamily(next))
+        } else if (isGroupFamily(next)) {
             open += next.as<GraphicsGroupData>()->childList();
+        }
     }
 }
 
@@ -75,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     XmlIoContext writeContext;
     writeGraphicsObject(object, element, QStringLiteral("Copy"), copy, &writeContext);
     copy.appendChild(element);
-    paintStrokesGroups(object);
+    renderAndPaintStrokesGroups(object);
     // Children hold their parents: the tree is released by taking it apart.
     object->dispose();
     return 0;

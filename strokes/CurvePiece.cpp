@@ -49,11 +49,17 @@ CurvePieceList sampleCurve(const vxGraphics &curve, int minimum, double density,
         return pieces;
     const int n = pieceCount(data->length(5), density, minimum);
 
-    // A width function without segments gives no offset: there is nothing to evaluate.
+    // A width function without segments gives no offset: there is nothing to evaluate. Nor does
+    // one whose offsets are all 0 (no bas-relief), which is most of them: its thousands of
+    // segments are not worth building.
     CurveSegments offsets;
     const vxGraphics &widthFunction = data->widthFunction();
-    if (isCurve(widthFunction))
-        offsets = CurveSegments(widthFunction);
+    if (isCurve(widthFunction)) {
+        const CurveNodeList &nodes = widthFunction.as<CurveData>()->nodes;
+        if (std::any_of(nodes.cbegin(), nodes.cend(),
+                        [](const CurveNode &node) { return node.x != 0.0; }))
+            offsets = CurveSegments(widthFunction);
+    }
     const bool shifted = offsets.count > 0;
 
     pieces.reserve(n);
@@ -202,14 +208,33 @@ CurvePieceList curveToPieces(const vxGraphics &curve, int role, double density, 
 CurvePieceList curveToPiecesInRect(const vxGraphics &curve, const QRectF &rect, int role,
                                    double density, int listIndex)
 {
-    const QRectF area = rect.adjusted(-Nudge, -Nudge, Nudge, Nudge);
-    return sampleCurve(
-        curve, 5, density, role, listIndex, [&area](const QPointF &earlier, const QPointF &later) {
-            // The box from the earlier to the later point, its bounds moved by the
-            // nudge, so that a horizontal or vertical chord still has an area.
-            const QRectF box = QRectF(earlier, later).adjusted(-Nudge, -Nudge, Nudge, Nudge);
-            return box.intersects(area);
-        });
+    return curveToPiecesInRect(curve, rect, role, density, listIndex,
+                               [](const QPointF &, const QPointF &) { return true; });
+}
+
+CurvePieceList
+curveToPiecesInRect(const vxGraphics &curve, const QRectF &rect, int role, double density,
+                    int listIndex,
+                    const std::function<bool(const QPointF &, const QPointF &)> &near)
+{
+    const QRectF area = rect.adjusted(-Nudge, -Nudge, Nudge, Nudge).normalized();
+    // As QRectF::intersects, inline: the test runs for every sample of every stroke.
+    const double left = area.left();
+    const double right = area.right();
+    const double top = area.top();
+    const double bottom = area.bottom();
+    const bool usable = area.width() > 0.0 && area.height() > 0.0;
+    return sampleCurve(curve, 5, density, role, listIndex,
+                       [&](const QPointF &earlier, const QPointF &later) {
+                           // The box from the earlier to the later point, its bounds moved by
+                           // the nudge, so that a horizontal or vertical chord still has an area.
+                           const double x0 = std::min(earlier.x(), later.x()) - Nudge;
+                           const double x1 = std::max(earlier.x(), later.x()) + Nudge;
+                           const double y0 = std::min(earlier.y(), later.y()) - Nudge;
+                           const double y1 = std::max(earlier.y(), later.y()) + Nudge;
+                           return usable && x0 < right && left < x1 && y0 < bottom && top < y1 &&
+                                  near(earlier, later);
+                       });
 }
 
 CurvePieceList curvesToPieces(const QVector<vxGraphics> &curves, int role, double density)

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QVector>
 
+#include <functional>
+
 // One straight piece of a curve sampled into a polyline, the unit the passes that cut strokes at
 // other curves work with. The ends are stored ordered by x so that a sweep over pieces sorted by
 // x0 can stop as soon as a piece starts right of the current one's end.
@@ -81,6 +83,13 @@ CurvePieceList curveToPieces(const vxGraphics &curve, int role, double density, 
 // The same with at least 5 pieces, keeping only those whose box meets the rectangle.
 CurvePieceList curveToPiecesInRect(const vxGraphics &curve, const QRectF &rect, int role,
                                    double density, int listIndex);
+
+// The same, keeping only the pieces whose two sample points (earlier, later) `near` accepts as
+// well: a caller that can rule most pieces out cheaply makes no records for them.
+CurvePieceList
+curveToPiecesInRect(const vxGraphics &curve, const QRectF &rect, int role, double density,
+                    int listIndex,
+                    const std::function<bool(const QPointF &, const QPointF &)> &near);
 
 // curveToPieces of every curve with its list position as list index, concatenated in list order.
 CurvePieceList curvesToPieces(const QVector<vxGraphics> &curves, int role, double density);

@@ -165,6 +165,10 @@ public:
     bool hasEdgedStrokes() const;
     bool hasEdges() const;
     bool hasGlobalEdges() const;
+    // After the group's render in a pass: the edge pieces of its templates with `is_edge` and
+    // `edge_global` go into the context for the groups rendered after it (computed again,
+    // whether or not the template is itself edged).
+    void addGlobalEdges(StrokesRenderContext &context) const;
     bool hasEmptyTemplate() const;
     int progressWeight() const;
     void indexChildren();

@@ -3,6 +3,7 @@
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "strokes/InvalidationLevels.h"
+#include "strokes/MaskCutScratch.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
@@ -21,8 +22,11 @@ void StrokesTemplateData::runPasses(StrokesRenderContext &context)
     prepare(context);
 
     const quint32 request = context.requestFlags;
+    // Set 0 is new when the base curves or the continuity pass are.
+    bool freshContinuity = false;
     if (baseDirty && requestsBase(request)) {
         generateBase(context);
+        freshContinuity = true;
         basreliefDirty = enbl_basrelief;
         continuityDirty = thicknessDirty = true;
         baseDirty = false;
@@ -52,6 +56,7 @@ void StrokesTemplateData::runPasses(StrokesRenderContext &context)
             if (context.cancelled())
                 return;
             changed = true;
+            freshContinuity = true;
         } else {
             strokes = base;
         }
@@ -72,7 +77,32 @@ void StrokesTemplateData::runPasses(StrokesRenderContext &context)
         children = strokes;
         rebuildDrawing = true;
     }
+    if (freshContinuity)
+        keepOwnIntervals();
     markChanged();
+}
+
+void StrokesTemplateData::keepOwnIntervals()
+{
+    for (const vxGraphics &stroke : qAsConst(children)) {
+        if (!isCurve(stroke))
+            continue;
+        // A copy: asking for set 7 may grow the curve's list of sets and move set 0.
+        const IntervalSet kept = CurveData::intervalSet(stroke, 0);
+        CurveData::setIntervalSet(stroke, OwnKeptSet, kept);
+    }
+}
+
+void StrokesTemplateData::restoreOwnIntervals()
+{
+    for (const vxGraphics &stroke : qAsConst(children)) {
+        // Strokes that never went through the passes (read from a file, made by a pass) keep
+        // what they have.
+        if (isCurve(stroke) && stroke.as<CurveData>()->intervalSets.size() > OwnKeptSet) {
+            const IntervalSet kept = CurveData::intervalSet(stroke, OwnKeptSet);
+            CurveData::setIntervalSet(stroke, 0, kept);
+        }
+    }
 }
 
 void StrokesTemplateData::resetSourceIntervals(int index)
@@ -115,24 +145,6 @@ void StrokesTemplateData::finishIntervals()
 }
 
 // Render of a group ------------------------------------------------------------------------------
-
-namespace {
-
-// Edge pieces a template lends to the templates before it, and the stroke-mask curves of the
-// others: the steps of the combining walk that come before its cuts.
-void lendEdgesAndMasks(StrokesGroupData &group, const vxGraphics &handle, StrokesTemplateData &u,
-                       StrokesRenderContext &context)
-{
-    if (u.is_edge) {
-        u.clearEdgePieces();
-        if (!u.edged_strokes || u.crossed_dir == 1)
-            u.strokePieces(u.edgePieces, 0, 0);
-        context.edges += u.edgePieces;
-    }
-    context.templateMaskCurves = group.collectMaskCurves(handle);
-}
-
-} // namespace
 
 void StrokesGroupData::render(StrokesRenderContext &context)
 {
@@ -204,21 +216,31 @@ void StrokesGroupData::render(StrokesRenderContext &context)
         }
     }
 
-    // The passes that combine templates. Walking backwards, a template's cuts see the edges of
-    // the templates after it, never its own. Edged strokes come before the edges are lent, and
-    // the cut at mask curves after the masks are collected, once those passes exist.
+    // The passes that combine templates. Walking backwards, a template's edged strokes see the
+    // edges of the templates after it, never its own; its own edges are lent after its edged
+    // pass, and its cut at mask curves follows, once the masks for it are collected.
+    // One band image for every cut of the walk; a render inside another one shares the outer's.
+    MaskCutScratch scratch;
+    MaskCutScratch *const outerScratch = context.cutScratch;
+    if (!outerScratch)
+        context.cutScratch = &scratch;
     for (int i = children.size() - 1; i >= 0; --i) {
         const vxGraphics child = children.at(i);
         StrokesTemplateData *u = StrokesTemplateData::fromHandle(child);
         if (!u)
             continue;
+        u->restoreOwnIntervals();
         if (u->enbl_dotted)
             u->resetSourceIntervals(2);
-        lendEdgesAndMasks(*this, child, *u, context);
+        u->applyEdgedStrokes(context);
+        u->lendEdges(context);
+        context.templateMaskCurves = collectMaskCurves(child);
+        u->cutAtMaskCurves(context, u->childList());
         if (u->enbl_dotted)
             u->applyDashes(context);
         u->finishIntervals();
     }
+    context.cutScratch = outerScratch;
     // The edges of this group served its own templates only.
     context.edges = savedEdges;
 

@@ -11,6 +11,7 @@
 
 class FormCalculator;
 struct MaskData;
+struct MaskCutScratch;
 
 // The record that travels through one render of strokes groups. The render thread keeps one for
 // a whole pass; free meshes, transparent sections and the preset preview render on copies. It is
@@ -45,7 +46,7 @@ struct StrokesRenderContext
     // templates while it renders and takes them away after; the render thread then adds the
     // global ones, which act on every group rendered later in the pass.
     QVector<CurvePiece> edges;
-    // Curves whose union masks the strokes being rendered.
+    // Joined mask curves: strokes are cut away inside their union (odd-even fill).
     QList<vxGraphics> maskCurves;
     double intervalMul = 1.0;
     // Document dpi / 72, truncated: samples per point for the sampling passes.
@@ -62,9 +63,13 @@ struct StrokesRenderContext
     // Front and back gather polygons of a free mesh, in grid parameters; owned by the mesh.
     QList<QPolygonF *> frontGatherPolygons;
     QList<QPolygonF *> backGatherPolygons;
-    // The stroke-mask curves of the group's other templates, set before each template's
-    // stroke-ends pass.
+    // The mask curves of the template being finished (the group's vector mask limited by the
+    // stroke-mask curves of its other templates), set before its cut at mask curves: strokes
+    // are kept only inside them.
     QList<vxGraphics> templateMaskCurves;
+    // Set by a group's render for its combining walk: the cut at mask curves draws its band
+    // image there, made once per render, rather than one image per template.
+    MaskCutScratch *cutScratch = nullptr;
     // One resampled polyline per wrinkle curve of a free mesh.
     QList<vxGraphics> wrinkleCurves;
     // Pieces of a free mesh's grid lines in the unit square, set on the mesh's copy; the

@@ -4,8 +4,11 @@
 #include "strokes/CurvePiece.h"
 #include "strokes/InvalidationLevels.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QTransform>
 #include <QVector>
 
 struct CurvePiece;
@@ -100,6 +103,11 @@ public:
     virtual void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes);
     // Gives each stroke the pen and fill colours of the colour mode.
     virtual void applyColor(StrokesRenderContext &context, const QVector<vxGraphics> &strokes);
+    // Cuts the strokes where they cross the context's mask curves and joined mask curves: the
+    // stretches whose middle lies inside the mask and outside the joined region are kept
+    // (interval set 4, and set 0 is limited to them). Cut ends are pulled back by half the width
+    // with `curve_cup` 1; with `null_tails_count` above 0 shallow crossings thin the stroke.
+    virtual void cutAtMaskCurves(StrokesRenderContext &context, const QVector<vxGraphics> &strokes);
     // Raises the dirty flags of the level and marks the template changed.
     virtual void invalidate(int level);
     virtual QList<vxGraphics> strokeMaskCurves() const { return {}; }
@@ -149,6 +157,28 @@ public:
     // Interval set 6 of every rendered stroke: the stretches that are finally drawn.
     void finishIntervals();
     void clearEdgePieces() { edgePieces.clear(); }
+
+    // The edged-strokes passes against the context's edge pieces. Breaks: each stroke gets a gap
+    // around every crossing with an edge, sized by the brightness there (sets 2 and 5). Cells:
+    // the stretch of a stroke between two neighbouring edges is taken out and a short cross
+    // stroke laid across the cell instead; cross strokes lead the template's children.
+    void breakStrokesAtEdges(StrokesRenderContext &context, const QVector<vxGraphics> &strokes);
+    void crossStrokesInCells(StrokesRenderContext &context, const QVector<vxGraphics> &strokes);
+    // The edged pass that `crossed_dir` chooses, on the rendered strokes; none for other values.
+    void applyEdgedStrokes(StrokesRenderContext &context);
+    // Refills the edge pieces of an edge template as its group lends them to the templates
+    // before it (none while it is itself cut in cells) and adds them to the context.
+    void lendEdges(StrokesRenderContext &context);
+    // The pieces the visible stretches of the source curves lend as edges.
+    void edgeStrokePieces(QVector<CurvePiece> &out) const;
+    // The strokeIndex that marks cross strokes made by crossStrokesInCells.
+    static constexpr int CrossStrokeIndex = 0xfffff1;
+    // The interval set in which every rendered stroke keeps its set 0 as the template's own
+    // passes left it. The combining passes narrow set 0 at every render of the group, also for
+    // templates whose own passes did not run again, so each render starts them from this.
+    static constexpr int OwnKeptSet = 7;
+    void keepOwnIntervals();
+    void restoreOwnIntervals();
     // The stroke-mask curves of the group's templates other than `except`, in child order.
     static QList<vxGraphics> otherMaskCurves(const vxGraphics &group, const vxGraphics &except);
     static QList<vxGraphics> maskCurvesOf(const vxGraphics &object);
@@ -224,6 +254,20 @@ public:
 
     // Set through the SelectedPreview property; marks the template in the preview panel.
     bool previewSelected = false;
+
+    // The grey values the thickness pass read at the samples of each base curve (by object
+    // number), kept while the picture and its place stay the same: an edit of the thickness
+    // parameters alone maps them to widths again without reading the picture. Used and written
+    // by the thread that renders the template.
+    struct ThicknessGreys
+    {
+        const void *picture = nullptr;
+        qint64 imageKey = 0;
+        QTransform toPixels;
+        bool invert = false;
+        QHash<quint32, QByteArray> samples;
+    };
+    ThicknessGreys thicknessGreys;
 
 protected:
     // The default thickness follows the installed document: a single-workspace document starts

@@ -101,8 +101,23 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
 {
     PictureSampler sampler;
     sampler.setSource(context.sourcePicture);
-    const PictureSampler::ImageView thicknessImage =
-        PictureSampler::view(imageOf(thickness_pict ? thickness_pict : context.sourcePicture));
+    const vxGraphics &thicknessPicture = thickness_pict ? thickness_pict : context.sourcePicture;
+    const QImage &thicknessPixels = imageOf(thicknessPicture);
+    const PictureSampler::ImageView thicknessImage = PictureSampler::view(thicknessPixels);
+    // Greys read before serve again while the picture, its place and the channel inversion are
+    // what they were.
+    ThicknessGreys &greys = thicknessGreys;
+    if (greys.picture != thicknessPicture.data() || greys.imageKey != thicknessPixels.cacheKey() ||
+        greys.toPixels != sampler.toPixels() || greys.invert != channel_invert) {
+        greys.samples.clear();
+        greys.picture = thicknessPicture.data();
+        greys.imageKey = thicknessPixels.cacheKey();
+        greys.toPixels = sampler.toPixels();
+        greys.invert = channel_invert;
+    }
+    // What this pass read: strokes it samples otherwise, or no longer has, drop out.
+    QHash<quint32, QByteArray> greysRead;
+    greysRead.reserve(strokes.size());
     const PictureSampler::ImageView basreliefImage =
         PictureSampler::view(imageOf(basrelief_pict ? basrelief_pict : context.sourcePicture));
 
@@ -194,6 +209,30 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         if (thick_cup == 1)
             tapersEnd = (stroke->dynamicProperty("comp_thick").toInt() & 1) != 0;
 
+        const bool plainStroke =
+            !basrelief && !mask.on() && Sp == 0 && taper <= 0.0 && readsPicture;
+        const quint32 strokeKey = stroke->ensureObjectId();
+        QByteArray strokeGreys;
+        bool known = false;
+        if (plainStroke) {
+            strokeGreys = greys.samples.value(strokeKey);
+            known = strokeGreys.size() == n;
+            if (known) {
+                // Read before: only the mapping to widths has changed.
+                const auto *read = reinterpret_cast<const uchar *>(strokeGreys.constData());
+                for (int i = 0; i < n; ++i) {
+                    CurveNode &out = node[i];
+                    out.x = 0.0;
+                    out.y = (variablePart[read[i]] + base) * PointsPerMm;
+                    out.state = NodeKind::Anchor;
+                }
+            } else {
+                strokeGreys = QByteArray(n, Qt::Uninitialized);
+            }
+        }
+        uchar *record =
+            plainStroke && !known ? reinterpret_cast<uchar *>(strokeGreys.data()) : nullptr;
+
         // Plain doubles rather than point objects: the loop runs for every sample of the page.
         double d = 0.0;
         double previousX = 0.0;
@@ -262,9 +301,11 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                 pixels.pixelOf(sampleX, sampleY, px, py);
                 const QRgb value =
                     plain || readsPicture ? pixels.pixelValue(thicknessImage, px, py) : White;
-                double k = variablePart[PictureSampler::grey(value, invertChannel)];
+                const int grey = PictureSampler::grey(value, invertChannel);
+                double k = variablePart[grey];
 
                 if (plain) {
+                    record[i] = uchar(grey);
                     CurveNode &out = node[i];
                     out.x = 0.0;
                     out.y = (k + base) * PointsPerMm;
@@ -292,10 +333,13 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                 out.state = NodeKind::Anchor;
             }
         };
-        if (!basrelief && !mask.on() && Sp == 0 && taper <= 0.0 && readsPicture)
-            sampleAll(std::true_type());
-        else
+        if (plainStroke) {
+            if (!known)
+                sampleAll(std::true_type());
+            greysRead.insert(strokeKey, strokeGreys);
+        } else {
             sampleAll(std::false_type());
+        }
 
         if (widths->nodeCount() > 1) {
             // A window wider than the nodes smooths no more; the bound keeps it an int.
@@ -315,4 +359,5 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         ++counter;
         reportProgress(group, counter, total);
     }
+    greys.samples.swap(greysRead);
 }

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "curves/CurveData.h"
+#include "curves/CurveSegments.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Reads a stroke's width function (nodes of (offset, full width)) at a parameter of the function.
+// The thickness pass writes one anchor per sample, thousands per stroke, so the function is a
+// polyline read straight from its nodes; building its cubic segments for a few reads would cost
+// more than the reads. Other node kinds are read through the segments.
+class WidthReader
+{
+public:
+    WidthReader() = default;
+    // The stroke's width function when it has one of at least two nodes.
+    explicit WidthReader(const vxGraphics &stroke)
+    {
+        if (!isCurve(stroke))
+            return;
+        const vxGraphics &function = stroke.as<CurveData>()->widthFunction();
+        if (!isCurve(function))
+            return;
+        const CurveData *curve = function.as<CurveData>();
+        if (curve->nodeCount() < 2)
+            return;
+        const bool polyline =
+            std::all_of(curve->nodes.cbegin(), curve->nodes.cend(),
+                        [](const CurveNode &node) { return (node.state & 7) == NodeKind::Anchor; });
+        if (polyline) {
+            nodes = curve->nodes.constData();
+            nodeCount = curve->nodeCount();
+            closed = curve->closed;
+            count = closed ? nodeCount : nodeCount - 1;
+        } else {
+            segments = CurveSegments(function);
+            count = segments.count;
+        }
+    }
+
+    // Whether there is anything to read.
+    bool valid() const { return count > 0; }
+    // The number of segments: parameters run from 0 to it.
+    int segmentCount() const { return count; }
+
+    // The (offset, width) point at parameter t of the function.
+    QPointF at(double t)
+    {
+        if (!nodes)
+            return segments.pointAt(t);
+        if (!(t > 0.0))
+            return nodes[0].point();
+        if (t >= count)
+            return closed ? nodes[0].point() : nodes[nodeCount - 1].point();
+        const int k = int(t);
+        const double u = t - k;
+        const CurveNode &a = nodes[k];
+        const CurveNode &b = nodes[k + 1 < nodeCount ? k + 1 : 0];
+        return QPointF(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u);
+    }
+    double widthAt(double t) { return at(t).y(); }
+    // The node that starts the segment holding parameter t.
+    int startNodeAt(double t) const
+    {
+        if (!nodes)
+            return curveSegmentIndexAt(segments.segmentList(), t);
+        if (!(t > 0.0))
+            return 0;
+        return t >= count ? count - 1 : int(t);
+    }
+    double offsetAt(double t) { return at(t).x(); }
+
+private:
+    const CurveNode *nodes = nullptr;
+    int nodeCount = 0;
+    bool closed = false;
+    CurveSegments segments;
+    int count = 0;
+};
