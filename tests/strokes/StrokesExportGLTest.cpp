@@ -5,7 +5,6 @@
 #include "tests/support/InkCompare.h"
 #include "tests/support/TestArtifacts.h"
 
-#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <QOpenGLPaintDevice>
@@ -51,11 +50,7 @@ public:
     bool painted = false;
 
 protected:
-    void initializeGL() override
-    {
-        glewExperimental = GL_TRUE;
-        glewInit();
-    }
+    void initializeGL() override { initGlewForCurrentContext(); }
     void paintGL() override
     {
         QPainter painter(this);

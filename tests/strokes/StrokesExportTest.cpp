@@ -78,8 +78,9 @@ TEST(StrokesExport, RampPageExportsAsPngAndJpegWithInkFollowingTheRamp)
     const QString identify = runTool(QStringLiteral("identify"),
                                      {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
                                       QStringLiteral("-format"), QStringLiteral("%w %h %x %y"), png});
-    if (!identify.isEmpty())
+    if (!identify.isEmpty()) {
         EXPECT_EQ(identify.trimmed(), QStringLiteral("2479 3508 300 300")) << qPrintable(identify);
+    }
 
     const QString jpg = testArtifactPath(QStringLiteral("strokes"), QStringLiteral("ramp.jpg"));
     QFile::remove(jpg);

@@ -1,7 +1,5 @@
 #include "GlTestContext.h"
 
-#include <GL/glew.h>
-
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -39,15 +37,9 @@ bool GlTestContext::create(const QSize &size)
         m_error = QStringLiteral("the OpenGL context cannot be made current");
         return false;
     }
-    glewExperimental = GL_TRUE;
-    const GLenum glew = glewInit();
-    // GLEW answers "no GLX display" when the context is EGL, yet the entry points it found work.
-    if (glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY) {
-        m_error = QStringLiteral("GLEW: %1")
-                      .arg(QString::fromLatin1(
-                          reinterpret_cast<const char *>(glewGetErrorString(glew))));
+    m_error = initGlewForCurrentContext();
+    if (!m_error.isEmpty())
         return false;
-    }
     m_fbo = std::make_unique<QOpenGLFramebufferObject>(
         size, QOpenGLFramebufferObject::CombinedDepthStencil);
     if (!m_fbo->isValid()) {

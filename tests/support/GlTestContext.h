@@ -10,6 +10,10 @@ class QOffscreenSurface;
 class QOpenGLContext;
 class QOpenGLFramebufferObject;
 
+// Loads the GL entry points through GLEW for the current context (a test's own QOpenGLWidget,
+// whose Qt headers cannot be included together with GLEW's). Empty on success, else why not.
+QString initGlewForCurrentContext();
+
 // A current OpenGL context of the kind the canvas asks for (compatibility profile, so display
 // lists and the fixed-function pipeline work, with 8 stencil bits) rendering into a framebuffer
 // object with a depth-stencil attachment. GLEW is initialised once the context is current.
