@@ -267,10 +267,12 @@ bool clipOutlines(const QVector<Outline> &outlines, const Outline &qOutline,
             subject.push_back(outline.path);
     }
     try {
+        // The library answers false for a clip of nothing: an empty mask covers no area.
+        before.clear();
         ClipperLib::Clipper united;
         united.AddPaths(subject, ClipperLib::ptSubject, true);
-        if (!united.Execute(ClipperLib::ctUnion, before, ClipperLib::pftNonZero,
-                            ClipperLib::pftNonZero))
+        if (!subject.empty() && !united.Execute(ClipperLib::ctUnion, before,
+                                                ClipperLib::pftNonZero, ClipperLib::pftNonZero))
             return false;
         ClipperLib::Clipper combined;
         combined.AddPaths(subject, ClipperLib::ptSubject, true);

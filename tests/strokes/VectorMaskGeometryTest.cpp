@@ -492,3 +492,14 @@ TEST(VectorMaskGeometry, ARoundedRectangleMaskCurveCombinesAsACurve)
     ASSERT_TRUE(mask.uniteCurve(q));
     EXPECT_GE(iou(mask.maskPath(), expected), 0.99);
 }
+
+TEST(VectorMaskGeometry, FirstCurveUnitedIntoAnEmptyMaskIsAdded)
+{
+    // The clipping library answers false for a union of nothing: the first curve of a mask must
+    // still go in, and subtracting from an empty mask changes nothing.
+    CountingMask mask;
+    EXPECT_FALSE(mask.subtractCurve(circle(100, 50, 30)));
+    ASSERT_TRUE(mask.uniteCurve(circle(100, 50, 30)));
+    EXPECT_EQ(mask.curves().size(), 1);
+    EXPECT_EQ(mask.changes, 1);
+}
