@@ -200,3 +200,8 @@ QPointF vGLWidget::sceneCursorPos() const
 {
     return mapToScene(cursorWidgetPos);
 }
+
+void vGLWidget::drawRuler(QPainter *painter, QRect canvasRect)
+{
+    ruler.draw(painter, canvasRect, view);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/vGLRuler.h"
 #include "model/vEnvironment.h"
 #include "model/vxGraphics.h"
 
@@ -159,6 +160,9 @@ public slots:
     void zoomToRect(QRectF scene_rec);
     void zoomToSelected();
     void zoomTranslateRect(QRectF) {}
+    // The holder of the canvas paints the rulers around it through this slot, with the canvas's
+    // geometry inside the holder.
+    void drawRuler(QPainter *painter, QRect canvasRect);
 
 signals:
     void objectsArrived(QList<TGraphicsBase>);
@@ -231,6 +235,7 @@ private:
     qint64 renderStart = -1; // -1: no rendering announced
     QTimer focusTimer;
     QTransform view;
+    vGLRuler ruler;
     QPoint cursorWidgetPos;
     bool hubConnected = false;
     QColor selectionColour;

@@ -232,3 +232,34 @@ TEST(CanvasView, ZoomToSelectedFitsTheGroupOfASelectedTemplate)
     EXPECT_NEAR(centre.x(), 200, 1e-9);
     EXPECT_NEAR(centre.y(), 150, 1e-9);
 }
+
+// The holder paints the rulers through the canvas, which lays its own view on them: they follow
+// a zoom.
+TEST(CanvasView, RulersDrawnThroughTheCanvasFollowItsView)
+{
+    ShownCanvas canvas;
+    installPage(canvas, 100, 300);
+    const QRect canvasRect(16, 16, 400, 300);
+    auto paint = [&](const std::function<void(QPainter *)> &draw) {
+        QImage image(canvasRect.right() + 1, canvasRect.bottom() + 1, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        draw(&painter);
+        return image;
+    };
+    auto throughCanvas = [&] {
+        return paint([&](QPainter *p) { canvas->drawRuler(p, canvasRect); });
+    };
+    auto byHand = [&](const QTransform &view) {
+        vGLRuler ruler;
+        return paint([&](QPainter *p) { ruler.draw(p, canvasRect, view); });
+    };
+
+    canvas->setViewTransform(QTransform::fromScale(1.0, 1.0));
+    const QImage atOne = throughCanvas();
+    EXPECT_EQ(atOne, byHand(QTransform::fromScale(1.0, 1.0)));
+    canvas->setViewTransform(QTransform::fromScale(3.0, 3.0).translate(40, 10));
+    const QImage zoomed = throughCanvas();
+    EXPECT_EQ(zoomed, byHand(canvas->viewTransform()));
+    EXPECT_NE(zoomed, atOne);
+}

@@ -180,8 +180,8 @@ TEST(CurveOutline, StepsAreCappedPerCurve)
 
 TEST(CurveOutline, PolygonOutlineJoinsTheSamePushedOutPoints)
 {
-    const vxGraphics line = CurveData::fromPoints({QPointF(0, 0), QPointF(100, 0)}, false,
-                                                  Qt::black, Qt::black);
+    const vxGraphics line =
+        CurveData::fromPoints({QPointF(0, 0), QPointF(100, 0)}, false, Qt::black, Qt::black);
     const vxGraphics width =
         CurveData::fromPoints({QPointF(0, 4), QPointF(1, 4)}, false, Qt::black, Qt::black);
     CurveOutlineBuilder builder;

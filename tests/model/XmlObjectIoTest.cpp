@@ -310,8 +310,8 @@ TEST(XmlObjectLayer, AGroupReadAgainFreesTheChildrenItDrops)
 
         QDomDocument document;
         XmlIoContext context;
-        ASSERT_TRUE(group->readXml(parse(document, R"(<G type="16777472"><Objects/></G>)"),
-                                   &context));
+        ASSERT_TRUE(
+            group->readXml(parse(document, R"(<G type="16777472"><Objects/></G>)"), &context));
         EXPECT_EQ(g(group)->childCount(), 0);
         EXPECT_EQ(CountedGroup::live, 1);
         group->dispose();
@@ -465,14 +465,18 @@ TEST(XmlObjectLayer, AnIconThatIsNotAPictureIsRefusedAndFreed)
 TEST(XmlObjectLayer, SharedGroupsNestedInADoublingChainStayWalkable)
 {
     // Group k holds group k - 1 twice: a walk over group 60 as written would take 2^60 steps.
-    QByteArray text = R"(<Doc type="16777472"><Objects><GraphGroup type="16777472" object_id="1"><Objects>)";
+    QByteArray text =
+        R"(<Doc type="16777472"><Objects><GraphGroup type="16777472" object_id="1"><Objects>)";
     for (int id = 2; id <= 60; ++id)
-        text += QStringLiteral(R"(<GraphGroup type="16777472" object_id="%1"><Objects>)").arg(id).toUtf8();
-    text += R"(<GraphGroup type="16777472" object_id="999"/>)";
-    for (int id = 60; id >= 2; --id) {
-        text += QStringLiteral(R"(</Objects></GraphGroup><GraphGroup type="16777472" href_id="%1"/>)")
+        text += QStringLiteral(R"(<GraphGroup type="16777472" object_id="%1"><Objects>)")
                     .arg(id)
                     .toUtf8();
+    text += R"(<GraphGroup type="16777472" object_id="999"/>)";
+    for (int id = 60; id >= 2; --id) {
+        text +=
+            QStringLiteral(R"(</Objects></GraphGroup><GraphGroup type="16777472" href_id="%1"/>)")
+                .arg(id)
+                .toUtf8();
     }
     text += "</Objects></GraphGroup></Objects></Doc>";
     const vxGraphics root = readToEnd(text);

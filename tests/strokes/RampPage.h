@@ -47,4 +47,3 @@ struct RampPage
     vxGraphics section = LrSectionData::create();
     vxGraphics group = StrokesGroupData::create();
 };
-

@@ -19,7 +19,8 @@ namespace {
 QImage exportedPage(RampPage &page, int dpi, const QString &name)
 {
     const QString file = testArtifactPath(QStringLiteral("strokes"), name);
-    const ExportContext context(ExportContext::PNG, false, dpi, QRectF(0, 0, PageWidth, PageHeight));
+    const ExportContext context(ExportContext::PNG, false, dpi,
+                                QRectF(0, 0, PageWidth, PageHeight));
     if (!page.section.as<GraphicsBaseData>()->exportImage(file, context))
         return QImage();
     return QImage(file);

@@ -75,9 +75,10 @@ TEST(StrokesExport, RampPageExportsAsPngAndJpegWithInkFollowingTheRamp)
     EXPECT_GE(ink[0], 2.5 * ink[9]);
     EXPECT_GT(ink[9], 0.0); // the lightest tenth still has its base width
 
-    const QString identify = runTool(QStringLiteral("identify"),
-                                     {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
-                                      QStringLiteral("-format"), QStringLiteral("%w %h %x %y"), png});
+    const QString identify =
+        runTool(QStringLiteral("identify"),
+                {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
+                 QStringLiteral("-format"), QStringLiteral("%w %h %x %y"), png});
     if (!identify.isEmpty()) {
         EXPECT_EQ(identify.trimmed(), QStringLiteral("2479 3508 300 300")) << qPrintable(identify);
     }
