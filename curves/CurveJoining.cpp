@@ -240,7 +240,8 @@ QVector<vxGraphics> joinCurvesByEnds(const QVector<vxGraphics> &curves)
 
 void continueWith(const vxGraphics &curve, const vxGraphics &stroke, double t)
 {
-    if (!isCurve(curve) || !isCurve(stroke) || !std::isfinite(t))
+    if (!isCurve(curve) || !isCurve(stroke) || !std::isfinite(t) ||
+        !finiteNodes(stroke.as<CurveData>()->nodes))
         return;
     CurveData &data = *curve.as<CurveData>();
     CurveSegments strokeSegments(stroke.as<CurveData>()->segments());
@@ -281,7 +282,8 @@ void continueWith(const vxGraphics &curve, const vxGraphics &stroke, double t)
 
 void replaceRange(const vxGraphics &curve, const vxGraphics &stroke, double a, double b)
 {
-    if (!isCurve(curve) || !isCurve(stroke) || !std::isfinite(a) || !std::isfinite(b))
+    if (!isCurve(curve) || !isCurve(stroke) || !std::isfinite(a) || !std::isfinite(b) ||
+        !finiteNodes(stroke.as<CurveData>()->nodes))
         return;
     CurveData &data = *curve.as<CurveData>();
     const CubicSegmentList s = data.segments();

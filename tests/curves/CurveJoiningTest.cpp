@@ -19,20 +19,13 @@ vxGraphics line(const QPointF &a, const QPointF &b)
     return makeCurve({{a.x(), a.y(), A}, {b.x(), b.y(), A}}, false);
 }
 
-QVector<QPointF> points(const vxGraphics &curve)
-{
-    QVector<QPointF> out;
-    for (const CurveNode &n : curveOf(curve)->nodes)
-        out.append(n.point());
-    return out;
-}
-
-// The points the curve passes through; a part cut out of a segment keeps its control nodes.
-QVector<QPointF> anchors(const vxGraphics &curve)
+// The nodes' points; with anchorsOnly the points the curve passes through, as a part cut out of a
+// segment keeps its control nodes.
+QVector<QPointF> points(const vxGraphics &curve, bool anchorsOnly = false)
 {
     QVector<QPointF> out;
     for (const CurveNode &n : curveOf(curve)->nodes) {
-        if (n.kind() == NodeKind::Anchor)
+        if (!anchorsOnly || n.kind() == NodeKind::Anchor)
             out.append(n.point());
     }
     return out;
@@ -212,7 +205,7 @@ TEST(CurveJoining, ContinueForwardsKeepsTheCurveUpToT)
     const vxGraphics curve = makeCurve({{0, 0, A}, {10, 0, A}, {20, 0, A}, {30, 0, A}}, false);
     const vxGraphics stroke = makeCurve({{25, 0, A}, {40, 0, A}, {50, 0, A}}, false);
     continueWith(curve, stroke, 2.5);
-    EXPECT_EQ(anchors(curve),
+    EXPECT_EQ(points(curve, true),
               (QVector<QPointF>{{0, 0}, {10, 0}, {20, 0}, {25, 0}, {40, 0}, {50, 0}}));
 }
 
@@ -220,7 +213,7 @@ TEST(CurveJoining, ContinueAgainstTheCurveReversesItFirst)
 {
     const vxGraphics curve = makeCurve({{0, 0, A}, {10, 0, A}, {20, 0, A}, {30, 0, A}}, false);
     continueWith(curve, line({5, 0}, {-10, 0}), 0.5);
-    EXPECT_EQ(anchors(curve), (QVector<QPointF>{{30, 0}, {20, 0}, {10, 0}, {5, 0}, {-10, 0}}));
+    EXPECT_EQ(points(curve, true), (QVector<QPointF>{{30, 0}, {20, 0}, {10, 0}, {5, 0}, {-10, 0}}));
 }
 
 TEST(CurveJoining, ContinueIgnoresUnusableInput)
@@ -230,6 +223,7 @@ TEST(CurveJoining, ContinueIgnoresUnusableInput)
     continueWith(curve, makeCurve({{3, 3, A}}, false), 1.0);
     continueWith(curve, line({0, 0}, {1, 1}), kNaN);
     continueWith(curve, vxGraphics(), 1.0);
+    continueWith(curve, makeCurve({{10, 0, A}, {kNaN, 5, A}, {30, 0, A}}, false), 1.0);
     EXPECT_EQ(points(curve), before);
 
     const vxGraphics empty = makeCurve({}, false);
@@ -284,10 +278,12 @@ TEST(CurveJoining, ReplaceRangeClampsParametersAndKeepsCurvesItCannotMake)
         {"infinite parameter", {{0, 0, A}, {10, 0, A}}, 0.0, INFINITY},
     };
     const vxGraphics shortStroke = line({1, 1}, {2, 2});
+    const vxGraphics nanStroke = makeCurve({{1, 1, A}, {kNaN, 2, A}, {3, 3, A}, {4, 4, A}}, false);
     for (const Case &c : cases) {
         const vxGraphics curve = makeCurve(c.nodes, false);
         curve->updateState = UpdateClean;
         replaceRange(curve, shortStroke, c.a, c.b);
+        replaceRange(curve, nanStroke, 0.0, 1.0);
         EXPECT_EQ(curveOf(curve)->nodes.size(), c.nodes.size()) << c.name;
         EXPECT_EQ(curve->updateState, UpdateClean) << c.name;
     }
