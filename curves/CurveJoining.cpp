@@ -128,8 +128,9 @@ QVector<vxGraphics> chainPass(const QVector<vxGraphics> &curves)
             // Sorted by key: once one record lies too far along the axis, all later ones do.
             if (other.key - cur.key > kJoinDistance)
                 break;
+            // A curve listed twice must not be joined onto itself either.
             if (!alive[size_t(q)] || other.curve == cur.curve || used[size_t(other.curve)] ||
-                removed[size_t(other.curve)])
+                removed[size_t(other.curve)] || curves.at(other.curve) == curves.at(cur.curve))
                 continue;
             const QPointF gap = other.point - cur.point;
             if (std::hypot(gap.x(), gap.y()) > kJoinDistance)

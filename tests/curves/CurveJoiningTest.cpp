@@ -153,6 +153,14 @@ TEST(CurveJoining, ShuffledPiecesOfAZigzagChainIntoOneCurve)
     EXPECT_TRUE(got == path || got == reversed(path));
 }
 
+TEST(CurveJoining, ACurveListedTwiceIsNotJoinedOntoItself)
+{
+    const vxGraphics loop = makeCurve({{0, 0, A}, {10, 0, A}, {5, 8, A}, {0, 0, A}}, false);
+    const QVector<vxGraphics> out = chainCurves({loop, loop});
+    EXPECT_EQ(out.size(), 2);
+    EXPECT_EQ(points(loop), (QVector<QPointF>{{0, 0}, {10, 0}, {5, 8}, {0, 0}}));
+}
+
 TEST(CurveJoining, JoinByEndsGivesClosedCurvesFirstAndLeavesTheInputs)
 {
     const vxGraphics open1 = line({0, 0}, {10, 0});
