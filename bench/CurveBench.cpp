@@ -1,4 +1,5 @@
 #include "curves/CurveData.h"
+#include "curves/CurveJoining.h"
 #include "curves/CurveSegments.h"
 #include "curves/CurveStepper.h"
 #include "model/ExportContext.h"
@@ -10,7 +11,10 @@
 #include <QBuffer>
 #include <QTextStream>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -105,6 +109,62 @@ void BM_WritePostScript(benchmark::State &state)
         benchmark::Counter(double(written) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WritePostScript)->Unit(benchmark::kMillisecond);
+
+// `count` two-node pieces of a zigzag, every third one drawn backwards, in shuffled order: what a
+// free mesh hands to chaining after cutting its edges.
+QVector<vxGraphics> touchingPieces(int count)
+{
+    QVector<vxGraphics> pieces;
+    pieces.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QPointF a(i * 3.0, (i % 2) * 2.0);
+        QPointF b((i + 1) * 3.0, ((i + 1) % 2) * 2.0);
+        if (i % 3 == 0)
+            std::swap(a, b);
+        pieces.append(CurveData::fromTwoPoints(a, b, Qt::black));
+    }
+    std::mt19937 random(11);
+    std::shuffle(pieces.begin(), pieces.end(), random);
+    return pieces;
+}
+
+// Chaining of touching pieces into one curve; each round chains fresh copies, as chaining edits
+// the pieces. The time is the chaining alone; "ratio_to_copy" sets it against the floor of
+// copying the same pieces, which every caller that keeps its inputs pays anyway.
+void BM_ChainTouchingPieces(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int count = int(state.range(0));
+    const QVector<vxGraphics> pieces = touchingPieces(count);
+    double chainSeconds = 0.0;
+    double copySeconds = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QVector<vxGraphics> copies;
+        copies.reserve(count);
+        for (const vxGraphics &piece : pieces)
+            copies.append(copyCurve(piece));
+        const auto copied = Clock::now();
+        const QVector<vxGraphics> chained = chainCurves(copies);
+        const auto done = Clock::now();
+        if (chained.size() != 1)
+            state.SkipWithError("the pieces did not chain into one curve");
+        const double seconds = std::chrono::duration<double>(done - copied).count();
+        chainSeconds += seconds;
+        copySeconds += std::chrono::duration<double>(copied - start).count();
+        state.SetIterationTime(seconds);
+    }
+    state.SetComplexityN(count);
+    state.counters["ratio_to_copy"] = copySeconds > 0.0 ? chainSeconds / copySeconds : 0.0;
+}
+BENCHMARK(BM_ChainTouchingPieces)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 } // namespace
 
