@@ -7,14 +7,21 @@
 
 #include <cstdlib>
 
-// Under LeakSanitizer: allocations that Qt's platform plugins keep until the process ends are not
-// ours to free.
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#endif
+
+// Under LeakSanitizer: allocations that Qt's platform plugins and Mesa's driver keep until the
+// process ends are not ours to free.
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libqoffscreen.so\n"
            "leak:libqxcb.so\n"
            "leak:libxcb\n"
-           "leak:libfontconfig.so\n";
+           "leak:libfontconfig.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libdbus-1.so\n";
 }
 
 // Under ThreadSanitizer: Qt, Mesa and the X libraries are not instrumented, so the locks they
@@ -54,6 +61,12 @@ int main(int argc, char **argv)
     // Qt's own event dispatcher instead of GLib's: GLib is not instrumented either, and its
     // wake-ups would be reported against the threads that post events.
     qputenv("QT_NO_GLIB", "1");
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa unloads its driver before the leak check runs, which leaves the driver's own
+    // allocations without a module name to suppress: it is kept loaded (and so named) to the end.
+    dlopen("swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 #endif
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
