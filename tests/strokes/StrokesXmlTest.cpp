@@ -1,4 +1,5 @@
 #include "TestTemplate.h"
+#include "tests/support/TestArtifacts.h"
 
 #include "curves/CurveData.h"
 #include "model/PictData.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
+#include <QFile>
 
 #include <cmath>
 
@@ -532,6 +534,11 @@ TEST(StrokesGroupXml, PaintedMaskSwitchedOffKeepsItsMap)
     const QDomElement e = writeElement(handle, &context, doc);
     EXPECT_FALSE(e.hasAttribute(QStringLiteral("mask_enabled")));
     ASSERT_FALSE(e.firstChildElement(QStringLiteral("MaskData")).isNull());
+    // Kept for the checks outside the program (xmllint, decoding the map with other tools).
+    QFile artifact(testArtifactPath(QStringLiteral("strokes"), QStringLiteral("mask_off.xml")));
+    ASSERT_TRUE(artifact.open(QIODevice::WriteOnly));
+    artifact.write(doc.toByteArray());
+    artifact.close();
 
     QDomDocument reparsed;
     ASSERT_TRUE(reparsed.setContent(doc.toString()));
