@@ -100,3 +100,15 @@ TEST(LinearStream, TemplateWhoseSourceCurvesAreItselfFails)
     SeedRead read("template_source_is_itself.bin");
     EXPECT_FALSE(read.ok);
 }
+
+TEST(LinearStream, ParametersNoLineCanUseReadAsTheDefaults)
+{
+    SeedRead read("linear_template_not_finite.bin");
+    ASSERT_TRUE(read.ok);
+    const auto *t = LinearStrokesTemplateData::of(read.root);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->angle, 0.0);
+    EXPECT_EQ(t->interval, LinearStrokesTemplateData::DefaultInterval);
+    EXPECT_EQ(t->vert_disp, 0.0);
+    EXPECT_EQ(t->dispersion, 0.0);
+}
