@@ -6,12 +6,14 @@
 #include "model/DocumentData.h"
 #include "model/LrSectionData.h"
 #include "model/MaskGraphGroupData.h"
+#include "model/ObjStreamReader.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
 #include "strokes/PropertyIds.h"
 
+#include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 
@@ -543,6 +545,9 @@ void StrokesGroupData::dispose()
         if (curve)
             curve->dispose();
     }
+    // The curves of a mask group read from a file are its children and hold it as their parent.
+    if (maskCurvesGroup)
+        maskCurvesGroup->dispose();
     GraphicsGroupData::dispose();
 }
 
@@ -694,7 +699,9 @@ void StrokesGroupData::writeXml(QDomElement &element, QDomDocument &document, Xm
         element.appendChild(picture);
     }
 
-    if (mask_enabled) {
+    // A painted mask that is switched off is kept too, so that switching it on again after a
+    // reopen finds it; readers that know only enabled masks pass the element by.
+    if (mask_enabled || !maskMap.isNull()) {
         QDomElement mask = document.createElement(QStringLiteral("MaskData"));
         mask.setAttribute(QStringLiteral("invert_mask"), invert_mask ? 1 : 0);
         mask.setAttribute(QStringLiteral("tolerance"), tolerance);
@@ -737,11 +744,7 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
 {
     if (!GraphicsGroupData::readXml(element, context))
         return false;
-    // The render, the drawing and the panels treat every child as a template.
-    for (int i = children.size() - 1; i >= 0; --i) {
-        if (!StrokesTemplateData::fromHandle(children.at(i)))
-            releaseDroppedChild(children.takeAt(i), this);
-    }
+    dropNonTemplates();
     deleteAllDisplayLists();
     dirtyChildSet.clear();
 
@@ -761,8 +764,8 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
     mask_enabled = readInt(element, QStringLiteral("mask_enabled"), QStringLiteral("0")) != 0;
     is_transparent = false;
 
-    if (mask_enabled) {
-        const QDomElement mask = element.firstChildElement(QStringLiteral("MaskData"));
+    const QDomElement mask = element.firstChildElement(QStringLiteral("MaskData"));
+    if (mask_enabled || !mask.isNull()) {
         const QString zero = QStringLiteral("0");
         invert_mask = readInt(mask, QStringLiteral("invert_mask"), zero) != 0;
         tolerance = readRange(mask, QStringLiteral("tolerance"), 0, maxTolerance);
@@ -810,6 +813,49 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
     if (SourcePict)
         dpi = PictData::dpi(SourcePict);
     renderComplete = true;
+    return true;
+}
+
+// Older stream ----------------------------------------------------------------------------------
+
+void StrokesGroupData::dropNonTemplates()
+{
+    // The render, the drawing and the panels treat every child as a template.
+    for (int i = children.size() - 1; i >= 0; --i) {
+        if (!StrokesTemplateData::fromHandle(children.at(i)))
+            releaseDroppedChild(children.takeAt(i), this);
+    }
+}
+
+bool StrokesGroupData::readStream(ObjStreamReader &reader)
+{
+    if (!GraphicsGroupData::readStream(reader))
+        return false;
+    dropNonTemplates();
+
+    // The older product once chose between a plain and an optional reference by a format number
+    // of its own; every stream it wrote with the 1040xx versions holds the optional one, with
+    // its presence byte.
+    vxGraphics maskGroup;
+    if (!reader.readOptionalObject(maskGroup))
+        return false;
+    if (maskGroup) {
+        // Mask curves are painted from the children of a group; a record still being read (this
+        // group among them) would make the tree hold itself.
+        const GraphicsGroupData *curves = groupOf(maskGroup);
+        if (!curves || !reader.canAdopt(maskGroup)) {
+            qWarning() << "strokes group record: mask curves are no group";
+            return false;
+        }
+        if (curves->childCount() > 0)
+            setMaskPicture(maskGroup);
+    }
+    bool unused = false;
+    for (int i = 0; i < 3; ++i) {
+        if (!reader.readBool(unused))
+            return false;
+    }
+    setChildrenParent(vxGraphics(this));
     return true;
 }
 

@@ -61,6 +61,7 @@ public:
     GraphicsData *newInstance() const override { return new StrokesGroupData; }
     void writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context) override;
     bool readXml(const QDomElement &element, XmlIoContext *context) override;
+    bool readStream(ObjStreamReader &reader) override;
     int intProperty(quint32 id, int defaultValue) const override;
     void setIntProperty(quint32 id, int value) override;
     bool boolProperty(quint32 id, bool defaultValue) const override;
@@ -232,6 +233,8 @@ protected:
     bool enterListContext(bool &contextChanged);
 
 private:
+    // Releases the children that are no templates, as both readers take them from the file.
+    void dropNonTemplates();
     void recordTemplate(StrokesTemplateData &templ, quint32 list);
 
     // Serial of the GL context the display lists belong to (0: none yet). Lists are only ever

@@ -53,6 +53,8 @@ public:
     quint32 classId() const override { return 0x01001100u; }
     void writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context) override;
     bool readXml(const QDomElement &element, XmlIoContext *context) override;
+    // The base record of the older object stream (TemplateStream.cpp), after the group part.
+    bool readStream(ObjStreamReader &reader) override;
     int intProperty(quint32 id, int defaultValue) const override;
     void setIntProperty(quint32 id, int value) override;
     bool boolProperty(quint32 id, bool defaultValue) const override;

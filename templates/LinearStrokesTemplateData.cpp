@@ -173,10 +173,15 @@ bool LinearStrokesTemplateData::readStream(ObjStreamReader &reader)
         !skipBytes(reader, 3 + 6 * 4) || !reader.readDouble(readMiddle) ||
         !reader.readDouble(readDispersion) || !reader.readDouble(unused))
         return false;
-    angle = readAngle;
-    interval = readInterval;
-    vert_disp = readMiddle;
-    dispersion = readDispersion;
+    // As in the XML files, a NaN or infinite parameter reads as the default: the lines would have
+    // no place.
+    auto finiteOr = [](double value, double fallback) {
+        return std::isfinite(value) ? value : fallback;
+    };
+    angle = finiteOr(readAngle, 0.0);
+    interval = finiteOr(readInterval, DefaultInterval);
+    vert_disp = finiteOr(readMiddle, 0.0);
+    dispersion = finiteOr(readDispersion, 0.0);
     return true;
 }
 

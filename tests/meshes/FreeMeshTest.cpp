@@ -568,14 +568,15 @@ TEST(FreeMeshTest, OlderFormCurveCountsMustUseEverySegment)
     }
 }
 
-// The body of a free mesh record of the older stream: an empty group part, the form curve as a
-// polyline of plain nodes, the four side counts and the fields the reader skips.
+// The body of a free mesh record of the older stream: an empty strokes group part, the form
+// curve as a polyline of plain nodes, the four side counts and the fields the reader skips.
 QByteArray olderMeshStream(const QVector<QPointF> &form, bool closed, const SideCounts &counts)
 {
     constexpr qint32 lineClass = 50;
     constexpr qint32 nodeClass = 51;
     StreamBuilder s;
     s.int32(0).string("Form");
+    s.byte(0).byte(0).byte(0).byte(0); // no mask curves, three flags
     s.record(lineClass, -1).string("form curve").string("");
     for (int i = 0; i < 6; ++i)
         s.double80(1.0);

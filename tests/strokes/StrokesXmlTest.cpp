@@ -1,4 +1,5 @@
 #include "TestTemplate.h"
+#include "tests/support/TestArtifacts.h"
 
 #include "curves/CurveData.h"
 #include "model/PictData.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
+#include <QFile>
 
 #include <cmath>
 
@@ -493,7 +495,7 @@ TEST(StrokesGroupXml, AttributesMaskAndTemplatesRoundTrip)
     copy->dispose();
 }
 
-TEST(StrokesGroupXml, DisabledMaskIsNotWrittenAndReadsOpaque)
+TEST(StrokesGroupXml, WithoutMaskMapNoMaskDataIsWrittenAndReadsOpaque)
 {
     const vxGraphics handle = StrokesGroupData::create();
     QDomDocument doc;
@@ -509,6 +511,50 @@ TEST(StrokesGroupXml, DisabledMaskIsNotWrittenAndReadsOpaque)
     ASSERT_TRUE(copy->readXml(e, &readContext));
     EXPECT_FALSE(copy.as<StrokesGroupData>()->is_transparent);
     EXPECT_EQ(copy.as<StrokesGroupData>()->dpi, 0.0);
+}
+
+// Switching a painted mask off must not lose it at the next save: the map and its settings
+// are written and read back, and the mask stays off.
+TEST(StrokesGroupXml, PaintedMaskSwitchedOffKeepsItsMap)
+{
+    const vxGraphics handle = StrokesGroupData::create();
+    StrokesGroupData &g = *handle.as<StrokesGroupData>();
+    QImage map(4, 3, QImage::Format_ARGB32);
+    map.fill(0xffffffffu);
+    map.setPixel(1, 2, 0xff000000u);
+    g.maskMap = map;
+    g.mask_map_rect = QRectF(2, 3, 4, 3);
+    g.mask_enabled = false;
+    g.invert_mask = true;
+    g.tolerance = 12;
+    g.mask_resolution_dpi = 150;
+
+    QDomDocument doc;
+    XmlIoContext context;
+    const QDomElement e = writeElement(handle, &context, doc);
+    EXPECT_FALSE(e.hasAttribute(QStringLiteral("mask_enabled")));
+    ASSERT_FALSE(e.firstChildElement(QStringLiteral("MaskData")).isNull());
+    // Kept for the checks outside the program (xmllint, decoding the map with other tools).
+    QFile artifact(testArtifactPath(QStringLiteral("strokes"), QStringLiteral("mask_off.xml")));
+    ASSERT_TRUE(artifact.open(QIODevice::WriteOnly));
+    artifact.write(doc.toByteArray());
+    artifact.close();
+
+    QDomDocument reparsed;
+    ASSERT_TRUE(reparsed.setContent(doc.toString()));
+    const vxGraphics copy(new StrokesGroupData);
+    ASSERT_TRUE(copy->readXml(reparsed.documentElement(), &context));
+    const StrokesGroupData &c = *copy.as<StrokesGroupData>();
+    EXPECT_FALSE(c.mask_enabled);
+    ASSERT_EQ(c.maskMap.size(), map.size());
+    EXPECT_EQ(c.maskMap.pixel(1, 2), 0xff000000u);
+    EXPECT_EQ(c.maskMap.pixel(0, 0), 0xffffffffu);
+    EXPECT_EQ(c.mask_map_rect, QRectF(2, 3, 4, 3));
+    EXPECT_TRUE(c.invert_mask);
+    EXPECT_EQ(c.tolerance, 12);
+    EXPECT_EQ(c.mask_resolution_dpi, 150);
+    handle->dispose();
+    copy->dispose();
 }
 
 TEST(StrokesGroupXml, VectorMaskAttributesWinOverTheRasterMask)
@@ -577,6 +623,8 @@ const GroupFileCase groupFileCases[] = {
     {"enabled mask without image data fails", "<G mask_enabled='1'><MaskData/></G>", false,
      nullptr},
     {"enabled mask without its element fails", "<G mask_enabled='1'/>", false, nullptr},
+    {"disabled mask with damaged image data fails", "<G><MaskData>bm90IGFuIGltYWdl</MaskData></G>",
+     false, nullptr},
     {"mask values out of range", "<G><VectorMask transsparency='99999' is_transparent='1'/></G>",
      true,
      [](const StrokesGroupData &g) {

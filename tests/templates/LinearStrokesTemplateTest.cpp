@@ -330,7 +330,25 @@ TEST(LinearStrokesTemplate, PrepareRepairsAMissingSpacing)
 TEST(LinearStrokesTemplate, StreamRecordFollowsTheBaseRecord)
 {
     StreamBytes s;
-    s.int32(0); // the base record: no children
+    s.int32(0); // the group part: no children
+    // The base template record as the early versions wrote it: no source curves, no optional
+    // block.
+    s.bytes.append(2, '\0'); // enbl_dotted, enbl_width
+    s.int32(0);              // color_mode
+    s.int32(0);              // channel_mask
+    s.bytes.append(1, '\0'); // channel_invert
+    s.int32(1);              // channel_mode
+    s.int32(0x123456);       // color
+    s.int32(0);              // uplimit
+    s.bytes.append(3, '\0'); // the three inversions
+    s.real(1.5);             // multiplier
+    s.bytes.append(3, '\0'); // static_stroke, null_in_cut, tails
+    for (int i = 0; i < 5; ++i)
+        s.real(0.5); // base width and the four dash lengths
+    s.int32(0);      // white_down_limit
+    for (int i = 0; i < 5; ++i)
+        s.real(0.0);         // a skipped double and the template rect
+    s.bytes.append(3, '\0'); // no optional block, two skipped flags
     s.real(12.0);
     s.real(5.5);
     s.bytes.append(3, '\1');
@@ -346,6 +364,8 @@ TEST(LinearStrokesTemplate, StreamRecordFollowsTheBaseRecord)
     const vxGraphics object = Linear::create();
     Linear *t = Linear::of(object);
     ASSERT_TRUE(t->readStream(reader));
+    EXPECT_EQ(t->multiplier, 1.5);
+    EXPECT_EQ(t->color, 0xff123456u);
     EXPECT_EQ(t->angle, 12.0);
     EXPECT_EQ(t->interval, 5.5);
     EXPECT_EQ(t->vert_disp, 40.0);
