@@ -35,12 +35,118 @@ WrinkleSettings settingsOf(const vxGraphics &wrinkle, quint32 id)
     return settings;
 }
 
-// What the pass needs of one wrinkle curve, made once per call.
+// What the pass needs of one wrinkle curve, made once per call. Every crossing moves along its
+// wrinkle, so the wrinkle keeps a table of arc length by parameter instead of walking from the
+// crossing each time; a wrinkle is a resampled polyline, on which the table is exact.
 struct Wrinkle
 {
+    Wrinkle(const vxGraphics &curve, const WrinkleSettings &b, const WrinkleSettings &e)
+        : segments(curve), begin(b), end(e)
+    {
+        const int samples = segments.count * SamplesPerSegment;
+        lengths.reserve(samples + 1);
+        QPointF previous = segments.count > 0 ? segments.pointAt(0.0) : QPointF();
+        double length = 0.0;
+        lengths.push_back(0.0);
+        for (int i = 1; i <= samples; ++i) {
+            const QPointF p = segments.pointAt(double(i) / SamplesPerSegment);
+            length += std::hypot(p.x() - previous.x(), p.y() - previous.y());
+            lengths.push_back(length);
+            previous = p;
+        }
+    }
+
+    // The arc length from the start to parameter t.
+    double lengthAt(double t) const
+    {
+        const double s = std::clamp(t, 0.0, double(segments.count)) * SamplesPerSegment;
+        const int i = std::min(int(s), int(lengths.size()) - 2);
+        return lengths[i] + (s - i) * (lengths[i + 1] - lengths[i]);
+    }
+
+    // The parameter at an arc length from the start, within the wrinkle.
+    double parameterAt(double length) const
+    {
+        if (length <= 0.0)
+            return 0.0;
+        if (length >= lengths.back())
+            return segments.count;
+        const int i =
+            int(std::upper_bound(lengths.begin(), lengths.end(), length) - lengths.begin()) - 1;
+        const double span = lengths[i + 1] - lengths[i];
+        const double fraction = span > 0.0 ? (length - lengths[i]) / span : 0.0;
+        return (i + fraction) / SamplesPerSegment;
+    }
+
+    static constexpr int SamplesPerSegment = 8;
     CurveSegments segments;
     WrinkleSettings begin;
     WrinkleSettings end;
+    std::vector<double> lengths;
+};
+
+// The cells of a coarse grid that the wrinkles' pieces touch. Only the pieces of a stroke that
+// lie in a marked cell can cross a wrinkle, so the sweep is handed those alone: most of every
+// stroke lies far from any wrinkle, and sorting its pieces would cost many times base
+// generation.
+class WrinkleCells
+{
+public:
+    explicit WrinkleCells(const CurvePieceList &wrinklePieces)
+    {
+        for (const CurvePiece &p : wrinklePieces)
+            area |= QRectF(QPointF(p.x0, p.minY), QPointF(p.x1, p.maxY));
+        if (!area.isValid() || !std::isfinite(area.width()) || !std::isfinite(area.height()))
+            return;
+        // Cells of a few pieces' length, no more of them than a bounded table holds.
+        cell = std::max(
+            {SmallestCell, area.width() / MaxCellsPerSide, area.height() / MaxCellsPerSide});
+        area.adjust(-cell, -cell, cell, cell);
+        columns = int(area.width() / cell) + 1;
+        rows = int(area.height() / cell) + 1;
+        marks.assign(size_t(columns) * rows, 0);
+        for (const CurvePiece &p : wrinklePieces)
+            visit(p.x0, p.minY, p.x1, p.maxY, [this](size_t i) {
+                marks[i] = 1;
+                return false;
+            });
+    }
+
+    QRectF bounds() const { return area; }
+
+    bool near(const QPointF &a, const QPointF &b) const
+    {
+        if (marks.empty())
+            return false;
+        return visit(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                     std::max(a.y(), b.y()), [this](size_t i) { return marks[i] != 0; });
+    }
+
+private:
+    static constexpr double SmallestCell = 4.0;
+    static constexpr double MaxCellsPerSide = 1024.0;
+
+    // Calls `f` for every cell the box meets until it answers true.
+    template <class F> bool visit(double x0, double y0, double x1, double y1, F f) const
+    {
+        const int c0 = std::clamp(int((x0 - area.left()) / cell), 0, columns - 1);
+        const int c1 = std::clamp(int((x1 - area.left()) / cell), 0, columns - 1);
+        const int r0 = std::clamp(int((y0 - area.top()) / cell), 0, rows - 1);
+        const int r1 = std::clamp(int((y1 - area.top()) / cell), 0, rows - 1);
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                if (f(size_t(r) * columns + c))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    QRectF area;
+    double cell = SmallestCell;
+    int columns = 0;
+    int rows = 0;
+    std::vector<char> marks;
 };
 
 // One crossing of a stroke with a wrinkle, in curve parameters.
@@ -64,9 +170,9 @@ bool shiftTarget(Wrinkle &w, double tW, double shift, QPointF &target)
     const double distance = share * shift * PointsPerMm;
     if (!(distance != 0.0) || !std::isfinite(distance))
         return false;
-    double t = tW;
-    w.segments.advanceByLength(tW, distance, t, LengthTolerance);
-    target = w.segments.pointAt(t);
+    if (w.lengths.size() < 2)
+        return false;
+    target = w.segments.pointAt(w.parameterAt(w.lengthAt(tW) + distance));
     return true;
 }
 
@@ -202,15 +308,22 @@ void StrokesTemplateData::applyWrinkles(StrokesRenderContext &context,
         if (!isCurve(curve))
             continue;
         wrinkleCurves.append(curve);
-        wrinkles.push_back({CurveSegments(curve), settingsOf(curve, BeginSettingsId),
-                            settingsOf(curve, EndSettingsId)});
+        wrinkles.emplace_back(curve, settingsOf(curve, BeginSettingsId),
+                              settingsOf(curve, EndSettingsId));
     }
 
     // One sweep over the pieces of every stroke and every wrinkle finds all crossings at once;
     // the strokes are the lower role, so each crossing has its stroke as curve A.
-    CurvePieceList pieces = curvesToPieces(base, 1, 0.5);
+    const CurvePieceList wrinklePieces = curvesToPieces(wrinkleCurves, 2, 0.5);
+    const WrinkleCells cells(wrinklePieces);
+    const auto nearWrinkle = [&cells](const QPointF &a, const QPointF &b) {
+        return cells.near(a, b);
+    };
+    CurvePieceList pieces;
+    for (int k = 0; k < base.size(); ++k)
+        pieces += curveToPiecesInRect(base.at(k), cells.bounds(), 1, 0.5, k, nearWrinkle);
     const int strokePieceCount = pieces.size();
-    pieces += curvesToPieces(wrinkleCurves, 2, 0.5);
+    pieces += wrinklePieces;
     CurveCrossingList crossings;
     if (strokePieceCount > 0 && pieces.size() > strokePieceCount)
         findCurveCrossings(pieces, crossings, true);
