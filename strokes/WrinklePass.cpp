@@ -94,8 +94,12 @@ class WrinkleCells
 public:
     explicit WrinkleCells(const CurvePieceList &wrinklePieces)
     {
-        for (const CurvePiece &p : wrinklePieces)
-            area |= QRectF(QPointF(p.x0, p.minY), QPointF(p.x1, p.maxY));
+        for (const CurvePiece &p : wrinklePieces) {
+            // The sweep leaves such pieces out as well.
+            if (std::isfinite(p.x0) && std::isfinite(p.x1) && std::isfinite(p.minY) &&
+                std::isfinite(p.maxY))
+                area |= QRectF(QPointF(p.x0, p.minY), QPointF(p.x1, p.maxY));
+        }
         if (!area.isValid() || !std::isfinite(area.width()) || !std::isfinite(area.height()))
             return;
         // Cells of a few pieces' length, no more of them than a bounded table holds.
@@ -129,10 +133,16 @@ private:
     // Calls `f` for every cell the box meets until it answers true.
     template <class F> bool visit(double x0, double y0, double x1, double y1, F f) const
     {
-        const int c0 = std::clamp(int((x0 - area.left()) / cell), 0, columns - 1);
-        const int c1 = std::clamp(int((x1 - area.left()) / cell), 0, columns - 1);
-        const int r0 = std::clamp(int((y0 - area.top()) / cell), 0, rows - 1);
-        const int r1 = std::clamp(int((y1 - area.top()) / cell), 0, rows - 1);
+        // Clamped before the conversion: a damaged coordinate must not overflow an int.
+        const auto index = [this](double v, double origin, int size) {
+            return int(std::clamp((v - origin) / cell, 0.0, double(size - 1)));
+        };
+        if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)))
+            return false;
+        const int c0 = index(x0, area.left(), columns);
+        const int c1 = index(x1, area.left(), columns);
+        const int r0 = index(y0, area.top(), rows);
+        const int r1 = index(y1, area.top(), rows);
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
                 if (f(size_t(r) * columns + c))

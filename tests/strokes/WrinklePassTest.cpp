@@ -191,6 +191,21 @@ TEST(WrinklePass, TwoWrinklesCutAStrokeInThree)
     }
 }
 
+TEST(WrinklePass, AWrinkleWithDamagedNodesCutsNothingAndSpoilsNoOther)
+{
+    WrinkledTemplate f;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const vxGraphics damaged = CurveData::fromPoints(
+        {QPointF(20, 0), QPointF(nan, 50), QPointF(1e300, 100)}, false, Qt::green, Qt::green);
+    damaged.as<CurveData>()->refresh();
+    const QVector<vxGraphics> out =
+        f.run({stroke(QLineF(0, 50, 100, 50), 10, 0)}, {damaged, wrinkle(QLineF(51, 0, 51, 100))});
+    ASSERT_EQ(out.size(), 2);
+    for (const vxGraphics &piece : out)
+        expectFiniteNodes(curveOf(piece));
+    EXPECT_NEAR(curveOf(out[0]).nodes.last().x, 51.0, 0.03);
+}
+
 TEST(WrinkleSettings, TextRoundTripAndDamagedValues)
 {
     WrinkleSettings written;
