@@ -349,13 +349,16 @@ void BM_WrinkledBaseGeneration(benchmark::State &state)
         for (int wrinkled = 0; wrinkled < 2; ++wrinkled) {
             for (int i = 0; i < mesh->childCount(); ++i)
                 StrokesTemplateData::fromHandle(mesh->childAt(i))->wrinkles_enbl = wrinkled;
-            mesh->invalidate(1);
-            passNanoseconds[BasePass] = 0.0;
-            StrokesRenderContext context;
-            // Base generation alone.
-            context.requestFlags = 1;
-            context.pixelsPerPoint = PixelsPerPoint;
-            mesh->render(context);
+            // Base generation alone, twice: the first run drops the other setting's curves, so
+            // that each figure pays for clearing only what its own setting makes.
+            for (int run = 0; run < 2; ++run) {
+                mesh->invalidate(1);
+                passNanoseconds[BasePass] = 0.0;
+                StrokesRenderContext context;
+                context.requestFlags = 1;
+                context.pixelsPerPoint = PixelsPerPoint;
+                mesh->render(context);
+            }
             ns[wrinkled] += passNanoseconds[BasePass];
             curves[wrinkled] = sourceCurveCount(doc);
         }

@@ -262,7 +262,6 @@ vxGraphics makePiece(const CurveSegments &stroke, const CurveData &source, doubl
         bendStart(*piece, segments, wrinkles[startCut->wrinkle], *startCut);
     if (endCut)
         bendEnd(*piece, segments, wrinkles[endCut->wrinkle], *endCut);
-    piece->refresh();
     const vxGraphics resampled = resampleCurve(part, ResamplePerSegment, QTransform());
     piece->nodes = resampled.as<CurveData>()->nodes;
     piece->setPenColor(source.penColor());
