@@ -3,12 +3,15 @@
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
 #include "model/PictData.h"
+#include "model/XmlObjectIo.h"
+#include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/WrinkleSettings.h"
 #include "templates/LinearStrokesTemplateData.h"
 
 #include <gtest/gtest.h>
 
+#include <QDomDocument>
 #include <QLineF>
 
 #include <cmath>
@@ -246,6 +249,50 @@ TEST(WrinkleSettings, TextRoundTripAndDamagedValues)
         EXPECT_FALSE(WrinkleSettings::fromXml(s, QString::fromLatin1(text))) << text;
         EXPECT_EQ(s.smooth, 7.0) << text;
     }
+}
+
+TEST(WrinkleSettings, TheGroupsFileKeepsItsWrinklesAndTheirSettings)
+{
+    const vxGraphics group = StrokesGroupData::create();
+    WrinkleSettings begin;
+    begin.smooth = 2.5;
+    begin.shift = 0.0;
+    WrinkleSettings end;
+    end.shift = 4.0;
+    end.active = false;
+    const vxGraphics w = CurveData::fromLine(QLineF(0, 0, 30, 40), Qt::green, Qt::green);
+    w->setProperty(1001, WrinkleSettings::toXml(begin));
+    w->setProperty(1002, WrinkleSettings::toXml(end));
+    group.as<StrokesGroupData>()->addWrinkle(w);
+
+    QDomDocument doc;
+    QDomElement element;
+    XmlIoContext writeContext;
+    writeGraphicsObject(group, element, QStringLiteral("Object"), doc, &writeContext);
+    doc.appendChild(element);
+    QDomDocument reparsed;
+    ASSERT_TRUE(reparsed.setContent(doc.toString()));
+    const vxGraphics copy(new StrokesGroupData);
+    XmlIoContext readContext;
+    ASSERT_TRUE(copy->readXml(reparsed.documentElement(), &readContext));
+
+    const QList<vxGraphics> &wrinkles = copy.as<StrokesGroupData>()->wrinkles;
+    ASSERT_EQ(wrinkles.size(), 1);
+    EXPECT_EQ(curveOf(wrinkles[0]).nodes.last().point(), QPointF(30, 40));
+    WrinkleSettings readBegin;
+    WrinkleSettings readEnd;
+    ASSERT_TRUE(
+        WrinkleSettings::fromXml(readBegin, wrinkles[0]->property(1001, QString()).toString()));
+    ASSERT_TRUE(
+        WrinkleSettings::fromXml(readEnd, wrinkles[0]->property(1002, QString()).toString()));
+    EXPECT_EQ(readBegin.smooth, 2.5);
+    EXPECT_EQ(readBegin.shift, 0.0);
+    EXPECT_TRUE(readBegin.active);
+    EXPECT_EQ(readEnd.smooth, 10.0);
+    EXPECT_EQ(readEnd.shift, 4.0);
+    EXPECT_FALSE(readEnd.active);
+    group->dispose();
+    copy->dispose();
 }
 
 // A 200 × 100 free mesh of horizontal lines with a vertical wrinkle through its middle column.
