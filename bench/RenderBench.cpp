@@ -298,6 +298,83 @@ void BM_EdgedStrokes(benchmark::State &state)
     page.report(state);
 }
 
+// The page of the issue with 20 wrinkles across it: ten gentle waves from the left edge to the
+// right, ten from the top to the bottom, so that every template's strokes cross several.
+Document &wrinkledDocument()
+{
+    static Document *doc = [] {
+        auto *d = new Document({{0.5, 0.0}, {0.5, 90.0}, {0.2, 0.0}});
+        auto *m = FreeMeshData::fromHandle(d->mesh);
+        const QColor none(0, 0, 0, 0);
+        for (int k = 0; k < 10; ++k) {
+            QVector<QPointF> across;
+            QVector<QPointF> down;
+            for (int i = 0; i <= 30; ++i) {
+                const double s = i / 30.0;
+                const double wave = std::sin(s * 2.0 * M_PI + k);
+                across << QPointF(PageRect.width() * s,
+                                  PageRect.height() * (k + 0.5) / 10.0 + 12.0 * wave);
+                down << QPointF(PageRect.width() * (k + 0.5) / 10.0 + 12.0 * wave,
+                                PageRect.height() * s);
+            }
+            m->addWrinkle(CurveData::fromPoints(across, false, Qt::green, none));
+            m->addWrinkle(CurveData::fromPoints(down, false, Qt::green, none));
+        }
+        return d;
+    }();
+    return *doc;
+}
+
+int sourceCurveCount(Document &doc)
+{
+    int count = 0;
+    const auto *m = doc.mesh.as<StrokesGroupData>();
+    for (int i = 0; i < m->childCount(); ++i)
+        count += StrokesTemplateData::fromHandle(m->childAt(i))
+                     ->sourceCurves()
+                     .as<GraphicsGroupData>()
+                     ->childCount();
+    return count;
+}
+
+// Base generation of the wrinkled page, every iteration once with the templates ignoring the
+// wrinkles and once with the wrinkle pass, so that both figures come from the same run.
+void BM_WrinkledBaseGeneration(benchmark::State &state)
+{
+    Document &doc = wrinkledDocument();
+    auto *mesh = doc.mesh.as<StrokesGroupData>();
+    double ns[2] = {};
+    int curves[2] = {};
+    for (auto _ : state) {
+        for (int wrinkled = 0; wrinkled < 2; ++wrinkled) {
+            for (int i = 0; i < mesh->childCount(); ++i)
+                StrokesTemplateData::fromHandle(mesh->childAt(i))->wrinkles_enbl = wrinkled;
+            // Base generation alone, twice: the first run drops the other setting's curves, so
+            // that each figure pays for clearing only what its own setting makes.
+            for (int run = 0; run < 2; ++run) {
+                mesh->invalidate(1);
+                passNanoseconds[BasePass] = 0.0;
+                StrokesRenderContext context;
+                context.requestFlags = 1;
+                context.pixelsPerPoint = PixelsPerPoint;
+                mesh->render(context);
+            }
+            ns[wrinkled] += passNanoseconds[BasePass];
+            curves[wrinkled] = sourceCurveCount(doc);
+        }
+    }
+    state.counters["plain_base_ms"] = ns[0] / 1e6 / state.iterations();
+    state.counters["wrinkled_base_ms"] = ns[1] / 1e6 / state.iterations();
+    // What the wrinkles add, in units of the plain base generation (the bound is 1).
+    state.counters["wrinkles_add_x"] = ns[0] > 0.0 ? (ns[1] - ns[0]) / ns[0] : 0.0;
+    state.counters["plain_curves"] = curves[0];
+    state.counters["wrinkled_curves"] = curves[1];
+    state.counters["peak_MB"] = peakMegabytes();
+    if (curves[1] <= curves[0])
+        state.SkipWithError("the wrinkles broke no stroke");
+}
+
+BENCHMARK(BM_WrinkledBaseGeneration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutAtMaskCurves)->ArgName("cutter")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgedStrokes)
     ->ArgNames({"crossed_dir", "edges_percent"})

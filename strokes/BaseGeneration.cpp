@@ -212,6 +212,8 @@ void StrokesTemplateData::generateBase(StrokesRenderContext &context)
         if (isCurve(curves.at(i)))
             curves.at(i).as<CurveData>()->strokeIndex = i;
     }
+    if (!context.wrinkleCurves.isEmpty() && wrinkles_enbl)
+        applyWrinkles(context, curves);
 }
 
 void StrokesTemplateData::resetSourceCurves()

@@ -149,6 +149,9 @@ public:
     // Fills the source curves with the kind's lines mapped onto the context's form (a clone
     // copies its source's mapped curves) and numbers them.
     virtual void generateBase(StrokesRenderContext &context);
+    // Breaks the strokes where they cross the context's wrinkle curves and bends the broken ends
+    // along the wrinkle; the pieces replace the source curves.
+    virtual void applyWrinkles(StrokesRenderContext &context, const QVector<vxGraphics> &strokes);
     // Moves the source curves from template-rect coordinates into the unit square.
     void resetSourceCurves();
     // Replaces every source curve by its image on the context's form; without a form the unit
