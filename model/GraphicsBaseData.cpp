@@ -2,6 +2,7 @@
 
 #include "model/AppLog.h"
 #include "model/ExportContext.h"
+#include "model/ImageResources.h"
 #include "model/PictData.h"
 #include "model/ProgressClock.h"
 #include "model/vEnvironment.h"
@@ -381,6 +382,7 @@ void GraphicsBaseData::previewOrEmpty(vxGraphics &out)
         out = previewIconHandle;
         return;
     }
+    initImageResources();
     static const vxGraphics empty = PictData::create(QImage(QStringLiteral(":/images/empty.png")),
                                                      1.0, 1.0);
     out = empty;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QTransform>
 #include <QVector>
 
@@ -76,6 +77,10 @@ public:
     QList<int> propertyIds() const override;
 
     virtual quint64 parameterSignature() const { return classId(); }
+    // The picture of the kind shown in template lists; plug-in kinds answer their plug-in's.
+    virtual QPixmap icon() const;
+    // A template's preview is its kind's icon at the icon's own size, whatever size is asked.
+    QImage renderPreview(const QSize &size, const PaintContext &context) override;
     virtual int strokesCount() const { return childCount(); }
     virtual bool hasCustomStrokes() const { return false; }
     virtual bool drawsOnFreeMesh() const { return true; }
