@@ -2,45 +2,14 @@
 #include "curves/CurveOutline.h"
 #include "curves/CurveStepper.h"
 
+#include "bench/AllocationCounter.h"
 #include "bench/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 
-// Every heap allocation of this program is counted: malloc, calloc and realloc go to glibc's own
-// entry points through these, and operator new and Qt's containers come through them too.
-// Sanitizers bring their own allocator, so there the count is left out.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define OUTLINE_BENCH_COUNTS_ALLOCATIONS 1
-namespace {
-std::atomic<long long> allocationCount{0};
-}
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *pointer, size_t size);
-
-void *malloc(size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void *calloc(size_t count, size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void *realloc(void *pointer, size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(pointer, size);
-}
-}
-#endif
 
 namespace {
 
@@ -103,19 +72,16 @@ void BM_OutlinePerPoint(benchmark::State &state)
     builder.build(curve, width, stroke.steps, fit); // sizes the buffers
     const double points = builder.leftPoints().size();
 
-#ifdef OUTLINE_BENCH_COUNTS_ALLOCATIONS
     // A fresh builder allocates its buffers once; a used one nothing at all.
-    long long before = allocationCount.load();
+    long long before = AllocationCounter::count();
     CurveOutlineBuilder fresh;
     fresh.build(curve, width, stroke.steps, fit);
-    const double firstAllocations = double(allocationCount.load() - before);
-    before = allocationCount.load();
+    const double firstAllocations =
+        AllocationCounter::counting ? double(AllocationCounter::count() - before) : -1.0;
+    before = AllocationCounter::count();
     builder.build(curve, width, stroke.steps, fit);
-    const double allocations = double(allocationCount.load() - before);
-#else
-    const double firstAllocations = -1.0;
-    const double allocations = -1.0;
-#endif
+    const double allocations =
+        AllocationCounter::counting ? double(AllocationCounter::count() - before) : -1.0;
 
     using Clock = std::chrono::steady_clock;
     Clock::duration floorTime{};

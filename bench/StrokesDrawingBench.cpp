@@ -11,6 +11,7 @@
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
 
+#include "bench/AllocationCounter.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchMemory.h"
 #include "bench/BenchPage.h"
@@ -30,35 +31,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
-// Heap allocations made while counting is on: the painting must not allocate per outline point.
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-void *operator new(std::size_t size)
-{
-    if (countingAllocations.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -165,11 +139,9 @@ void BM_PaintPlainPair(benchmark::State &state)
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setTransform(pageToPixels);
-            allocations.store(0);
-            countingAllocations.store(true);
+            const long long before = AllocationCounter::count();
             p.group()->paint(painter, PaintContext());
-            countingAllocations.store(false);
-            allocated += allocations.load();
+            allocated += AllocationCounter::count() - before;
         });
     paintMilliseconds[hundredths] = paintMs;
     state.counters["strokes"] = p.strokes();
