@@ -1,6 +1,7 @@
 #include "curves/CurveOutline.h"
 
 #include "curves/CurveStepper.h"
+#include "curves/WidthReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,13 +76,10 @@ bool CurveOutlineBuilder::walkSides(const CurveData &curve, const CurveData &wid
     if (n == 0)
         return false;
 
-    widths.segments.clear();
-    index = 0;
-    while (widthFunction.nextSegment(index, segment))
-        widths.segments.append(segment);
-    widths.count = widths.segments.size();
-    widths.cursorIndex = -1;
-    const int m = widths.count;
+    // The thickness pass writes one anchor per sample: such a function is read from its nodes,
+    // without building thousands of segments for the few hundred reads of an outline.
+    WidthReader widths(widthFunction);
+    const int m = widths.segmentCount();
     // A width function without segments has no parameter range to divide: a single node gives
     // the width everywhere, no node no width at all.
     if (m == 0 && widthFunction.nodes.isEmpty())
@@ -117,7 +115,7 @@ bool CurveOutlineBuilder::walkSides(const CurveData &curve, const CurveData &wid
             return;
         double h = constantHalf;
         if (m > 0)
-            h = 0.5 * widths.pointAt(std::min(double(kept) * m / total, double(m))).y();
+            h = 0.5 * widths.widthAt(std::min(double(kept) * m / total, double(m)));
         if (!std::isfinite(h))
             h = 0.0;
         const QPointF o = b / d * h;

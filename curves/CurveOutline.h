@@ -63,7 +63,6 @@ private:
     CurveData sideA;
     CurveData sideB;
     CubicSegmentList reversed;
-    CurveSegments widths;
     CurveFitter fitter;
     QPainterPath path;
     int usedSteps = 0;

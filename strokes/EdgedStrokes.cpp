@@ -8,7 +8,7 @@
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
-#include "strokes/WidthReader.h"
+#include "curves/WidthReader.h"
 
 #include <QHash>
 #include <QLineF>

@@ -9,7 +9,7 @@
 #include "strokes/PieceOverlap.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
-#include "strokes/WidthReader.h"
+#include "curves/WidthReader.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -2,7 +2,7 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 #include "strokes/CurvePiece.h"
-#include "strokes/WidthReader.h"
+#include "curves/WidthReader.h"
 
 #include <QRandomGenerator>
 

@@ -20,24 +20,11 @@ public:
         if (!isCurve(stroke))
             return;
         const vxGraphics &function = stroke.as<CurveData>()->widthFunction();
-        if (!isCurve(function))
-            return;
-        const CurveData *curve = function.as<CurveData>();
-        if (curve->nodeCount() < 2)
-            return;
-        const bool polyline =
-            std::all_of(curve->nodes.cbegin(), curve->nodes.cend(),
-                        [](const CurveNode &node) { return (node.state & 7) == NodeKind::Anchor; });
-        if (polyline) {
-            nodes = curve->nodes.constData();
-            nodeCount = curve->nodeCount();
-            closed = curve->closed;
-            count = closed ? nodeCount : nodeCount - 1;
-        } else {
-            segments = CurveSegments(function);
-            count = segments.count;
-        }
+        if (isCurve(function))
+            read(*function.as<CurveData>());
     }
+    // A width function itself; nothing to read under two nodes. It must outlive the reader.
+    explicit WidthReader(const CurveData &function) { read(function); }
 
     // Whether there is anything to read.
     bool valid() const { return count > 0; }
@@ -72,6 +59,24 @@ public:
     double offsetAt(double t) { return at(t).x(); }
 
 private:
+    void read(const CurveData &curve)
+    {
+        if (curve.nodeCount() < 2)
+            return;
+        const bool polyline =
+            std::all_of(curve.nodes.cbegin(), curve.nodes.cend(),
+                        [](const CurveNode &node) { return (node.state & 7) == NodeKind::Anchor; });
+        if (polyline) {
+            nodes = curve.nodes.constData();
+            nodeCount = curve.nodeCount();
+            closed = curve.closed;
+            count = closed ? nodeCount : nodeCount - 1;
+        } else {
+            segments = CurveSegments(curve.segments());
+            count = segments.count;
+        }
+    }
+
     const CurveNode *nodes = nullptr;
     int nodeCount = 0;
     bool closed = false;
