@@ -162,6 +162,21 @@ bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image)
     return true;
 }
 
+bool loadBoundedImageFile(const QString &path, QImage &image)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    const qint64 w = size.width();
+    const qint64 h = size.height();
+    if (w <= 0 || h <= 0 || w > maxImageSide || h > maxImageSide || w * h > maxImagePixels)
+        return false;
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return false;
+    image = std::move(decoded);
+    return true;
+}
+
 void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image)
 {
     element.setAttribute(QStringLiteral("width"), image.width());
