@@ -101,6 +101,14 @@ TEST(LinearStream, TemplateWhoseSourceCurvesAreItselfFails)
     EXPECT_FALSE(read.ok);
 }
 
+// Found by the stream fuzz target: a curve whose width function refers back to the curve itself
+// held itself and was never freed once the read failed.
+TEST(LinearStream, CurveWhoseWidthFunctionIsItselfFailsAndIsFreed)
+{
+    SeedRead read("curve_width_is_itself.bin");
+    EXPECT_FALSE(read.ok);
+}
+
 TEST(LinearStream, ParametersNoLineCanUseReadAsTheDefaults)
 {
     SeedRead read("linear_template_not_finite.bin");
