@@ -94,6 +94,11 @@ vxGraphics documentFor(const GraphicsBaseData *layer)
     return vxGraphics();
 }
 
+QRectF backgroundPlace(const QRectF &page)
+{
+    return page.adjusted(0.1, 0.1, -0.1, -0.1);
+}
+
 } // namespace
 
 HiddenLayerData::HiddenLayerData() = default;
@@ -183,9 +188,8 @@ vxGraphics HiddenLayerData::create(const vxGraphics &compositePict, const vxGrap
     layer->appendChild(layer->validationGroup);
 
     if (isPictData(compositePict)) {
-        const auto *composite = compositePict.as<GraphicsBaseData>();
-        const QRectF r = composite->transform().mapRect(composite->boundingRect());
-        FreeMeshData::resetForm(layer->backgroundGroup, r.adjusted(0.1, 0.1, -0.1, -0.1));
+        const QRectF r = layer->pagePlace();
+        FreeMeshData::resetForm(layer->backgroundGroup, backgroundPlace(r));
         FreeMeshData::resetForm(layer->validationGroup, r);
         QImage black = imageOf(compositePict).copy();
         black.fill(Qt::black);
@@ -332,6 +336,14 @@ void HiddenLayerData::setExtTrembling(const vxGraphics &layer, double rise)
 
 // Update and sampling ---------------------------------------------------------------------------
 
+QRectF HiddenLayerData::pagePlace() const
+{
+    if (!sourcePicture)
+        return QRectF();
+    const auto *page = sourcePicture.as<GraphicsBaseData>();
+    return page->transform().mapRect(page->boundingRect());
+}
+
 void HiddenLayerData::postUpdate()
 {
     bool redo = false;
@@ -345,12 +357,15 @@ void HiddenLayerData::postUpdate()
             PictData::blur(hiddenPict, unblurred.rect(), blur, false);
         redo = true;
     }
-    const QRectF pageRect =
-        sourcePicture ? sourcePicture.as<GraphicsBaseData>()->boundingRect() : QRectF();
-    auto movedOff = [&pageRect](const vxGraphics &group) {
-        return group && group.as<GraphicsBaseData>()->boundingRect() != pageRect;
+    // Each group is compared with the place creation gave it: the background lies 0.1 inside the
+    // page, so comparing it with the page itself would regenerate both groups after every render
+    // that marks a template changed, and the render would never settle.
+    const QRectF pageRect = pagePlace();
+    auto movedOff = [](const vxGraphics &group, const QRectF &place) {
+        return group && group.as<GraphicsBaseData>()->boundingRect() != place;
     };
-    if (redo || movedOff(backgroundGroup) || movedOff(validationGroup)) {
+    if (redo || movedOff(backgroundGroup, backgroundPlace(pageRect)) ||
+        movedOff(validationGroup, pageRect)) {
         for (const vxGraphics *group : {&backgroundGroup, &validationGroup}) {
             if (StrokesGroupData *g = StrokesGroupData::fromHandle(*group))
                 g->invalidate(BaseLevel);

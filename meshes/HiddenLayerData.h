@@ -92,6 +92,8 @@ public:
 private:
     // Finds the groups and templates among the children after a read.
     void findParts();
+    // The page picture's rectangle, where the validation group lies.
+    QRectF pagePlace() const;
 
     vxGraphics hiddenPict;
     QImage unblurred;

@@ -312,6 +312,12 @@ TEST(HiddenLayer, RendersSavesAndReopensAsTheSameLayer)
     EXPECT_GT(linear(page.l()->t3())->childCount(), 35);
     EXPECT_EQ(linear(page.l()->t2())->visible, false);
 
+    // The render marked the templates changed; updating after it regenerates nothing, or every
+    // render would ask for the next.
+    validate(page.layer);
+    EXPECT_FALSE(linear(page.l()->t1())->baseDirty);
+    EXPECT_FALSE(linear(page.l()->t3())->baseDirty);
+
     HiddenLayerData::setExtThreshold(page.layer, 40);
     HiddenLayerData::setBlur(page.layer, 4);
     validate(page.layer);
