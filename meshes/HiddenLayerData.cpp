@@ -38,6 +38,11 @@ double clampedOr(double value, double low, double high, double fallback)
     return std::isfinite(value) ? qBound(low, value, high) : fallback;
 }
 
+double finiteOr(double value, double fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
 double angleOr(double degrees, double fallback)
 {
     return std::isfinite(degrees) ? std::fmod(degrees, 360.0) : fallback;
@@ -139,37 +144,25 @@ vxGraphics HiddenLayerData::create(const vxGraphics &compositePict, const vxGrap
     const vxGraphics &t1 = layer->templ1;
     const vxGraphics &t2 = layer->templ2;
     const vxGraphics &t3 = layer->templ3;
-    const double interval = clampedOr(r.interval, minInterval, maxInterval, 2.83);
-    const double angle = angleOr(r.angle, 90.0);
+    // The setters clamp; a value that is no number at all takes the default.
+    setInterval(handle, finiteOr(r.interval, 2.83));
+    setAngle(handle, finiteOr(r.angle, 90.0));
+    setExtAngle(handle, finiteOr(r.extAngle, 45.0));
+    setThickness(handle, r.thickness);
+    setConvex(handle, r.reliefRise);
+    setSmoothness(handle, r.reliefSmoothness);
+    setSmoothThickness(handle, r.smoothThickness);
+    setValidationThickness(handle, r.validationThickness);
+    setExtThickness(handle, r.extThickness);
+    // The record holds the limit itself, the setter its distance from white.
+    setExtThreshold(handle, 255 - qBound(0, r.extThreshold, 255));
+    setExtSwitchedOn(handle, r.extSwitchedOn);
+    setBlur(handle, r.blur);
     for (const vxGraphics *t : {&t1, &t2, &t3})
-        setRegenerating(*t, &LinearStrokesTemplateData::interval, interval);
-    setRegenerating(t1, &LinearStrokesTemplateData::angle, angle);
-    setRegenerating(t3, &LinearStrokesTemplateData::angle, angle);
-    setRegenerating(t2, &LinearStrokesTemplateData::angle, angleOr(r.extAngle, 45.0));
-
-    setWithLevel(t1, &StrokesTemplateData::multiplier,
-                 clampedOr(r.thickness, 0.0, maxThickness, 0.9), ThicknessLevel);
-    setWithLevel(t1, &StrokesTemplateData::base_width, 0.0, ThicknessLevel);
+        setWithLevel(*t, &StrokesTemplateData::base_width, 0.0, ThicknessLevel);
     linear(t1)->setContinuityLimits(0, 255);
     setWithLevel(t1, &StrokesTemplateData::enbl_basrelief, true, BasreliefLevel);
-    setWithLevel(t1, &StrokesTemplateData::bsrf_rise,
-                 clampedOr(r.reliefRise, -maxRise, maxRise, 0.5), BasreliefLevel);
-    setWithLevel(t1, &StrokesTemplateData::bsrf_smoothness,
-                 qBound(0, r.reliefSmoothness, maxWindow), BasreliefLevel);
-    setWithLevel(t1, &StrokesTemplateData::smooth_width, qBound(0, r.smoothThickness, maxWindow),
-                 ContinuityLevel);
-
-    setWithLevel(t2, &StrokesTemplateData::base_width, 0.0, ThicknessLevel);
-    setWithLevel(t2, &StrokesTemplateData::multiplier,
-                 clampedOr(r.extThickness, 0.0, maxThickness, 0.9), ThicknessLevel);
-    linear(t2)->setContinuityLimits(qBound(0, r.extThreshold, 255), 255);
     setWithLevel(t2, &StrokesTemplateData::smooth_width, 10, ContinuityLevel);
-    t2->visible = r.extSwitchedOn;
-    layer->blur = qBound(0, r.blur, MaxBlur);
-
-    setWithLevel(t3, &StrokesTemplateData::base_width, 0.0, ThicknessLevel);
-    setWithLevel(t3, &StrokesTemplateData::multiplier,
-                 clampedOr(r.validationThickness, 0.0, maxThickness, 0.5), ThicknessLevel);
 
     background->appendChild(t1);
     background->appendChild(t2);

@@ -1,46 +1,14 @@
 #include "templates/LinearStrokesTemplateData.h"
 
-#include "model/GraphicsData.h"
-#include "model/ObjStreamReader.h"
 #include "strokes/StrokesGroupData.h"
-#include "strokes/StrokesKinds.h"
-#include "templates/TemplateKinds.h"
+#include "tests/templates/StreamSeedRead.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 // The stream seeds of older strokes groups and linear templates were written by a small builder
 // of their own, apart from this reader; here they are read with the real kinds.
 
 namespace {
-
-struct SeedRead
-{
-    explicit SeedRead(const char *name)
-    {
-        registerStrokesKinds();
-        registerTemplateKinds();
-        ObjStreamReader::clearClassTranslation();
-        liveBefore = GraphicsData::liveCount();
-        QFile file(QStringLiteral(TESSARIN_TEST_DATA_DIR "/fuzz/stream/") + QLatin1String(name));
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        ObjStreamReader reader(&file);
-        ok = reader.readHeader() && reader.readObject(root);
-    }
-    ~SeedRead()
-    {
-        if (root)
-            root->dispose();
-        root.reset();
-        EXPECT_EQ(GraphicsData::liveCount(), liveBefore);
-    }
-
-    bool ok = false;
-    vxGraphics root;
-    int liveBefore = 0;
-};
 
 void expectLinearFields(const LinearStrokesTemplateData *t)
 {

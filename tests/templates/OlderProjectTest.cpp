@@ -10,6 +10,7 @@
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/support/TestArtifacts.h"
+#include "tests/templates/StreamSeedRead.h"
 
 #include <gtest/gtest.h>
 
@@ -22,38 +23,16 @@
 
 namespace {
 
-struct ProjectRead
+// The project's own root holds what the older layer left.
+const GraphicsGroupData *rootGroup(const SeedRead &read)
 {
-    explicit ProjectRead(const char *name)
-    {
-        ObjStreamReader::clearClassTranslation();
-        liveBefore = GraphicsData::liveCount();
-        QFile file(QStringLiteral(TESSARIN_TEST_DATA_DIR "/fuzz/stream/") + QLatin1String(name));
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        ObjStreamReader reader(&file);
-        ok = reader.readHeader() && reader.readObject(root);
-        version = reader.version();
-    }
-    ~ProjectRead()
-    {
-        if (root)
-            root->dispose();
-        root.reset();
-        EXPECT_EQ(GraphicsData::liveCount(), liveBefore);
-    }
+    return groupOf(read.root);
+}
 
-    const GraphicsGroupData *rootGroup() const { return groupOf(root); }
-    StrokesGroupData *strokesGroup(int index) const
-    {
-        return StrokesGroupData::fromHandle(rootGroup()->childAt(index));
-    }
-
-    bool ok = false;
-    int version = 0;
-    vxGraphics root;
-    int liveBefore = 0;
-};
+StrokesGroupData *strokesGroup(const SeedRead &read, int index)
+{
+    return StrokesGroupData::fromHandle(rootGroup(read)->childAt(index));
+}
 
 // Fields of the builder's template with every optional block.
 void expectFullRecord(const LinearStrokesTemplateData *t)
@@ -123,11 +102,11 @@ void expectLayerMask(const StrokesGroupData *g, const vxGraphics &picture, const
     EXPECT_EQ(g->mask_enabled, e.enabled);
 }
 
-void expectDissolvedLayer(const ProjectRead &read, const MaskExpectation &e)
+void expectDissolvedLayer(const SeedRead &read, const MaskExpectation &e)
 {
     ASSERT_TRUE(read.ok);
     ASSERT_NE(dynamic_cast<OrvexProjectData *>(read.root.data()), nullptr);
-    const GraphicsGroupData *root = read.rootGroup();
+    const GraphicsGroupData *root = rootGroup(read);
     // The layer's children stand in its place, in their order; the layer is gone.
     ASSERT_EQ(root->childCount(), 3);
     QStringList captions;
@@ -138,8 +117,8 @@ void expectDissolvedLayer(const ProjectRead &read, const MaskExpectation &e)
     }
     EXPECT_EQ(captions, QStringList({"first", "notes", "second"}));
 
-    const StrokesGroupData *first = read.strokesGroup(0);
-    const StrokesGroupData *second = read.strokesGroup(2);
+    const StrokesGroupData *first = strokesGroup(read, 0);
+    const StrokesGroupData *second = strokesGroup(read, 2);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     const vxGraphics picture = first->ownSourcePicture();
@@ -150,7 +129,7 @@ void expectDissolvedLayer(const ProjectRead &read, const MaskExpectation &e)
     expectLayerMask(first, picture, curves, e);
     expectLayerMask(second, picture, curves, e);
     // The plain group is no strokes group and keeps nothing of the layer.
-    EXPECT_EQ(read.strokesGroup(1), nullptr);
+    EXPECT_EQ(strokesGroup(read, 1), nullptr);
 
     // The open mask curve, whose last node repeats the first, is closed with three nodes.
     ASSERT_EQ(groupOf(curves)->childCount(), 1);
@@ -189,7 +168,7 @@ double inkIn(const QImage &image, const QRect &rect)
 
 TEST(OlderProject, LayerDissolvesAndItsGroupsCarryItsMaskSettings)
 {
-    ProjectRead read("older_project_104005.bin");
+    SeedRead read("older_project_104005.bin");
     EXPECT_EQ(read.version, 104005);
     // This version's own flags: joined off; the mask group's boolean 4 inverts the mask.
     expectDissolvedLayer(read, {false, true, true});
@@ -197,17 +176,17 @@ TEST(OlderProject, LayerDissolvesAndItsGroupsCarryItsMaskSettings)
 
 TEST(OlderProject, VersionWithoutLayerFlagsKeepsMasksJoined)
 {
-    ProjectRead read("older_project_104004.bin");
+    SeedRead read("older_project_104004.bin");
     EXPECT_EQ(read.version, 104004);
     expectDissolvedLayer(read, {true, false, false});
 }
 
 TEST(OlderProject, PageRendersAndExports)
 {
-    ProjectRead read("older_project_104005.bin");
+    SeedRead read("older_project_104005.bin");
     ASSERT_TRUE(read.ok);
     for (int index : {0, 2}) {
-        StrokesGroupData *g = read.strokesGroup(index);
+        StrokesGroupData *g = strokesGroup(read, index);
         ASSERT_NE(g, nullptr);
         StrokesRenderContext context;
         context.pixelsPerPoint = 2.0;
@@ -238,7 +217,7 @@ TEST(OlderProject, PageRendersAndExports)
 TEST(OlderProject, LayerWithUnusableMaskFailsCleanly)
 {
     for (const char *name : {"older_layer_mask_is_picture.bin", "older_layer_mask_is_itself.bin"}) {
-        ProjectRead read(name);
+        SeedRead read(name);
         EXPECT_FALSE(read.ok) << name;
     }
 }
