@@ -42,15 +42,25 @@ struct HiddenPage
 {
     explicit HiddenPage(const VeilmarkProjectData *record = nullptr)
     {
+        liveBefore = GraphicsData::liveCount();
         QImage page(120, 80, QImage::Format_RGB32);
         page.fill(Qt::white);
         composite = PictData::create(page, 1.0, 1.0);
         hidden = PictData::create(discImage(), 1.0, 1.0);
         layer = HiddenLayerData::create(composite, hidden, record);
     }
-    ~HiddenPage() { layer->dispose(); }
+    ~HiddenPage()
+    {
+        layer->dispose();
+        layer.reset();
+        composite.reset();
+        hidden.reset();
+        // The layer, its groups, templates, strokes and pictures all hold one another.
+        EXPECT_EQ(GraphicsData::liveCount(), liveBefore);
+    }
     HiddenLayerData *l() const { return HiddenLayerData::of(layer); }
 
+    int liveBefore = 0;
     vxGraphics composite;
     vxGraphics hidden;
     vxGraphics layer;
