@@ -9,11 +9,15 @@
 #include "model/XmlObjectIo.h"
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
+#include <QFile>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <limits>
@@ -336,6 +340,16 @@ TEST(HiddenLayer, RendersSavesAndReopensAsTheSameLayer)
     QString text;
     const vxGraphics copy = saveAndReopen(page.layer, &text);
     EXPECT_TRUE(text.contains("<HiddenLayer")) << text.left(200).toStdString();
+    const QString saved = testArtifactPath(QStringLiteral("meshes"), QStringLiteral("hidden.xml"));
+    {
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+        EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), saved}),
+                  0);
+    }
     HiddenLayerData *l = HiddenLayerData::of(copy);
     ASSERT_NE(l, nullptr);
     ASSERT_TRUE(l->background());
