@@ -158,6 +158,8 @@ vxGraphics HiddenLayerData::create(const vxGraphics &compositePict, const vxGrap
     setExtThreshold(handle, 255 - qBound(0, r.extThreshold, 255));
     setExtSwitchedOn(handle, r.extSwitchedOn);
     setBlur(handle, r.blur);
+    if (record && r.extRelief != 0.0)
+        setExtTrembling(handle, r.extRelief);
     for (const vxGraphics *t : {&t1, &t2, &t3})
         setWithLevel(*t, &StrokesTemplateData::base_width, 0.0, ThicknessLevel);
     linear(t1)->setContinuityLimits(0, 255);
@@ -168,9 +170,6 @@ vxGraphics HiddenLayerData::create(const vxGraphics &compositePict, const vxGrap
     background->appendChild(t2);
     background->editable = false;
     layer->appendChild(layer->backgroundGroup);
-    // The second template's relief samples the layer's picture, so it is set once T2 is in place.
-    if (record && r.extRelief != 0.0)
-        setExtTrembling(handle, r.extRelief);
 
     auto *validation = FreeMeshData::fromHandle(layer->validationGroup);
     validation->caption = validationCaption;
@@ -181,10 +180,10 @@ vxGraphics HiddenLayerData::create(const vxGraphics &compositePict, const vxGrap
     layer->appendChild(layer->validationGroup);
 
     if (isPictData(compositePict)) {
-        const QRectF r = layer->pagePlace();
-        FreeMeshData::resetForm(layer->backgroundGroup, backgroundPlace(r));
-        FreeMeshData::resetForm(layer->validationGroup, r);
-        QImage black = imageOf(compositePict).copy();
+        const QRectF page = layer->pagePlace();
+        FreeMeshData::resetForm(layer->backgroundGroup, backgroundPlace(page));
+        FreeMeshData::resetForm(layer->validationGroup, page);
+        QImage black(imageOf(compositePict).size(), QImage::Format_RGB32);
         black.fill(Qt::black);
         validation->maskPicture = PictData::create(black, 1.0, 1.0);
         validation->maskDirty = true;
