@@ -152,11 +152,12 @@ def mask_curve(s):
         s.record("TNodeXY").byte(0).float32(x).float32(y)
 
 
-def mask_group(invert, children=(mask_curve,)):
+def mask_group(invert, children=(mask_curve,), tolerance=MASK_TOLERANCE,
+               transparency=MASK_TRANSPARENCY):
     def write(s):
         s.record("TMaskGraphGroup").group_body(list(children), "mask")
-        s.boolean(invert).int32(MASK_TOLERANCE).byte(0)
-        s.boolean(MASK_TRANSPARENT).int32(MASK_TRANSPARENCY).byte(0)
+        s.boolean(invert).int32(tolerance).byte(0)
+        s.boolean(MASK_TRANSPARENT).int32(transparency).byte(0)
         s.boolean(False).boolean(False).boolean(False)
     return write
 
@@ -267,6 +268,11 @@ FILES = {
     "older_project_104004.bin": lambda: project(104004, older_layer(True, False, False)),
     "older_layer_mask_is_picture.bin":
         lambda: project(104005, older_layer(True, False, True, picture_as_mask)),
+    # A blur radius and an alpha no picture can use.
+    "older_layer_wild_mask_values.bin":
+        lambda: project(104005, older_layer(True, False, True,
+                                            mask_group(False, tolerance=0x7FFFFFFF,
+                                                       transparency=-5))),
     "older_layer_mask_is_itself.bin":
         lambda: project(104005, older_layer(True, False, True, layer_itself_as_mask)),
 }

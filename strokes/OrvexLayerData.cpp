@@ -19,6 +19,11 @@ constexpr quint32 maskTransparency = 2;
 constexpr quint32 maskTransparent = 3;
 constexpr quint32 maskInvert = 4;
 
+// The bounds the group's own file reader keeps these values in: the tolerance is a blur radius,
+// the transparency an alpha.
+constexpr int maxTolerance = 1000;
+constexpr int maxTransparency = 255;
+
 constexpr quint32 opaqueWhite = 0xffffffffu;
 constexpr quint32 opaqueBlack = 0xff000000u;
 
@@ -123,9 +128,9 @@ bool OrvexLayerData::readStream(ObjStreamReader &reader)
         releaseDroppedChild(std::exchange(unused, vxGraphics()), this);
 
     mask.invert = mask.curves->boolProperty(maskInvert, false);
-    mask.tolerance = mask.curves->intProperty(maskTolerance, 0);
+    mask.tolerance = qBound(0, mask.curves->intProperty(maskTolerance, 0), maxTolerance);
     mask.transparent = mask.curves->boolProperty(maskTransparent, false);
-    mask.transparency = mask.curves->intProperty(maskTransparency, 0);
+    mask.transparency = qBound(0, mask.curves->intProperty(maskTransparency, 0), maxTransparency);
     if (!readFlags(reader, 5, mask.enabled))
         return false;
 

@@ -212,6 +212,18 @@ TEST(OlderProject, PageRendersAndExports)
     EXPECT_EQ(inkIn(image, QRect(0, 84, 160, 36)), 0.0);
 }
 
+TEST(OlderProject, MaskValuesBeyondTheirRangeAreHeldToIt)
+{
+    SeedRead read("older_layer_wild_mask_values.bin");
+    ASSERT_TRUE(read.ok);
+    for (int index : {0, 2}) {
+        const StrokesGroupData *g = strokesGroup(read, index);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->tolerance, 1000);
+        EXPECT_EQ(g->transsparency, 0);
+    }
+}
+
 // A layer whose mask is no group, or is the layer itself, fails the read and leaves nothing
 // behind (the destructor of the read checks that every object made was freed).
 TEST(OlderProject, LayerWithUnusableMaskFailsCleanly)
