@@ -2,6 +2,7 @@
 #include "meshes/HiddenLayerData.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
+#include "model/ExportContext.h"
 #include "model/ImageBlur.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
@@ -308,6 +309,44 @@ TEST(HiddenLayer, SamplesTheHiddenPictureOnAWhitePage)
     EXPECT_EQ(image.size(), PictData::image(page.composite).size());
     EXPECT_EQ(qGray(image.pixel(20, 20)), 0);    // the disc's middle
     EXPECT_EQ(qGray(image.pixel(100, 60)), 255); // the page beyond the picture
+    DocumentData::setModel(document, vxGraphics());
+    document->dispose();
+}
+
+// Share of dark pixels in a rectangle of the image.
+double inkIn(const QImage &image, const QRect &rect)
+{
+    qint64 dark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return double(dark) / (qint64(rect.width()) * rect.height());
+}
+
+TEST(HiddenLayer, StrokesShowTheHiddenPictureOnly)
+{
+    HiddenPage page;
+    const vxGraphics document = DocumentData::create(page.composite, vxGraphics());
+    DocumentData::setModel(document, page.layer);
+    validate(page.layer);
+    // The validation lines would cover the page whatever it shows; only the background's are
+    // looked at.
+    page.l()->validation()->visible = false;
+    StrokesRenderContext context;
+    context.pixelsPerPoint = 1;
+    FreeMeshData::fromHandle(page.l()->background())->render(context);
+    ASSERT_GT(linear(page.l()->t1())->childCount(), 0);
+
+    const QString png = testArtifactPath(QStringLiteral("meshes"), QStringLiteral("hidden.png"));
+    const ExportContext exportContext(ExportContext::PNG, false, 144, QRectF(0, 0, 120, 80));
+    ASSERT_TRUE(page.layer.as<GraphicsBaseData>()->exportImage(png, exportContext));
+    QImage image(png);
+    ASSERT_EQ(image.size(), QSize(240, 160));
+    // The hidden picture itself is drawn at half opacity; the strokes are what is dark. They lie
+    // over the blurred disc around (20, 20) and nowhere on the white page beyond the picture.
+    EXPECT_GT(inkIn(image, QRect(24, 24, 32, 32)), 0.2);
+    EXPECT_EQ(inkIn(image, QRect(100, 0, 140, 160)), 0.0);
     DocumentData::setModel(document, vxGraphics());
     document->dispose();
 }
