@@ -340,13 +340,15 @@ void HiddenLayerData::postUpdate()
 {
     bool redo = false;
     if (hiddenPict && hiddenPict->updateState >= UpdateUpdated) {
-        {
-            std::lock_guard<std::mutex> locker(processedLock);
-            setProcessedPict(vxGraphics(this), vxGraphics());
-        }
         PictData::setImage(hiddenPict, unblurred);
         if (blur > 0)
             PictData::blur(hiddenPict, unblurred.rect(), blur, false);
+        // The page copy is made here, on the thread that owns the pictures, whenever there is a
+        // document to lay it on: making it while sampling would bring the hidden picture up to
+        // date from the render thread. Without one it is made when first sampled.
+        const vxGraphics page = DocumentData::pictureOnPage(documentFor(this), hiddenPict);
+        std::lock_guard<std::mutex> locker(processedLock);
+        setProcessedPict(vxGraphics(this), page);
         redo = true;
     }
     // Each group is compared with the place creation gave it: the background lies 0.1 inside the

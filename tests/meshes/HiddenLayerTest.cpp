@@ -291,7 +291,8 @@ TEST(HiddenLayer, ChangedHiddenPictureIsBlurredAgainFromItsOriginal)
 
     HiddenLayerData::setBlur(page.layer, 2);
     validate(page.layer);
-    EXPECT_EQ(PictData::image(page.hidden), blurImage(discImage(), discImage().rect(), 2, false));
+    const QImage blurredTwo = blurImage(discImage(), discImage().rect(), 2, false);
+    EXPECT_EQ(PictData::image(page.hidden), blurredTwo);
     EXPECT_TRUE(StrokesTemplateData::fromHandle(l->t1())->baseDirty);
     EXPECT_TRUE(StrokesTemplateData::fromHandle(l->t3())->baseDirty);
 }
@@ -309,6 +310,15 @@ TEST(HiddenLayer, SamplesTheHiddenPictureOnAWhitePage)
     EXPECT_EQ(image.size(), PictData::image(page.composite).size());
     EXPECT_EQ(qGray(image.pixel(20, 20)), 0);    // the disc's middle
     EXPECT_EQ(qGray(image.pixel(100, 60)), 255); // the page beyond the picture
+
+    // The update that blurs the new picture lays it on the page at once, so the render thread
+    // finds the copy made.
+    validate(page.layer);
+    const vxGraphics made = page.l()->processedPict();
+    ASSERT_TRUE(isPictData(made));
+    EXPECT_NE(made, sampled);
+    EXPECT_EQ(page.l()->samplingPict(), made);
+    EXPECT_GT(qGray(PictData::image(made).pixel(20, 8)), 0); // the disc's edge, blurred
     DocumentData::setModel(document, vxGraphics());
     document->dispose();
 }
