@@ -10,6 +10,7 @@
 #include "model/XmlObjectIo.h"
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/InkCompare.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -323,17 +324,6 @@ TEST(HiddenLayer, SamplesTheHiddenPictureOnAWhitePage)
     document->dispose();
 }
 
-// Share of dark pixels in a rectangle of the image.
-double inkIn(const QImage &image, const QRect &rect)
-{
-    qint64 dark = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
-    }
-    return double(dark) / (qint64(rect.width()) * rect.height());
-}
-
 TEST(HiddenLayer, StrokesShowTheHiddenPictureOnly)
 {
     HiddenPage page;
@@ -355,8 +345,8 @@ TEST(HiddenLayer, StrokesShowTheHiddenPictureOnly)
     ASSERT_EQ(image.size(), QSize(240, 160));
     // The hidden picture itself is drawn at half opacity; the strokes are what is dark. They lie
     // over the blurred disc around (20, 20) and nowhere on the white page beyond the picture.
-    EXPECT_GT(inkIn(image, QRect(24, 24, 32, 32)), 0.2);
-    EXPECT_EQ(inkIn(image, QRect(100, 0, 140, 160)), 0.0);
+    EXPECT_GT(inkShareIn(image, QRect(24, 24, 32, 32)), 0.2);
+    EXPECT_EQ(inkShareIn(image, QRect(100, 0, 140, 160)), 0.0);
     DocumentData::setModel(document, vxGraphics());
     document->dispose();
 }

@@ -9,6 +9,7 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/InkCompare.h"
 #include "tests/support/TestArtifacts.h"
 #include "tests/templates/StreamSeedRead.h"
 
@@ -153,17 +154,6 @@ void expectDissolvedLayer(const SeedRead &read, const MaskExpectation &e)
     EXPECT_EQ(twoBlocks->width_mode, 0);
 }
 
-// Share of dark pixels in a rectangle of the image.
-double inkIn(const QImage &image, const QRect &rect)
-{
-    qint64 dark = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
-    }
-    return double(dark) / (qint64(rect.width()) * rect.height());
-}
-
 } // namespace
 
 TEST(OlderProject, LayerDissolvesAndItsGroupsCarryItsMaskSettings)
@@ -207,9 +197,9 @@ TEST(OlderProject, PageRendersAndExports)
     const QImage image = QImageReader(png).read();
     ASSERT_EQ(image.size(), QSize(160, 120));
     // Strokes lie over the templates' rectangle (0, 0, 60, 40) and nowhere else.
-    EXPECT_GT(inkIn(image, QRect(0, 0, 120, 80)), 0.02);
-    EXPECT_EQ(inkIn(image, QRect(124, 0, 36, 120)), 0.0);
-    EXPECT_EQ(inkIn(image, QRect(0, 84, 160, 36)), 0.0);
+    EXPECT_GT(inkShareIn(image, QRect(0, 0, 120, 80)), 0.02);
+    EXPECT_EQ(inkShareIn(image, QRect(124, 0, 36, 120)), 0.0);
+    EXPECT_EQ(inkShareIn(image, QRect(0, 84, 160, 36)), 0.0);
 }
 
 TEST(OlderProject, MaskValuesBeyondTheirRangeAreHeldToIt)
