@@ -4,6 +4,7 @@
 #include "model/ObjectFactory.h"
 #include "model/XmlIoContext.h"
 #include "model/XmlObjectIo.h"
+#include "presets/PresetKinds.h"
 #include "presets/PresetTemplateData.h"
 
 #include <QFileInfo>
@@ -41,6 +42,8 @@ bool PresetsPackageData::load(const QString &fileName, vxGraphics &out)
                       .arg(MaxFileSize >> 20));
         return false;
     }
+    // The factory must know presets before a package can hold any.
+    registerPresetKinds();
     vxGraphics package;
     create(package);
     if (!package->loadFromFile(fileName)) {
