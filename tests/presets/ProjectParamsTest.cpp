@@ -1,3 +1,4 @@
+#include "model/vEnvironment.h"
 #include "presets/ProjectParams.h"
 
 #include <gtest/gtest.h>
@@ -201,4 +202,30 @@ TEST(ProjectParams, ResolutionCanBeLocked)
     f.form.setResolutionEnabled(true);
     EXPECT_TRUE(f.dpi->isEnabled());
     EXPECT_TRUE(f.resample->isEnabled());
+}
+
+// The wizard keeps the page in the hub's record: reading the form writes the page and the
+// resolution and leaves the hidden-image settings as they were.
+TEST(ProjectParams, ReadParamsFillsOnlyThePageOfTheHubsRecord)
+{
+    VeilmarkProjectData &record = vEnvironment::instance()->projectData;
+    const VeilmarkProjectData saved = record;
+    record.interval = 7.5;
+    record.t2Threshold = 33;
+    Form f;
+    f.form.setParams(QSizeF(120, 80), 600, false);
+    EXPECT_EQ(f.form.readParams(record), 600);
+    EXPECT_EQ(record.width, 120.0);
+    EXPECT_EQ(record.height, 80.0);
+    EXPECT_EQ(record.dpi, 600);
+    EXPECT_EQ(record.interval, 7.5);
+    EXPECT_EQ(record.t2Threshold, 33);
+    record = saved;
+}
+
+TEST(ProjectParams, ANewRecordHasNoPageYet)
+{
+    const VeilmarkProjectData fresh;
+    EXPECT_EQ(fresh.width, -1.0);
+    EXPECT_EQ(fresh.height, -1.0);
 }
