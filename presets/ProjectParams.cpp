@@ -71,26 +71,26 @@ void ProjectParams::resampleFromSide(double referenceSide, double side)
         ui->resolutionDPI->setValue(int(std::min(dpi, double(ui->resolutionDPI->maximum()))));
 }
 
-void ProjectParams::on_widthEdit_valueChanged(double width)
+void ProjectParams::sideChanged(double side, double referenceSide, double referenceOther,
+                                QDoubleSpinBox *other)
 {
     if (updating)
         return;
     updating = true;
-    if (keepAspect && width > 0 && referenceWidth > 0)
-        ui->heightEdit->setValue(width * referenceHeight / referenceWidth);
-    resampleFromSide(referenceWidth, width);
+    if (keepAspect && side > 0 && referenceSide > 0)
+        other->setValue(side * referenceOther / referenceSide);
+    resampleFromSide(referenceSide, side);
     updating = false;
+}
+
+void ProjectParams::on_widthEdit_valueChanged(double width)
+{
+    sideChanged(width, referenceWidth, referenceHeight, ui->heightEdit);
 }
 
 void ProjectParams::on_heightEdit_valueChanged(double height)
 {
-    if (updating)
-        return;
-    updating = true;
-    if (keepAspect && height > 0 && referenceHeight > 0)
-        ui->widthEdit->setValue(height * referenceWidth / referenceHeight);
-    resampleFromSide(referenceHeight, height);
-    updating = false;
+    sideChanged(height, referenceHeight, referenceWidth, ui->widthEdit);
 }
 
 void ProjectParams::on_resolutionDPI_valueChanged(int)

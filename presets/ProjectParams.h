@@ -5,6 +5,8 @@
 #include <QSizeF>
 #include <QWidget>
 
+class QDoubleSpinBox;
+
 namespace Ui {
 class ProjectParamsForm;
 }
@@ -46,6 +48,10 @@ private slots:
     void on_resample_clicked(bool checked);
 
 private:
+    // The width or height rule: with keep aspect the other side follows in the reference ratio,
+    // with Resample the resolution keeps the reference pixel count.
+    void sideChanged(double side, double referenceSide, double referenceOther,
+                     QDoubleSpinBox *other);
     void updateSizeFromResolution();
     // The resolution that keeps the pixel count of a reference side at a new length, applied
     // when it is at least 72 dpi.
