@@ -1,6 +1,7 @@
 // Bytes read as a preset package, then used as the presets panel and the wizard use one: every
 // preset's templates copied out and its preview asked for, rendered when the file brought none.
 #include "fuzz/FuzzSupport.h"
+#include "model/XmlIoContext.h"
 #include "presets/PresetKinds.h"
 #include "presets/PresetTemplateData.h"
 #include "presets/PresetsPackageData.h"
