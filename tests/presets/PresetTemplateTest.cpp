@@ -1,7 +1,9 @@
 #include "PresetFixtures.h"
 
+#include "tests/model/DocumentLink.h"
 #include "tests/support/TestArtifacts.h"
 
+#include "model/DocumentData.h"
 #include "model/PictData.h"
 #include "presets/PresetsPackageData.h"
 
@@ -262,4 +264,25 @@ TEST(PresetTemplate, PreviewIconOfAPresetWithoutOneIsTheSharedEmptyPicture)
     EXPECT_FALSE(preset.as<PresetTemplateData>()->cachedPreviewIcon());
     PresetTemplateData::setPreviewImage(preset, patternImage());
     EXPECT_EQ(PictData::image(PresetTemplateData::previewIconOf(preset)), patternImage());
+}
+
+// The preview samples at the installed document's resolution as the render thread does; without
+// a document, or with one whose resolution is no number, it samples once per point.
+TEST(PresetTemplate, PreviewRendersWhateverDocumentIsInstalled)
+{
+    const vxGraphics preset = presetOfTwoLinears();
+    const QVector<vxGraphics> documents{
+        vxGraphics(),
+        DocumentData::create(QSizeF(100, 100), 300),
+        DocumentData::create(QSizeF(100, 100), std::numeric_limits<double>::quiet_NaN()),
+        DocumentData::create(QSizeF(100, 100), 1e12),
+    };
+    for (int i = 0; i < documents.size(); ++i) {
+        SCOPED_TRACE(i);
+        DocumentLink link(documents.at(i));
+        const QImage preview =
+            preset.as<PresetTemplateData>()->renderPreview(QSize(128, 128), PaintContext());
+        ASSERT_EQ(preview.size(), QSize(128, 128));
+        EXPECT_GT(inkIn(preview, QRect(0, 0, 64, 64)), inkIn(preview, QRect(64, 64, 64, 64)));
+    }
 }
