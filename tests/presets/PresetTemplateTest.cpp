@@ -286,3 +286,29 @@ TEST(PresetTemplate, PreviewRendersWhateverDocumentIsInstalled)
         EXPECT_GT(inkIn(preview, QRect(0, 0, 64, 64)), inkIn(preview, QRect(64, 64, 64, 64)));
     }
 }
+
+namespace {
+
+// A template of a kind the factory has never heard of: it cannot be read back.
+class UnknownKindTemplate : public LinearStrokesTemplateData
+{
+public:
+    quint32 classId() const override { return 0x010011FFu; }
+    GraphicsData *newInstance() const override { return new UnknownKindTemplate; }
+};
+
+} // namespace
+
+TEST(PresetTemplate, ATemplateThatCannotBeCopiedIsLeftOut)
+{
+    registerPresetKinds();
+    const vxGraphics group =
+        groupHolding({makeLinear(2, 0), vxGraphics(new UnknownKindTemplate), makeLinear(3, 90)});
+    const vxGraphics preset = PresetTemplateData::createFromTemplates(group);
+    const auto *templates =
+        preset.as<PresetTemplateData>()->templateGroup().as<GraphicsGroupData>();
+    ASSERT_EQ(templates->childCount(), 2);
+    EXPECT_DOUBLE_EQ(LinearStrokesTemplateData::of(templates->childAt(1))->angle, 90.0);
+    EXPECT_EQ(PresetTemplateData::cloneTemplates(preset).size(), 2);
+    group->dispose();
+}
