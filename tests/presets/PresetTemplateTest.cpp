@@ -285,6 +285,10 @@ TEST(PresetTemplate, PreviewRendersWhateverDocumentIsInstalled)
         ASSERT_EQ(preview.size(), QSize(128, 128));
         EXPECT_GT(inkIn(preview, QRect(0, 0, 64, 64)), inkIn(preview, QRect(64, 64, 64, 64)));
     }
+    for (const vxGraphics &document : documents) {
+        if (document)
+            document->dispose();
+    }
 }
 
 namespace {
