@@ -114,11 +114,30 @@ HiddenLayerData *HiddenLayerData::of(const vxGraphics &object)
     return object && object->classId() == Code ? object.as<HiddenLayerData>() : nullptr;
 }
 
+VeilmarkProjectData HiddenLayerData::defaults()
+{
+    VeilmarkProjectData d;
+    d.interval = 2.83;
+    d.t1Thickness = 0.9;
+    d.angle = 90.0;
+    d.t1ReliefRise = 0.5;
+    d.t2Relief = 0.0;
+    d.t1ReliefSmoothness = 5;
+    d.blur = 10;
+    d.smoothThickness = 10;
+    d.t2Enabled = false;
+    d.t2Angle = 45.0;
+    d.t2Thickness = 0.9;
+    d.t2Threshold = 128;
+    d.t3Thickness = 0.5;
+    return d;
+}
+
 vxGraphics HiddenLayerData::create(const vxGraphics &compositePict, const vxGraphics &hiddenPict,
                                    const VeilmarkProjectData *record)
 {
-    const VeilmarkProjectData defaults;
-    const VeilmarkProjectData &r = record ? *record : defaults;
+    const VeilmarkProjectData fallback = defaults();
+    const VeilmarkProjectData &r = record ? *record : fallback;
 
     vxGraphics handle(new HiddenLayerData);
     HiddenLayerData *layer = handle.as<HiddenLayerData>();
@@ -147,19 +166,19 @@ vxGraphics HiddenLayerData::create(const vxGraphics &compositePict, const vxGrap
     // The setters clamp; a value that is no number at all takes the default.
     setInterval(handle, finiteOr(r.interval, 2.83));
     setAngle(handle, finiteOr(r.angle, 90.0));
-    setExtAngle(handle, finiteOr(r.extAngle, 45.0));
-    setThickness(handle, r.thickness);
-    setConvex(handle, r.reliefRise);
-    setSmoothness(handle, r.reliefSmoothness);
+    setExtAngle(handle, finiteOr(r.t2Angle, 45.0));
+    setThickness(handle, r.t1Thickness);
+    setConvex(handle, r.t1ReliefRise);
+    setSmoothness(handle, r.t1ReliefSmoothness);
     setSmoothThickness(handle, r.smoothThickness);
-    setValidationThickness(handle, r.validationThickness);
-    setExtThickness(handle, r.extThickness);
+    setValidationThickness(handle, r.t3Thickness);
+    setExtThickness(handle, r.t2Thickness);
     // The record holds the limit itself, the setter its distance from white.
-    setExtThreshold(handle, 255 - qBound(0, r.extThreshold, 255));
-    setExtSwitchedOn(handle, r.extSwitchedOn);
+    setExtThreshold(handle, 255 - qBound(0, r.t2Threshold, 255));
+    setExtSwitchedOn(handle, r.t2Enabled);
     setBlur(handle, r.blur);
-    if (record && r.extRelief != 0.0)
-        setExtTrembling(handle, r.extRelief);
+    if (r.t2Relief != 0.0)
+        setExtTrembling(handle, r.t2Relief);
     for (const vxGraphics *t : {&t1, &t2, &t3})
         setWithLevel(*t, &StrokesTemplateData::base_width, 0.0, ThicknessLevel);
     linear(t1)->setContinuityLimits(0, 255);

@@ -1,36 +1,11 @@
 #pragma once
 
 #include "model/LrSectionData.h"
+#include "model/VeilmarkProjectData.h"
 
 #include <QImage>
-#include <QSizeF>
 
 #include <mutex>
-
-// What a new hidden-image project asks for: the page and the parameters of the three line
-// templates. The project handler makes the document from the page and the pictures; the layer
-// takes the rest.
-struct VeilmarkProjectData
-{
-    double pageWidth = 210.0; // millimetres
-    double pageHeight = 297.0;
-    int resolution = 300; // dpi
-    double interval = 2.83;
-    double thickness = 0.9; // T1
-    double angle = 90.0;
-    double reliefRise = 0.5;  // T1
-    double extRelief = 0.0;   // T2; 0 = off
-    int reliefSmoothness = 5; // T1
-    int blur = 10;
-    int smoothThickness = 10;
-    bool extSwitchedOn = false; // T2
-    double extAngle = 45.0;
-    double extThickness = 0.9;
-    int extThreshold = 128;
-    double validationThickness = 0.5; // T3
-    QImage sourceImage;
-    QImage hiddenImage;
-};
 
 // A section layer that hides a picture in engraving lines. Its strokes sample a page-sized copy of
 // the hidden picture, blurred by `blur`: two line templates (T1 and the switchable T2) in the free
@@ -48,11 +23,13 @@ public:
     ~HiddenLayerData() override;
 
     // A new layer over the composite picture with the hidden picture as its child; the
-    // parameters come from the record, or the defaults without one. Values out of range are
-    // clamped.
+    // parameters come from the record, or the layer's defaults (defaults()) without one. Values
+    // out of range are clamped.
     static vxGraphics create(const vxGraphics &compositePict, const vxGraphics &hiddenPict,
                              const VeilmarkProjectData *record = nullptr);
     static HiddenLayerData *of(const vxGraphics &object);
+    // The parameters of a layer made without a record.
+    static VeilmarkProjectData defaults();
 
     quint32 classId() const override { return Code; }
     GraphicsData *newInstance() const override { return new HiddenLayerData; }

@@ -175,18 +175,18 @@ TEST(HiddenLayer, RecordValuesGoToTheirTemplatesClamped)
 {
     VeilmarkProjectData record;
     record.interval = 4.0;
-    record.thickness = 1.2;
+    record.t1Thickness = 1.2;
     record.angle = 30.0;
-    record.reliefRise = 0.75;
-    record.extRelief = 2.0;
-    record.reliefSmoothness = 7;
+    record.t1ReliefRise = 0.75;
+    record.t2Relief = 2.0;
+    record.t1ReliefSmoothness = 7;
     record.blur = 1000000; // no picture is that wide
     record.smoothThickness = -3;
-    record.extSwitchedOn = true;
-    record.extAngle = std::numeric_limits<double>::quiet_NaN();
-    record.extThickness = std::numeric_limits<double>::infinity();
-    record.extThreshold = 999;
-    record.validationThickness = 0.3;
+    record.t2Enabled = true;
+    record.t2Angle = std::numeric_limits<double>::quiet_NaN();
+    record.t2Thickness = std::numeric_limits<double>::infinity();
+    record.t2Threshold = 999;
+    record.t3Thickness = 0.3;
     HiddenPage page(&record);
     HiddenLayerData *l = page.l();
     for (const vxGraphics &t : {l->t1(), l->t2(), l->t3()})
