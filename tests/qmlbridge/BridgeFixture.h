@@ -24,7 +24,13 @@ class FakeCanvas : public vCanvasLink
 public:
     FakeCanvas() : selection(GraphicsGroupData::create())
     {
-        vEnvironment::instance()->setGLWidget(nullptr, this);
+        vEnvironment *hub = vEnvironment::instance();
+        hub->setGLWidget(nullptr, this);
+        // The real canvas answers these hub requests itself.
+        QObject::connect(hub, &vEnvironment::setSelectedRequest, &receiver,
+                         [this](vxGraphics o, bool s, bool n) { setSelected(o, s, n); });
+        QObject::connect(hub, &vEnvironment::unselectAll, &receiver,
+                         [this](bool n) { unselectAll(n); });
     }
     ~FakeCanvas() override { vEnvironment::instance()->setGLWidget(nullptr, nullptr); }
 
@@ -86,6 +92,7 @@ public:
     QStringList calls;
     QList<QRectF> redrawn;
     int accumulations = 0;
+    QObject receiver;
 };
 
 inline vxGraphics makeTemplate(quint32 kind = linearKind)
