@@ -110,9 +110,12 @@ bool dropArguments(ModelItem *object, ModelItem *target)
     return object && target && object->object() && target->object();
 }
 
+// The group holding the item's object; null for the model's root, whose parent is the document
+// and no place for layers.
 vxGraphics parentObject(ModelItem *item)
 {
-    return static_cast<GraphicsBaseData *>(item->object().data())->parent();
+    const vxGraphics parent = static_cast<GraphicsBaseData *>(item->object().data())->parent();
+    return groupOf(parent) ? parent : vxGraphics();
 }
 
 } // namespace
