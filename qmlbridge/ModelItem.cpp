@@ -28,10 +28,7 @@ ModelItem::ModelItem() = default;
 ModelItem::ModelItem(const vxGraphics &object, int level, QObject *parent)
     : QObject(parent), itemObject(object), depth(level), closed(level > 0),
       parentModelItem(qobject_cast<ModelItem *>(parent))
-{
-    connect(vEnvironment::instance(), &vEnvironment::objectGatherChanged, this,
-            &ModelItem::_gather_changed);
-}
+{}
 
 ModelItem::~ModelItem() = default;
 
@@ -68,7 +65,6 @@ void ModelItem::cutLoose()
         child->cutLoose();
     parentModelItem = nullptr;
     itemObject.reset();
-    disconnect(vEnvironment::instance(), nullptr, this, nullptr);
 }
 
 int ModelItem::objectType()
@@ -403,7 +399,7 @@ bool ModelItem::gathersEnabled()
 // Switching the gathers belongs to the mesh kind, which does not offer it yet.
 void ModelItem::setGathersEnabled(bool) {}
 
-void ModelItem::_gather_changed(const TGraphicsBase &object)
+void ModelItem::gatherChanged(const TGraphicsBase &object)
 {
     if (!itemObject || object != itemObject)
         return;

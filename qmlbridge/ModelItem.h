@@ -34,6 +34,10 @@ public:
     // that a replaced document can go; the items themselves are deleted later.
     void cutLoose();
     const QMap<quint32, ModelItem *> &cachedChildren() const { return children; }
+    // A free mesh's gathers changed: when it is this item's object, the item and its cached child
+    // items announce new previews. The data server hands the hub's announcement to the item of
+    // the object, which costs one lookup instead of a hub connection per row.
+    void gatherChanged(const TGraphicsBase &object);
 
     Q_INVOKABLE int objectType();
     Q_INVOKABLE int objectId();
@@ -85,9 +89,6 @@ signals:
     void editCaptionRequest();
     void itemExpanded();
     void itemClosed();
-
-private slots:
-    void _gather_changed(const TGraphicsBase &object);
 
 private:
     quint32 classId() const;

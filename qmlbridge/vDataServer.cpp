@@ -66,6 +66,10 @@ vDataServer::vDataServer(QObject *parent) : QObject(parent)
     connect(hub, &vEnvironment::parameterChanged, this, &vDataServer::_parameter_changed);
     connect(hub, &vEnvironment::updateUIRequest, this, &vDataServer::buildControls);
     connect(hub, &vEnvironment::previewChanged, this, &vDataServer::_preview_changed);
+    connect(hub, &vEnvironment::objectGatherChanged, this, [this](const TGraphicsBase &object) {
+        if (ModelItem *item = object ? itemsById.value(object->objectId()) : nullptr)
+            item->gatherChanged(object);
+    });
 }
 
 vDataServer::~vDataServer()
@@ -144,7 +148,9 @@ void vDataServer::registerModelItems(ModelItem *item)
 
 void vDataServer::rebuildRows()
 {
-    modelRows.clear();
+    // The new tree is usually about as large as the last one: the list keeps its block rather than
+    // freeing it and growing a new one step by step.
+    modelRows.erase(modelRows.begin(), modelRows.end());
     itemsById.clear();
     previewChanges.clear();
     registering.clear();

@@ -1,6 +1,7 @@
 #include "BridgeFixture.h"
 
 #include "qmlbridge/ModelItem.h"
+#include "qmlbridge/vDataServer.h"
 
 #include <QSignalSpy>
 
@@ -196,17 +197,22 @@ TEST(ModelItem, PageModeAndMaskToggles)
 
 TEST(ModelItem, GatherAnnouncementReachesTheMeshRowAndItsChildren)
 {
+    FakeCanvas canvas;
+    vDataServer server;
+    vxGraphics root = makeSection();
     vxGraphics mesh = makeMesh(1);
-    ModelItem meshItem(mesh, 1, nullptr);
-    ModelItem *templItem = meshItem.itemAt(0);
-    QSignalSpy meshPreview(&meshItem, &ModelItem::previewChanged);
+    add(root, mesh);
+    install(&canvas, makeDocument(root));
+    ModelItem *meshItem = server.itemById(mesh->objectId());
+    ModelItem *templItem = meshItem->itemAt(0);
+    QSignalSpy meshPreview(meshItem, &ModelItem::previewChanged);
     QSignalSpy templPreview(templItem, &ModelItem::previewChanged);
     emit vEnvironment::instance()->objectGatherChanged(makeMesh(0));
     EXPECT_EQ(meshPreview.count(), 0);
     emit vEnvironment::instance()->objectGatherChanged(mesh);
     EXPECT_EQ(meshPreview.count(), 1);
     EXPECT_EQ(templPreview.count(), 1);
-    dispose(mesh);
+    dispose(root);
 }
 
 } // namespace
