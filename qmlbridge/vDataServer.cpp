@@ -440,15 +440,13 @@ void vDataServer::unselectAll()
     emit vEnvironment::instance()->unselectAll(true);
 }
 
-void vDataServer::selectNext(ModelItem *model_item, bool keep_selection)
+void vDataServer::selectFirstShown(int from, int step, bool keep_selection)
 {
-    const int start = model_item ? rowOf(model_item) + 1 : 0;
-    for (int r = std::max(0, start); r < modelRows.size(); ++r) {
+    for (int r = from; r >= 0 && r < modelRows.size(); r += step) {
         ModelItem *item = modelRows.at(r);
         if (!rowIsShown(r) || item->isSelected())
             continue;
-        vCanvasLink *link = canvas();
-        if (link) {
+        if (vCanvasLink *link = canvas()) {
             if (!keep_selection)
                 link->unselectAll(false);
             link->setSelected(item->object(), true, true);
@@ -458,23 +456,15 @@ void vDataServer::selectNext(ModelItem *model_item, bool keep_selection)
     }
 }
 
+void vDataServer::selectNext(ModelItem *model_item, bool keep_selection)
+{
+    selectFirstShown(model_item ? rowOf(model_item) + 1 : 0, 1, keep_selection);
+}
+
 void vDataServer::selectPrev(ModelItem *model_item, bool keep_selection)
 {
-    if (!model_item)
-        return;
-    for (int r = rowOf(model_item) - 1; r >= 0; --r) {
-        ModelItem *item = modelRows.at(r);
-        if (!rowIsShown(r) || item->isSelected())
-            continue;
-        vCanvasLink *link = canvas();
-        if (link) {
-            if (!keep_selection)
-                link->unselectAll(false);
-            link->setSelected(item->object(), true, true);
-        }
-        emit vEnvironment::instance()->updateWorkspace();
-        return;
-    }
+    if (model_item)
+        selectFirstShown(rowOf(model_item) - 1, -1, keep_selection);
 }
 
 // Providers -------------------------------------------------------------------------------------

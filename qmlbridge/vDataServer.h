@@ -147,11 +147,16 @@ private:
     bool fillProviders(const vxGraphics &group);
     int rowOf(ModelItem *item) const { return modelRows.indexOf(item); }
     bool rowIsShown(int row) const;
+    // Asks the canvas to select the first shown, unselected row from `from` on in steps of
+    // `step`; nothing when there is none.
+    void selectFirstShown(int from, int step, bool keep_selection);
     // The objects a drag moves: the selected objects of the dragged row's kind, and the dragged
     // object itself.
     QList<TGraphicsBase> draggedObjects(ModelItem *object) const;
     void requestReorder(const vxGraphics &destination, ModelItem *object, int position,
                         const QString &text);
+    // A drop next to the target in its parent group; `offset` counts from the target's place.
+    void insertBeside(ModelItem *object, ModelItem *target, int offset, const QString &text);
 
     QMap<int, vDataProvider *> providers;
     ModelItem *rootItem = nullptr;

@@ -120,7 +120,8 @@ vxGraphics parentObject(ModelItem *item)
 
 } // namespace
 
-void vDataServer::insertBefore(ModelItem *object, ModelItem *target)
+void vDataServer::insertBeside(ModelItem *object, ModelItem *target, int offset,
+                               const QString &text)
 {
     if (!dropArguments(object, target))
         return;
@@ -128,20 +129,18 @@ void vDataServer::insertBefore(ModelItem *object, ModelItem *target)
     if (!destination)
         return;
     auto *group = static_cast<GraphicsBaseData *>(destination.data());
-    const int position = group->childCount() - group->indexOf(target->object());
-    requestReorder(destination, object, position, QStringLiteral("Insert before"));
+    const int position = group->childCount() - group->indexOf(target->object()) - offset;
+    requestReorder(destination, object, position, text);
+}
+
+void vDataServer::insertBefore(ModelItem *object, ModelItem *target)
+{
+    insertBeside(object, target, 0, QStringLiteral("Insert before"));
 }
 
 void vDataServer::insertAfter(ModelItem *object, ModelItem *target)
 {
-    if (!dropArguments(object, target))
-        return;
-    const vxGraphics destination = parentObject(target);
-    if (!destination)
-        return;
-    auto *group = static_cast<GraphicsBaseData *>(destination.data());
-    const int position = group->childCount() - group->indexOf(target->object()) - 1;
-    requestReorder(destination, object, position, QStringLiteral("Insert after"));
+    insertBeside(object, target, 1, QStringLiteral("Insert after"));
 }
 
 void vDataServer::insertTo(ModelItem *object, ModelItem *target)

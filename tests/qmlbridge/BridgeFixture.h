@@ -140,6 +140,21 @@ inline void install(FakeCanvas *canvas, const vxGraphics &document)
     emit vEnvironment::instance()->documentInstalled(document);
 }
 
+// A document of one mesh with the given number of templates, installed on the canvas.
+struct InstalledMesh
+{
+    InstalledMesh(FakeCanvas *canvas, int templates)
+    {
+        root = makeSection();
+        mesh = makeMesh(templates);
+        add(root, mesh);
+        install(canvas, makeDocument(root));
+    }
+    ~InstalledMesh() { root->dispose(); }
+    vxGraphics root;
+    vxGraphics mesh;
+};
+
 // Tears a test tree down: parent links are handles, so a tree is disposed before it goes.
 inline void dispose(const vxGraphics &object)
 {

@@ -241,10 +241,8 @@ TEST(DataServerActions, ColourRequestOnlyForAnItem)
 {
     FakeCanvas canvas;
     vDataServer server;
-    vxGraphics root = makeSection();
-    vxGraphics mesh = makeMesh(0);
-    add(root, mesh);
-    install(&canvas, makeDocument(root));
+    InstalledMesh doc(&canvas, 0);
+    const vxGraphics &mesh = doc.mesh;
     QSignalSpy colour(vEnvironment::instance(), &vEnvironment::changeColorRequest);
     server.changeColor(0xfffffff0u, vDataServer::LayersPanel, 3, 4);
     EXPECT_EQ(colour.count(), 0);
@@ -252,7 +250,6 @@ TEST(DataServerActions, ColourRequestOnlyForAnItem)
     ASSERT_EQ(colour.count(), 1);
     EXPECT_EQ(colour.at(0).at(0).value<vxGraphics>(), mesh);
     EXPECT_EQ(colour.at(0).at(2).toPoint(), QPoint(3, 4));
-    dispose(root);
 }
 
 } // namespace

@@ -96,16 +96,30 @@ TEST(ModelItem, ChildrenAreMadeOncePerObjectAndOnlyForSectionsAndMeshes)
     dispose(root);
 }
 
-TEST(ModelItem, ExpandOpensUpwardAndCloseOnlyOnce)
+// Root, a section, a mesh with one template, and their items.
+struct Nested
 {
+    Nested()
+    {
+        add(root, section);
+        add(section, mesh);
+        sectionItem = rootItem.itemAt(0);
+        meshItem = sectionItem->itemAt(0);
+    }
+    ~Nested() { dispose(root); }
     vxGraphics root = makeSection();
     vxGraphics section = makeSection();
     vxGraphics mesh = makeMesh(1);
-    add(root, section);
-    add(section, mesh);
-    ModelItem rootItem(root, 0, nullptr);
-    ModelItem *sectionItem = rootItem.itemAt(0);
-    ModelItem *meshItem = sectionItem->itemAt(0);
+    ModelItem rootItem{root, 0, nullptr};
+    ModelItem *sectionItem = nullptr;
+    ModelItem *meshItem = nullptr;
+};
+
+TEST(ModelItem, ExpandOpensUpwardAndCloseOnlyOnce)
+{
+    Nested tree;
+    ModelItem *sectionItem = tree.sectionItem;
+    ModelItem *meshItem = tree.meshItem;
     EXPECT_TRUE(sectionItem->isClosed());
     EXPECT_FALSE(meshItem->isShown());
 
@@ -123,20 +137,16 @@ TEST(ModelItem, ExpandOpensUpwardAndCloseOnlyOnce)
     EXPECT_FALSE(sectionItem->close());
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(meshItem->isShown());
-    dispose(root);
 }
 
 TEST(ModelItem, LockAndVisibilityWriteTheTreeWithoutUndo)
 {
     UndoSpies undo;
-    vxGraphics root = makeSection();
-    vxGraphics section = makeSection();
-    vxGraphics mesh = makeMesh(1);
-    add(root, section);
-    add(section, mesh);
-    ModelItem rootItem(root, 0, nullptr);
-    ModelItem *sectionItem = rootItem.itemAt(0);
-    ModelItem *meshItem = sectionItem->itemAt(0);
+    Nested tree;
+    const vxGraphics &section = tree.section;
+    const vxGraphics &mesh = tree.mesh;
+    ModelItem *sectionItem = tree.sectionItem;
+    ModelItem *meshItem = tree.meshItem;
     ModelItem *templItem = meshItem->itemAt(0);
 
     meshItem->setLocked(true);
@@ -158,7 +168,6 @@ TEST(ModelItem, LockAndVisibilityWriteTheTreeWithoutUndo)
     EXPECT_EQ(templVisible.count(), 1);
     EXPECT_EQ(hubVisible.count(), 3); // the section, the mesh, the template
     EXPECT_EQ(undo.count(), 0);
-    dispose(root);
 }
 
 TEST(ModelItem, PageModeAndMaskToggles)
@@ -199,10 +208,8 @@ TEST(ModelItem, GatherAnnouncementReachesTheMeshRowAndItsChildren)
 {
     FakeCanvas canvas;
     vDataServer server;
-    vxGraphics root = makeSection();
-    vxGraphics mesh = makeMesh(1);
-    add(root, mesh);
-    install(&canvas, makeDocument(root));
+    InstalledMesh doc(&canvas, 1);
+    const vxGraphics &mesh = doc.mesh;
     ModelItem *meshItem = server.itemById(mesh->objectId());
     ModelItem *templItem = meshItem->itemAt(0);
     QSignalSpy meshPreview(meshItem, &ModelItem::previewChanged);
@@ -212,7 +219,6 @@ TEST(ModelItem, GatherAnnouncementReachesTheMeshRowAndItsChildren)
     emit vEnvironment::instance()->objectGatherChanged(mesh);
     EXPECT_EQ(meshPreview.count(), 1);
     EXPECT_EQ(templPreview.count(), 1);
-    dispose(root);
 }
 
 } // namespace

@@ -17,19 +17,11 @@ int iconCoverage(const QImage &icon, int x, int y)
 
 struct Installed
 {
-    Installed()
-    {
-        root = makeSection();
-        mesh = makeMesh(1);
-        add(root, mesh);
-        install(&canvas, makeDocument(root));
-    }
-    ~Installed() { dispose(root); }
     quint32 templateId() const { return child(mesh, 0)->objectId(); }
     FakeCanvas canvas;
     vDataServer server;
-    vxGraphics root;
-    vxGraphics mesh;
+    InstalledMesh doc{&canvas, 1};
+    const vxGraphics &mesh = doc.mesh;
 };
 
 TEST(PreviewImages, TemplatePreviewIsItsKindIconInTheStrokeColour)

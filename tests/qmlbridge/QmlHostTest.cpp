@@ -72,11 +72,8 @@ TEST_F(QmlHost, PanelQmlFindsTheServerTypesContextAndPreviews)
 {
     FakeCanvas canvas;
     vDataServer server;
-    vxGraphics root = makeSection();
-    vxGraphics mesh = makeMesh(1);
-    add(root, mesh);
-    install(&canvas, makeDocument(root));
-    const quint32 templateId = child(mesh, 0)->ensureObjectId();
+    InstalledMesh doc(&canvas, 1);
+    const quint32 templateId = child(doc.mesh, 0)->ensureObjectId();
 
     QtQuick2ApplicationViewer view;
     view.rootContext()->setContextProperty(QStringLiteral("previewId"), templateId);
@@ -111,7 +108,6 @@ TEST_F(QmlHost, PanelQmlFindsTheServerTypesContextAndPreviews)
     EXPECT_TRUE(vEnvironment::instance()->panelEditing());
     QMetaObject::invokeMethod(panel.get(), "finishEditing");
     EXPECT_FALSE(vEnvironment::instance()->panelEditing());
-    dispose(root);
 }
 
 TEST_F(QmlHost, EmptyPanelFollowsTheViewSize)
