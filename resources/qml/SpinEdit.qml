@@ -19,7 +19,9 @@ Item {
     property int init_width: -1
     property alias inputMask: textInput.inputMask
     property alias suffix: suffixText.text
-    property alias toolTipText: toolTip.text
+    property string toolTipText: ""
+    // Made on first use: a dock holds a hundred fields and most never show their tool tip.
+    property Item toolTip: null
 
     signal editingFinished()
     signal editingStarted()
@@ -30,8 +32,16 @@ Item {
 
     function finishTooltip() {
         tooltipTimer.stop()
-        if (toolTip.visible)
+        if (toolTip && toolTip.visible)
             toolTip.hide()
+    }
+
+    function ensureToolTip() {
+        if (!toolTip) {
+            toolTip = toolTipComponent.createObject(edit)
+            toolTip.text = Qt.binding(function () { return edit.toolTipText })
+        }
+        return toolTip
     }
 
     function activateEdit() {
@@ -157,8 +167,9 @@ Item {
             repeat: false
             running: false
             onTriggered: {
-                if (!toolTip.visible)
-                    toolTip.show()
+                var tip = edit.ensureToolTip()
+                if (!tip.visible)
+                    tip.show()
             }
         }
 
@@ -176,7 +187,7 @@ Item {
         onEntered: {
             if (Global.controlEditModeChanged) {
                 Global.controlEditModeChanged = false
-            } else if (toolTip.text !== "") {
+            } else if (edit.toolTipText !== "") {
                 tooltipTimer.start()
             }
         }
@@ -300,12 +311,14 @@ Item {
         }
     }
 
-    ToolTip {
-        id: toolTip
-        objectName: "toolTip"
-        y: -20
-        visible: false
-        text: ""
+    Component {
+        id: toolTipComponent
+        ToolTip {
+            objectName: "toolTip"
+            y: -20
+            visible: false
+            text: ""
+        }
     }
 
     states: [

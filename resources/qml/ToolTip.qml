@@ -23,10 +23,14 @@ Item {
         if (opacity === 0 && visible)
             visible = false
     }
-    onWidthChanged: {
+    // Centred over the parent as the text changes; a tool tip made on demand gets its parent
+    // after its width.
+    function centre() {
         if (parent)
             x = parent.width / 2 - width / 2
     }
+    onWidthChanged: centre()
+    onParentChanged: centre()
 
     Rectangle {
         id: background

@@ -292,32 +292,46 @@ Item {
             compare(spin.value, times.length)
         }
 
+        function tipShown(spin) { return spin.toolTip !== null && spin.toolTip.visible }
+
         function test_tool_tip_after_resting() {
             var spin = make({ toolTipText: "Interval" })
             spin.value = 1
-            var tip = findChild(spin, "toolTip")
+            // Made only when first needed.
+            compare(spin.toolTip, null)
             mouseMove(spin, 30, 12)
             wait(900)
-            verify(!tip.visible)
-            tryCompare(tip, "visible", true, 1000)
-            tryCompare(tip, "opacity", 1, 1000)
+            verify(!tipShown(spin))
+            tryVerify(function () { return tipShown(spin) }, 1000)
+            compare(spin.toolTip.text, "Interval")
+            compare(spin.toolTip.parent, spin)
+            fuzzyCompare(spin.toolTip.x + spin.toolTip.width / 2, spin.width / 2, 0.5)
+            compare(spin.toolTip.y, -20)
+            tryCompare(spin.toolTip, "opacity", 1, 1000)
             mouseMove(root, 390, 190)
-            tryCompare(tip, "visible", false, 1000)
+            tryCompare(spin.toolTip, "visible", false, 1000)
         }
 
         function test_tool_tip_skipped_once_after_an_edit_mode_switch() {
             var spin = make({ toolTipText: "Interval" })
             spin.value = 1
-            var tip = findChild(spin, "toolTip")
             Global.controlEditModeChanged = true
             mouseMove(spin, 30, 12)
             wait(1400)
-            verify(!tip.visible)
+            verify(!tipShown(spin))
             verify(!Global.controlEditModeChanged)
             // The next entry shows it again.
             mouseMove(root, 390, 190)
             mouseMove(spin, 30, 12)
-            tryCompare(tip, "visible", true, 2000)
+            tryVerify(function () { return tipShown(spin) }, 2000)
+        }
+
+        function test_no_tool_tip_without_text() {
+            var spin = make()
+            spin.value = 1
+            mouseMove(spin, 30, 12)
+            wait(1400)
+            compare(spin.toolTip, null)
         }
 
         function test_grab_shows_frame_pictures_at_device_resolution() {
