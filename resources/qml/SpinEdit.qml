@@ -102,9 +102,14 @@ Item {
         return Math.floor((v + 0.0001) * 1000) / 1000
     }
 
+    // At most 10 digits after the point: a wild precision would make a text of any length.
+    function shownDecimals() {
+        return Math.min(Math.floor(decimals), 10)
+    }
+
     function formatted(v) {
-        if (decimals > 0)
-            return Number(v).toLocaleString(Qt.locale("us_US"), "f", decimals)
+        if (shownDecimals() > 0)
+            return Number(v).toLocaleString(Qt.locale("us_US"), "f", shownDecimals())
         return String(v)
     }
 
@@ -116,7 +121,7 @@ Item {
                 return 16
             return String(Math.floor(Math.abs(v))).length + (v < 0 ? 1 : 0)
         }
-        var fraction = decimals > 0 ? Math.min(decimals, 20) + 1 : 4
+        var fraction = shownDecimals() > 0 ? shownDecimals() + 1 : 4
         return Math.max(5, Math.max(integerDigits(minValue), integerDigits(maxValue)) + fraction)
     }
 

@@ -16,6 +16,40 @@ Item {
         repeaterMinusTimer.stop()
     }
 
+    // The two buttons behave alike; each passes its picture, its name in the pictures' file
+    // names and its timers.
+    function picture(image, name, kind) {
+        image.source = "images/spin_" + name + "_" + kind + ".png"
+    }
+    function enterButton(image, name) {
+        picture(image, name, "h")
+        spinner.state = "HOVERED"
+        spinner.hovered()
+    }
+    function exitButton(image, name) {
+        picture(image, name, "n")
+        spinner.state = "ALIVED"
+        stopRepeating()
+        spinner.alived()
+    }
+    function pressButton(image, name, activationTimer, otherRepeater) {
+        picture(image, name, "p")
+        activationTimer.start()
+        otherRepeater.stop()
+    }
+    function releaseButton(image, name, activationTimer) {
+        picture(image, name, "h")
+        activationTimer.stop()
+        stopRepeating()
+        spinner.state = "ALIVED"
+    }
+    // The first repeat comes 400 + 100 ms after the press; every repeat shortens the next gap by
+    // 10 ms down to 50 ms, and the shortened gap stays for the next hold.
+    function shortenRepeat(timer) {
+        if (timer.interval > 50)
+            timer.interval -= 10
+    }
+
     MouseArea {
         id: plusMouseArea
         objectName: "plusMouseArea"
@@ -32,8 +66,6 @@ Item {
             source: "images/spin_plus_n.png"
         }
 
-        // The first repeat comes 400 + 100 ms after the press; every repeat shortens the next
-        // gap by 10 ms down to 50 ms, and the shortened gap stays for the next hold.
         Timer {
             id: activationPlusRepeaterTimer
             interval: 400
@@ -45,33 +77,17 @@ Item {
             interval: 100
             repeat: true
             onTriggered: {
-                if (interval > 50)
-                    interval -= 10
+                spinner.shortenRepeat(repeaterPlusTimer)
                 spinner.plusClicked()
             }
         }
 
-        onEntered: {
-            imagePlus.source = "images/spin_plus_h.png"
-            spinner.state = "HOVERED"
-            spinner.hovered()
-        }
-        onExited: {
-            imagePlus.source = "images/spin_plus_n.png"
-            spinner.state = "ALIVED"
-            spinner.stopRepeating()
-            spinner.alived()
-        }
-        onPressed: {
-            imagePlus.source = "images/spin_plus_p.png"
-            activationPlusRepeaterTimer.start()
-            repeaterMinusTimer.stop()
-        }
+        onEntered: spinner.enterButton(imagePlus, "plus")
+        onExited: spinner.exitButton(imagePlus, "plus")
+        onPressed: spinner.pressButton(imagePlus, "plus", activationPlusRepeaterTimer,
+                                       repeaterMinusTimer)
         onReleased: {
-            imagePlus.source = "images/spin_plus_h.png"
-            activationPlusRepeaterTimer.stop()
-            spinner.stopRepeating()
-            spinner.state = "ALIVED"
+            spinner.releaseButton(imagePlus, "plus", activationPlusRepeaterTimer)
             spinner.plusClicked()
         }
     }
@@ -87,6 +103,7 @@ Item {
 
         Image {
             id: imageMinus
+            objectName: "imageMinus"
             anchors.fill: parent
             source: "images/spin_minus_n.png"
         }
@@ -102,33 +119,17 @@ Item {
             interval: 100
             repeat: true
             onTriggered: {
-                if (interval > 50)
-                    interval -= 10
+                spinner.shortenRepeat(repeaterMinusTimer)
                 spinner.minusClicked()
             }
         }
 
-        onEntered: {
-            imageMinus.source = "images/spin_minus_h.png"
-            spinner.state = "HOVERED"
-            spinner.hovered()
-        }
-        onExited: {
-            imageMinus.source = "images/spin_minus_n.png"
-            spinner.state = "ALIVED"
-            spinner.stopRepeating()
-            spinner.alived()
-        }
-        onPressed: {
-            imageMinus.source = "images/spin_minus_p.png"
-            activationMinusRepeaterTimer.start()
-            repeaterPlusTimer.stop()
-        }
+        onEntered: spinner.enterButton(imageMinus, "minus")
+        onExited: spinner.exitButton(imageMinus, "minus")
+        onPressed: spinner.pressButton(imageMinus, "minus", activationMinusRepeaterTimer,
+                                       repeaterPlusTimer)
         onReleased: {
-            imageMinus.source = "images/spin_minus_h.png"
-            activationMinusRepeaterTimer.stop()
-            spinner.stopRepeating()
-            spinner.state = "ALIVED"
+            spinner.releaseButton(imageMinus, "minus", activationMinusRepeaterTimer)
             spinner.minusClicked()
         }
     }

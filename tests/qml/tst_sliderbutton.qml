@@ -159,6 +159,27 @@ Item {
             compare(balloon.text, "100")
         }
 
+        function test_typed_value_beyond_the_knob_range_data() {
+            return [
+                { tag: "inside both", typed: "40", value: 40, emitted: 40 },
+                { tag: "wider bubble", typed: "150", value: 150, emitted: 100 },
+                { tag: "beyond the bubble", typed: "300", value: 200, emitted: 100 },
+            ]
+        }
+        function test_typed_value_beyond_the_knob_range(data) {
+            var knob = make({ minValue: 0, maxValue: 100, maxBalloonValue: 200, value: 10 })
+            press(knob)
+            mouseRelease(ruler, knob.x + 8, 12)
+            var balloon = findChild(knob, "balloon")
+            compare(balloon.state, "EDITED")
+            for (var i = 0; i < data.typed.length; ++i)
+                keyClick(data.typed[i])
+            keyClick(Qt.Key_Return)
+            compare(knob.value, data.value)
+            compare(knob.finishedValues, [data.emitted])
+            compare(knob.x, knob.getButtonPos(data.emitted))
+        }
+
         function test_offChanged_on_every_change_without_off_value() {
             var knob = make({ value: 1 })
             knob.offs = []
@@ -306,6 +327,23 @@ Item {
             compare(balloon.emitted, [data.emitted])
             compare(balloon.text, String(data.emitted))
             compare(balloon.state, "SHOWED")
+        }
+
+        function test_up_and_down_step_and_the_text_stays_in_range() {
+            var balloon = make({ maxValue: 100 })
+            balloon.value = 95
+            balloon.startEdit()
+            keyClick(Qt.Key_Up)
+            compare(balloon.value, 96)
+            keyPress(Qt.Key_Shift)
+            keyClick(Qt.Key_Up)
+            keyRelease(Qt.Key_Shift)
+            compare(balloon.value, 106)
+            compare(balloon.text, "100")
+            keyClick(Qt.Key_Down)
+            compare(balloon.value, 105)
+            keyClick(Qt.Key_Return)
+            compare(balloon.emitted, [100])
         }
 
         function test_escape_restores_and_emits_nothing() {

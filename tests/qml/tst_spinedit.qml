@@ -67,6 +67,7 @@ Item {
                 { tag: "no grouping", decimals: 2, value: 1234.5, text: "1234.50", max: 10000 },
                 { tag: "above the range", decimals: 0, value: 250, text: "100" },
                 { tag: "below the range", decimals: 1, value: -250, text: "-100.0" },
+                { tag: "wild decimals", decimals: 1e9, value: 0.5, text: "0.5000000000" },
             ]
         }
         function test_format(data) {
