@@ -147,7 +147,7 @@ BENCHMARK(BM_QmlWidgetsCreateAndFirstFrame)
 
 // The same scene made again in an engine that has compiled its types already, as when the
 // properties dock rebuilds its panels; each time until its frame is on the screen.
-void BM_QmlWidgetsRecreateWarm(benchmark::State &state)
+void recreateWarm(benchmark::State &state, bool untilFrame)
 {
     Scene scene;
     if (!scene.root || !scene.showFirstFrame()) {
@@ -163,10 +163,25 @@ void BM_QmlWidgetsRecreateWarm(benchmark::State &state)
             return;
         }
         scene.root->setParentItem(scene.view.rootObject());
-        scene.waitForFrame();
+        if (untilFrame)
+            scene.waitForFrame();
     }
 }
+void BM_QmlWidgetsRecreateWarm(benchmark::State &state)
+{
+    recreateWarm(state, true);
+}
 BENCHMARK(BM_QmlWidgetsRecreateWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The objects alone, without their frame.
+void BM_QmlWidgetsRecreateWarmObjectsOnly(benchmark::State &state)
+{
+    recreateWarm(state, false);
+}
+BENCHMARK(BM_QmlWidgetsRecreateWarmObjectsOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 // A step of a spin edit: the value changes, the validated number is formatted into its text.
 void BM_QmlSpinEditStep(benchmark::State &state)

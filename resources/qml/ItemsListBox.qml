@@ -80,8 +80,10 @@ Item {
                 if (Global.dropDownOpener !== comboBox)
                     return
                 Global.dropDownOpener = null
-                if (comboBox.model && index >= 0 && index < comboBox.model.count)
-                    comboBox.selectedIndex = index
+                // A pick outside the entries changes nothing.
+                if (!comboBox.model || index < 0 || index >= comboBox.model.count)
+                    return
+                comboBox.selectedIndex = index
                 comboBox.comboClicked()
             }
             function onClosed() {

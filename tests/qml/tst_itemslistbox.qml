@@ -135,6 +135,11 @@ Item {
 
         function test_empty_model_and_bad_index_change_nothing() {
             var combo = make({ model: twoIcons, selectedIndex: 1 })
+            mouseClick(combo, 20, 10)
+            dropDown.chosedItem(9)
+            compare(combo.clicks, 0)
+            compare(combo.selectedIndex, 1)
+            close()
             combo.selectedIndex = 5
             compare(combo.itemId, 8)
             combo.selectedIndex = -1
