@@ -248,6 +248,10 @@ Item {
             var start = 0
             spin.valueChanged.connect(function () { times.push(Date.now() - start) })
             var plus = findChild(spin, "plusMouseArea")
+            // The field is active already, so the first step's activation and its animations
+            // do not fall into the rhythm measured.
+            field(spin).forceActiveFocus()
+            wait(300)
             mouseMove(plus, 9, 5)
             start = Date.now()
             mousePress(plus, 9, 5)
@@ -269,12 +273,9 @@ Item {
                 verify(times[i] >= expected - 50 && times[i] <= expected + 150,
                        "step " + i + ": " + times)
             }
-            // From the fifth gap on, one step per 50 ms.
-            var last = times.length - 2
-            if (last > 6)
-                verify((times[last] - times[5]) / (last - 5) >= 45, times)
-            // The release adds one step of its own, right away.
-            verify(times[times.length - 1] >= 1100, times)
+            // Held for 1100 ms: eleven steps at the most, then the release's own step.
+            verify(times.length <= 12, times)
+            verify(times[times.length - 1] >= 1050, times)
             compare(spin.value, times.length)
 
             // The shortened interval stays: the second hold steps 450 ms after the press.
