@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -114,10 +115,14 @@ TEST_F(WidgetFiles, SpinEditWithoutProviderWarnsOnEnter)
     spin->setProperty("value", 4);
     auto *field = spin->findChild<QQuickItem *>(QStringLiteral("textInput"));
     ASSERT_TRUE(field);
+    view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     field->forceActiveFocus();
     ASSERT_TRUE(field->hasActiveFocus());
     EXPECT_TRUE(vEnvironment::instance()->panelEditing());
-    QTest::keyClick(&view, Qt::Key_Return);
+    // Straight to the field: another test's window on the shared display may be the active one.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &enter);
     const QStringList reported = QmlWarnings::take();
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported.first().contains(QLatin1String("dataProvider")))
