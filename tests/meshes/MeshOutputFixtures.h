@@ -1,6 +1,5 @@
 #pragma once
 
-#include "../strokes/DocumentCanvas.h"
 #include "../strokes/DrawingFixtures.h"
 
 #include "meshes/FreeMeshData.h"
@@ -22,6 +21,17 @@
 namespace MeshOutput {
 
 using namespace DrawingFixtures;
+
+// Stands in for the canvas with an installed document and its model.
+class DocumentCanvas : public vCanvasLink
+{
+public:
+    vxGraphics document() const override { return doc; }
+    vxGraphics model() const override { return DocumentData::model(doc); }
+    vxGraphics firstSelected() const override { return vxGraphics(); }
+    bool hasSingleSelection() override { return false; }
+    vxGraphics doc;
+};
 
 // A document of the given page installed on a stand-in canvas for the life of the object: the
 // mesh output samples at that document's resolution.
