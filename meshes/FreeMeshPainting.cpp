@@ -3,17 +3,21 @@
 
 #include "curves/CurveOutline.h"
 
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using namespace MeshStroke;
 
 namespace {
 
 constexpr double PointsPerMm = 2.83;
+// Device length of the pieces a long outline is filled in.
+constexpr double FillPieceLength = 128.0;
 
 // Painters misbehave on coordinates far outside any page; such segments come only from damaged
 // files and are left out.
@@ -221,29 +225,83 @@ void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool rounded
     // A ring's outline closes on itself: its width is read so that the end meets the start.
     sampler.setJoinedWidthEnds(wholeClosed);
     const bool caps = roundedCaps && !wholeClosed;
+    const double deviceScale = std::sqrt(std::abs(painter.transform().determinant()));
     for (int i = 0; i + 1 < intervals.size(); i += 2) {
+        // The left side from start to end, the right side likewise; caps from left to right.
         front.clear();
         back.clear();
+        int capCount = 0;
+        QPointF capPoints[2][17];
         const auto body = [this](const QVector<QPointF> &l, const QVector<QPointF> &r) {
             back += l;
             front += r;
         };
-        const auto cap = [this](const QPointF *points, bool atEnd) {
-            QVector<QPointF> &side = atEnd ? front : back;
-            for (int k = 16; k >= 0; --k)
-                side.append(points[k]);
+        const auto cap = [&capPoints, &capCount](const QPointF *points, bool atEnd) {
+            std::copy(points, points + 17, capPoints[atEnd ? 1 : 0]);
+            capCount |= atEnd ? 2 : 1;
         };
         walkOutlineInterval(sampler, intervals.at(i), intervals.at(i + 1), caps, 28.3 / ppmm, left,
                             right, body, cap);
-        polygon.clear();
-        for (int k = front.size() - 1; k >= 0; --k)
-            polygon.append(front.at(k));
-        polygon += back;
-        if (polygon.size() <= 5)
+        const int capPointsTotal = ((capCount & 1) ? 17 : 0) + ((capCount & 2) ? 17 : 0);
+        if (front.size() + back.size() + capPointsTotal <= 5)
             continue;
-        if (wholeClosed)
-            polygon.append(polygon.first());
+        double deviceLength = 0.0;
+        for (int k = 1; k < back.size(); ++k)
+            deviceLength += QLineF(back.at(k - 1), back.at(k)).length() * deviceScale;
+        if (deviceLength <= FillPieceLength || !(deviceLength < 1e12)) {
+            // The outline as one polygon: end cap, right side back to the start, start cap,
+            // left side to the end.
+            polygon.clear();
+            if (capCount & 2)
+                std::copy(capPoints[1], capPoints[1] + 17, std::back_inserter(polygon));
+            for (int k = front.size() - 1; k >= 0; --k)
+                polygon.append(front.at(k));
+            if (capCount & 1) {
+                for (int k = 16; k >= 0; --k)
+                    polygon.append(capPoints[0][k]);
+            }
+            polygon += back;
+            if (wholeClosed)
+                polygon.append(polygon.first());
+            painter.drawPolygon(polygon.constData(), polygon.size(), Qt::OddEvenFill);
+            continue;
+        }
+        fillInPieces(wholeClosed, deviceScale);
+        for (int c = 0; c < 2; ++c) {
+            if (capCount & (1 << c))
+                painter.drawPolygon(capPoints[c], 17, Qt::OddEvenFill);
+        }
+    }
+}
+
+// Qt's antialiased rasterizer starts a shape over each time its small cell pool runs out, which a
+// stroke across a 300 dpi page makes it do again and again. A long outline is laid down instead
+// as pieces of about FillPieceLength device pixels of its sides, each overlapping the next by one
+// sample so that no seam shows; the caps go as shapes of their own.
+void MeshStrokePainter::fillInPieces(bool ring, double deviceScale)
+{
+    const int n = std::min(back.size(), front.size());
+    int a = 0;
+    while (a < n - 1) {
+        int b = a + 1;
+        double length = 0.0;
+        while (b < n - 1 && length < FillPieceLength) {
+            length += QLineF(back.at(b - 1), back.at(b)).length() * deviceScale;
+            ++b;
+        }
+        polygon.clear();
+        for (int k = a; k <= b; ++k)
+            polygon.append(back.at(k));
+        for (int k = b; k >= a; --k)
+            polygon.append(front.at(k));
         painter.drawPolygon(polygon.constData(), polygon.size(), Qt::OddEvenFill);
+        if (b >= n - 1)
+            break;
+        a = std::max(a + 1, b - 1);
+    }
+    if (ring && n >= 2) {
+        const QPointF closing[4] = {back.at(n - 1), back.at(0), front.at(0), front.at(n - 1)};
+        painter.drawPolygon(closing, 4, Qt::OddEvenFill);
     }
 }
 

@@ -40,6 +40,7 @@ public:
 
 private:
     static void addStrokePath(const CurveData &stroke, QPainterPath &path);
+    void fillInPieces(bool ring, double deviceScale);
 
     QPainter &painter;
     const PaintContext &context;
