@@ -7,6 +7,7 @@
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QtDebug>
 
@@ -22,6 +23,20 @@ GraphicsBaseData *object(const vxGraphics &handle)
 }
 
 } // namespace
+
+// The state of one run, on the preview thread's stack.
+struct PreviewProcessor::Run
+{
+    explicit Run(DocumentGuard &guard, const std::atomic<bool> *quit) : session(guard, quit) {}
+
+    DocumentGuard::Session session;
+    // The document model taken at the start, held for the whole run whatever the GUI thread
+    // installs meanwhile.
+    vxGraphics root;
+    QImage image;
+    QPainter painter;
+    QElapsedTimer clock;
+};
 
 PreviewProcessor::PreviewProcessor(QObject *parent, DocumentGuard &documentGuard)
     : QThread(parent), guard(documentGuard)
@@ -78,64 +93,55 @@ void PreviewProcessor::run()
 {
     vEnvironment *hub = vEnvironment::instance();
     qDebug() << "   preview run....." << hub->previewPainting();
-    DocumentGuard::Session runSession(guard, &quit);
-    session = &runSession;
-    if (!runSession.enter() || stopping()) {
-        session = nullptr;
+    Run run(guard, &quit);
+    if (!run.session.enter() || stopping())
         return;
-    }
     const vCanvasLink *link = hub->canvasLink();
     const vxGraphics document = link ? link->document() : vxGraphics();
-    // The root stays alive for the whole run, whatever the GUI thread installs meanwhile.
-    root = isDocument(document) ? DocumentData::model(document) : vxGraphics();
+    run.root = isDocument(document) ? DocumentData::model(document) : vxGraphics();
     const QRectF page =
         isDocument(document) ? document.as<GraphicsBaseData>()->boundingRect() : QRectF();
     double k = 0.0;
     const QSize size = isDocument(document)
                            ? previewSize(page.size(), DocumentData::pixelsPerPoint(document), &k)
                            : QSize();
-    runSession.leave();
-    if (size.isEmpty()) {
-        root.reset();
-        session = nullptr;
+    run.session.leave();
+    if (size.isEmpty())
         return;
-    }
 
-    image = QImage(size, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(pageColour.load(std::memory_order_acquire)));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setTransform(QTransform::fromScale(k, k).translate(-page.left(), -page.top()));
+    run.image = QImage(size, QImage::Format_ARGB32);
+    run.image.fill(QColor::fromRgba(pageColour.load(std::memory_order_acquire)));
+    run.painter.begin(&run.image);
+    run.painter.setRenderHint(QPainter::Antialiasing);
+    run.painter.setTransform(QTransform::fromScale(k, k).translate(-page.left(), -page.top()));
 
     PaintContext context;
     context.fillColor = Qt::transparent;
     context.level = -1;
     context.paperColor = QColor(0xFFFFFFFFu);
-    clock.start();
-    if (root) {
-        if (isSection(root))
-            paintSection(root, painter, context);
+    run.clock.start();
+    if (run.root) {
+        if (isSection(run.root))
+            paintSection(run, run.root, context);
         else
-            paintChildren(root, painter, context);
+            paintChildren(run, run.root, context);
     }
     qDebug() << "   preview done.";
-    emit updatePreview(image.copy());
-    painter.end();
-    root.reset();
-    session = nullptr;
+    emit updatePreview(run.image.copy());
+    run.painter.end();
 }
 
-void PreviewProcessor::paintSection(const vxGraphics &section, QPainter &painter,
+void PreviewProcessor::paintSection(Run &run, const vxGraphics &section,
                                     const PaintContext &context)
 {
     vEnvironment *hub = vEnvironment::instance();
-    if (!session->enter())
+    if (!run.session.enter())
         return;
     const bool fusion = LrSectionData::fusionOfTemplates(section) && context.level < 0;
     const int levels = fusion ? MaxLevelsCounter::count(*section.as<GraphicsData>()) : 0;
-    session->leave();
+    run.session.leave();
     if (!fusion) {
-        paintChildren(section, painter, context);
+        paintChildren(run, section, context);
         return;
     }
     PaintContext levelContext;
@@ -148,21 +154,20 @@ void PreviewProcessor::paintSection(const vxGraphics &section, QPainter &painter
         if (hub->renderingAnnounced())
             break;
         levelContext.level = level;
-        if (!paintChildren(section, painter, levelContext))
+        if (!paintChildren(run, section, levelContext))
             return;
     }
 }
 
-bool PreviewProcessor::paintChildren(const vxGraphics &node, QPainter &painter,
-                                     const PaintContext &context)
+bool PreviewProcessor::paintChildren(Run &run, const vxGraphics &node, const PaintContext &context)
 {
     vEnvironment *hub = vEnvironment::instance();
     for (int i = 0;; ++i) {
-        if (stopping() || !session->enter())
+        if (stopping() || !run.session.enter())
             return false;
         const GraphicsBaseData *parent = node.as<GraphicsBaseData>();
         if (i >= parent->childCount()) {
-            session->leave();
+            run.session.leave();
             return true;
         }
         const vxGraphics child = parent->childAt(i);
@@ -176,21 +181,21 @@ bool PreviewProcessor::paintChildren(const vxGraphics &node, QPainter &painter,
             qDebug() << "vEnvironment::isRenderingStarted()!!!";
         } else {
             hub->setPreviewPainting(true);
-            painter.save();
-            painter.setTransform(object(child)->transform(), true);
-            object(child)->paint(painter, context);
-            painter.restore();
+            run.painter.save();
+            run.painter.setTransform(object(child)->transform(), true);
+            object(child)->paint(run.painter, context);
+            run.painter.restore();
             hub->setPreviewPainting(false);
         }
-        session->leave();
-        sendIfDue();
+        run.session.leave();
+        sendIfDue(run);
     }
 }
 
-void PreviewProcessor::sendIfDue()
+void PreviewProcessor::sendIfDue(Run &run)
 {
-    if (clock.elapsed() > UpdateInterval) {
-        emit updatePreview(image.copy());
-        clock.restart();
+    if (run.clock.elapsed() > UpdateInterval) {
+        emit updatePreview(run.image.copy());
+        run.clock.restart();
     }
 }

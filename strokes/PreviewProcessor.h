@@ -4,7 +4,6 @@
 #include "model/GraphicsBaseData.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
 
@@ -20,9 +19,10 @@ class QPainter;
 // inside a document-guard session, so the GUI thread never edits what it paints and the render
 // thread never renders meanwhile; between children either may go first. While a rendering is
 // announced children are skipped. The image belongs to the preview thread; each emission carries
-// a copy. The page colour is set on the GUI thread and read by the run (atomic). The owner (the
-// panel) may destroy the processor while it runs: the destructor asks the run to stop between
-// children and waits for it.
+// a copy. The page colour is set on the GUI thread and read by the run (atomic). Everything else a
+// run uses lives on its stack, since every start runs on a new thread. The owner (the panel) may
+// destroy the processor while it runs: the destructor asks the run to stop between children and
+// waits for it.
 class PreviewProcessor : public QThread
 {
     Q_OBJECT
@@ -48,18 +48,14 @@ protected:
     void run() override;
 
 private:
-    void paintSection(const vxGraphics &section, QPainter &painter, const PaintContext &context);
+    struct Run;
+    void paintSection(Run &run, const vxGraphics &section, const PaintContext &context);
     // False once the run is asked to stop.
-    bool paintChildren(const vxGraphics &node, QPainter &painter, const PaintContext &context);
+    bool paintChildren(Run &run, const vxGraphics &node, const PaintContext &context);
     bool stopping() const;
-    void sendIfDue();
+    void sendIfDue(Run &run);
 
     DocumentGuard &guard;
-    DocumentGuard::Session *session = nullptr; // the run's session; preview thread only
     std::atomic<bool> quit{false};
     std::atomic<QRgb> pageColour{0xffffffffu};
-    // Preview thread only.
-    vxGraphics root;
-    QImage image;
-    QElapsedTimer clock;
 };

@@ -11,10 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
-
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -29,6 +28,8 @@ struct Installed
     }
     ~Installed()
     {
+        // As the canvas does: the tree goes away under an edit hold, after any run left it.
+        DocumentGuard::Hold edit;
         vEnvironment::instance()->setGLWidget(nullptr, nullptr);
         canvas.doc->dispose();
     }
@@ -52,15 +53,37 @@ public:
     std::atomic<bool> release{false};
 };
 
-QImage lastImage(const QSignalSpy &spy)
+// The pictures a preview sends, taken on the preview thread under a lock of their own.
+struct Pictures
 {
-    return spy.isEmpty() ? QImage() : spy.last().at(0).value<QImage>();
-}
+    explicit Pictures(PreviewProcessor &preview)
+    {
+        QObject::connect(
+            &preview, &PreviewProcessor::updatePreview, &receiver,
+            [this](const QImage &image) {
+                std::lock_guard<std::mutex> lock(mutex);
+                images.append(image);
+            },
+            Qt::DirectConnection);
+    }
+    QImage last()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return images.isEmpty() ? QImage() : images.last();
+    }
 
+    QObject receiver;
+    std::mutex mutex;
+    QVector<QImage> images;
+};
+
+// QThread::wait orders the run before what follows in code ThreadSanitizer cannot see; a hold on
+// the document guard, which the run left, orders it where it can.
 void runOnce(PreviewProcessor &preview)
 {
     preview.start();
     ASSERT_TRUE(preview.wait(60000));
+    DocumentGuard::Hold read(DocumentGuard::Read);
 }
 
 } // namespace
@@ -72,9 +95,9 @@ TEST(PreviewProcessor, PaintsThePageAtTheDocumentResolution)
     Installed document(QSizeF(150, 100), 300);
     PreviewProcessor preview;
     preview.setPageColor(QColor(10, 20, 30));
-    QSignalSpy spy(&preview, &PreviewProcessor::updatePreview);
+    Pictures spy(preview);
     runOnce(preview);
-    const QImage image = lastImage(spy);
+    const QImage image = spy.last();
     ASSERT_FALSE(image.isNull());
     EXPECT_NEAR(image.width(), 1772, 2);
     EXPECT_NEAR(image.height(), 1181, 2);
@@ -94,9 +117,9 @@ TEST(PreviewProcessor, HiddenLayersAreMissing)
     document.model().appendChild(layer);
 
     PreviewProcessor preview;
-    QSignalSpy spy(&preview, &PreviewProcessor::updatePreview);
+    Pictures spy(preview);
     runOnce(preview);
-    const QImage image = lastImage(spy);
+    const QImage image = spy.last();
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(QColor(image.pixel(20, 20)), QColor(Qt::red));
     EXPECT_EQ(QColor(image.pixel(110, 110)), QColor(Qt::white));
@@ -115,11 +138,11 @@ TEST(PreviewProcessor, FusedSectionsArePaintedLevelByLevel)
         if (announced)
             vEnvironment::instance()->beginRendering("Rendering");
         PreviewProcessor preview;
-        QSignalSpy spy(&preview, &PreviewProcessor::updatePreview);
+        Pictures spy(preview);
         runOnce(preview);
         if (announced)
             vEnvironment::instance()->finishRendering(false);
-        EXPECT_FALSE(lastImage(spy).isNull());
+        EXPECT_FALSE(spy.last().isNull());
         const QVector<int> expected = announced ? QVector<int>() : QVector<int>{0, 1, 2};
         EXPECT_EQ(RecordingStrokesGroup::of(group)->paintLevels(), expected) << announced;
         EXPECT_FALSE(vEnvironment::instance()->previewPainting());
@@ -184,6 +207,8 @@ TEST(PreviewProcessor, WaitsForTheDocumentGuard)
     EXPECT_EQ(child->paints.load(), 0);
     guard.release();
     ASSERT_TRUE(preview.wait(60000));
+    guard.hold(false);
+    guard.release();
     EXPECT_EQ(child->paints.load(), 1);
 }
 
