@@ -108,14 +108,16 @@ void walkOutlineInterval(Sampler &sampler, double a, double b, bool caps, double
         return;
     a = std::max(0.0, std::min(a, double(N)));
     b = std::max(0.0, std::min(b, double(N)));
-    if (caps) {
-        const Sample s = sampler.atParameter(a, divisor);
+    const auto roundEnd = [&](double t, bool atEnd) {
+        const Sample s = sampler.atParameter(t, divisor);
         if (s.half > 0.001) {
             QPointF points[17];
-            capPoints(s, s.backward(), points);
-            cap(points, false);
+            capPoints(s, atEnd ? s.forward() : s.backward(), points);
+            cap(points, atEnd);
         }
-    }
+    };
+    if (caps)
+        roundEnd(a, false);
     int budget = MaxSamplesPerStroke;
     double t = a;
     while (t <= b && budget > 0) {
@@ -154,14 +156,8 @@ void walkOutlineInterval(Sampler &sampler, double a, double b, bool caps, double
         if (t >= b)
             break;
     }
-    if (caps) {
-        const Sample s = sampler.atParameter(b, divisor);
-        if (s.half > 0.001) {
-            QPointF points[17];
-            capPoints(s, s.forward(), points);
-            cap(points, true);
-        }
-    }
+    if (caps)
+        roundEnd(b, true);
 }
 
 // The stroke behind a handle when it is a curve.

@@ -97,8 +97,8 @@ TEST(FreeMeshPostScript, GhostscriptInksWhereThePainterPaints)
     ASSERT_EQ(page.size(), painted.size());
     page.save(testArtifactPath("meshes", "ramp-gs.png"));
     painted.save(testArtifactPath("meshes", "ramp-painter.png"));
-    const QVector<bool> a = ink(page);
-    const QVector<bool> b = ink(painted);
+    const QVector<bool> a = inkMask(page);
+    const QVector<bool> b = inkMask(painted);
     EXPECT_GT(std::count(a.begin(), a.end(), true), a.size() / 10);
     int onlyGhostscript = 0;
     int onlyPainter = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../strokes/DrawingFixtures.h"
+#include "tests/support/InkCompare.h"
 
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
@@ -173,17 +174,6 @@ inline QImage ghostscript(const QString &body, double pageWidth, double pageHeig
         return QImage();
     }
     return QImage(pngFile);
-}
-
-// Inked (darker than mid grey) pixels.
-inline QVector<bool> ink(const QImage &image)
-{
-    QVector<bool> mask(image.width() * image.height());
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            mask[y * image.width() + x] = qGray(image.pixel(x, y)) < 128;
-    }
-    return mask;
 }
 
 inline double intersectionOverUnion(const QVector<bool> &a, const QVector<bool> &b)
