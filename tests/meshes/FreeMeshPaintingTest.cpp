@@ -186,3 +186,17 @@ TEST(FreeMeshPainting, PaintingLeavesTheStrokesAlone)
     EXPECT_EQ(image.pixel(40, 90), Red); // on the left side of the ring, width 4 at its start
     EXPECT_EQ(image.pixel(90, 90), qRgb(255, 255, 255)); // inside the ring
 }
+
+// An outline of five points or fewer is not drawn: a visible stretch of a single sample without
+// round ends gives two.
+TEST(FreeMeshPainting, OutlinesOfFivePointsOrFewerAreNotDrawn)
+{
+    InstalledDocument document(QSizeF(60, 60), 300);
+    for (bool longer : {false, true}) {
+        Mesh mesh;
+        const vxGraphics s = visibleStroke({{10, 50}, {90, 50}}, false, 20);
+        CurveData::setIntervalSet(s, 6, longer ? makeInterval(0.5, 0.6) : makeInterval(0.5, 0.5));
+        mesh.add(redTemplate({s}));
+        EXPECT_EQ(inked(paint(mesh.handle, 2.0, PaintContext())) > 0, longer) << longer;
+    }
+}

@@ -1,5 +1,6 @@
 #include "MeshOutputFixtures.h"
 
+#include "curves/CurvePostScript.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -456,4 +457,44 @@ TEST(FreeMeshPostScript, DamagedStrokesGiveBoundedOutput)
         EXPECT_FALSE(text.contains("nan", Qt::CaseInsensitive)) << mode;
         EXPECT_FALSE(text.contains("inf", Qt::CaseInsensitive)) << mode;
     }
+}
+
+// The zigzag's round ends reach half the width before the start and beyond the end of an open
+// stroke, and only where there is width to round.
+TEST(FreeMeshPostScript, ZigzagCapsReachBeyondTheEnds)
+{
+    InstalledDocument document(QSizeF(60, 60), 300);
+    ExportContext context = epsContext(ExportContext::ZigzagLines);
+    struct Case
+    {
+        int cup;
+        double width;
+        double reach;
+    };
+    for (const Case c : {Case{1, 6, 3}, Case{0, 6, 0}, Case{1, 0.001, 0}}) {
+        Mesh mesh;
+        mesh.add(widthTemplate({visibleStroke({{10, 10}, {110, 10}}, false, c.width)}, c.cup));
+        const QVector<Path> written = paths(writeMesh(mesh.handle, context));
+        ASSERT_EQ(written.size(), 1);
+        const QRectF r = boundsOf(written.at(0).points);
+        EXPECT_NEAR(r.left(), 10 - c.reach, 1e-6) << c.cup << " " << c.width;
+        EXPECT_NEAR(r.right(), 110 + c.reach, 1e-6) << c.cup << " " << c.width;
+    }
+}
+
+// In a template of variable width, a closed stroke without width function is written as a closed
+// copy in its own colours; an open one is not written.
+TEST(FreeMeshPostScript, ClosedStrokesWithoutWidthAreCopied)
+{
+    InstalledDocument document(QSizeF(60, 60), 300);
+    ExportContext context = epsContext(ExportContext::StrokedLines);
+    Mesh mesh;
+    const vxGraphics ring = visibleStroke({{20, 20}, {40, 20}, {40, 40}}, true, 0);
+    GraphFuncData::setBrushColor(ring, Qt::blue);
+    mesh.add(widthTemplate({ring, visibleStroke({{10, 10}, {110, 10}}, false, 0)}));
+    const QString text = writeMesh(mesh.handle, context);
+    const QVector<Path> written = paths(text);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written.at(0).end, "f");
+    EXPECT_TRUE(text.startsWith(cmykText(Qt::blue) + " k\n"));
 }
