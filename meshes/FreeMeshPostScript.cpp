@@ -30,13 +30,6 @@ int densitySetting(int value)
     return std::max(1, std::min(100, value));
 }
 
-void appendPoints(const QVector<QPointF> &points, CurveNodeList &out)
-{
-    out.clear();
-    for (const QPointF &p : points)
-        out.append(CurveNode(p, NodeKind::Anchor));
-}
-
 bool isWhole(const IntervalSet &intervals, int segments)
 {
     return intervals.size() == 2 && intervals.at(0) == 0.0 && intervals.at(1) == segments;
@@ -382,8 +375,8 @@ void MeshStrokeWriter::zigzagCap(const Sample &sample, const QPointF &direction,
     for (int k = 0; k <= q; ++k) {
         const int i = atEnd ? q - k : k;
         const int spread = i * 100 / q;
-        points.append(capPoint(100 - spread));
-        points.append(capPoint(100 + spread));
+        zigzag.append(CurveNode(capPoint(100 - spread), NodeKind::Anchor));
+        zigzag.append(CurveNode(capPoint(100 + spread), NodeKind::Anchor));
     }
 }
 
@@ -408,7 +401,7 @@ void MeshStrokeWriter::writeZigzag(const CurveData &stroke, const QColor &colour
         const int m = int(std::max(2.0, std::min(wanted, double(budget))));
         budget -= std::min(budget, m);
         const double step = (b - a) / m;
-        points.clear();
+        zigzag.clear();
         QPointF previousCentre;
         bool havePrevious = false;
         for (int v = 0; v <= m; ++v) {
@@ -417,8 +410,8 @@ void MeshStrokeWriter::writeZigzag(const CurveData &stroke, const QColor &colour
                 continue;
             if (v == 0 && caps && s.half > 0.001)
                 zigzagCap(s, s.backward(), zpp, false);
-            points.append(s.left());
-            points.append(s.right());
+            zigzag.append(CurveNode(s.left(), NodeKind::Anchor));
+            zigzag.append(CurveNode(s.right(), NodeKind::Anchor));
             if (v == m && caps && s.half > 0.001) {
                 QPointF out = s.forward();
                 if (havePrevious) {
@@ -432,10 +425,9 @@ void MeshStrokeWriter::writeZigzag(const CurveData &stroke, const QColor &colour
             previousCentre = s.centre;
             havePrevious = true;
         }
-        if (points.size() < 2)
+        if (zigzag.size() < 2)
             continue;
-        appendPoints(points, piece);
-        writePath(piece, false, colour, QColor(0, 0, 0, 0), 0.0);
+        writePath(zigzag, false, colour, QColor(0, 0, 0, 0), 0.0);
     }
 }
 

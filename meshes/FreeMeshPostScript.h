@@ -71,7 +71,7 @@ private:
     QVector<QPointF> right;
     QVector<QPointF> runA;
     QVector<QPointF> runB;
-    QVector<QPointF> points;
+    CurveNodeList zigzag;
     std::vector<double> corners;
     QPointF reference;
     bool haveReference = false;
