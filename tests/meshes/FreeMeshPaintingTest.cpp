@@ -1,5 +1,7 @@
 #include "MeshOutputFixtures.h"
 
+#include "../model/PaintRecorders.h"
+
 #include "curves/CurveOutline.h"
 #include "meshes/FreeMeshPainting.h"
 
@@ -199,4 +201,14 @@ TEST(FreeMeshPainting, OutlinesOfFivePointsOrFewerAreNotDrawn)
         mesh.add(redTemplate({s}));
         EXPECT_EQ(inked(paint(mesh.handle, 2.0, PaintContext())) > 0, longer) << longer;
     }
+}
+
+// Preview icons ask the painters for the coarser stepping; other paints do not.
+TEST(FreeMeshPainting, PreviewIconsPaintWithFastSampling)
+{
+    const vxGraphics object = PaintedRects::create({{QRectF(0, 0, 10, 10), Qt::red}});
+    object.as<GraphicsBaseData>()->makePreviewIcon();
+    ASSERT_FALSE(PaintedRects::of(object)->contexts.isEmpty());
+    EXPECT_TRUE(PaintedRects::of(object)->contexts.last().fastSampling);
+    EXPECT_FALSE(PaintContext().fastSampling);
 }
