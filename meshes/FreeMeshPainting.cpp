@@ -2,6 +2,7 @@
 #include "meshes/FreeMeshData.h"
 
 #include "curves/CurveOutline.h"
+#include "model/vEnvironment.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -316,6 +317,9 @@ void FreeMeshData::paint(QPainter &painter, const PaintContext &context)
     if (context.level < 0) {
         const QVector<vxGraphics> templates = children;
         for (const vxGraphics &templ : templates) {
+            // An export that paints reports that it is still at work, as plain groups do.
+            if (!context.progressTitle.isEmpty())
+                vEnvironment::instance()->reportProgress(context.progressTitle, 99);
             strokes.paintTemplate(templ);
             if (cancelled(context))
                 break;
