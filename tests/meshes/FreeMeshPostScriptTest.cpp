@@ -107,6 +107,7 @@ TEST(FreeMeshPostScript, GhostscriptInksWhereThePainterPaints)
         onlyGhostscript += a[i] && !b[i];
         onlyPainter += b[i] && !a[i];
     }
+    RecordProperty("iou", QString::number(intersectionOverUnion(a, b), 'f', 4).toStdString());
     EXPECT_GE(intersectionOverUnion(a, b), 0.98)
         << "ink only in Ghostscript's picture: " << onlyGhostscript
         << ", only in the painter's: " << onlyPainter;
