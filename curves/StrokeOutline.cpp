@@ -103,13 +103,16 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
         N = std::min(
             N, std::max(10, int(std::min<qint64>(MaxSteps, qint64(maxStepsPerSegment) * (T + 1)))));
 
+    if (stepBudget >= 0) {
+        N = int(std::max<qint64>(10, std::min<qint64>(N, stepBudget)));
+        stepBudget = std::max<qint64>(0, stepBudget - N);
+    }
     evaluator.segments = segments;
     evaluator.count = T;
     evaluator.cursorIndex = -1;
     const auto at = [this](double t) { return evaluator.pointAt(t); };
     const double perStep = double(T) / N;
 
-    out.reserve(out.size() + 1 + 3 * (N / 2 + 1));
     int a = 0;
     int b = 3;
     bool first = true;

@@ -26,6 +26,10 @@ public:
     // many per input segment (0: no such bound). Normal outlines step about once per input
     // point, far below it.
     int maxStepsPerSegment = 0;
+    // Steps that the following fits may take together (negative: no limit); once spent, each fit
+    // takes the least number of steps. Writers reset it per stroke, so that one damaged stroke
+    // cannot cost minutes.
+    qint64 stepBudget = -1;
 
     // Appends the refitted nodes of the open curve through `nodes` to `out` (anchors and Bezier
     // control points; a three-node input is appended as it is).

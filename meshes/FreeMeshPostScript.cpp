@@ -150,6 +150,7 @@ void MeshStrokeWriter::writeStroke(const CurveData &stroke, const QColor &colour
     const double length = sampler.length(5);
     if (!(length >= 1e-4))
         return;
+    fitter.stepBudget = MaxFitStepsPerStroke;
     const double samples = std::round(ppp * length);
     sampleCount = samples < MaxSamplesPerStroke ? int(samples) : MaxSamplesPerStroke;
     if (stroke.hasWidthFunction()) {

@@ -27,6 +27,9 @@ constexpr double FarCoordinate = 1e7;
 bool saneSegment(const CubicSegment &s);
 // Outline fitting steps per fitted input point (far above what real outlines need).
 constexpr int MaxFitStepsPerPoint = 64;
+// Outline fitting steps of one stroke in all (a long stroke at 2400 dpi takes some tens of
+// thousands).
+constexpr int MaxFitStepsPerStroke = 1 << 20;
 
 // The cap profile: nine values sqrt(1 - S²) with S = 1 - (1 - j/8)², j = 0 … 8.
 const double *profile9();
