@@ -112,6 +112,8 @@ void UndoSnapshot::record(const vxGraphics &object)
     QDomElement element = document.createElement(QStringLiteral("object"));
     document.appendChild(element);
     XmlIoContext context;
+    // Node lists packed as exact doubles: the plain form rounds coordinates to 1/10000.
+    context.compressCurves = 1;
     context.writePictures = 0;
     context.writeRendered = 0;
     context.writePreviewIcons = 0;
