@@ -48,7 +48,8 @@ TEST(UndoFrame, IdsFollowTheTableOfCommands)
     UndoCanvas canvas;
     UndoDocument doc(canvas);
     const QList<vxGraphics> one{doc.meshB};
-    const struct {
+    const struct
+    {
         std::unique_ptr<QUndoCommand> command;
         int id;
     } cases[] = {
@@ -78,8 +79,8 @@ TEST(UndoFrame, SetPropertyRestoresSelectionsByItsRules)
     QSignalSpy announced(vEnvironment::instance(), &vEnvironment::selectionGroupChanged);
 
     canvas->pushUndoCommand(new commSetProperty(QStringLiteral("edit interval"),
-                                                LinearStrokesTemplateData::IntervalId, 9.0,
-                                                {templ}, canvas.get()),
+                                                LinearStrokesTemplateData::IntervalId, 9.0, {templ},
+                                                canvas.get()),
                             false);
     EXPECT_EQ(templ->doubleProperty(LinearStrokesTemplateData::IntervalId, 0), 9.0);
     EXPECT_EQ(renders.count(), 1);
@@ -195,8 +196,8 @@ TEST(UndoFrame, AlignMacroUndoesItsChildrenInReverse)
     auto *macro = new QUndoCommand(QStringLiteral("Horizontal align"));
     new commChangeTransformation(QString(), doc.meshB, QTransform::fromTranslate(10, 0),
                                  canvas.get(), macro);
-    new commChangeTransformation(QString(), doc.meshB, QTransform::fromScale(-1, 1),
-                                 canvas.get(), macro);
+    new commChangeTransformation(QString(), doc.meshB, QTransform::fromScale(-1, 1), canvas.get(),
+                                 macro);
     const QRectF start = base(doc.meshB)->boundingRect();
     canvas->pushUndoCommand(macro, true);
     EXPECT_EQ(canvas->undoStack()->text(0), QStringLiteral("horizontal align"));

@@ -53,11 +53,10 @@ TEST(UndoObject, ChangeTransformationMovesAndMovesBack)
     UndoDocument doc(canvas);
     QSignalSpy renders(vEnvironment::instance(), &vEnvironment::startRender);
     const QRectF start = boundsOf(doc.meshB);
-    canvas->pushUndoCommand(new commChangeTransformation(QStringLiteral("translate 'mesh b'"),
-                                                         doc.meshB,
-                                                         QTransform::fromTranslate(10, 0),
-                                                         canvas.get()),
-                            true);
+    canvas->pushUndoCommand(
+        new commChangeTransformation(QStringLiteral("translate 'mesh b'"), doc.meshB,
+                                     QTransform::fromTranslate(10, 0), canvas.get()),
+        true);
     EXPECT_EQ(boundsOf(doc.meshB), start.translated(10, 0));
     canvas->undo();
     EXPECT_EQ(boundsOf(doc.meshB), start);
@@ -75,13 +74,12 @@ TEST(UndoObject, SingularTransformsUndoToTheRecordedObjects)
         // "Edit width" 0.
         const QTransform collapse = QTransform::fromScale(0, 1);
         if (apply) {
-            canvas->pushUndoCommand(new commApplyTransform(QStringLiteral("scale objects"),
-                                                           objects, collapse, canvas.get()),
+            canvas->pushUndoCommand(new commApplyTransform(QStringLiteral("scale objects"), objects,
+                                                           collapse, canvas.get()),
                                     false);
         } else {
             canvas->pushUndoCommand(new commChangeTransformation(QStringLiteral("Edit width"),
-                                                                 objects, collapse,
-                                                                 canvas.get()),
+                                                                 objects, collapse, canvas.get()),
                                     true);
         }
         EXPECT_EQ(boundsOf(doc.meshB).width(), 0.0);
@@ -100,8 +98,8 @@ TEST(UndoObject, ApplyTransformKeepsParentsAndPlaces)
     const vxGraphics curve = groupOf(doc.curves)->childAt(1);
     const QRectF curveStart = boundsOf(curve);
     canvas->pushUndoCommand(new commApplyTransform(QStringLiteral("rotate objects"),
-                                                   {doc.group, curve},
-                                                   QTransform().rotate(90), canvas.get()),
+                                                   {doc.group, curve}, QTransform().rotate(90),
+                                                   canvas.get()),
                             false);
     EXPECT_EQ(base(doc.group)->parent(), doc.inner);
     EXPECT_EQ(base(curve)->parent(), doc.curves);

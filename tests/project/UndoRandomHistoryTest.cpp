@@ -57,6 +57,7 @@ public:
             return;
         }
         int kind = pick(12);
+        lastKind = kind;
         // The tree keeps a working size: deletes give way to adds while it is small.
         const int size = treeObjects().size();
         if (kind == 3 && size < 30)
@@ -106,6 +107,7 @@ public:
 
     int undos = 0;
     int redos = 0;
+    int lastKind = -1;
     int kinds[12] = {};
 
 private:
@@ -443,11 +445,32 @@ void runHistory(quint32 seed, int steps)
     UndoDocument doc(canvas);
     const QString start = canonicalXml(canvas->document());
     RandomHistory history(canvas, doc, seed);
-    for (int i = 0; i < steps; ++i)
+    // Finding a fault: every step is undone and redone at once and compared.
+    const bool stepwise = qEnvironmentVariableIsSet("TESSARIN_UNDO_STEPWISE");
+    for (int i = 0; i < steps; ++i) {
+        const QString before = stepwise ? canonicalXml(canvas->document()) : QString();
+        const int index = canvas->undoStack()->index();
         history.step();
+        if (!stepwise || canvas->undoStack()->index() != index + 1)
+            continue;
+        const QString after = canonicalXml(canvas->document());
+        canvas->undo();
+        const std::string undone = firstDifference(canonicalXml(canvas->document()), before);
+        canvas->redo();
+        const std::string redone = firstDifference(canonicalXml(canvas->document()), after);
+        if (!undone.empty() || !redone.empty()) {
+            ADD_FAILURE() << "step " << i << " (" << canvas->undoStack()->text(index).toStdString()
+                          << "): undo " << undone << "\nredo " << redone;
+            return;
+        }
+    }
     canvas->validateObjects();
     const QString end = canonicalXml(canvas->document());
+    const int endIndex = canvas->undoStack()->index();
     if (qEnvironmentVariableIsSet("TESSARIN_UNDO_VERBOSE")) {
+        qInfo("last step kind %d, stack index %d of %d, top '%s'", history.lastKind,
+              canvas->undoStack()->index(), canvas->undoStack()->count(),
+              qPrintable(canvas->undoStack()->text(canvas->undoStack()->index() - 1)));
         QStringList counts;
         for (int kind : history.kinds)
             counts << QString::number(kind);
@@ -463,7 +486,8 @@ void runHistory(quint32 seed, int steps)
     }
     const QString undoneAll = canonicalXml(canvas->document());
     EXPECT_EQ(firstDifference(undoneAll, start), "") << "after " << undone << " undos";
-    while (canvas->canRedo())
+    // Undone steps at the end stay undone: the end state is the one at the end index.
+    while (canvas->undoStack()->index() < endIndex)
         canvas->redo();
     const QString redoneAll = canonicalXml(canvas->document());
     EXPECT_EQ(firstDifference(redoneAll, end), "");

@@ -51,8 +51,7 @@ TEST(UndoStructure, AddAppendsAtMinusOneOrPastTheEndAndPutsTemplatesInTheirForm)
     for (int index : {-1, count + 5}) {
         const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 4, 4));
         canvas->pushUndoCommand(
-            new commAddToModel(QStringLiteral("Create Form"), index, doc.model, mesh,
-                               canvas.get()),
+            new commAddToModel(QStringLiteral("Create Form"), index, doc.model, mesh, canvas.get()),
             false);
         EXPECT_EQ(childrenOf(doc.model).last(), mesh) << index;
         EXPECT_EQ(base(mesh)->parent(), doc.model);
@@ -60,8 +59,7 @@ TEST(UndoStructure, AddAppendsAtMinusOneOrPastTheEndAndPutsTemplatesInTheirForm)
     // Given a template of the form as the parent, a new template ends in the form.
     const vxGraphics templ = linearTemplate(2, 0);
     canvas->pushUndoCommand(new commAddToModel(QStringLiteral("Add Linear"),
-                                               groupOf(doc.meshB)->childAt(0), templ,
-                                               canvas.get()),
+                                               groupOf(doc.meshB)->childAt(0), templ, canvas.get()),
                             false);
     EXPECT_EQ(base(templ)->parent(), doc.meshB);
     EXPECT_EQ(childrenOf(doc.meshB).last(), templ);
@@ -79,8 +77,8 @@ TEST(UndoStructure, DeletingTwoOfFiveSelectsTheFormerFourth)
     vxGraphics section;
     const QList<vxGraphics> children = sectionWith(canvas, 5, section);
     canvas->selectObjects({children[2], children[3]}, false);
-    auto *command = new commDelete(QStringLiteral("delete selected"),
-                                   canvas->selectionGroup(false), canvas.get());
+    auto *command = new commDelete(QStringLiteral("delete selected"), canvas->selectionGroup(false),
+                                   canvas.get());
     ASSERT_FALSE(command->isEmpty());
     canvas->pushUndoCommand(command, true);
     EXPECT_EQ(captions(section), QStringLiteral("0,1,4"));
@@ -113,16 +111,16 @@ TEST(UndoStructure, DeletingTheOnlyChildSelectsItsSectionAndTheLastTopObjectsUns
     vxGraphics section;
     const QList<vxGraphics> children = sectionWith(canvas, 1, section);
     canvas->selectObjects({children[0]}, false);
-    canvas->pushUndoCommand(new commDelete(QStringLiteral("delete '0'"),
-                                           canvas->selectionGroup(false), canvas.get()),
-                            true);
+    canvas->pushUndoCommand(
+        new commDelete(QStringLiteral("delete '0'"), canvas->selectionGroup(false), canvas.get()),
+        true);
     EXPECT_EQ(selectionOf(canvas), QList<vxGraphics>{section});
 
     QSignalSpy unselect(vEnvironment::instance(), &vEnvironment::unselectAll);
     canvas->selectObjects({section}, false);
-    canvas->pushUndoCommand(new commDelete(QStringLiteral("delete 's'"),
-                                           canvas->selectionGroup(false), canvas.get()),
-                            true);
+    canvas->pushUndoCommand(
+        new commDelete(QStringLiteral("delete 's'"), canvas->selectionGroup(false), canvas.get()),
+        true);
     ASSERT_EQ(unselect.count(), 1);
     EXPECT_EQ(unselect.at(0).at(0).toBool(), true);
 }
@@ -132,14 +130,14 @@ TEST(UndoStructure, GroupingMakesALayerWhereTheObjectsStoodAndUndoRestoresTheLis
     UndoCanvas canvas;
     vxGraphics section;
     const QList<vxGraphics> children = sectionWith(canvas, 5, section);
-    auto *command = new commGroupObjects(QStringLiteral("Group"), {children[3], children[1]},
-                                         canvas.get());
+    auto *command =
+        new commGroupObjects(QStringLiteral("Group"), {children[3], children[1]}, canvas.get());
     const vxGraphics layer = command->layer();
     canvas->pushUndoCommand(command, true);
     EXPECT_EQ(layer->caption, QStringLiteral("Layer"));
     EXPECT_EQ(layer->classId(), 0x01000182u);
-    EXPECT_EQ(childrenOf(section), (QList<vxGraphics>{children[0], layer, children[2],
-                                                      children[4]}));
+    EXPECT_EQ(childrenOf(section),
+              (QList<vxGraphics>{children[0], layer, children[2], children[4]}));
     EXPECT_EQ(childrenOf(layer), (QList<vxGraphics>{children[1], children[3]}));
     EXPECT_EQ(base(children[1])->parent(), layer);
     EXPECT_EQ(selectionOf(canvas), QList<vxGraphics>{layer});
@@ -174,9 +172,8 @@ TEST(UndoStructure, UngroupMovesTheChildrenToTheEndAndUndoPutsTheLayerBack)
     base(doc.model)->removeChild(section);
     base(doc.model)->insertChild(1, section);
     const QList<vxGraphics> before = childrenOf(doc.model);
-    canvas->pushUndoCommand(new commUngroupObjects(QStringLiteral("Ungroup"), section,
-                                                   canvas.get()),
-                            true);
+    canvas->pushUndoCommand(
+        new commUngroupObjects(QStringLiteral("Ungroup"), section, canvas.get()), true);
     QList<vxGraphics> expected = before;
     expected.removeOne(section);
     expected += children;
@@ -191,12 +188,13 @@ TEST(UndoStructure, UngroupMovesTheChildrenToTheEndAndUndoPutsTheLayerBack)
 
 TEST(UndoStructure, ReorderPositionsCountFromTheEnd)
 {
-    const struct {
+    const struct
+    {
         int position;
         const char *result;
     } cases[] = {
-        {0, "0,1,3,4,2"},     // appended
-        {5, "2,0,1,3,4"},     // the child count: first
+        {0, "0,1,3,4,2"},         // appended
+        {5, "2,0,1,3,4"},         // the child count: first
         {5 - 2 - 2, "0,1,3,2,4"}, // n - k - 2: one place towards the end
         {5 - 2 + 1, "0,2,1,3,4"}, // n - k + 1: one place towards the start
     };
@@ -244,18 +242,17 @@ TEST(UndoStructure, ReorderInvalidatesOnlyUnlockedGroupsItMeets)
     locked->locked = true;
     canvas->validateObjects();
     auto dirty = [](const vxGraphics &mesh) {
-        return static_cast<StrokesTemplateData *>(groupOf(mesh)->childAt(0).data())
-            ->needsRender();
+        return static_cast<StrokesTemplateData *>(groupOf(mesh)->childAt(0).data())->needsRender();
     };
     // What a render would leave: nothing pending.
     for (const vxGraphics &mesh : {near, locked, far, moved}) {
         auto *t = static_cast<StrokesTemplateData *>(groupOf(mesh)->childAt(0).data());
-        t->baseDirty = t->basreliefDirty = t->continuityDirty = t->thicknessDirty =
-            t->colorDirty = false;
+        t->baseDirty = t->basreliefDirty = t->continuityDirty = t->thicknessDirty = t->colorDirty =
+            false;
     }
-    canvas->pushUndoCommand(new commReorderObjects(QStringLiteral("Bring to Front"), section,
-                                                   {moved}, 0, canvas.get()),
-                            true);
+    canvas->pushUndoCommand(
+        new commReorderObjects(QStringLiteral("Bring to Front"), section, {moved}, 0, canvas.get()),
+        true);
     EXPECT_TRUE(dirty(near));
     EXPECT_FALSE(dirty(locked));
     EXPECT_FALSE(dirty(far));
