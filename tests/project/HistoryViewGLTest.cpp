@@ -55,8 +55,8 @@ void pushEdits(UndoCanvas &canvas, const vxGraphics &templ, int count)
 {
     for (int i = 0; i < count; ++i) {
         canvas->pushUndoCommand(new commSetProperty(QStringLiteral("Edit Interval"),
-                                                    LinearStrokesTemplateData::IntervalId,
-                                                    5.0 + i, {templ}, canvas.get()),
+                                                    LinearStrokesTemplateData::IntervalId, 5.0 + i,
+                                                    {templ}, canvas.get()),
                                 false);
     }
 }

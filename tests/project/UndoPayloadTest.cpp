@@ -100,8 +100,7 @@ TEST(UndoPayload, SnapshotsOfAMeshStaySmallAndShareThePictures)
     UndoCanvas canvas;
     UndoDocument doc(canvas);
     const qint64 before = UndoPayloadBudget::instance().residentBytes();
-    storeUndoData(canvas.get(), QStringLiteral("Edit mask"), 16,
-                  {groupOf(doc.meshA)->childAt(0)});
+    storeUndoData(canvas.get(), QStringLiteral("Edit mask"), 16, {groupOf(doc.meshA)->childAt(0)});
     canvas->undo();
     // Two snapshots of a mesh whose template samples a 64 x 48 picture: the picture is held, not
     // written, so the text stays far below the picture's own size.

@@ -36,13 +36,12 @@ TEST(UndoRenderThread, ScriptedUndoAndRedoAgainstARunningPass)
         processor.onStartRendering(false);
         pushPropertyEdit(canvas.get(), LinearStrokesTemplateData::IntervalId, 2.0 + round % 4,
                          {templ});
-        canvas->pushUndoCommand(new commChangeTransformation(QStringLiteral("Edit X"),
-                                                             {doc.meshA},
+        canvas->pushUndoCommand(new commChangeTransformation(QStringLiteral("Edit X"), {doc.meshA},
                                                              QTransform::fromTranslate(4, 0),
                                                              canvas.get()),
                                 true);
-        canvas->pushUndoCommand(new commReorderObjects(QStringLiteral("Bring to Front"),
-                                                       doc.model, {doc.meshB}, 0, canvas.get()),
+        canvas->pushUndoCommand(new commReorderObjects(QStringLiteral("Bring to Front"), doc.model,
+                                                       {doc.meshB}, 0, canvas.get()),
                                 true);
         canvas->selectObjects({doc.curves}, false);
         canvas->pushUndoCommand(new commDelete(QStringLiteral("delete 'curves'"),
