@@ -142,42 +142,29 @@ void UndoCommandFrame::redo()
 
 commSetProperty::commSetProperty(const QString &text, quint32 propertyId, const QVariant &value,
                                  const QList<TGraphicsBase> &objects, vGLWidget *canvas)
-    : UndoCommandFrame(text, canvas)
-{
-    setUp(propertyId, VariantKind, objects);
-    for (Value &v : newValues)
-        v.variantValue = value;
-}
+    : commSetProperty(text, Value{{}, propertyId, VariantKind, 0.0, 0, value}, objects, canvas)
+{}
 
 commSetProperty::commSetProperty(const QString &text, quint32 propertyId, int value,
                                  const QList<TGraphicsBase> &objects, vGLWidget *canvas)
-    : UndoCommandFrame(text, canvas)
-{
-    setUp(propertyId, IntKind, objects);
-    for (Value &v : newValues)
-        v.intValue = value;
-}
+    : commSetProperty(text, Value{{}, propertyId, IntKind, 0.0, value, {}}, objects, canvas)
+{}
 
 commSetProperty::commSetProperty(const QString &text, quint32 propertyId, double value,
                                  const QList<TGraphicsBase> &objects, vGLWidget *canvas)
-    : UndoCommandFrame(text, canvas)
-{
-    setUp(propertyId, DoubleKind, objects);
-    for (Value &v : newValues)
-        v.doubleValue = value;
-}
+    : commSetProperty(text, Value{{}, propertyId, DoubleKind, value, 0, {}}, objects, canvas)
+{}
 
-void commSetProperty::setUp(quint32 propertyId, Kind kind, const QList<TGraphicsBase> &list)
+commSetProperty::commSetProperty(const QString &text, const Value &given,
+                                 const QList<TGraphicsBase> &list, vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), objects(list)
 {
-    objects = list;
     selection = selectedObjects(canvas);
+    const quint32 propertyId = given.propertyId;
     for (const vxGraphics &object : list) {
-        Value old;
-        old.object = object;
-        old.propertyId = propertyId;
-        old.kind = kind;
+        Value old{object, propertyId, given.kind, 0.0, 0, {}};
         if (object) {
-            switch (kind) {
+            switch (given.kind) {
             case DoubleKind:
                 old.doubleValue = object->doubleProperty(propertyId, 0.0);
                 break;
@@ -190,10 +177,8 @@ void commSetProperty::setUp(quint32 propertyId, Kind kind, const QList<TGraphics
             }
         }
         oldValues.append(old);
-        Value fresh;
+        Value fresh = given;
         fresh.object = object;
-        fresh.propertyId = propertyId;
-        fresh.kind = kind;
         newValues.append(fresh);
     }
     if (propertyId == PropertyIds::ColorMode)

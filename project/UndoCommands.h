@@ -78,7 +78,8 @@ protected:
     void redoChange() override;
 
 private:
-    void setUp(quint32 propertyId, Kind kind, const QList<TGraphicsBase> &objects);
+    commSetProperty(const QString &text, const Value &given, const QList<TGraphicsBase> &objects,
+                    vGLWidget *canvas);
     static void write(const Value &value);
 
     QList<TGraphicsBase> objects;
