@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -22,11 +21,20 @@ TEST(UndoRenderThread, ScriptedUndoAndRedoAgainstARunningPass)
     processor.start();
     // A pass writes what it derives (resolutions, template bounds) into the objects: the states
     // compared are the ones a finished pass leaves.
-    QSignalSpy finished(vEnvironment::instance(), &vEnvironment::renderingFinished);
+    // Counted on the GUI thread: the end of a pass is announced from the render thread.
+    QObject receiver;
+    int finished = 0;
+    QObject::connect(
+        vEnvironment::instance(), &vEnvironment::renderingFinished, &receiver,
+        [&finished](bool) { ++finished; }, Qt::QueuedConnection);
     auto renderAll = [&] {
-        finished.clear();
+        const int before = finished;
         processor.onStartRendering(false);
-        return finished.wait(20000);
+        QElapsedTimer waited;
+        waited.start();
+        while (finished == before && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return finished > before;
     };
     ASSERT_TRUE(renderAll());
     const QString start = canonicalXml(canvas->document());
@@ -48,7 +56,11 @@ TEST(UndoRenderThread, ScriptedUndoAndRedoAgainstARunningPass)
                                                canvas->selectionGroup(false), canvas.get()),
                                 true);
         storeUndoData(canvas.get(), QStringLiteral("Edit break"), 10, {doc.meshA});
-        base(doc.meshA)->appendChild(linearTemplate(3.0, 20.0 * round));
+        {
+            // The recording command's creator edits under the guard, as every editor does.
+            DocumentGuard::Hold hold(DocumentGuard::Edit);
+            base(doc.meshA)->appendChild(linearTemplate(3.0, 20.0 * round));
+        }
         QElapsedTimer spin;
         spin.start();
         // Let the pass get going, then step the history under it, also through setIndex as the
