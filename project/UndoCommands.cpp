@@ -771,6 +771,13 @@ commApplyTransform::commApplyTransform(const QString &text, const QList<TGraphic
         singular.record(objects);
 }
 
+commApplyTransform::~commApplyTransform()
+{
+    // The group only lends the objects its transform operation: when it goes, the objects are
+    // not being removed from anything.
+    groupOf(group)->clear();
+}
+
 void commApplyTransform::redoChange()
 {
     pictures = picturesBelow(groupOf(group)->childList().toList());

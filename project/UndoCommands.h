@@ -281,6 +281,7 @@ class commApplyTransform : public UndoCommandFrame
 public:
     commApplyTransform(const QString &text, const QList<TGraphicsBase> &objects,
                        const QTransform &transform, vGLWidget *canvas);
+    ~commApplyTransform() override;
 
 protected:
     void undoChange() override;
