@@ -493,7 +493,8 @@ void runHistory(quint32 seed, int steps)
     EXPECT_EQ(firstDifference(redoneAll, end), "");
     EXPECT_GT(history.undos, 0);
     EXPECT_GT(history.redos, 0);
-    for (int kind = 0; kind < 12; ++kind)
+    // Short runs (TESSARIN_UNDO_STEPS) may miss a kind by chance.
+    for (int kind = 0; kind < 12 && steps >= 1000; ++kind)
         EXPECT_GT(history.kinds[kind], 0) << "command kind " << kind << " never ran";
 }
 
