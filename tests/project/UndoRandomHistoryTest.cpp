@@ -491,10 +491,12 @@ void runHistory(quint32 seed, int steps)
         canvas->redo();
     const QString redoneAll = canonicalXml(canvas->document());
     EXPECT_EQ(firstDifference(redoneAll, end), "");
+    // Short runs (TESSARIN_UNDO_STEPS) may miss a kind of step by chance.
+    if (steps < 1000)
+        return;
     EXPECT_GT(history.undos, 0);
     EXPECT_GT(history.redos, 0);
-    // Short runs (TESSARIN_UNDO_STEPS) may miss a kind by chance.
-    for (int kind = 0; kind < 12 && steps >= 1000; ++kind)
+    for (int kind = 0; kind < 12; ++kind)
         EXPECT_GT(history.kinds[kind], 0) << "command kind " << kind << " never ran";
 }
 
