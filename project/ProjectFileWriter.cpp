@@ -45,78 +45,105 @@ bool isXmlChar(uint c)
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-const QLatin1String *replacementFor(QChar c, bool attribute)
+const char *replacementFor(ushort c, bool attribute)
 {
-    static const QLatin1String amp("&amp;"), lt("&lt;"), gt("&gt;"), quot("&quot;"), nl("&#xa;"),
-        cr("&#xd;"), tab("&#x9;");
-    switch (c.unicode()) {
+    switch (c) {
     case '&':
-        return &amp;
+        return "&amp;";
     case '<':
-        return &lt;
+        return "&lt;";
     case '>':
-        return &gt;
+        return "&gt;";
     case '\r':
-        return &cr;
+        return "&#xd;";
     case '"':
-        return attribute ? &quot : nullptr;
+        return attribute ? "&quot;" : nullptr;
     case '\n':
-        return attribute ? &nl : nullptr;
+        return attribute ? "&#xa;" : nullptr;
     case '\t':
-        return attribute ? &tab : nullptr;
+        return attribute ? "&#x9;" : nullptr;
     default:
         return nullptr;
     }
 }
 
-void appendEscaped(QString &out, const QString &text, bool attribute)
+// UTF-16 text appended as UTF-8 in slices: a picture's megabytes of text never exist twice whole.
+void appendUtf8(QByteArray &out, const QChar *data, int size)
+{
+    constexpr int slice = 1 << 16;
+    for (int i = 0; i < size;) {
+        int n = qMin(slice, size - i);
+        if (i + n < size && data[i + n - 1].isHighSurrogate())
+            ++n; // a pair stays whole
+        out.append(QString::fromRawData(data + i, n).toUtf8());
+        i += n;
+    }
+}
+
+void appendUtf8(QByteArray &out, const QString &text)
+{
+    appendUtf8(out, text.constData(), text.size());
+}
+
+// Walks the text in runs that need nothing. For every other character `special` answers what to
+// write in place of the `span` characters from it on; null with a span of 0 keeps the character,
+// null with a span of 1 drops it.
+template <class Special> void appendFiltered(QByteArray &out, const QString &text, Special special)
 {
     const QChar *data = text.constData();
     const int size = text.size();
     int runStart = 0;
     for (int i = 0; i < size; ++i) {
-        const QChar c = data[i];
-        const ushort u = c.unicode();
+        const ushort u = data[i].unicode();
         // Most text (pictures in base64, numbers) needs nothing: it is appended in runs.
-        if (u >= 0x3f && u < 0xD800)
+        if (u >= 0x3f && u < 0xD800 && u != ']')
             continue;
-        const QLatin1String *replacement = replacementFor(c, attribute);
-        bool drop = false;
-        if (!replacement) {
-            if (c.isHighSurrogate() && i + 1 < size && data[i + 1].isLowSurrogate()) {
-                ++i;
-                continue;
-            }
-            drop = c.isSurrogate() || !isXmlChar(u);
-            if (!drop)
-                continue;
+        if (data[i].isHighSurrogate() && i + 1 < size && data[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
         }
-        out.append(data + runStart, i - runStart);
+        int span = 0;
+        const char *replacement = special(data, size, i, span);
+        if (span == 0)
+            continue;
+        appendUtf8(out, data + runStart, i - runStart);
         if (replacement)
-            out.append(*replacement);
-        runStart = i + 1;
+            out.append(replacement);
+        runStart = i + span;
+        i += span - 1;
     }
-    out.append(data + runStart, size - runStart);
+    appendUtf8(out, data + runStart, size - runStart);
 }
 
-void appendCData(QString &out, const QString &text)
+// A character XML cannot carry (a control character, half a surrogate pair) is dropped.
+int dropSpan(const QChar c)
 {
-    // "]]>" cannot stand inside a section: it is split over two.
-    QString clean;
-    clean.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            clean.append(c).append(text.at(++i));
-            continue;
+    return (!c.isSurrogate() && isXmlChar(c.unicode())) ? 0 : 1;
+}
+
+void appendEscaped(QByteArray &out, const QString &text, bool attribute)
+{
+    appendFiltered(out, text, [attribute](const QChar *data, int, int i, int &span) {
+        const char *replacement = replacementFor(data[i].unicode(), attribute);
+        span = replacement ? 1 : dropSpan(data[i]);
+        return replacement;
+    });
+}
+
+void appendCData(QByteArray &out, const QString &text)
+{
+    out.append("<![CDATA[");
+    appendFiltered(out, text, [](const QChar *data, int size, int i, int &span) {
+        // "]]>" cannot stand inside a section: it is split over two.
+        if (data[i] == QLatin1Char(']') && i + 2 < size && data[i + 1] == QLatin1Char(']') &&
+            data[i + 2] == QLatin1Char('>')) {
+            span = 3;
+            return "]]]]><![CDATA[>";
         }
-        if (!c.isSurrogate() && isXmlChar(c.unicode()))
-            clean.append(c);
-    }
-    clean.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
-    out += QLatin1String("<![CDATA[");
-    out += clean;
-    out += QLatin1String("]]>");
+        span = dropSpan(data[i]);
+        return static_cast<const char *>(nullptr);
+    });
+    out.append("]]>");
 }
 
 class CanonicalPrinter
@@ -157,7 +184,7 @@ public:
         }
     }
 
-    QString out;
+    QByteArray out;
 
 private:
     void numberElement(const QDomElement &root)
@@ -179,15 +206,15 @@ private:
         }
     }
 
-    void appendIndent(int depth) { out.append(QString(depth * options.indent, QLatin1Char(' '))); }
+    void appendIndent(int depth) { out.append(QByteArray(depth * options.indent, ' ')); }
 
     void printElement(const QDomElement &element, int depth, bool inlineMode)
     {
         if (!inlineMode)
             appendIndent(depth);
         const QString tag = element.tagName();
-        out += QLatin1Char('<');
-        out += tag;
+        out += '<';
+        appendUtf8(out, tag);
 
         const QDomNamedNodeMap map = element.attributes();
         QVector<QPair<QString, QString>> attributes;
@@ -207,17 +234,17 @@ private:
             return rx != ry ? rx < ry : x.first < y.first;
         });
         for (const auto &a : qAsConst(attributes)) {
-            out += QLatin1Char(' ');
-            out += a.first;
-            out += QLatin1String("=\"");
+            out += ' ';
+            appendUtf8(out, a.first);
+            out += "=\"";
             appendEscaped(out, a.second, true);
-            out += QLatin1Char('"');
+            out += '"';
         }
 
         if (!element.hasChildNodes()) {
-            out += QLatin1String("/>");
+            out += "/>";
             if (!inlineMode)
-                out += QLatin1Char('\n');
+                out += '\n';
             return;
         }
         // Text is kept exactly: an element holding text has its children printed without
@@ -225,18 +252,18 @@ private:
         bool mixed = inlineMode;
         for (QDomNode c = element.firstChild(); !c.isNull() && !mixed; c = c.nextSibling())
             mixed = c.isText() || c.isCDATASection();
-        out += QLatin1Char('>');
+        out += '>';
         if (!mixed)
-            out += QLatin1Char('\n');
+            out += '\n';
         for (QDomNode c = element.firstChild(); !c.isNull(); c = c.nextSibling())
             print(c, depth + 1, mixed);
         if (!mixed)
             appendIndent(depth);
-        out += QLatin1String("</");
-        out += tag;
-        out += QLatin1Char('>');
+        out += "</";
+        appendUtf8(out, tag);
+        out += '>';
         if (!inlineMode)
-            out += QLatin1Char('\n');
+            out += '\n';
     }
 
     const CanonicalXmlOptions &options;
@@ -245,12 +272,17 @@ private:
 
 } // namespace
 
-QString canonicalXmlText(const QDomNode &node, const CanonicalXmlOptions &options)
+QByteArray canonicalXmlUtf8(const QDomNode &node, const CanonicalXmlOptions &options)
 {
     CanonicalPrinter printer(options);
     printer.numberIds(node);
     printer.print(node, 0, false);
     return printer.out;
+}
+
+QString canonicalXmlText(const QDomNode &node, const CanonicalXmlOptions &options)
+{
+    return QString::fromUtf8(canonicalXmlUtf8(node, options));
 }
 
 QString canonicalXmlText(const QDomDocument &document, const CanonicalXmlOptions &options)
@@ -309,7 +341,7 @@ QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor)
     project.appendChild(documentElement);
     document->writeXml(documentElement, dom, &context);
 
-    return canonicalXmlText(dom).toUtf8();
+    return canonicalXmlUtf8(dom);
 }
 
 SaveFailure saveBytesAtomically(const QString &path, const QByteArray &bytes, QString *message)

@@ -23,6 +23,7 @@ struct CanonicalXmlOptions
 };
 
 // The tree under the node printed as the project writer prints it (the node itself included).
+QByteArray canonicalXmlUtf8(const QDomNode &node, const CanonicalXmlOptions &options = {});
 QString canonicalXmlText(const QDomNode &node, const CanonicalXmlOptions &options = {});
 QString canonicalXmlText(const QDomDocument &document, const CanonicalXmlOptions &options = {});
 

@@ -176,7 +176,7 @@ void vXProjectReader::_on_progress_timer()
 {
     ++counter;
     if (counter > 50)
-        progressTimer.setInterval(int(progressTimer.interval() * 1.2));
+        progressTimer.setInterval(int(qMin(progressTimer.interval() * 1.2, 3600000.0)));
     if (counter > 95)
         counter = 80;
     emit readingProgress(this, counter);

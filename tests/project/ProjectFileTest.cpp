@@ -3,6 +3,7 @@
 #include "model/XmlObjectIo.h"
 #include "project/ProjectFileWriter.h"
 
+#include "tests/model/FuzzSeeds.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <QDomDocument>
@@ -207,4 +208,43 @@ TEST(ProjectFile, ReadProjectKeepsTheTreeViewAreasAndSharedPicture)
     QSettings store(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
     EXPECT_EQ(store.value(QStringLiteral("project_back_color")).toString(),
               QStringLiteral("#123456"));
+}
+
+// A small project as the writer writes it (kept among the artifacts; the fuzzing seeds started
+// from it), and every seed of the project reader read as the program reads a file.
+TEST(ProjectFile, SeedsReadAndLeaveNothing)
+{
+    {
+        const vxGraphics document = DocumentData::create(QSizeF(20.0, 20.0), 72.0);
+        const vxGraphics model = DocumentData::model(document);
+        const vxGraphics picture = PictData::create(gradientImage(8), 1.0, 1.0);
+        LrSectionData::setSourcePict(model, picture);
+        const vxGraphics nested = LrSectionData::create(QStringLiteral("nested"));
+        LrSectionData::setSourcePict(nested, picture);
+        groupOf(nested)->append(meshWithLinearTemplates(QRectF(0, 0, 40, 40), "form", 1));
+        groupOf(model)->append(nested);
+        groupOf(model)->setChildrenParent(model);
+        groupOf(nested)->setChildrenParent(nested);
+        DocumentData::setViewAreas(document, {{QStringLiteral("a"), 0, 0, 10, 10}});
+        const QByteArray bytes = projectFileBytes(document, QColor("#123456"));
+        ASSERT_FALSE(bytes.isEmpty());
+        writeFileBytes(testArtifactPath(QStringLiteral("project"), QStringLiteral("small.kvrx")),
+                       bytes);
+        document->dispose();
+        model->dispose();
+    }
+    expectSeedsLeaveNothing("project", [](const QByteArray &bytes) {
+        QDomDocument dom;
+        if (!dom.setContent(bytes))
+            return;
+        vxGraphics model;
+        vxGraphics document;
+        QColor background;
+        if (!readProjectDocument(dom, QStringLiteral("seed.kvrx"), model, document, background))
+            return;
+        EXPECT_TRUE(background.isValid());
+        EXPECT_FALSE(projectFileBytes(document, background).isEmpty());
+        document->dispose();
+        model->dispose();
+    });
 }

@@ -316,3 +316,30 @@ TEST(ProjectReading, StreamErrorsGiveCodesThreeAndFour)
               QStringList{QStringLiteral("Unsopported format of file: %1").arg(path)});
     EXPECT_EQ(f.canvas->document(), installed);
 }
+
+TEST(ProjectReading, ProgressClimbsToFiftyThenSlowsAndCyclesBelowNinetyFive)
+{
+    vXProjectReader reader(QStringLiteral("unused.kvrx"), nullptr);
+    // The ticks belong to the GUI thread, where the reader object lives.
+    EXPECT_EQ(reader.thread(), QCoreApplication::instance()->thread());
+    QSignalSpy progress(&reader, SIGNAL(readingProgress(vProjectReader *, int)));
+    const auto tick = [&reader] {
+        QMetaObject::invokeMethod(&reader, "_on_progress_timer", Qt::DirectConnection);
+    };
+    for (int i = 0; i < 50; ++i)
+        tick();
+    EXPECT_EQ(reader.progressCounter(), 50);
+    EXPECT_EQ(reader.progressInterval(), 100);
+    tick();
+    EXPECT_EQ(reader.progressInterval(), 120);
+    tick();
+    EXPECT_EQ(reader.progressInterval(), 144);
+    for (int i = 52; i < 96; ++i)
+        tick();
+    EXPECT_EQ(reader.progressCounter(), 80);
+    ASSERT_EQ(progress.count(), 96);
+    int highest = 0;
+    for (const QList<QVariant> &p : progress)
+        highest = qMax(highest, p.at(1).toInt());
+    EXPECT_EQ(highest, 95);
+}
