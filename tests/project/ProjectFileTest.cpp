@@ -132,8 +132,7 @@ TEST_P(RoundTrip, SecondAndThirdSavesAreByteIdentical)
     QTemporaryDir dir;
     const QString path = tempPath(dir, QStringLiteral("trip.kvrx"));
     HandlerFixture f;
-    f.install(fixtureDocument());
-    ASSERT_TRUE(f.handler->writeProjectFile(path));
+    ASSERT_TRUE(f.installAndSave(path));
     const QByteArray first = fileBytes(path);
 
     ASSERT_TRUE(f.open(path));
@@ -176,8 +175,7 @@ TEST(ProjectFile, ReadProjectKeepsTheTreeViewAreasAndSharedPicture)
     QTemporaryDir dir;
     const QString path = tempPath(dir, QStringLiteral("tree.kvrx"));
     HandlerFixture f;
-    f.install(fixtureDocument());
-    ASSERT_TRUE(f.handler->writeProjectFile(path));
+    ASSERT_TRUE(f.installAndSave(path));
     f.canvas->background().as<BackgroundData>()->setColor(Qt::red);
 
     ASSERT_TRUE(f.open(path));

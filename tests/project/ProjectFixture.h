@@ -129,6 +129,13 @@ struct HandlerFixture
         vEnvironment::instance()->setModel(DocumentData::model(document));
     }
 
+    // The test project installed and saved at the path.
+    bool installAndSave(const QString &path)
+    {
+        install(fixtureDocument());
+        return handler->writeProjectFile(path);
+    }
+
     // Opens the project and waits until it is installed (true) or reported as an error (false).
     bool open(const QString &path, int *errorCode = nullptr)
     {

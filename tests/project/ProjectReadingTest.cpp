@@ -99,8 +99,7 @@ TEST(ProjectReading, FilesAboveTheSizeLimitAreRefusedWithCodeFive)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.kvrx"));
     HandlerFixture f;
-    f.install(fixtureDocument());
-    ASSERT_TRUE(f.handler->writeProjectFile(path));
+    ASSERT_TRUE(f.installAndSave(path));
     const qint64 limit = vProjectReader::maxFileSize();
     vProjectReader::setMaxFileSize(QFileInfo(path).size() - 1);
     int code = 0;
@@ -115,8 +114,7 @@ TEST(ProjectReading, SignalsComeInOrderAndTheWorkspaceFollows)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("order.tzpx"));
     HandlerFixture f;
-    f.install(fixtureDocument());
-    ASSERT_TRUE(f.handler->writeProjectFile(path));
+    ASSERT_TRUE(f.installAndSave(path));
     f.canvas->pushUndoCommand(new QUndoCommand(QStringLiteral("Edit")), false);
 
     QStringList seen;
@@ -159,8 +157,7 @@ TEST(ProjectReading, SuffixIsComparedExactlyAndASecondOpenWaits)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.kvrx"));
     HandlerFixture f;
-    f.install(fixtureDocument());
-    ASSERT_TRUE(f.handler->writeProjectFile(path));
+    ASSERT_TRUE(f.installAndSave(path));
     const QString upper = dir.filePath(QStringLiteral("A.KVRX"));
     ASSERT_TRUE(QFile::copy(path, upper));
 
@@ -186,8 +183,7 @@ TEST(ProjectReading, InvalidOrMissingPageColourGivesWhite)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("colour.kvrx"));
     HandlerFixture f;
-    f.install(fixtureDocument());
-    ASSERT_TRUE(f.handler->writeProjectFile(path));
+    ASSERT_TRUE(f.installAndSave(path));
     const QByteArray good = fileBytes(path);
     for (const char *replacement : {"project_back_color=\"not a colour\"", ""}) {
         SCOPED_TRACE(replacement);

@@ -95,8 +95,7 @@ TEST(ProjectSaving, WithoutTheSettingNoBackupIsMade)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("plain.kvrx"));
     HandlerFixture f;
-    f.install(fixtureDocument());
-    ASSERT_TRUE(f.handler->writeProjectFile(path));
+    ASSERT_TRUE(f.installAndSave(path));
     ASSERT_TRUE(f.handler->writeProjectFile(path));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("plain.~kvrx"))));
 }
@@ -106,8 +105,7 @@ TEST(ProjectSaving, FailedSaveShowsABoxAndChangesNothing)
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("good.kvrx"));
     HandlerFixture f;
-    f.install(fixtureDocument());
-    ASSERT_TRUE(f.handler->writeProjectFile(good));
+    ASSERT_TRUE(f.installAndSave(good));
     f.canvas->pushUndoCommand(new QUndoCommand(QStringLiteral("Edit")), false);
     const QStringList recent = storedRecent();
 
