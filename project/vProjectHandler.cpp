@@ -599,6 +599,7 @@ void vProjectHandler::setSourceOverlay(int level, double opacity)
 {
     if (glWidget) {
         if (const vxGraphics root = glWidget->model()) {
+            DocumentGuard::Hold hold(DocumentGuard::Read);
             root->visible = true;
             root->markChanged();
         }
@@ -636,8 +637,11 @@ void vProjectHandler::toggleStrokes()
     if (!root)
         return;
     const bool wasVisible = root->visible;
-    root->visible = !wasVisible;
-    root->markChanged();
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        root->visible = !wasVisible;
+        root->markChanged();
+    }
     setSourceImageVisible(wasVisible);
 }
 
@@ -648,7 +652,10 @@ void vProjectHandler::setFusionOfTemplates(bool checked)
     const vxGraphics layer = glWidget->firstSelected();
     if (!inFamily(layer, ClassIds::SectionFamily))
         return;
-    LrSectionData::setFusionOfTemplates(layer, checked);
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        LrSectionData::setFusionOfTemplates(layer, checked);
+    }
     emit hub()->previewChanged(layer);
     emit hub()->updateWorkspace();
     emit hub()->updateUIRequest();
@@ -667,6 +674,7 @@ void vProjectHandler::_unselect_all_preview()
     const vxGraphics root = glWidget ? glWidget->model() : vxGraphics();
     if (!root)
         return;
+    DocumentGuard::Hold hold(DocumentGuard::Edit);
     phUnselectorPreview visitor;
     root->accept(&visitor);
 }
@@ -699,6 +707,7 @@ void vProjectHandler::_parameter_changed(int)
 
 void vProjectHandler::_pin_selected_request(bool on)
 {
+    DocumentGuard::Hold hold(DocumentGuard::Edit);
     const vxGraphics selection = glWidget ? glWidget->selectionGroup(false) : vxGraphics();
     const GraphicsGroupData *group = groupOf(selection);
     if (!group)
@@ -711,6 +720,7 @@ void vProjectHandler::_pin_selected_request(bool on)
 
 void vProjectHandler::_mask_transparent_request(bool on)
 {
+    DocumentGuard::Hold hold(DocumentGuard::Edit);
     const vxGraphics selection = glWidget ? glWidget->selectionGroup(false) : vxGraphics();
     const GraphicsGroupData *group = groupOf(selection);
     if (!group)

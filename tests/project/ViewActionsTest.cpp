@@ -1,5 +1,7 @@
 #include "ProjectFixture.h"
 
+#include "strokes/StrokesGroupData.h"
+
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -232,4 +234,44 @@ TEST(ProjectHandler, CreateInstanceKeepsTheFirst)
     delete handler;
     EXPECT_EQ(vProjectHandler::instance(), nullptr);
     vEnvironment::instance()->setGLWidget(nullptr, nullptr);
+}
+
+TEST(ProjectHandler, PinAndTransparencyRequestsWriteTheSelectedObjects)
+{
+    HandlerFixture f;
+    f.install(fixtureDocument());
+    const vxGraphics nested = groupOf(f.canvas->model())->childAt(1);
+    const vxGraphics mesh = groupOf(f.canvas->model())->childAt(0);
+    StrokesGroupData *strokes = StrokesGroupData::fromHandle(mesh);
+    ASSERT_TRUE(strokes);
+    f.canvas->setSelected(nested, true, false);
+    f.canvas->setSelected(mesh, true, false);
+    f.canvas->accumulateSelection();
+
+    emit vEnvironment::instance()->pinSelectedRequest(false);
+    EXPECT_FALSE(strokes->joined_mask);
+
+    strokes->is_transparent = false;
+    strokes->maskDirty = false;
+    emit vEnvironment::instance()->maskTransparentRequest(true);
+    EXPECT_TRUE(LrSectionData::isTransparent(nested));
+    EXPECT_TRUE(strokes->is_transparent);
+    EXPECT_TRUE(strokes->maskDirty);
+    // Already transparent: the mask is left alone.
+    strokes->maskDirty = false;
+    emit vEnvironment::instance()->maskTransparentRequest(true);
+    EXPECT_FALSE(strokes->maskDirty);
+}
+
+TEST(ProjectHandler, UnselectAllPreviewClearsTheTemplates)
+{
+    HandlerFixture f;
+    f.install(fixtureDocument());
+    const vxGraphics mesh = groupOf(f.canvas->model())->childAt(0);
+    const vxGraphics linear = groupOf(mesh)->childAt(1);
+    linear->selected = true;
+    linear->setBoolProperty(0x11000021u, true);
+    emit vEnvironment::instance()->unselectAllPreview();
+    EXPECT_FALSE(linear->selected);
+    EXPECT_FALSE(linear->boolProperty(0x11000021u, true));
 }
