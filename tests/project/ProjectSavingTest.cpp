@@ -9,6 +9,10 @@
 #include <QSettings>
 #include <QUndoCommand>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 
 struct BackupSetting
@@ -285,20 +289,43 @@ TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
         EXPECT_TRUE(f.open(path)) << path.toStdString();
     }
 
+    // Four children at a time, each saving over a file of its own (the file's bytes do not
+    // depend on its name), 25 rounds: 100 kills.
+    constexpr int lanes = 4;
+    QStringList targets{target};
+    for (int lane = 1; lane < lanes; ++lane) {
+        targets << dir.filePath(QStringLiteral("big%1.kvrx").arg(lane));
+        ASSERT_TRUE(QFile::copy(versionA, targets.last()));
+    }
     quint32 seed = 99u;
     int sawA = 0;
     int sawB = 0;
-    for (int kill = 0; kill < 100; ++kill) {
-        QProcess child;
-        child.start(QStringLiteral(PROJECT_SAVE_CHILD), {QStringLiteral("loop"), target});
-        ASSERT_TRUE(child.waitForReadyRead(60000));
-        seed = seed * 1664525u + 1013904223u;
-        QThread::msleep((seed >> 8) % quint32(saveMs * 3 / 2));
-        child.kill(); // SIGKILL
-        ASSERT_TRUE(child.waitForFinished(30000));
-        const QByteArray now = fileBytes(target);
-        ASSERT_TRUE(now == a || now == b) << "kill " << kill << ": " << now.size() << " bytes";
-        (now == a ? sawA : sawB) += 1;
+    for (int round = 0; round < 100 / lanes; ++round) {
+        QList<QPair<int, int>> kills; // (delay, lane), earliest first
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int lane = 0; lane < lanes; ++lane) {
+            children.push_back(std::make_unique<QProcess>());
+            children.back()->start(QStringLiteral(PROJECT_SAVE_CHILD),
+                                   {QStringLiteral("loop"), targets.at(lane)});
+            seed = seed * 1664525u + 1013904223u;
+            kills.append({int((seed >> 8) % quint32(saveMs * 5 / 4)), lane});
+        }
+        std::sort(kills.begin(), kills.end());
+        for (auto &child : children)
+            ASSERT_TRUE(child->waitForReadyRead(60000));
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        for (const auto &kill : qAsConst(kills)) {
+            QThread::msleep(quint32(qMax<qint64>(0, kill.first - sinceStart.elapsed())));
+            children.at(size_t(kill.second))->kill(); // SIGKILL
+        }
+        for (int lane = 0; lane < lanes; ++lane) {
+            ASSERT_TRUE(children.at(size_t(lane))->waitForFinished(30000));
+            const QByteArray now = fileBytes(targets.at(lane));
+            ASSERT_TRUE(now == a || now == b)
+                << "round " << round << ", lane " << lane << ": " << now.size() << " bytes";
+            (now == a ? sawA : sawB) += 1;
+        }
     }
     // The kills fell both before and after saves ended.
     EXPECT_GT(sawA, 0);
