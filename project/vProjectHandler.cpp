@@ -273,6 +273,8 @@ void vProjectHandler::_reading_finished(vProjectReader *reader)
         activeReader = nullptr;
 
     const vxGraphics model = reader->model();
+    if (!model)
+        return;
     {
         DocumentGuard::Hold hold(DocumentGuard::Edit);
         model->caption = QFileInfo(reader->fileName()).baseName();
