@@ -707,14 +707,17 @@ void vProjectHandler::_parameter_changed(int)
     }
 }
 
+QVector<vxGraphics> vProjectHandler::selectedObjects() const
+{
+    const vxGraphics selection = glWidget ? glWidget->selectionGroup(false) : vxGraphics();
+    const GraphicsGroupData *group = groupOf(selection);
+    return group ? group->childList() : QVector<vxGraphics>();
+}
+
 void vProjectHandler::_pin_selected_request(bool on)
 {
     DocumentGuard::Hold hold(DocumentGuard::Edit);
-    const vxGraphics selection = glWidget ? glWidget->selectionGroup(false) : vxGraphics();
-    const GraphicsGroupData *group = groupOf(selection);
-    if (!group)
-        return;
-    for (const vxGraphics &object : group->childList()) {
+    for (const vxGraphics &object : selectedObjects()) {
         if (inFamily(object, ClassIds::StrokesGroupFamily))
             StrokesGroupData::fromHandle(object)->setJoinedMask(on);
     }
@@ -722,13 +725,12 @@ void vProjectHandler::_pin_selected_request(bool on)
 
 void vProjectHandler::_mask_transparent_request(bool on)
 {
-    DocumentGuard::Hold hold(DocumentGuard::Edit);
-    const vxGraphics selection = glWidget ? glWidget->selectionGroup(false) : vxGraphics();
-    const GraphicsGroupData *group = groupOf(selection);
-    if (!group)
+    const QVector<vxGraphics> selected = selectedObjects();
+    if (selected.isEmpty())
         return;
+    DocumentGuard::Hold hold(DocumentGuard::Edit);
     QRectF united;
-    for (const vxGraphics &object : group->childList()) {
+    for (const vxGraphics &object : selected) {
         if (inFamily(object, ClassIds::SectionFamily)) {
             LrSectionData::setTransparent(object, on);
         } else if (inFamily(object, ClassIds::StrokesGroupFamily)) {

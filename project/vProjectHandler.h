@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 #include <functional>
 
@@ -141,6 +142,8 @@ private:
     void startStreamReader(const QString &path);
     void connectReader(vProjectReader *reader);
     void setSourceOverlay(int level, double opacity);
+    // The objects of the canvas's selection group.
+    QVector<vxGraphics> selectedObjects() const;
 
     vStrokesProcessor strokesProcessor;
     vGLWidget *glWidget = nullptr;
