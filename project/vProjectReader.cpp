@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QXmlStreamReader>
 
 #include <atomic>
 
@@ -140,7 +141,9 @@ bool vXProjectReader::readProject(QFile &file)
         QString message;
         int line = 0;
         int column = 0;
-        if (!dom.setContent(&file, false, &message, &line, &column)) {
+        // Parsed from the stream: the file's text never stands in memory whole beside its tree.
+        QXmlStreamReader stream(&file);
+        if (!dom.setContent(&stream, false, &message, &line, &column)) {
             qWarning().noquote() << QStringLiteral("Parse error at line %1, column %2:\n%3")
                                         .arg(line)
                                         .arg(column)
