@@ -1,4 +1,5 @@
 #include "project/vProjectHandler.h"
+#include "project/UndoCommands.h"
 
 #include "canvas/vGLWidget.h"
 #include "model/AppLog.h"
@@ -155,6 +156,10 @@ vProjectHandler::vProjectHandler(QObject *canvas)
         connect(env, SIGNAL(editPropertiesFinished()), glWidget, SLOT(setFocus()));
     connect(env, SIGNAL(parameterChanged(int)), this, SLOT(_parameter_changed(int)));
     connect(env, SIGNAL(sourcePictChanged()), this, SLOT(_update_background_images()));
+    connect(env, &vEnvironment::changePropertyDoubleRequest, this,
+            &vProjectHandler::_change_property_double_request);
+    connect(env, &vEnvironment::changePropertyIntRequest, this,
+            &vProjectHandler::_change_property_int_request);
 
     fileDropsEnabled = true;
     workspaceShown = 0;
@@ -773,4 +778,19 @@ void vProjectHandler::fetchActions(QList<QAction *> in, QList<QAction *> *out)
             fetchActions(action->menu()->actions(), out);
         }
     }
+}
+
+// The panels' control code is not needed: the objects are named by the request itself.
+void vProjectHandler::_change_property_double_request(qlonglong, uint prop_id, double value,
+                                                      QList<TGraphicsBase> objects)
+{
+    if (glWidget)
+        pushPropertyEdit(glWidget, prop_id, value, objects);
+}
+
+void vProjectHandler::_change_property_int_request(qlonglong, uint prop_id, int value,
+                                                   QList<TGraphicsBase> objects)
+{
+    if (glWidget)
+        pushPropertyEdit(glWidget, prop_id, value, objects);
 }

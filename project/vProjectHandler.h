@@ -136,6 +136,10 @@ private slots:
     void _set_auto_render(bool on) { automaticRender = on; }
     void _parameter_changed(int);
     void _update_background_images();
+    void _change_property_double_request(qlonglong, uint prop_id, double value,
+                                         QList<TGraphicsBase> objects);
+    void _change_property_int_request(qlonglong, uint prop_id, int value,
+                                      QList<TGraphicsBase> objects);
 
 private:
     void startXmlReader(const QString &path);

@@ -1,11 +1,13 @@
 #include "ProjectFixture.h"
 
+#include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
 
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
+#include <QUndoStack>
 #include <QUrl>
 #include <QWidget>
 
@@ -274,4 +276,29 @@ TEST(ProjectHandler, UnselectAllPreviewClearsTheTemplates)
     emit vEnvironment::instance()->unselectAllPreview();
     EXPECT_FALSE(linear->selected);
     EXPECT_FALSE(linear->boolProperty(0x11000021u, true));
+}
+
+// The panels' edits reach the stack only through the hub's two requests, which the handler turns
+// into one undoable property edit each.
+TEST(ViewActions, PropertyRequestsOfThePanelsBecomeUndoableEdits)
+{
+    HandlerFixture f;
+    f.install(fixtureDocument());
+    const vxGraphics mesh = groupOf(f.canvas->model())->childList().first();
+    const vxGraphics linear = groupOf(mesh)->childList().first();
+    const double before = linear->doubleProperty(PropertyIds::Interval, -1.0);
+    QUndoStack *stack = f.canvas->undoStack();
+    const int steps = stack->count();
+
+    emit vEnvironment::instance()->changePropertyDoubleRequest(7, PropertyIds::Interval,
+                                                               before + 1.0, {linear});
+    ASSERT_EQ(stack->count(), steps + 1);
+    EXPECT_TRUE(stack->text(steps).startsWith(QStringLiteral("edit ")));
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(PropertyIds::Interval, -1.0), before + 1.0);
+    f.canvas->undo();
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(PropertyIds::Interval, -1.0), before);
+
+    emit vEnvironment::instance()->changePropertyIntRequest(7, PropertyIds::ColorMode, 1,
+                                                            {linear});
+    EXPECT_EQ(stack->text(stack->count() - 1), QStringLiteral("edit color mode"));
 }
