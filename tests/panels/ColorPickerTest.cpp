@@ -259,4 +259,40 @@ TEST_F(ColorPickerTest, PopupStaysOnTheDesktop)
     QTest::keyClick(focused(), Qt::Key_Escape);
 }
 
+TEST_F(ColorPickerTest, MoreButtonOpensTheDialogFromTheKeyboard)
+{
+    openPopup();
+    popup()->widgetAt(7, 8)->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Right);
+    ASSERT_EQ(focused(), popup()->moreButton());
+    const QColor chosen(0x22, 0x44, 0x66);
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget())) {
+            asked = true;
+            dialog->setCurrentColor(chosen);
+            dialog->accept();
+        }
+    });
+    QSignalSpy changed(&picker, &QtColorPicker::colorChanged);
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(picker.currentColor(), chosen);
+    // The new swatch takes the cell the button had; the button moves one on.
+    EXPECT_EQ(cellOf(popup()->swatches().last()), qMakePair(7, 9));
+    EXPECT_EQ(cellOf(popup()->moreButton()), qMakePair(7, 10));
+}
+
+TEST_F(ColorPickerTest, ReleaseOutsideThePopupClosesIt)
+{
+    openPopup();
+    QTest::mouseRelease(popup(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(popup()->isVisible());
+    QTest::mouseRelease(popup(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(popup()->width() + 20, popup()->height() + 20));
+    EXPECT_FALSE(popup()->isVisible());
+    EXPECT_FALSE(picker.isChecked());
+}
+
 } // namespace
