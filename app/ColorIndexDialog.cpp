@@ -5,6 +5,7 @@
 #include "canvas/vGLWidget.h"
 #include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
+#include "model/GraphicsBaseData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
@@ -81,7 +82,13 @@ IndexImageSource IndexImageSource::find(const vxGraphics &selected, bool single,
         return source;
     }
     source.layer = activeLayer;
-    if (!LrSectionData::sourcePict(activeLayer, source.picture, true) || !source.picture ||
+    // A layer that is not a section samples the picture of the section it lies in.
+    vxGraphics section = activeLayer;
+    while (section && (section->classId() & ClassIds::SectionFamily) != ClassIds::SectionFamily) {
+        auto *base = dynamic_cast<GraphicsBaseData *>(section.data());
+        section = base ? base->parent() : vxGraphics();
+    }
+    if (!LrSectionData::sourcePict(section, source.picture, true) || !source.picture ||
         PictData::image(source.picture).isNull()) {
         source.picture = vxGraphics();
         source.problem = QCoreApplication::translate("ColorIndexDialog",

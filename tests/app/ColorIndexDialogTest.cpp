@@ -3,6 +3,7 @@
 #include "meshes/FreeMeshData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
+#include "model/LrWorkingData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "strokes/PropertyIds.h"
@@ -364,6 +365,18 @@ TEST_F(ColorIndexDialogTest, WithoutMeshOrPictureStartIsDisabled)
     }
     curl->dispose();
     noPictureLayer->dispose();
+}
+
+// A plain layer inside the section samples the section's picture.
+TEST_F(ColorIndexDialogTest, PlainLayerTakesTheEnclosingSectionsPicture)
+{
+    IndexScene scene(rampPicture());
+    const vxGraphics plain = LrWorkingData::create();
+    groupOf(scene.section)->appendChild(plain);
+    const IndexImageSource source = IndexImageSource::find(scene.mesh, true, plain);
+    ASSERT_TRUE(source.ready());
+    EXPECT_EQ(source.picture, scene.sourcePicture);
+    EXPECT_EQ(source.layer, plain);
 }
 
 // Without a step of its own the dialog appends the layer to the active layer.
