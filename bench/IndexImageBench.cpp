@@ -83,6 +83,29 @@ void BM_IndexImageNineBands(benchmark::State &state)
     state.counters["peak_extra_MB"] = extra;
 }
 
+// What opening the dialog costs on an A4 logo of three colours (palette mode: the distinct
+// colours are counted through the whole page, then the palette list is built) and on the
+// photograph (brightness mode: the count stops at the 256th colour).
+void BM_IndexImageModeProbe(benchmark::State &state)
+{
+    QImage image = photograph();
+    if (state.range(0) == 0) {
+        image.fill(qRgb(250, 250, 250));
+        for (int y = 0; y < PixelsHigh; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = y % 7; x < PixelsWide; x += 7)
+                line[x] = x % 2 ? qRgb(200, 0, 0) : qRgb(0, 0, 120);
+        }
+    }
+    const vxGraphics picture = PictData::create(image, 1, 1);
+    for (auto _ : state) {
+        const int distinct = distinctColorsUpTo256(picture);
+        if (distinct <= indexPaletteSize)
+            benchmark::DoNotOptimize(PictData::countColors(picture));
+        benchmark::DoNotOptimize(distinct);
+    }
+}
+
 // A colour picker as the preferences and the colour control build it: 16 columns, the dialog
 // button, the palette filled and the stored colour set.
 void BM_ColorPickerBuildAndFill(benchmark::State &state)
@@ -98,6 +121,11 @@ void BM_ColorPickerBuildAndFill(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_IndexImageNineBands)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexImageModeProbe)
+    ->ArgName("photograph")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorPickerBuildAndFill)->Unit(benchmark::kMillisecond);
 
 // The colour picker is a widget: this program needs a widgets application, offscreen.
