@@ -11,6 +11,7 @@
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
+#include "project/UndoCommands.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesTemplateData.h"
@@ -208,14 +209,16 @@ ColorIndexDialog::ColorIndexDialog(const IndexImageSource &source, QWidget *pare
     : QDialog(parent), ui(new Ui::ColorIndexDialog), source(source)
 {
     ui->setupUi(this);
-    addLayerStep = [](const QString &, const vxGraphics &parent, const vxGraphics &layer) {
-        {
-            DocumentGuard::Hold hold(DocumentGuard::Edit);
-            if (GraphicsGroupData *group = groupOf(parent))
-                group->appendChild(layer);
+    // One undo step on the hub's canvas; without a canvas (nothing to undo on) the layer is
+    // appended under the document guard.
+    addLayerStep = [](const QString &title, const vxGraphics &parent, const vxGraphics &layer) {
+        if (vGLWidget *canvas = vEnvironment::instance()->glWidget()) {
+            canvas->pushUndoCommand(new commAddToModel(title, parent, layer, canvas), true);
+            return;
         }
-        if (vGLWidget *canvas = vEnvironment::instance()->glWidget())
-            canvas->setModified(true);
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        if (GraphicsGroupData *group = groupOf(parent))
+            group->appendChild(layer);
     };
     restoreSettings();
     detectPalette();

@@ -11,27 +11,11 @@
 
 #include <QPushButton>
 #include <QSpinBox>
-#include <QUndoCommand>
 
 // The dialog as the main window opens it: over the selection and active layer of the hub's real
 // canvas, with the layer entering the document as one undo step.
 
 namespace {
-
-// Stands in for the project's add-to-model command.
-class AddLayer : public QUndoCommand
-{
-public:
-    AddLayer(const QString &title, const vxGraphics &parent, const vxGraphics &layer)
-        : QUndoCommand(title), parent(parent), layer(layer)
-    {}
-    void redo() override { groupOf(parent)->appendChild(layer); }
-    void undo() override { groupOf(parent)->removeChild(layer); }
-
-private:
-    vxGraphics parent;
-    vxGraphics layer;
-};
 
 struct CanvasScene
 {
@@ -71,10 +55,6 @@ TEST(ColorIndexCanvasTest, SelectedMeshBecomesOneUndoStep)
     EXPECT_FALSE(dialog.isPaletteMode());
     dialog.findChild<QSpinBox *>(QStringLiteral("colorEdit"))->setValue(3);
     vGLWidget *canvas = scene.canvas.get();
-    dialog.setAddLayerStep(
-        [canvas](const QString &title, const vxGraphics &parent, const vxGraphics &layer) {
-            canvas->pushUndoCommand(new AddLayer(title, parent, layer), true);
-        });
     const int stepsBefore = canvas->undoStack()->count();
     QTest::mouseClick(startOf(dialog), Qt::LeftButton);
 
