@@ -13,6 +13,12 @@
 
 #include <QWindow>
 
+// Readable failures for lists of texts.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 // A shown, active canvas with the selection tool, a page of 200 x 150 points at view scale 2
 // (offset 20, 20) and input that travels through the window system as real input does: press,
 // move and release carry their buttons through QPA and the application's event filter.
