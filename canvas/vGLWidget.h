@@ -63,6 +63,7 @@ public:
     bool accumulateSelection() override;
     vxGraphics selectionGroup(bool topOnly) override;
     bool isPainting() const override { return painters.load(std::memory_order_acquire) > 0; }
+    bool isInteracting() const override { return documentHeldForDrag; }
 
     vxGraphics background() const { return pageBackground; }
     vxGraphics activeTool() const { return tool; }
