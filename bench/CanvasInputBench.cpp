@@ -292,7 +292,8 @@ BENCHMARK(BM_FirstDragStepDuringPass)
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "CanvasInputBench needs a display with OpenGL: run it under xvfb-run\n");
+        std::fprintf(stderr,
+                     "CanvasInputBench needs a display with OpenGL: run it under xvfb-run\n");
         return 0;
     }
     QApplication app(argc, argv);

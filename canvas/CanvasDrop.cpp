@@ -33,8 +33,7 @@ QObject *sourceOf(const QDropEvent *event)
 bool isOurItemDrag(const QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
-    return data && data->hasFormat(ItemListFormat) &&
-           vGLWidget::acceptsDropSource(sourceOf(event));
+    return data && data->hasFormat(ItemListFormat) && vGLWidget::acceptsDropSource(sourceOf(event));
 }
 
 } // namespace

@@ -12,10 +12,42 @@ constexpr int ObjectIdRole = 266;
 // More roles than any view's item carries.
 constexpr quint32 MaxRoles = 1024;
 
-bool nestsValues(quint32 type)
+// The value types an item's roles may hold. Lists, maps, polygons, regions, brushes and the like
+// are refused: their readers nest without bound or reserve room for any count the bytes claim
+// (a font reserves for its list of family names).
+bool isReadableValue(quint32 type)
 {
-    return type == QMetaType::QVariantList || type == QMetaType::QVariantMap ||
-           type == QMetaType::QVariantHash || type >= QMetaType::User;
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QUrl:
+    case QMetaType::QSize:
+    case QMetaType::QSizeF:
+    case QMetaType::QPoint:
+    case QMetaType::QPointF:
+    case QMetaType::QRect:
+    case QMetaType::QRectF:
+    case QMetaType::QColor:
+    // Item views carry their icons in the decoration role.
+    case QMetaType::QIcon:
+    case QMetaType::QPixmap:
+    case QMetaType::QImage:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // One item's role map; false on damage.
@@ -32,7 +64,7 @@ bool readRoles(QDataStream &in, QBuffer &buffer, int &kind, quint32 &objectId)
         const qint64 start = buffer.pos();
         quint32 type = 0;
         in >> type;
-        if (in.status() != QDataStream::Ok || nestsValues(type))
+        if (in.status() != QDataStream::Ok || !isReadableValue(type))
             return false;
         buffer.seek(start);
         QVariant value;

@@ -14,6 +14,6 @@ struct DroppedItem
 constexpr int MaxDroppedItems = 1000;
 
 // Reads at most maxItems items and stops at the first damaged one (the items before it are
-// kept). Role values that hold lists or maps are refused as damage: nothing the views drag
-// carries them, and their reading nests without bound.
+// kept). Role values of types the views never drag (lists, maps, fonts, polygons and the like,
+// whose readers nest without bound or trust the counts they read) count as damage.
 QList<DroppedItem> decodeItemPayload(const QByteArray &payload, int maxItems = MaxDroppedItems);

@@ -149,8 +149,7 @@ bool SelectionToolData::objectAt(const QPointF &scenePoint, vxGraphics &out) con
     if (c->hasSingleSelection() && isInsideFreeMesh(c->firstSelected(), mesh) && mesh->visible &&
         !GraphicsBaseData::isLockedInTree(mesh)) {
         bool invertible = false;
-        const QTransform toMesh =
-            baseOf(mesh)->transformUpTo(vxGraphics()).inverted(&invertible);
+        const QTransform toMesh = baseOf(mesh)->transformUpTo(vxGraphics()).inverted(&invertible);
         if (invertible && FreeMeshData::hitsImage(mesh, toMesh.map(scenePoint))) {
             out = mesh;
             return true;
@@ -194,8 +193,8 @@ void SelectionToolData::dragStarted(const vCanvasEvent &event)
         return;
     emit hub()->breakRender();
     cloneFlag = false;
-    if (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                             Qt::MetaModifier)) {
+    if (event.modifiers() &
+        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         cloneFlag = true;
         showSelectorCursor(true);
     }

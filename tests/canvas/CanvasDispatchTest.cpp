@@ -136,7 +136,7 @@ struct Dispatch : InputCanvas
 TEST(CanvasDispatch, PressAndReleaseWithoutAMoveIsAClickForTheFirstAcceptingControl)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     page.useProbe();
     page.addProbeControl("first", false, false);
     page.addProbeControl("second", false, true);
@@ -149,7 +149,7 @@ TEST(CanvasDispatch, PressAndReleaseWithoutAMoveIsAClickForTheFirstAcceptingCont
 TEST(CanvasDispatch, WithoutAnAcceptingControlTheToolTakesTheClickAndTheDoubleClick)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     page.useProbe();
     page.addProbeControl("c", false, false);
     page.hoverTo(QPoint(100, 100));
@@ -161,37 +161,38 @@ TEST(CanvasDispatch, WithoutAnAcceptingControlTheToolTakesTheClickAndTheDoubleCl
 TEST(CanvasDispatch, AnyMoveBetweenPressAndReleaseMeansNoClick)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     ProbeTool *tool = page.useProbe();
     tool->drags = false;
     page.hoverTo(QPoint(100, 100));
     page.drag(QPoint(100, 100), QPoint(130, 100), {}, 3);
     // Nobody took the drag on the first move: only plain moves follow, and no click.
-    EXPECT_EQ(only(page.log, "tool"), Log({"tool acceptsDrag", "tool mouseMoved",
-                                           "tool mouseMoved", "tool mouseMoved"}));
+    EXPECT_EQ(only(page.log, "tool"),
+              Log({"tool acceptsDrag", "tool mouseMoved", "tool mouseMoved", "tool mouseMoved"}));
 }
 
 TEST(CanvasDispatch, TheGrabberIsChosenOnceAndEveryStepIsPrecededByARenderBreak)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     page.useProbe();
     page.hoverTo(QPoint(100, 100));
     page.drag(QPoint(100, 100), QPoint(130, 100), {}, 3);
-    EXPECT_EQ(page.log, Log({"tool acceptsDrag", "tool dragStarted", "break", "tool dragMoved",
-                             "break", "tool dragMoved", "break", "tool dragMoved",
-                             "tool dragFinished"}));
+    EXPECT_EQ(page.log,
+              Log({"tool acceptsDrag", "tool dragStarted", "break", "tool dragMoved", "break",
+                   "tool dragMoved", "break", "tool dragMoved", "tool dragFinished"}));
 }
 
 TEST(CanvasDispatch, ControlsAreAskedForDragsOnlyWithTheSelectionTool)
 {
-    const struct {
+    const struct
+    {
         int toolType;
         bool controlAsked;
     } cases[] = {{4, false}, {1, true}};
     for (const auto &c : cases) {
         Dispatch page;
-        ASSERT_TRUE(page.canvas.exposed && page.active);
+        ASSERT_TRUE(page.canvas.exposed);
         page.useProbe(c.toolType);
         page.addProbeControl("frame", true, false);
         page.hoverTo(QPoint(100, 100));
@@ -212,7 +213,7 @@ TEST(CanvasDispatch, ControlsAreAskedForDragsOnlyWithTheSelectionTool)
 TEST(CanvasDispatch, TheRightButtonIsNotDispatched)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     page.useProbe();
     page.hoverTo(QPoint(100, 100));
     page.press(QPoint(100, 100), {}, Qt::RightButton);
@@ -223,7 +224,7 @@ TEST(CanvasDispatch, TheRightButtonIsNotDispatched)
 TEST(CanvasDispatch, AnOpenContextMenuDropsTheGrabberWithoutFinishingTheDrag)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     page.useProbe();
     page.hoverTo(QPoint(100, 100));
     page.press(QPoint(100, 100));
@@ -236,8 +237,8 @@ TEST(CanvasDispatch, AnOpenContextMenuDropsTheGrabberWithoutFinishingTheDrag)
     EXPECT_FALSE(page.canvas->isDragging());
     EXPECT_FALSE(page.canvas->dragGrabber());
     EXPECT_FALSE(DocumentGuard::instance().isHeld());
-    EXPECT_EQ(only(page.log, "tool"), Log({"tool acceptsDrag", "tool dragStarted",
-                                           "tool dragMoved"}));
+    EXPECT_EQ(only(page.log, "tool"),
+              Log({"tool acceptsDrag", "tool dragStarted", "tool dragMoved"}));
     // The next press starts afresh.
     page.click(QPoint(100, 100));
     EXPECT_TRUE(page.log.contains("tool clicked"));
@@ -246,7 +247,7 @@ TEST(CanvasDispatch, AnOpenContextMenuDropsTheGrabberWithoutFinishingTheDrag)
 TEST(CanvasDispatch, KeysGoToTheToolThenTheModelAndTheReleaseToTheAcceptor)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     ProbeTool *tool = page.useProbe();
     tool->keys = true;
     QTest::keyClick(page.canvas.get(), Qt::Key_A);
@@ -269,7 +270,7 @@ TEST(CanvasDispatch, KeysGoToTheToolThenTheModelAndTheReleaseToTheAcceptor)
 TEST(CanvasDispatch, KeysOfOtherWidgetsStayTheirs)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed && page.focus());
     const vxGraphics mesh = page.addMesh(QRectF(10, 10, 50, 40));
     page.canvas->selectObjects({mesh}, true);
     ProbeTool *tool = page.useProbe(1);
@@ -277,9 +278,8 @@ TEST(CanvasDispatch, KeysOfOtherWidgetsStayTheirs)
 
     QLineEdit edit;
     edit.show();
-    edit.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
-    edit.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    ASSERT_TRUE(InputCanvas::focusOn(&edit));
     QTest::keyClick(&edit, Qt::Key_X);
     QTest::keyClick(&edit, Qt::Key_Space);
     QTest::keyClick(&edit, Qt::Key_Y);
@@ -296,7 +296,7 @@ TEST(CanvasDispatch, KeysOfOtherWidgetsStayTheirs)
 TEST(CanvasDispatch, SpaceHeldPansWithTheHandAndItsReleaseMakesANewToolOfTheSavedType)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed && page.focus());
     const vxGraphics before = page.canvas->activeTool();
     ASSERT_EQ(before->classId(), 1u);
 
@@ -333,7 +333,7 @@ TEST(CanvasDispatch, SpaceHeldPansWithTheHandAndItsReleaseMakesANewToolOfTheSave
 TEST(CanvasDispatch, NoTemporaryToolWhileAPanelEditsOrWithoutFocus)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed && page.focus());
     const vxGraphics tool = page.canvas->activeTool();
     vEnvironment::instance()->setPanelEditing(true);
     QTest::keyClick(page.canvas.get(), Qt::Key_Space);
@@ -348,12 +348,13 @@ TEST(CanvasDispatch, NoTemporaryToolWhileAPanelEditsOrWithoutFocus)
 TEST(CanvasDispatch, TabAndShiftTabWalkTheSiblingsWithWrap)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed && page.focus());
     const vxGraphics a = page.addMesh(QRectF(10, 10, 20, 20));
     const vxGraphics b = page.addMesh(QRectF(40, 10, 20, 20));
     const vxGraphics c = page.addMesh(QRectF(70, 10, 20, 20));
     page.canvas->selectObjects({a}, true);
-    const struct {
+    const struct
+    {
         Qt::Key key;
         vxGraphics expected;
     } steps[] = {{Qt::Key_Tab, c}, {Qt::Key_Tab, b}, {Qt::Key_Backtab, c}, {Qt::Key_Backtab, a}};
@@ -368,7 +369,7 @@ TEST(CanvasDispatch, TabAndShiftTabWalkTheSiblingsWithWrap)
 TEST(CanvasDispatch, EscapeRemovesEditControlsAndTheNextClearsTheSelection)
 {
     Dispatch page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed && page.focus());
     const vxGraphics a = page.addMesh(QRectF(10, 10, 20, 20));
     page.canvas->selectObjects({a}, true);
     page.addProbeControl("other", false, false);

@@ -143,7 +143,8 @@ TEST(CanvasDrop, DragsFromElsewhereAreRefused)
     std::unique_ptr<QMimeData> items1(items.dragOf({0}));
     std::unique_ptr<QMimeData> items2(items.dragOf({0}));
     std::unique_ptr<QMimeData> items3(items.dragOf({0}));
-    const struct {
+    const struct
+    {
         QObject *source;
         QMimeData *data;
         const char *what;
@@ -197,6 +198,14 @@ TEST(DropPayload, DamageStopsTheReadingAndKeepsWhatCameBefore)
         out << 0 << 0 << roles;
     }
     EXPECT_TRUE(decodeItemPayload(whole + nested).size() == 2);
+    // A list of names that claims more entries than any memory holds: refused unread.
+    QByteArray claims;
+    {
+        QDataStream out(&claims, QIODevice::WriteOnly);
+        out << 0 << 0 << quint32(1) << 500 << quint32(QMetaType::QStringList) << qint8(0)
+            << quint32(0xfffffff0u);
+    }
+    EXPECT_EQ(decodeItemPayload(whole + claims).size(), 2);
     // A role count no item has.
     QByteArray huge;
     {

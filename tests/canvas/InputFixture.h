@@ -11,6 +11,7 @@
 #include "panels/CanvasToolServices.h"
 #include "templates/LinearStrokesTemplateData.h"
 
+#include <QApplication>
 #include <QWindow>
 
 // Readable failures for lists of texts.
@@ -32,10 +33,25 @@ struct InputCanvas
         canvas->setDocument(document);
         canvas->setViewTransform(QTransform(2, 0, 0, 2, 20, 20));
         canvas->setToolByType(1);
-        canvas->activateWindow();
-        active = QTest::qWaitForWindowActive(canvas.get());
-        canvas->setFocus();
+        focus();
     }
+
+    // Makes the canvas the focus of the active window. Test programs running side by side on one
+    // display take the window system's focus from each other, so a window that does not get it
+    // in time is made active in Qt alone.
+    static bool focusOn(QWidget *widget)
+    {
+        for (int i = 0; i < 3 && QApplication::activeWindow() != widget->window(); ++i) {
+            widget->activateWindow();
+            if (QTest::qWaitForWindowActive(widget->window(), 1000))
+                break;
+        }
+        if (QApplication::activeWindow() != widget->window())
+            QApplication::setActiveWindow(widget->window());
+        widget->setFocus();
+        return widget->hasFocus();
+    }
+    bool focus() { return focusOn(canvas.get()); }
 
     // A free mesh over the rectangle with one linear template, appended to the model.
     vxGraphics addMesh(const QRectF &rect, const QString &caption = QString(),
@@ -101,5 +117,4 @@ struct InputCanvas
     ShownCanvas canvas;
     vxGraphics document;
     vxGraphics model;
-    bool active = false;
 };

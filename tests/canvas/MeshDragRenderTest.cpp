@@ -63,7 +63,7 @@ struct RenderedForm : InputCanvas
 TEST(MeshDragRender, TheFormMovesOnceAndItsStrokesFollowThePointer)
 {
     RenderedForm page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     page.processor.onStartRendering(false);
     ASSERT_TRUE(page.waitForPasses(1));
     const int before = page.leftInk(page.canvas.grab(QStringLiteral("mesh_drag_before")));

@@ -11,11 +11,12 @@ TEST(SelectionCursor, PicksItsImageByTheScreenRatio)
 {
     const qreal ratio = qGuiApp->devicePixelRatio();
     const QByteArray expected = qgetenv("TESSARIN_EXPECTED_RATIO");
-    if (!expected.isEmpty())
+    if (!expected.isEmpty()) {
         ASSERT_DOUBLE_EQ(ratio, expected.toDouble());
+    }
     const bool doubled = ratio == 2.0;
-    for (const QString name : {QStringLiteral("selector_cursor"),
-                               QStringLiteral("selector_clone_cursor")}) {
+    for (const QString &name :
+         {QStringLiteral("selector_cursor"), QStringLiteral("selector_clone_cursor")}) {
         const QString path = AbstractToolData::cursorPath(name, true);
         EXPECT_EQ(path.endsWith(QLatin1String("@2x.png")), doubled) << qPrintable(path);
         const QPixmap image(path);
@@ -24,7 +25,8 @@ TEST(SelectionCursor, PicksItsImageByTheScreenRatio)
         const QCursor cursor = AbstractToolData::loadCursor(name, true, false);
         EXPECT_EQ(cursor.hotSpot(), QPoint(0, 0));
     }
-    const QCursor hand = AbstractToolData::loadCursor(QStringLiteral("open_hand_cursor"), false, true);
+    const QCursor hand =
+        AbstractToolData::loadCursor(QStringLiteral("open_hand_cursor"), false, true);
     EXPECT_EQ(hand.pixmap().size(), QSize(16, 16));
     EXPECT_EQ(hand.hotSpot(), QPoint(8, 8));
 }
@@ -40,8 +42,9 @@ TEST(SelectionCursor, RatiosTwoAndOneAndAHalfInProcessesOfTheirOwn)
         environment.insert(QStringLiteral("TESSARIN_EXPECTED_RATIO"), QString::fromLatin1(factor));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=SelectionCursor.PicksItsImageByTheScreenRatio")});
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=SelectionCursor.PicksItsImageByTheScreenRatio")});
         ASSERT_TRUE(child.waitForFinished(60000)) << factor;
         const QByteArray output = child.readAll();
         EXPECT_EQ(child.exitCode(), 0) << factor << "\n" << output.toStdString();

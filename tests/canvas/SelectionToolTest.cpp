@@ -52,7 +52,7 @@ struct TwoForms : InputCanvas
 TEST(SelectionToolInput, ClickSelectsAndShiftClickAdds)
 {
     TwoForms page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     page.click(page.at({30, 30}));
     EXPECT_EQ(page.selected(), QList<vxGraphics>({page.a}));
     page.click(page.at({120, 30}), Qt::ShiftModifier);
@@ -67,7 +67,7 @@ TEST(SelectionToolInput, ClickSelectsAndShiftClickAdds)
 TEST(SelectionToolInput, ClickOnEmptyClosesEditControlsBeforeDeselecting)
 {
     TwoForms page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed && page.focus());
     page.click(page.at({30, 30}));
     ASSERT_EQ(page.selected().size(), 1);
     page.canvas->addControl(InertControl::create(AbstractToolData::TransformFrameControl));
@@ -85,7 +85,7 @@ TEST(SelectionToolInput, ClickOnEmptyClosesEditControlsBeforeDeselecting)
 TEST(SelectionToolInput, DragMovesTheFormAsOneUndoStep)
 {
     TwoForms page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     const QRectF before = InputCanvas::boundsOf(page.a);
     page.drag(page.at({30, 30}), page.at({30, 30}) + QPoint(60, 0));
 
@@ -110,7 +110,7 @@ TEST(SelectionToolInput, DragMovesTheFormAsOneUndoStep)
 TEST(SelectionToolInput, DraggingASelectedFormMovesTheWholeSelection)
 {
     TwoForms page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     page.click(page.at({30, 30}));
     page.click(page.at({120, 30}), Qt::ShiftModifier);
     page.drag(page.at({120, 30}), page.at({120, 30}) + QPoint(0, 40));
@@ -124,7 +124,7 @@ TEST(SelectionToolInput, DraggingASelectedFormMovesTheWholeSelection)
 TEST(SelectionToolInput, RubberBandSelectsWhatItContainsOrWithShiftWhatItTouches)
 {
     TwoForms page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     const vxGraphics c = page.addMesh(QRectF(10, 80, 40, 30));
     page.click(page.at({120, 30}));
     ASSERT_EQ(page.selected(), QList<vxGraphics>({page.b}));
@@ -142,7 +142,7 @@ TEST(SelectionToolInput, RubberBandSelectsWhatItContainsOrWithShiftWhatItTouches
 TEST(SelectionToolInput, TheRubberBandIsShownWhileTheButtonIsHeld)
 {
     TwoForms page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     page.press(page.at({70, 60}));
     page.move(page.at({75, 65}));
     page.move(page.at({90, 100}));
@@ -167,7 +167,7 @@ TEST(SelectionToolInput, TheRubberBandIsShownWhileTheButtonIsHeld)
 TEST(SelectionToolInput, EscapeDuringARubberBandLeavesTheSelectionAlone)
 {
     TwoForms page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     page.click(page.at({120, 30}));
     page.press(page.at({5, 5}));
     page.move(page.at({10, 10}));
@@ -183,7 +183,7 @@ TEST(SelectionToolInput, EscapeDuringARubberBandLeavesTheSelectionAlone)
 TEST(SelectionToolInput, NoRenderPassRunsOnTheDocumentDuringADrag)
 {
     TwoForms page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     page.press(page.at({30, 30}));
     page.move(page.at({35, 30}));
     // Workers wait at the door until the drag ends.
@@ -201,7 +201,7 @@ TEST(SelectionToolInput, NoRenderPassRunsOnTheDocumentDuringADrag)
 TEST(SelectionToolInput, GrabbedTemplateMovesItsGroupUnselected)
 {
     InputCanvas page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     const vxGraphics mesh = page.addMesh(QRectF(10, 10, 50, 40), QStringLiteral("form"));
     const vxGraphics templ = groupOf(mesh)->childAt(0);
     page.canvas->selectObjects({templ}, true);
@@ -222,7 +222,7 @@ TEST(SelectionToolInput, GrabbedTemplateMovesItsGroupUnselected)
 TEST(SelectionToolInput, DragInsideASelectedSectionMovesEachGroupOnce)
 {
     InputCanvas page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     const vxGraphics section = LrSectionData::create(QStringLiteral("layer"));
     {
         DocumentGuard::Hold hold;
@@ -246,7 +246,7 @@ TEST(SelectionToolInput, DragInsideASelectedSectionMovesEachGroupOnce)
 TEST(SelectionToolInput, ANonEditableCandidateEndsTheDragSet)
 {
     InputCanvas page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     const vxGraphics a = page.addMesh(QRectF(10, 10, 50, 40));
     const vxGraphics b = page.addMesh(QRectF(100, 10, 50, 40));
     const vxGraphics c = page.addMesh(QRectF(10, 80, 40, 30));
@@ -263,7 +263,7 @@ TEST(SelectionToolInput, ANonEditableCandidateEndsTheDragSet)
 TEST(SelectionToolInput, AnEmptyDragSetStillRecordsAStep)
 {
     InputCanvas page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     const vxGraphics a = page.addMesh(QRectF(10, 10, 50, 40));
     StrokesGroupData::fromHandle(a)->enbl_move = false;
     page.canvas->selectObjects({a}, true);
@@ -276,7 +276,7 @@ TEST(SelectionToolInput, AnEmptyDragSetStillRecordsAStep)
 TEST(SelectionToolInput, AnObjectThatRecordsNoMovesIsMovedWithoutAStep)
 {
     InputCanvas page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     const vxGraphics a = page.addMesh(QRectF(10, 10, 50, 40), QStringLiteral("hidden"));
     a.as<GraphicsBaseData>()->userFlag = false;
     page.drag(page.at({30, 30}), page.at({30, 30}) + QPoint(40, 0));
@@ -287,7 +287,7 @@ TEST(SelectionToolInput, AnObjectThatRecordsNoMovesIsMovedWithoutAStep)
 TEST(SelectionToolInput, AModifiedDragShowsTheCloneCursorAndMovesOnly)
 {
     TwoForms page;
-    ASSERT_TRUE(page.canvas.exposed && page.active);
+    ASSERT_TRUE(page.canvas.exposed);
     const QPoint from = page.at({30, 30});
     page.press(from, Qt::AltModifier);
     page.move(from + QPoint(4, 0), Qt::AltModifier);

@@ -1,5 +1,5 @@
-#include "model/GraphicsBaseData.h"
 #include "panels/SelectionFrameData.h"
+#include "model/GraphicsBaseData.h"
 
 #include <QImage>
 #include <QPainter>
@@ -9,7 +9,8 @@
 
 TEST(SelectionFrame, ColourComesFromTheSettingsOrFallsBackToTheDefault)
 {
-    const struct {
+    const struct
+    {
         QVariant stored; // invalid: the key is missing
         QColor expected;
     } cases[] = {
@@ -28,7 +29,8 @@ TEST(SelectionFrame, ColourComesFromTheSettingsOrFallsBackToTheDefault)
                 store.remove(QStringLiteral("frame_color"));
         }
         const vxGraphics frame = SelectionFrameData::create(nullptr);
-        EXPECT_EQ(SelectionFrameData::of(frame)->penColor, c.expected) << qPrintable(c.stored.toString());
+        EXPECT_EQ(SelectionFrameData::of(frame)->penColor, c.expected)
+            << qPrintable(c.stored.toString());
     }
     QSettings(QStringLiteral("tessarin_config"), QString()).remove(QStringLiteral("frame_color"));
 }
