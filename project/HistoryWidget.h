@@ -2,6 +2,7 @@
 
 #include <QItemDelegate>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,7 +49,8 @@ private slots:
 
 private:
     QVBoxLayout *form = nullptr;
-    vGLWidget *canvas;
+    // The dock takes the widget from the canvas, so the canvas may go first.
+    QPointer<vGLWidget> canvas;
     QUndoView *view = nullptr;
     HistoryWidgetDelegate *delegate = nullptr;
     QTimer refreshTimer;

@@ -10,6 +10,7 @@
 #include "strokes/StrokesTemplateData.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -185,6 +186,19 @@ commSetProperty::commSetProperty(const QString &text, const Value &given,
         sideEffects.record(list);
 }
 
+commSetProperty::~commSetProperty()
+{
+    QVector<vxGraphics> held = objects.toVector() + selection.toVector();
+    for (const Value &v : qAsConst(oldValues))
+        held << v.object;
+    objects.clear();
+    selection.clear();
+    oldValues.clear();
+    newValues.clear();
+    sideEffects.takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
 void commSetProperty::write(const Value &value)
 {
     if (!value.object)
@@ -228,6 +242,21 @@ commEditProperties::commEditProperties(const QString &text, int code,
                                        const QList<TGraphicsBase> &objects, vGLWidget *canvas)
     : UndoCommandFrame(text, canvas), code(code), objects(objects)
 {}
+
+commEditProperties::~commEditProperties()
+{
+    QVector<vxGraphics> held =
+        objects.toVector() + selectionBefore.toVector() + selectionAfter.toVector();
+    for (SnapshotMap *map : {&before, &after}) {
+        for (auto &entry : *map)
+            entry.second->takeHandles(held);
+        map->clear();
+    }
+    objects.clear();
+    selectionBefore.clear();
+    selectionAfter.clear();
+    releaseDetachedObjects(std::move(held));
+}
 
 void commEditProperties::recordInto(SnapshotMap &map, const vxGraphics &object)
 {
@@ -308,6 +337,18 @@ commAddToModel::commAddToModel(const QString &text, int index, const vxGraphics 
     : UndoCommandFrame(text, canvas), index(index), parent(parent), objects({object})
 {}
 
+commAddToModel::~commAddToModel()
+{
+    // An object added and then undone is freed with the command.
+    QVector<vxGraphics> held = objects.toVector() + selection.toVector();
+    held << parent << strokesGroup;
+    objects.clear();
+    selection.clear();
+    parent.reset();
+    strokesGroup.reset();
+    releaseDetachedObjects(std::move(held));
+}
+
 void commAddToModel::redoChange()
 {
     if (!selectionRecorded) {
@@ -373,6 +414,15 @@ commDelete::commDelete(const QString &text, const vxGraphics &group, vGLWidget *
         parents.insert(serial, parent);
         indexes.insert(serial, baseOf(parent)->indexOf(object));
     }
+}
+
+commDelete::~commDelete()
+{
+    // Deleted objects are freed with the command that deleted them.
+    QVector<vxGraphics> held = objects.toVector() + parents.values().toVector();
+    objects.clear();
+    parents.clear();
+    releaseDetachedObjects(std::move(held));
 }
 
 void commDelete::redoChange()
@@ -469,6 +519,21 @@ commGroupObjects::commGroupObjects(const QString &text, const QList<TGraphicsBas
         layerIndex = 0;
 }
 
+commGroupObjects::~commGroupObjects()
+{
+    QVector<vxGraphics> held = objects.toVector();
+    for (const Record &r : qAsConst(records))
+        held << r.parent;
+    held << newLayer << commonParent << model;
+    objects.clear();
+    records.clear();
+    newLayer.reset();
+    commonParent.reset();
+    model.reset();
+    structure.reset();
+    releaseDetachedObjects(std::move(held));
+}
+
 void commGroupObjects::redoChange()
 {
     grouped = false;
@@ -544,6 +609,16 @@ commUngroupObjects::commUngroupObjects(const QString &text, const vxGraphics &la
     index = layerParent ? baseOf(layerParent)->indexOf(layer) : -1;
 }
 
+commUngroupObjects::~commUngroupObjects()
+{
+    QVector<vxGraphics> held = children.toVector();
+    held << layer << layerParent;
+    children.clear();
+    layer.reset();
+    layerParent.reset();
+    releaseDetachedObjects(std::move(held));
+}
+
 void commUngroupObjects::redoChange()
 {
     if (!layerParent || !groupOf(layerParent) || !groupOf(layer))
@@ -596,6 +671,18 @@ commReorderObjects::commReorderObjects(const QString &text, const vxGraphics &ta
         const vxGraphics parent = baseOf(object)->parent();
         records.append({parent ? baseOf(parent)->indexOf(object) : -1, object, parent});
     }
+}
+
+commReorderObjects::~commReorderObjects()
+{
+    QVector<vxGraphics> held = objects.toVector();
+    for (const Record &r : qAsConst(records))
+        held << r.object << r.parent;
+    held << target;
+    objects.clear();
+    records.clear();
+    target.reset();
+    releaseDetachedObjects(std::move(held));
 }
 
 void commReorderObjects::redoChange()
@@ -656,6 +743,17 @@ commChangeObject::commChangeObject(const QString &text, const vxGraphics &object
         selection = selectedObjects(canvas);
 }
 
+commChangeObject::~commChangeObject()
+{
+    QVector<vxGraphics> held = selection.toVector();
+    held << object;
+    before.takeHandles(held);
+    after.takeHandles(held);
+    selection.clear();
+    object.reset();
+    releaseDetachedObjects(std::move(held));
+}
+
 void commChangeObject::storeAfterState()
 {
     after.record(object);
@@ -699,6 +797,15 @@ void RecordedObjects::record(const QList<TGraphicsBase> &objects)
     }
 }
 
+void RecordedObjects::takeHandles(QVector<vxGraphics> &out)
+{
+    for (auto &entry : snapshots) {
+        out << entry.first;
+        entry.second->takeHandles(out);
+    }
+    snapshots.clear();
+}
+
 void RecordedObjects::restore() const
 {
     for (const auto &entry : snapshots)
@@ -740,6 +847,15 @@ commChangeTransformation::commChangeTransformation(const QString &text, const vx
     : commChangeTransformation(text, QList<TGraphicsBase>{object}, transform, canvas, parent)
 {}
 
+commChangeTransformation::~commChangeTransformation()
+{
+    QVector<vxGraphics> held = objects.toVector();
+    objects.clear();
+    singular.takeHandles(held);
+    pictures.takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
 void commChangeTransformation::redoChange()
 {
     pictures = picturesBelow(objects);
@@ -771,6 +887,17 @@ commApplyTransform::commApplyTransform(const QString &text, const QList<TGraphic
         singular.record(objects);
 }
 
+commApplyTransform::~commApplyTransform()
+{
+    // The group only lends the objects its transform operation: when it goes, the objects are
+    // not being removed from anything.
+    QVector<vxGraphics> held = groupOf(group)->childList();
+    groupOf(group)->clear();
+    singular.takeHandles(held);
+    pictures.takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
 void commApplyTransform::redoChange()
 {
     pictures = picturesBelow(groupOf(group)->childList().toList());
@@ -799,6 +926,15 @@ commChangeSourcePict::commChangeSourcePict(const QString &text, const vxGraphics
     // to inheriting, not give it the inherited picture as its own.
     if (isSectionLayer(section))
         oldPicture = static_cast<LrSectionData *>(section.data())->ownSourcePict();
+}
+
+commChangeSourcePict::~commChangeSourcePict()
+{
+    QVector<vxGraphics> held{section, oldPicture, newPicture};
+    section.reset();
+    oldPicture.reset();
+    newPicture.reset();
+    releaseDetachedObjects(std::move(held));
 }
 
 void commChangeSourcePict::redoChange()

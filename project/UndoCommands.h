@@ -45,6 +45,7 @@ public:
     void record(const QList<TGraphicsBase> &objects);
     void restore() const;
     bool isEmpty() const { return snapshots.empty(); }
+    void takeHandles(QVector<vxGraphics> &out);
 
 private:
     std::vector<std::pair<vxGraphics, std::unique_ptr<UndoSnapshot>>> snapshots;
@@ -60,6 +61,7 @@ public:
                     const QList<TGraphicsBase> &objects, vGLWidget *canvas);
     commSetProperty(const QString &text, quint32 propertyId, double value,
                     const QList<TGraphicsBase> &objects, vGLWidget *canvas);
+    ~commSetProperty() override;
     int id() const override { return 27; }
 
     enum Kind { DoubleKind = 1, IntKind = 2, VariantKind = 3 };
@@ -99,6 +101,7 @@ class commEditProperties : public UndoCommandFrame
 public:
     commEditProperties(const QString &text, int code, const QList<TGraphicsBase> &objects,
                        vGLWidget *canvas);
+    ~commEditProperties() override;
     int id() const override { return code; }
     QList<TGraphicsBase> recordedObjects() const { return objects; }
 
@@ -126,6 +129,7 @@ public:
                    vGLWidget *canvas);
     commAddToModel(const QString &text, int index, const vxGraphics &parent,
                    const vxGraphics &object, vGLWidget *canvas);
+    ~commAddToModel() override;
     int id() const override { return 4; }
 
 protected:
@@ -146,6 +150,7 @@ class commDelete : public UndoCommandFrame
 {
 public:
     commDelete(const QString &text, const vxGraphics &group, vGLWidget *canvas);
+    ~commDelete() override;
     int id() const override { return 3; }
     bool isEmpty() const { return objects.isEmpty(); }
 
@@ -164,6 +169,7 @@ class commGroupObjects : public UndoCommandFrame
 {
 public:
     commGroupObjects(const QString &text, const QList<TGraphicsBase> &objects, vGLWidget *canvas);
+    ~commGroupObjects() override;
     int id() const override { return 1; }
     vxGraphics layer() const { return newLayer; }
 
@@ -192,6 +198,7 @@ class commUngroupObjects : public UndoCommandFrame
 {
 public:
     commUngroupObjects(const QString &text, const vxGraphics &layer, vGLWidget *canvas);
+    ~commUngroupObjects() override;
     int id() const override { return 2; }
 
 protected:
@@ -211,6 +218,7 @@ class commReorderObjects : public UndoCommandFrame
 public:
     commReorderObjects(const QString &text, const vxGraphics &target,
                        const QList<TGraphicsBase> &objects, int position, vGLWidget *canvas);
+    ~commReorderObjects() override;
     int id() const override { return 1; }
 
 protected:
@@ -235,6 +243,7 @@ class commChangeObject : public UndoCommandFrame
 {
 public:
     commChangeObject(const QString &text, const vxGraphics &object, vGLWidget *canvas);
+    ~commChangeObject() override;
     int id() const override { return 38; }
     void storeAfterState();
 
@@ -260,6 +269,7 @@ public:
     commChangeTransformation(const QString &text, const vxGraphics &object,
                              const QTransform &transform, vGLWidget *canvas,
                              QUndoCommand *parent = nullptr);
+    ~commChangeTransformation() override;
     int id() const override { return 25; }
 
 protected:
@@ -281,6 +291,7 @@ class commApplyTransform : public UndoCommandFrame
 public:
     commApplyTransform(const QString &text, const QList<TGraphicsBase> &objects,
                        const QTransform &transform, vGLWidget *canvas);
+    ~commApplyTransform() override;
 
 protected:
     void undoChange() override;
@@ -299,6 +310,7 @@ class commChangeSourcePict : public UndoCommandFrame
 public:
     commChangeSourcePict(const QString &text, const vxGraphics &section, const vxGraphics &picture,
                          vGLWidget *canvas);
+    ~commChangeSourcePict() override;
     int id() const override { return 30; }
 
 protected:

@@ -85,7 +85,13 @@ bool UndoPayloadBudget::spill(UndoPayload *payload)
             spillFailed = true;
             return false;
         }
+#ifdef Q_OS_UNIX
+        // The open file stays usable without its name, and nothing is left behind on a crash
+        // or at exit (the budget itself is never destroyed).
+        QFile::remove(file->fileName());
+#endif
         spillFile = std::move(file);
+        qAddPostRoutine([] { instance().spillFile.reset(); });
     }
     if (!spillFile->seek(spillEnd) || spillFile->write(payload->data) != payload->data.size()) {
         appendLog(QStringLiteral("Can't write file %1:\n%2.")
@@ -104,7 +110,7 @@ bool UndoPayloadBudget::spill(UndoPayload *payload)
 QByteArray UndoPayloadBudget::unspill(const UndoPayload *payload)
 {
     QByteArray bytes;
-    if (!spillFile || !spillFile->seek(payload->spillOffset)) {
+    if (!spillFile || !spillFile->isOpen() || !spillFile->seek(payload->spillOffset)) {
         appendLog(QStringLiteral("Can't read the undo history's spill file."));
         return bytes;
     }

@@ -12,6 +12,8 @@
 #include <QDomDocument>
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 // Slot numbers of the pictures a snapshot keeps by handle; template entries are their link ids.
@@ -86,6 +88,83 @@ void PictureSlots::restore() const
         }
         }
     }
+}
+
+namespace {
+
+// The children and owned parts that point back at the object.
+QVector<vxGraphics> partsLinkedBack(const vxGraphics &object)
+{
+    QVector<vxGraphics> parts;
+    auto *base = dynamic_cast<GraphicsBaseData *>(object.data());
+    if (!base)
+        return parts;
+    auto add = [&](const vxGraphics &part) {
+        auto *partBase = part ? dynamic_cast<GraphicsBaseData *>(part.data()) : nullptr;
+        if (partBase && partBase->parent() == object && !parts.contains(part))
+            parts.append(part);
+    };
+    if (const GraphicsGroupData *group = groupOf(object)) {
+        for (const vxGraphics &child : group->childList())
+            add(child);
+    }
+    base->forEachOwned(add);
+    return parts;
+}
+
+// Only the holder's one handle and the links of its own parts refer to the object.
+bool heldOnlyBy(const vxGraphics &object, int holderHandles)
+{
+    return object->ref.loadRelaxed() == holderHandles + partsLinkedBack(object).size();
+}
+
+void cutLinksBack(const vxGraphics &object)
+{
+    const QVector<vxGraphics> parts = partsLinkedBack(object);
+    for (const vxGraphics &part : parts)
+        GraphicsBaseData::setParent(part, vxGraphics());
+    // A part held by the object's slot and this list alone goes with the object.
+    for (const vxGraphics &part : parts) {
+        if (heldOnlyBy(part, 2))
+            cutLinksBack(part);
+    }
+}
+
+} // namespace
+
+void releaseDetachedObjects(QVector<vxGraphics> handles)
+{
+    QVector<vxGraphics> detached;
+    for (const vxGraphics &object : qAsConst(handles)) {
+        auto *base = object ? dynamic_cast<GraphicsBaseData *>(object.data()) : nullptr;
+        if (base && !base->parent() && !detached.contains(object))
+            detached.append(object);
+    }
+    handles.clear();
+    for (const vxGraphics &object : qAsConst(detached)) {
+        if (heldOnlyBy(object, 1))
+            cutLinksBack(object);
+    }
+}
+
+UndoSnapshot::~UndoSnapshot()
+{
+    QVector<vxGraphics> held;
+    takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
+void UndoSnapshot::takeHandles(QVector<vxGraphics> &out)
+{
+    out += std::exchange(members, {});
+    pictures.takeHandles(out);
+}
+
+void PictureSlots::takeHandles(QVector<vxGraphics> &out)
+{
+    for (const Slot &entry : qAsConst(entries))
+        out << entry.holder << entry.picture;
+    entries.clear();
 }
 
 QVector<vxGraphics> subtreeObjects(const vxGraphics &root)

@@ -14,6 +14,8 @@ class PictureSlots
 public:
     void record(const QVector<vxGraphics> &objects);
     void restore() const;
+    // Moves every handle out, for the owner's release.
+    void takeHandles(QVector<vxGraphics> &out);
 
 private:
     struct Slot
@@ -39,6 +41,7 @@ class UndoSnapshot
 {
 public:
     UndoSnapshot() = default;
+    ~UndoSnapshot();
     UndoSnapshot(const UndoSnapshot &) = delete;
     UndoSnapshot &operator=(const UndoSnapshot &) = delete;
 
@@ -48,12 +51,19 @@ public:
     bool restore(const vxGraphics &object) const;
     bool isEmpty() const { return text.isEmpty(); }
     qint64 residentSize() const { return text.residentSize(); }
+    // Moves every object handle out, for the owner's release.
+    void takeHandles(QVector<vxGraphics> &out);
 
 private:
     UndoPayload text;
     QVector<vxGraphics> members;
     PictureSlots pictures;
 };
+
+// Releases handles a command kept: a listed object that is out of the document (no parent) and
+// held by nothing else has its children's and parts' links back to it cut, so that it is freed
+// with what only it held. The caller drops its own other handles to them first.
+void releaseDetachedObjects(QVector<vxGraphics> handles);
 
 // The object and every object below it (children and owned objects such as template curves),
 // each once.

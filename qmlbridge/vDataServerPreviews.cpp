@@ -33,6 +33,23 @@ QImage iconMask(const QImage &icon)
     return mask;
 }
 
+// The symbol of a strokes clone: two overlapping frames, ink on transparent like the kind icons.
+// Drawn once; the preview functions run on the GUI thread only.
+const QImage &cloneIcon()
+{
+    static const QImage icon = [] {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(60, 64, 76), 2.0));
+        painter.drawRoundedRect(QRectF(4, 4, 17, 17), 2, 2);
+        painter.drawRoundedRect(QRectF(11, 11, 17, 17), 2, 2);
+        return image;
+    }();
+    return icon;
+}
+
 QSize cappedSize(const QSize &requested)
 {
     return QSize(std::min(requested.width(), vDataServer::maxPreviewSide),
@@ -44,7 +61,9 @@ QSize cappedSize(const QSize &requested)
 QImage vDataServer::templatePreviewImage(const vxGraphics &tmpl)
 {
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(tmpl);
-    const QImage base = t ? templateIconImage(t->classId()) : emptyPicture();
+    const QImage base = !t                    ? emptyPicture()
+                        : t->is_clone_strokes ? cloneIcon()
+                                              : templateIconImage(t->classId());
     QImage tinted(base.size(), QImage::Format_ARGB32);
     tinted.fill(QColor::fromRgba(t ? t->strokeColor() : 0xff000000u));
     tinted.setAlphaChannel(iconMask(base));

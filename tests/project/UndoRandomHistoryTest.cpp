@@ -491,6 +491,9 @@ void runHistory(quint32 seed, int steps)
         canvas->redo();
     const QString redoneAll = canonicalXml(canvas->document());
     EXPECT_EQ(firstDifference(redoneAll, end), "");
+    // Short runs (TESSARIN_UNDO_STEPS) may miss a kind of step by chance.
+    if (steps < 1000)
+        return;
     EXPECT_GT(history.undos, 0);
     EXPECT_GT(history.redos, 0);
     for (int kind = 0; kind < 12; ++kind)

@@ -257,3 +257,32 @@ TEST(UndoStructure, ReorderInvalidatesOnlyUnlockedGroupsItMeets)
     EXPECT_FALSE(dirty(locked));
     EXPECT_FALSE(dirty(far));
 }
+
+TEST(UndoStructure, ObjectsOnlyDiscardedStepsHeldAreFreed)
+{
+    UndoCanvas canvas;
+    UndoDocument doc(canvas);
+    const int live = GraphicsData::liveCount();
+    {
+        // A form with a template: its children and edges point back at it.
+        const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 20, 20));
+        base(mesh)->appendChild(linearTemplate(3, 0));
+        canvas->pushUndoCommand(
+            new commAddToModel(QStringLiteral("Create Form"), doc.model, mesh, canvas.get()),
+            false);
+        canvas->pushUndoCommand(new commChangeTransformation(QStringLiteral("Edit X"), mesh,
+                                                             QTransform::fromTranslate(2, 0),
+                                                             canvas.get()),
+                                true);
+        storeUndoData(canvas.get(), QStringLiteral("Edit break"), 10, {mesh});
+        base(mesh)->removeChild(groupOf(mesh)->childAt(0));
+    }
+    canvas->undo();
+    canvas->undo();
+    canvas->undo();
+    ASSERT_GT(GraphicsData::liveCount(), live);
+    // A new step discards the undone ones, and with them the form and its template.
+    pushPropertyEdit(canvas.get(), LinearStrokesTemplateData::IntervalId, 3.0,
+                     {groupOf(doc.group)->childAt(0)});
+    EXPECT_EQ(GraphicsData::liveCount(), live);
+}

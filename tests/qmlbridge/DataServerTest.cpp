@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <thread>
+
 using namespace bridgetest;
 
 namespace {
@@ -249,6 +251,27 @@ TEST(DataServer, RenderedObjectsAnnounceTheirRowsOncePerFlush)
     EXPECT_EQ(finished.count(), 1);
     emit vEnvironment::instance()->previewChanged(layers.a);
     EXPECT_EQ(a.count(), 1);
+}
+
+TEST(DataServer, RenderThreadAnnouncementsArriveQueuedAndInOrder)
+{
+    FakeCanvas canvas;
+    vDataServer server;
+    Layers layers;
+    install(&canvas, layers.document);
+    ModelItem *itemB1 = server.itemById(layers.b1->objectId());
+    QSignalSpy preview(itemB1, &ModelItem::previewChanged);
+    QSignalSpy finished(&server, &vDataServer::renderingFinished);
+    const uint id = layers.b1->objectId();
+    std::thread render([id] {
+        emit vEnvironment::instance()->renderingBegin(QStringLiteral("Rendering"));
+        emit vEnvironment::instance()->renderingObjectDone(id);
+        emit vEnvironment::instance()->renderingFinished(true);
+    });
+    render.join();
+    EXPECT_EQ(finished.count(), 0); // nothing runs on the render thread
+    QTRY_COMPARE(finished.count(), 1);
+    EXPECT_EQ(preview.count(), 1); // flushed before the finish was announced
 }
 
 TEST(DataServer, ReplacedDocumentIsReleasedOnceQmlHasTheNewRows)

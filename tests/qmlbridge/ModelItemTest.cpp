@@ -214,7 +214,9 @@ TEST(ModelItem, GatherAnnouncementReachesTheMeshRowAndItsChildren)
     ModelItem *templItem = meshItem->itemAt(0);
     QSignalSpy meshPreview(meshItem, &ModelItem::previewChanged);
     QSignalSpy templPreview(templItem, &ModelItem::previewChanged);
-    emit vEnvironment::instance()->objectGatherChanged(makeMesh(0));
+    const vxGraphics otherMesh = makeMesh(0);
+    emit vEnvironment::instance()->objectGatherChanged(otherMesh);
+    dispose(otherMesh);
     EXPECT_EQ(meshPreview.count(), 0);
     emit vEnvironment::instance()->objectGatherChanged(mesh);
     EXPECT_EQ(meshPreview.count(), 1);

@@ -65,6 +65,24 @@ TEST(PreviewImages, TemplatePreviewIsItsKindIconInTheStrokeColour)
     EXPECT_EQ(untouched, QSize(-7, -7));
 }
 
+TEST(PreviewImages, CloneShowsTheCloneSymbolRatherThanItsKind)
+{
+    Installed doc;
+    StrokesTemplateData *t = StrokesTemplateData::fromHandle(child(doc.mesh, 0));
+    const QImage kind = vDataServer::templatePreviewImage(child(doc.mesh, 0));
+    t->is_clone_strokes = true;
+    const QImage clone = vDataServer::templatePreviewImage(child(doc.mesh, 0));
+    ASSERT_FALSE(clone.isNull());
+    EXPECT_NE(clone, kind);
+    int inked = 0;
+    for (int y = 0; y < clone.height(); ++y) {
+        for (int x = 0; x < clone.width(); ++x)
+            inked += qAlpha(clone.pixel(x, y)) > 128;
+    }
+    EXPECT_GT(inked, 20);
+    EXPECT_GT(qAlpha(clone.pixel(12, 4)), 128); // the back frame's top edge
+}
+
 TEST(PreviewImages, FittedPictureIsCentredInTheRequestedSize)
 {
     Installed doc;

@@ -167,4 +167,43 @@ TEST_F(QmlHost, SecondServerLeavesTheRegistrationsWorking)
     QTRY_COMPARE(panel->property("previewStatus").toInt(), 1);
 }
 
+TEST_F(QmlHost, TypesMadeByQmlWorkWithoutACanvas)
+{
+    vDataServer server;
+    QtQuick2ApplicationViewer view;
+    hostQmlPanel(view, &server, 1, QUrl(QStringLiteral("qrc:/qml/resources/qml/Empty.qml")));
+    QString errors;
+    const std::unique_ptr<QObject> panel = createPanel(view, R"(
+import QtQuick 2.0
+import com.solvenar.DataServer 1.0
+import com.solvenar.DataProvider 1.0
+import com.solvenar.ModelItem 1.0
+Item {
+    DataServer { id: ownServer }
+    DataProvider { id: ownProvider }
+    ModelItem { id: ownItem }
+    property int panels: ownServer.getPanelsCount()
+    property bool selected: ownServer.hasSelected()
+    property string title: ownProvider.getTitle()
+    property int pages: ownProvider.pagesCount
+    property string caption: ownItem.caption()
+    property int count: ownItem.itemsCount()
+    Component.onCompleted: {
+        ownServer.setSelected(3, true, DataServer.SelectOne)
+        ownServer.doAction(DataServer.LockSelected, true)
+        ownProvider.setDoubleValue(ownProvider.controlCodeAt(0), DataProvider.Interval, 2)
+        ownItem.setVisible(false)
+    }
+}
+)",
+                                                       &errors);
+    ASSERT_TRUE(panel) << errors.toStdString();
+    EXPECT_EQ(panel->property("panels").toInt(), 8);
+    EXPECT_FALSE(panel->property("selected").toBool());
+    EXPECT_EQ(panel->property("title").toString(), QStringLiteral("undefined"));
+    EXPECT_EQ(panel->property("pages").toInt(), 0);
+    EXPECT_EQ(panel->property("caption").toString(), QStringLiteral("null"));
+    EXPECT_EQ(panel->property("count").toInt(), 0);
+}
+
 } // namespace
