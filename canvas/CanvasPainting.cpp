@@ -13,6 +13,7 @@
 #include "model/PictData.h"
 #include "strokes/StrokesGroupData.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QFont>
 #include <QFontMetrics>
@@ -67,6 +68,10 @@ void vGLWidget::initializeGL()
     anchorFactor = 1.0;
     connectHub();
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    resetInputState();
+    // Every mouse and key event of the application passes the canvas's dispatch.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
 
     QString error;
     if (!CanvasGL::initGlew(&error))

@@ -93,8 +93,10 @@ void collectInRect(const vxGraphics &parent, const QRectF &rect, bool intersect,
             continue;
         auto *base = child.as<GraphicsBaseData>();
         const quint32 id = child->classId();
+        // A free mesh is taken whole: its templates lie in the unit square of its form, where a
+        // scene rectangle means nothing.
         const bool container = id == 0x01000181u || id == 0x01000182u || id == 0x01000184u ||
-                               id == 0x01000110u || hasBits(child, 0x01004100u);
+                               id == 0x01000110u || id == 0x01004100u;
         if (container) {
             const QRectF mapped = base->transform().inverted().mapRect(rect);
             collectInRect(child, mapped, intersect, out);
@@ -158,6 +160,7 @@ vGLWidget::vGLWidget(QWidget *parent, int viewOptions)
 
 vGLWidget::~vGLWidget()
 {
+    releaseDocumentForDrag();
     DocumentGuard::Hold hold(DocumentGuard::Edit);
     if (hub()->canvasLink() == this)
         hub()->setGLWidget(nullptr, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/vCanvasEvent.h"
 #include "canvas/vGLRuler.h"
 #include "model/vEnvironment.h"
 #include "model/vxGraphics.h"
@@ -62,6 +63,7 @@ public:
     bool accumulateSelection() override;
     vxGraphics selectionGroup(bool topOnly) override;
     bool isPainting() const override { return painters.load(std::memory_order_acquire) > 0; }
+    bool isInteracting() const override { return documentHeldForDrag; }
 
     vxGraphics background() const { return pageBackground; }
     vxGraphics activeTool() const { return tool; }
@@ -105,6 +107,9 @@ public:
     bool isControl(const vxGraphics &object) const;
     bool cancelEditControls();
     void setActiveTool(const vxGraphics &tool);
+    // Installs a new tool of a type code: the selection tool for 1, 7 and every code whose tool
+    // is not part of the canvas.
+    void setToolByType(int type);
     void setCanvasCursor(const QCursor &cursor);
     QCursor canvasCursor() const { return cursorShown; }
 
@@ -139,6 +144,27 @@ public:
     // The time source, in milliseconds, of the progress delay and of the wheel's zoom bursts:
     // a monotonic clock unless replaced.
     void setClock(std::function<qint64()> clock);
+
+    // Input dispatch: mouse events of the canvas and key events of the canvas and its children
+    // become the canvas event operations of the controls and the active tool.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void fillSceneEvent(QMouseEvent *event);
+    bool handleMousePress(QMouseEvent *event);
+    bool handleMouseMove(QMouseEvent *event);
+    bool handleMouseRelease(QMouseEvent *event);
+    bool handleMouseDoubleClick(QMouseEvent *event);
+    bool handleKeyPress(QKeyEvent *event);
+    bool handleKeyRelease(QKeyEvent *event);
+    // Selects the next (or previous) sibling of the first selected object, wrapping around.
+    void selectSibling(bool next);
+    const vCanvasEvent &sceneEvent() const { return canvasEvent; }
+    vxGraphics dragGrabber() const { return grabber; }
+    vxGraphics hoveredControl() const { return hovered; }
+    bool isDragging() const { return dragging; }
+    bool temporaryToolActive() const { return temporaryHand || temporaryZoom; }
+
+    // Whether a drop comes from one of the program's own item views (galleries, presets).
+    static bool acceptsDropSource(const QObject *source);
 
     // Draws a frame into the canvas's framebuffer at once, without presenting it on the screen:
     // for measurements. False before the GL context exists.
@@ -188,8 +214,22 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    // Tab stays on the canvas: its release walks the selection.
+    bool focusNextPrevChild(bool) override { return false; }
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    bool contextMenuShown() const;
+    void dropDrag();
+    void holdDocumentForDrag();
+    void releaseDocumentForDrag();
+    bool isCanvasOrChild(const QObject *object) const;
+    int activeToolType() const;
+    void resetInputState();
     void connectHub();
     void deselectGroupTemplates(const vxGraphics &object);
     void disposeRetired();
@@ -244,6 +284,25 @@ private:
     bool workspaceUpdatePending = false;
     // Painters active on the canvas; read by the worker threads.
     std::atomic<int> painters{0};
+
+    // Input dispatch state (GUI thread).
+    vCanvasEvent canvasEvent;
+    bool pressed = false;
+    bool dragging = false;
+    bool movedSincePress = false;
+    // The document guard is held from the start of a taken drag to its end, so that no render
+    // pass bakes a half-done move into the objects the drag's undo step then moves again.
+    bool documentHeldForDrag = false;
+    vxGraphics grabber;
+    vxGraphics lastClicked;
+    vxGraphics hovered;
+    bool temporaryHand = false;
+    bool temporaryZoom = false;
+    int savedToolType = 0;
+    bool keyReleased = true;
+    // The consumer of the last key press, for the whole process.
+    static vxGraphics keyAcceptorTool;
+    static bool keyAcceptorModel;
 };
 
 // The object's index among its parent's children, -1 without a parent.

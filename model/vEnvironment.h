@@ -54,6 +54,9 @@ public:
     virtual void unselectAll(bool /*notify*/) {}
     // Marks the objects in a scene rectangle for redrawing. GUI thread.
     virtual void updateRect(const QRectF & /*sceneRect*/) {}
+    // True while a drag on the canvas moves objects live; their pending moves belong to the
+    // drag's undo step and must not be baked meanwhile. GUI thread.
+    virtual bool isInteracting() const { return false; }
 };
 
 // Process-wide values kept beside the hub. They are read by the canvas and the tools on the GUI

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -127,6 +128,19 @@ void vStrokesProcessor::onStartRendering(bool ignoreMask)
             return; // the armed pass serves this request too; its ignore-mask is lost
     }
     vCanvasLink *link = hub()->canvasLink();
+    if (link && link->isInteracting()) {
+        // A drag moves objects live and records the whole move as its undo step when it ends;
+        // baking the pending move now would have that step move them a second time. The request
+        // is served once the drag is over.
+        if (!requestDeferred) {
+            requestDeferred = true;
+            QTimer::singleShot(20, this, [this, ignoreMask] {
+                requestDeferred = false;
+                onStartRendering(ignoreMask);
+            });
+        }
+        return;
+    }
     const vxGraphics document = link ? link->document() : vxGraphics();
     const vxGraphics model = link ? link->model() : DocumentData::model(document);
 

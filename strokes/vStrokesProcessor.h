@@ -107,6 +107,8 @@ private:
     std::atomic<int> totalWeight{0};
     int lastPercent = 0;
     std::atomic<int> finishedPasses{0};
+    // A start request waits for a drag on the canvas to end (GUI thread).
+    bool requestDeferred = false;
     // Held by the render thread around the tree render of a pass.
     std::mutex passMutex;
 };

@@ -1,0 +1,311 @@
+// Input on the canvas (run it under xvfb-run): an A4 page under the benchmark picture covered by
+// 200 free meshes of one linear template each, about ten thousand strokes, on a shown 1600 x 1000
+// canvas with the render thread. Times the selection tool's hit test, a rubber band's selection,
+// and a drag step from the mouse event through the event filter to the validated, drawn frame
+// (glFinish), also the first step of a drag pressed while a pass runs.
+
+#include "canvas/SelectionToolData.h"
+#include "canvas/vGLWidget.h"
+#include "meshes/FreeMeshData.h"
+#include "model/DocumentData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "panels/CanvasToolServices.h"
+#include "project/DocumentKinds.h"
+#include "strokes/StrokeVertexArrays.h"
+#include "strokes/vStrokesProcessor.h"
+#include "templates/LinearStrokesTemplateData.h"
+
+#include "bench/BenchPage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace BenchPage;
+
+constexpr double Dpi = 300.0;
+constexpr int Columns = 10;
+constexpr int Rows = 20;
+
+struct Scene
+{
+    Scene()
+    {
+        installCanvasServices();
+        document = DocumentData::create(QSizeF(210, 297), Dpi);
+        page = document.as<GraphicsBaseData>()->boundingRect();
+        model = DocumentData::model(document);
+        LrSectionData::setSourcePict(model,
+                                     PictData::create(photoLikeImage(), PixelsWide / page.width(),
+                                                      PixelsHigh / page.height()));
+        const QSizeF cell(page.width() / Columns, page.height() / Rows);
+        for (int row = 0; row < Rows; ++row) {
+            for (int column = 0; column < Columns; ++column) {
+                const QRectF rect(QPointF(cell.width() * column, cell.height() * row), cell);
+                const vxGraphics mesh = FreeMeshData::create(rect.adjusted(1, 1, -1, -1));
+                const vxGraphics t = LinearStrokesTemplateData::create();
+                LinearStrokesTemplateData::of(t)->setDoubleProperty(
+                    LinearStrokesTemplateData::IntervalId, 0.3);
+                mesh.as<GraphicsBaseData>()->appendChild(t);
+                model.as<GraphicsBaseData>()->appendChild(mesh);
+                meshes.push_back(mesh);
+                templates.push_back(t);
+            }
+        }
+
+        canvas = std::make_unique<vGLWidget>(nullptr, 0);
+        canvas->resize(1600, 1000);
+        canvas->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!(canvas->windowHandle() && canvas->windowHandle()->isExposed()) &&
+               waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        exposed = canvas->windowHandle() && canvas->windowHandle()->isExposed();
+        vEnvironment::instance()->setGLWidget(canvas.get(), canvas.get());
+        canvas->setDocument(document);
+        canvas->setToolByType(1);
+        canvas->zoomToFit();
+        QObject::connect(vEnvironment::instance(), &vEnvironment::renderingFinished, canvas.get(),
+                         [this] { ++passesEnded; });
+        processor.start();
+        render();
+        for (const vxGraphics &t : templates) {
+            StrokeVertexArrayList arrays;
+            StrokeVertexArrayStore::shared().find(t->objectId(), arrays);
+            strokes += arrays.size();
+        }
+    }
+    ~Scene()
+    {
+        processor.stop();
+        vEnvironment::instance()->setGLWidget(nullptr, nullptr);
+    }
+
+    void render()
+    {
+        const int before = passesEnded;
+        processor.onStartRendering(false);
+        while (passesEnded == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents();
+    }
+
+    // A mouse event at a widget point, through the application as the window system's are.
+    void send(QEvent::Type type, const QPointF &at, Qt::MouseButtons buttons)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, canvas->mapToGlobal(at.toPoint()), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(canvas.get(), &event);
+    }
+    void finishFrame()
+    {
+        canvas->renderNow();
+        canvas->makeCurrent();
+        glFinish();
+        canvas->doneCurrent();
+    }
+    QPointF widgetPoint(const QPointF &scenePoint) const
+    {
+        return canvas->viewTransform().map(scenePoint);
+    }
+
+    vxGraphics document;
+    vxGraphics model;
+    QRectF page;
+    std::vector<vxGraphics> meshes;
+    std::vector<vxGraphics> templates;
+    std::unique_ptr<vGLWidget> canvas;
+    vStrokesProcessor processor;
+    int passesEnded = 0;
+    int strokes = 0;
+    bool exposed = false;
+};
+
+Scene *scene = nullptr;
+
+namespace InputBounds {
+QPointF centreOf(const vxGraphics &object)
+{
+    auto *base = object.as<GraphicsBaseData>();
+    return base->transformUpTo(vxGraphics()).mapRect(base->boundingRect()).center();
+}
+} // namespace InputBounds
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_ObjectAt(benchmark::State &state)
+{
+    auto *tool = SelectionToolData::of(scene->canvas->activeTool());
+    std::vector<double> times;
+    quint32 seed = 7u;
+    int found = 0;
+    for (auto _ : state) {
+        seed = seed * 1664525u + 1013904223u;
+        const QPointF p(scene->page.width() * (seed >> 16) / 65536.0,
+                        scene->page.height() * (seed & 0xffffu) / 65536.0);
+        QElapsedTimer timer;
+        timer.start();
+        vxGraphics out;
+        found += tool->objectAt(p, out);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["hits"] = found;
+}
+BENCHMARK(BM_ObjectAt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+
+void BM_SelectInRect(benchmark::State &state)
+{
+    std::vector<double> times;
+    bool touch = false;
+    for (auto _ : state) {
+        touch = !touch;
+        QElapsedTimer timer;
+        timer.start();
+        scene->canvas->selectInRect(scene->page.adjusted(-5, -5, 5, -scene->page.height() / 3),
+                                    touch);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["selected"] = groupOf(scene->canvas->selectionGroup(false))->childCount();
+    scene->canvas->unselectAll(true);
+}
+BENCHMARK(BM_SelectInRect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// Moves of a drag on one form, each timed until its frame is drawn.
+void BM_DragStep(benchmark::State &state)
+{
+    if (!scene->exposed) {
+        state.SkipWithError("no window");
+        return;
+    }
+    const QPointF start = scene->widgetPoint(InputBounds::centreOf(scene->meshes[55]));
+    std::vector<double> times;
+    int step = 0;
+    scene->send(QEvent::MouseMove, start, Qt::NoButton);
+    // A frame with nothing moving, for comparison: what the drawing alone costs.
+    std::vector<double> still;
+    for (int k = 0; k < 5; ++k) {
+        QElapsedTimer timer;
+        timer.start();
+        scene->finishFrame();
+        still.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::vector<double> dispatched;
+    scene->send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (auto _ : state) {
+        ++step;
+        const QPointF at = start + QPointF(step % 40, (step / 40) % 20);
+        QElapsedTimer timer;
+        timer.start();
+        scene->send(QEvent::MouseMove, at, Qt::LeftButton);
+        dispatched.push_back(timer.nsecsElapsed() / 1e6);
+        scene->finishFrame();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    scene->send(QEvent::MouseButtonRelease, start, Qt::NoButton);
+    state.counters["median_ms"] = median(times);
+    // The move through the event filter, the tool and the validation, before the drawing.
+    state.counters["dispatch_median_ms"] = median(dispatched);
+    state.counters["still_frame_median_ms"] = median(still);
+    state.counters["strokes"] = scene->strokes;
+}
+BENCHMARK(BM_DragStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The first step of a drag pressed while a pass renders: the pass yields the document.
+void BM_FirstDragStepDuringPass(benchmark::State &state)
+{
+    if (!scene->exposed) {
+        state.SkipWithError("no window");
+        return;
+    }
+    std::vector<double> times;
+    int missed = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const QPointF start = scene->widgetPoint(InputBounds::centreOf(scene->meshes[i++ % 200]));
+        // Every group is rendered again; the pass is under way when the press comes.
+        scene->model.as<GraphicsBaseData>()->invalidateAllStrokes();
+        vEnvironment::instance()->setRenderAllPending(true);
+        scene->processor.onStartRendering(false);
+        QElapsedTimer wait;
+        wait.start();
+        while (!scene->canvas->isRendering() && wait.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        missed += !scene->canvas->isRendering();
+        scene->send(QEvent::MouseMove, start, Qt::NoButton);
+        scene->send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        QElapsedTimer timer;
+        timer.start();
+        scene->send(QEvent::MouseMove, start + QPointF(3, 0), Qt::LeftButton);
+        scene->finishFrame();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        scene->send(QEvent::MouseButtonRelease, start + QPointF(3, 0), Qt::NoButton);
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+        // The deferred request and the held pass end before the next press.
+        const int before = scene->passesEnded;
+        QElapsedTimer settle;
+        settle.start();
+        while ((scene->passesEnded == before || scene->canvas->isRendering()) &&
+               settle.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["max_ms"] = *std::max_element(times.begin(), times.end());
+    state.counters["pass_not_running"] = missed;
+}
+BENCHMARK(BM_FirstDragStepDuringPass)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr,
+                     "CanvasInputBench needs a display with OpenGL: run it under xvfb-run\n");
+        return 0;
+    }
+    QApplication app(argc, argv);
+    registerDocumentKinds();
+    benchmark::Initialize(&argc, argv);
+    {
+        Scene shared;
+        scene = &shared;
+        std::fprintf(stderr, "strokes: %d\n", shared.strokes);
+        benchmark::RunSpecifiedBenchmarks();
+        scene = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

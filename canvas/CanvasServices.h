@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/vxGraphics.h"
+
+#include <QList>
+#include <QString>
+#include <QTransform>
+
+#include <functional>
+
+class QDropEvent;
+class QObject;
+class QUndoCommand;
+class QWidget;
+class vGLWidget;
+
+// What the canvas tools need from the layers above the canvas: the undo command of a move, the
+// object registry behind the item views, the rubber-band frame. The program installs them once
+// at start-up (installCanvasServices); tests install them the same way. GUI thread only.
+struct CanvasServices
+{
+    // The undo command that moves objects by a transform (its redo applies the transform).
+    std::function<QUndoCommand *(const QString &text, const QList<TGraphicsBase> &objects,
+                                 const QTransform &transform, vGLWidget *canvas)>
+        moveCommand;
+    // The object an item of a gallery or preset view names by object id; null when none. Must
+    // not add entries.
+    std::function<vxGraphics(quint32 id)> objectLookup;
+    // A new rubber-band frame for a canvas; the tools set its rectangle with fitTo and read it
+    // back with boundingRect.
+    std::function<vxGraphics(QWidget *canvas)> makeFrame;
+    // The widget a drop comes from. QDropEvent::source() by default; tests, whose drops run
+    // without a live drag loop, read it from where they put it.
+    std::function<QObject *(const QDropEvent *event)> dropSource;
+};
+
+CanvasServices &canvasServices();
