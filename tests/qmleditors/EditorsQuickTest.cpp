@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -37,6 +38,9 @@ public:
     {
         return shot.save(QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/qmleditors/") + name);
     }
+
+    // The size of a picture as stored, before any scaling for the screen.
+    Q_INVOKABLE QSize storedSize(const QString &path) const { return QImageReader(path).size(); }
 
 private:
     QImage shot;

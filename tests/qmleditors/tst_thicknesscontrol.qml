@@ -225,6 +225,56 @@ Item {
             compare(image.implicitWidth, 11)
         }
 
+        function test_gradient_pictures_have_their_sizes() {
+            var names = ["thickness_wb", "thickness_bw"]
+            for (var i = 0; i < names.length; ++i) {
+                var base = ":/qml/resources/qml/images/" + names[i]
+                compare(devicePixels.storedSize(base + ".png"), Qt.size(11, 11), names[i])
+                compare(devicePixels.storedSize(base + "@2x.png"), Qt.size(22, 22), names[i])
+            }
+        }
+
+        function test_typed_field_is_written_at_apply() {
+            var editor = make()
+            toRow(editor)
+            provider.clearLog()
+            var field = findChild(part(editor, "editThick"), "textInput")
+            verify(field !== null)
+            mouseClick(field, 2, 5)
+            verify(field.activeFocus)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Return)
+            var row = part(editor, "thicknessRow")
+            verify(row.valueChanged)
+            compare(row.thickValue, 1.6)
+            // The field's start breaks off rendering through the row, Enter asks the provider of
+            // the enclosing editor for a render; nothing is written yet.
+            compare(provider.actions(), ["editStarted", "editEnterPressed"])
+            editor.doChangeEditMode()
+            compare(provider.actions(), [
+                "editStarted",
+                "editEnterPressed",
+                entry("setDoubleValue", "Thickness", 1.6),
+                entry("setDoubleValue", "BaseThickness", 0.5),
+                entry("setBoolValue", "ThicknessInverted", false),
+                "notifyValuesChanged",
+                "editFinished"])
+        }
+
+        function test_code_without_objects_shows_an_empty_ruler() {
+            var editor = createTemporaryObject(editorComponent, groupPanel,
+                                               { dataProvider: provider, codeControl: code + 99 })
+            verify(editor !== null)
+            waitForRendering(editor)
+            var slider = part(editor, "thicknessSlider")
+            compare(slider.thickValue, 0)
+            compare(slider.baseValue, 0)
+            compare(part(editor, "buttonThick").x, 5)
+            compare(slider.rulerColor, "transparent")
+            devicePixels.grab(slider)
+            compare(bandRows(slider, 40), 0)
+        }
+
         function test_disabled_editor_is_faded_and_keeps_its_view() {
             var editor = make({ IsEnabled: false })
             compare(editor.opacity, 0.6)
