@@ -111,6 +111,48 @@ Item {
             compare(provider.actions(), [])
         }
 
+        function test_refresh_reads_the_box_then_the_slider_values() {
+            var editor = make()
+            provider.put(code, DataProvider.Thickness, 1.25)
+            provider.put(code, DataProvider.BaseThickness, 0.25)
+            provider.put(code, DataProvider.ThicknessInverted, true)
+            provider.put(code, DataProvider.ThicknessMaxValue, 4)
+            provider.clearLog()
+            provider.notifyValuesChanged()
+            compare(provider.calls(), [
+                "notifyValuesChanged",
+                entry("getBoolValue", "SelectedPreview"),
+                entry("getDoubleValue", "Thickness"),
+                entry("getDoubleValue", "BaseThickness"),
+                entry("getVariantValue", "Color"),
+                entry("getBoolValue", "ThicknessInverted")])
+            var slider = part(editor, "thicknessSlider")
+            compare(slider.thickValue, 1.25)
+            compare(slider.baseValue, 0.25)
+            verify(slider.inverted)
+            // The bounds are not refreshed.
+            compare(slider.maxValue, 2)
+        }
+
+        function test_row_fetches_in_order_and_reports_its_height() {
+            var editor = make()
+            var heights = []
+            editor.itemHeightChanged.connect(function () { heights.push(editor.height) })
+            provider.clearLog()
+            toRow(editor)
+            compare(provider.calls(), [
+                entry("getVariantValue", "Color"),
+                entry("getBoolValue", "ThicknessInverted"),
+                entry("getDoubleValue", "Thickness"),
+                entry("getDoubleValue", "BaseThickness"),
+                entry("getDoubleValue", "ThicknessMinValue"),
+                entry("getDoubleValue", "ThicknessMaxValue"),
+                entry("getDoubleValue", "ThicknessMinValue"),
+                entry("getDoubleValue", "ThicknessMaxValue")])
+            editor.doChangeEditMode()
+            compare(heights, [32, 32])
+        }
+
         function test_knob_drag_writes_both_thicknesses_then_notifies() {
             var editor = make()
             provider.clearLog()
