@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the shared QML value widgets into resources/qml/images.
+"""Draws the pictures of the shared QML value widgets and of the property editors into
+resources/qml/images.
 
 Every picture is described once in logical pixels and drawn at scale 1 and at scale 2 (the "@2x"
 companion for high-density screens), so both show the same shapes at their own resolution.
