@@ -84,10 +84,9 @@ QVariant FakeDataProvider::getVariantValue(QVariant code, uint id)
 void FakeDataProvider::setBoolValue(QVariant code, uint id, bool value)
 {
     record("setBoolValue", code, id, value ? QStringLiteral("true") : QStringLiteral("false"));
-    QVariant &slot = table[codeOf(code)][id];
     if (id == SelectedPreview) {
         // As the real one: a changed mark first clears every editor's, unless Shift alone is held.
-        if (slot.toBool() == value)
+        if (table.value(codeOf(code)).value(id).toBool() == value)
             return;
         if (QGuiApplication::keyboardModifiers() != Qt::ShiftModifier) {
             const auto all = providers();
@@ -95,7 +94,8 @@ void FakeDataProvider::setBoolValue(QVariant code, uint id, bool value)
                 emit provider->unselectAllPreview();
         }
     }
-    slot = value;
+    // Looked up only now: the editors answering the signals above write into the table too.
+    table[codeOf(code)][id] = value;
 }
 
 void FakeDataProvider::setIntValue(QVariant code, uint id, int value)
