@@ -359,6 +359,27 @@ Item {
             compare(provider.actions()[1], entry("setDoubleValue", "BaseThickness", 0.75))
         }
 
+        function test_view_mode_cross_fades_without_a_height_change() {
+            var editor = make()
+            var slider = part(editor, "thicknessSlider")
+            var row = part(editor, "thicknessRow")
+            verify(!row.visible)
+            provider.setViewMode(2)
+            compare(editor.state, "ROW")
+            compare(editor.height, 32)
+            wait(60)
+            verify(row.visible && slider.visible)
+            verify(row.opacity > 0 && row.opacity < 1, row.opacity)
+            tryCompare(slider, "visible", false, 1000)
+            compare(row.opacity, 1)
+            provider.setViewMode(1)
+            compare(editor.state, "SLIDER")
+            tryCompare(row, "visible", false, 1000)
+            compare(editor.height, 32)
+            // Going back by the view mode applies nothing.
+            compare(provider.actions(), [])
+        }
+
         function test_selection_box_is_gated_and_clears_the_others() {
             var a = make({}, { codeControl: code })
             var b = make({}, { codeControl: code + 1, y: 80 })
