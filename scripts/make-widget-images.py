@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the shared QML value widgets into resources/qml/images.
+"""Draws the pictures of the shared QML value widgets and of the property editors into
+resources/qml/images.
 
 Every picture is described once in logical pixels and drawn at scale 1 and at scale 2 (the "@2x"
 companion for high-density screens), so both show the same shapes at their own resolution.
@@ -128,6 +129,21 @@ def check_box(checked):
     return draw
 
 
+# The two directions of the thickness gradient: a small square beside a tall bar, one light and
+# one dark; the dark shape keeps a light rim so that it shows on the dark list box.
+def thickness_gradient(light_square):
+    def draw(p):
+        square, bar = (1, 6, 5, 10), (6.5, 1, 10, 10)
+        light, dark = (square, bar) if light_square else (bar, square)
+        p.add(rect(*light), TICK)
+        p.add(rect(*dark), TICK)
+        x0, y0, x1, y1 = dark
+        p.add(rect(x0 + 0.75, y0 + 0.75, x1 - 0.75, y1 - 0.75), DARK_FACE)
+    return draw
+
+
+DARK_FACE = (22, 23, 28, 255)
+
 PICTURES = {
     "edit_l": (5, 25, edit_l),
     "edit_m": (1, 25, edit_m),
@@ -140,6 +156,8 @@ PICTURES = {
     "spin_minus_p": (18, 10, spin(False, BUTTON_PRESSED, GLYPH_HOVER)),
     "soda/check_box_unchecked": (16, 16, check_box(False)),
     "soda/check_box_checked": (16, 16, check_box(True)),
+    "thickness_wb": (11, 11, thickness_gradient(True)),
+    "thickness_bw": (11, 11, thickness_gradient(False)),
 }
 
 if __name__ == "__main__":

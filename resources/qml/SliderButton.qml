@@ -71,6 +71,8 @@ Item {
     onMaxValueChanged: updateButtonPos()
     onOffEnabledChanged: checkOff()
     onOffValueChanged: checkOff()
+    // The face is drawn from the state: a new state needs a new picture.
+    onStateChanged: buttonCanvas.requestPaint()
 
     onValueChanged: {
         // A value that is no number is not taken: the knob keeps the last one.

@@ -1,0 +1,81 @@
+#include "FakeDataProvider.h"
+#include "qmlbridge/QtQuick2ApplicationViewer.h"
+#include "qmlbridge/vDataServer.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQuickTest>
+
+#include <cmath>
+
+// Reads the editors' pixels as the screen shows them: at device resolution, where the grabs of
+// Qt Quick Test come back at the window's logical size.
+class DevicePixels : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void grab(QQuickItem *item)
+    {
+        shot = item && item->window() ? item->window()->grabWindow() : QImage();
+    }
+    Q_INVOKABLE int deviceWidth() const { return shot.width(); }
+    // The colour at a point in the item's logical coordinates, as "#aarrggbb".
+    Q_INVOKABLE QString at(QQuickItem *item, qreal x, qreal y) const
+    {
+        const QPointF p = item->mapToScene(QPointF(x, y)) * shot.devicePixelRatio();
+        if (!shot.valid(int(p.x()), int(p.y())))
+            return QString();
+        return shot.pixelColor(int(p.x()), int(p.y())).name(QColor::HexArgb);
+    }
+    Q_INVOKABLE bool saveAs(const QString &name) const
+    {
+        return shot.save(QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/qmleditors/") + name);
+    }
+
+    // The size of a picture as stored, before any scaling for the screen.
+    Q_INVOKABLE QSize storedSize(const QString &path) const { return QImageReader(path).size(); }
+
+private:
+    QImage shot;
+};
+
+// Gives the editors what the properties dock gives them: the provider type, a data server and
+// the screen's pixel ratio; the provider and the server are fakes that tell what was called.
+class EditorsSetup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        qmlRegisterType<FakeDataProvider>("com.solvenar.DataProvider", 1, 0, "DataProvider");
+        // The fields name the server's actions by its enum.
+        qmlRegisterUncreatableType<vDataServer>("com.solvenar.DataServer", 1, 0, "DataServer",
+                                                QStringLiteral("given by the dock"));
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        initQmlResources();
+        QDir().mkpath(QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/qmleditors"));
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("dataServer"), new FakeDataServer(engine));
+        context->setContextProperty(
+            QStringLiteral("devicePixelRatio"),
+            uint(std::lround(std::max<qreal>(1, qGuiApp->devicePixelRatio()))));
+        context->setContextProperty(QStringLiteral("devicePixels"), new DevicePixels(engine));
+        context->setContextProperty(QStringLiteral("scaleName"),
+                                    qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(editors, EditorsSetup)
+
+#include "EditorsQuickTest.moc"
