@@ -5,33 +5,36 @@
 
 namespace {
 
-int channel(const QColor &c, int (QColor::*part)() const)
+struct Rgb
 {
-    return c.isValid() ? (c.*part)() : 0;
+    int red = 0, green = 0, blue = 0;
+};
+
+Rgb rgbOf(const QColor &c)
+{
+    return c.isValid() ? Rgb{c.red(), c.green(), c.blue()} : Rgb{};
+}
+
+// Fills the placeholders %1 to %3, and %4 to %6 when a second colour is given.
+QString withColours(const QString &text, const Rgb &first, const Rgb *second = nullptr)
+{
+    QString out = text.arg(first.red).arg(first.green).arg(first.blue);
+    return second ? out.arg(second->red).arg(second->green).arg(second->blue) : out;
 }
 
 } // namespace
 
 QString menuStyleSheet(const QColor &fg, const QColor &bg)
 {
-    const int fr = channel(fg, &QColor::red), fgr = channel(fg, &QColor::green),
-              fb = channel(fg, &QColor::blue);
-    const int br = channel(bg, &QColor::red), bgr = channel(bg, &QColor::green),
-              bb = channel(bg, &QColor::blue);
-    const int sr = fr + (br - fr) * 3 / 4, sg = fgr + (bgr - fgr) * 3 / 4,
-              sb = fb + (bb - fb) * 3 / 4;
+    const Rgb f = rgbOf(fg), b = rgbOf(bg);
+    const Rgb s{f.red + (b.red - f.red) * 3 / 4, f.green + (b.green - f.green) * 3 / 4,
+                f.blue + (b.blue - f.blue) * 3 / 4};
 
-    QString items =
+    QString sheet = withColours(
         QStringLiteral("QMenu::item {padding: 1px 12px 2px 16px; color: rgb(%1, %2, %3); "
-                       "background-color: rgb(%4, %5, %6); border: 1px solid "
-                       "transparent; }\n")
-            .arg(fr)
-            .arg(fgr)
-            .arg(fb)
-            .arg(br)
-            .arg(bgr)
-            .arg(bb);
-    items += QStringLiteral("QMenu::item:selected { background-color: #1c78f1; color: white;}\n"
+                       "background-color: rgb(%4, %5, %6); border: 1px solid transparent; }\n"),
+        f, &b);
+    sheet += QStringLiteral("QMenu::item:selected { background-color: #1c78f1; color: white;}\n"
                             "QMenu::right-arrow { padding-right: 3; image: "
                             "url(:/images/resources/arrow_right.png);}\n"
                             "QMenu::indicator { padding-left: 2px; }\n");
@@ -39,23 +42,16 @@ QString menuStyleSheet(const QColor &fg, const QColor &bg)
          {"QMenu::indicator:checked", "QMenu::indicator:non-exclusive:checked",
           "QMenu::indicator:non-exclusive:checked:selected", "QMenu::indicator:exclusive:checked",
           "QMenu::indicator:exclusive:checked:selected"})
-        items += QLatin1String(selector) +
+        sheet += QLatin1String(selector) +
                  QStringLiteral(" { image: url(:/images/resources/check_menu.png); }\n");
-    const QString separator = QStringLiteral("QMenu::separator{height: 1px;background: rgb(%1, %2, "
-                                             "%3);margin-top: 4px;margin-bottom: 4px;}\n")
-                                  .arg(sr)
-                                  .arg(sg)
-                                  .arg(sb);
-    const QString menu = QStringLiteral("QMenu{padding: 4 0 4 0;color: rgb(%1, %2, "
+    sheet += withColours(QStringLiteral("QMenu::separator{height: 1px;background: rgb(%1, %2, "
+                                        "%3);margin-top: 4px;margin-bottom: 4px;}\n"),
+                         s);
+    sheet += withColours(QStringLiteral("QMenu{padding: 4 0 4 0;color: rgb(%1, %2, "
                                         "%3);background-color: rgb(%4, %5, %6); "
-                                        "}QMenu::item:disabled{ color: gray; }")
-                             .arg(fr)
-                             .arg(fgr)
-                             .arg(fb)
-                             .arg(br)
-                             .arg(bgr)
-                             .arg(bb);
-    return items + separator + menu;
+                                        "}QMenu::item:disabled{ color: gray; }"),
+                         f, &b);
+    return sheet;
 }
 
 YMenu::YMenu(QWidget *parent) : QMenu(parent) {}

@@ -2,9 +2,7 @@
 
 #include "app/MainWindowForm.h"
 #include "app/ToolbarForm.h"
-#include "project/DocumentKinds.h"
-
-#include <benchmark/benchmark.h>
+#include "bench/BenchMain.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -69,15 +67,8 @@ BENCHMARK(BM_ToolColumnBuiltAndBound)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The tool column stores the fill tolerance: never into the user's own settings.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    QApplication app(argc, argv);
-    registerDocumentKinds();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv, BenchDisplay::WhenAvailable);
 }
