@@ -166,3 +166,14 @@ bool ToolbarForm::isZoomButtonsVisible() const
 {
     return !zoomToOne->isHidden();
 }
+
+bool ToolbarForm::storedZoomButtonsVisible()
+{
+    const QVariant value =
+        QSettings("tessarin_config", "project_config").value("show_zoom_toolbar");
+    if (value.userType() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed();
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+           text == QLatin1String("1");
+}

@@ -41,6 +41,10 @@ public:
     bool isTransformBarVisible() const;
     void setZoomButtonsVisible(bool visible);
     bool isZoomButtonsVisible() const;
+    // "show_zoom_toolbar" of the user-interface store (which falls back to the organisation-wide
+    // one, where the Window menu writes it). Only a stored true or "1" shows the buttons: an
+    // absent or damaged value reads false, where QVariant would read any other text as true.
+    static bool storedZoomButtonsVisible();
 
 public slots:
     void _action_changed();

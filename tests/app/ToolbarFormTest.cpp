@@ -240,6 +240,39 @@ TEST(ToolColumnTolerance, StoredValueComesUpClampedAndIsWrittenBack)
     storeTolerance(QVariant());
 }
 
+TEST(ToolColumnZoomSetting, OnlyAStoredTrueShowsTheZoomButtons)
+{
+    const struct
+    {
+        QVariant stored;
+        bool shown;
+    } cases[] = {
+        {QVariant(), false},
+        {true, true},
+        {false, false},
+        {"true", true},
+        {"1", true},
+        {"TRUE", true},
+        {"0", false},
+        {"false", false},
+        {"yes?", false},
+        {"", false},
+        {QVariant(QByteArray("\xff\x00", 2)), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        {
+            QSettings store("tessarin_config", "project_config");
+            if (c.stored.isValid())
+                store.setValue("show_zoom_toolbar", c.stored);
+            else
+                store.remove("show_zoom_toolbar");
+        }
+        EXPECT_EQ(ToolbarForm::storedZoomButtonsVisible(), c.shown);
+    }
+    QSettings("tessarin_config", "project_config").remove("show_zoom_toolbar");
+}
+
 TEST(ToolColumnOptions, ReplacingDeletesTheOldWidgetAndKeepsTheSameOne)
 {
     ToolbarForm column;
