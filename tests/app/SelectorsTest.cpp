@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,6 +84,36 @@ TEST(CenterSelector, PaintsSelectedDotAndHollowPointsWhenDisabled)
     selector.setEnabled(false);
     EXPECT_EQ(colourAt(0x11), QColor("#606060"));
     EXPECT_NE(colourAt(0x44), QColor("#ffffff"));
+}
+
+TEST(CenterSelector, HoverMarkClearsOnceTheCursorHasLeft)
+{
+    YCenterSelector selector;
+    selector.resize(40, 40);
+    selector.move(100, 100);
+    selector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&selector));
+    const QPointF at = selector.pointPosition(0x42);
+    QMouseEvent move(QEvent::MouseMove, at, selector.mapToGlobal(at.toPoint()), Qt::NoButton,
+                     Qt::NoButton, {});
+    QCursor::setPos(selector.mapToGlobal(at.toPoint()));
+    QCoreApplication::sendEvent(&selector, &move);
+    EXPECT_EQ(selector.hoveredPoint(), 0x42);
+    // The cursor stays inside: the tick keeps the mark.
+    QTest::qWait(150);
+    EXPECT_EQ(selector.hoveredPoint(), 0x42);
+    QCursor::setPos(selector.mapToGlobal(QPoint(200, 200)));
+    QCoreApplication::sendEvent(&selector, &move); // the same point: no new tick
+    QMouseEvent elsewhere(QEvent::MouseMove, QPointF(0, 20), Qt::NoButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&selector, &elsewhere);
+    EXPECT_EQ(selector.hoveredPoint(), 0);
+    QCoreApplication::sendEvent(&selector, &move);
+    EXPECT_EQ(selector.hoveredPoint(), 0x42);
+    QElapsedTimer waited;
+    waited.start();
+    while (selector.hoveredPoint() != 0 && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_EQ(selector.hoveredPoint(), 0);
 }
 
 TEST(AnchorPoint, NamesThePointOfTheRectangle)

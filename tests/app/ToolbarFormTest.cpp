@@ -4,6 +4,7 @@
 #include "model/GraphicsGroupData.h"
 #include "model/vEnvironment.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/app/ConfigParser.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,12 @@ TEST(ToolColumnTolerance, StoredValueComesUpClampedAndIsWrittenBack)
         EXPECT_EQ(column.toleranceSlider->value(), c.slider);
         EXPECT_EQ(storedTolerance().toInt(), c.after.toInt());
         EXPECT_EQ(storedTolerance().toString(), c.after.toString());
+    }
+    storeTolerance(150);
+    bucketTolerance = 150;
+    ToolbarForm column;
+    if (configParserAvailable()) {
+        EXPECT_EQ(readByConfigParser({"bucket_tolerance"}), QStringLiteral("99"));
     }
     bucketTolerance = 50;
     storeTolerance(QVariant());
