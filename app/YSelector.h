@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QVariant>
 
 // The style sheet of the selectors' popup menus: entries in fg on bg, separators in a colour three
@@ -70,7 +71,7 @@ private:
     bool underlined = true;
     bool autoLabel = true;
     bool closeButton = false;
-    QMenu *menu = nullptr; // not owned
+    QPointer<QMenu> menu; // not owned: a deleted menu reads as none
     QColor colorFg;
     QColor colorBg;
 };

@@ -254,6 +254,16 @@ TEST_F(SelectorFixture, ExternalMenuChoosesOncePerOpening)
     }
 }
 
+TEST_F(SelectorFixture, DeletedExternalMenuCountsAsNone)
+{
+    auto *external = new QMenu;
+    external->addAction(QStringLiteral("fine"));
+    selector.setMenu(external);
+    delete external;
+    QTest::mouseClick(&selector, Qt::LeftButton);
+    EXPECT_EQ(clicked.size(), 1);
+}
+
 TEST_F(SelectorFixture, CloseButtonTakesTheRightmostTenPixels)
 {
     selector.setCloseButton(true);
