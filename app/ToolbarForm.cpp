@@ -3,6 +3,7 @@
 #include "app/FormResources.h"
 #include "model/GraphicsBaseData.h"
 #include "model/vEnvironment.h"
+#include "strokes/PropertyIds.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -13,20 +14,12 @@
 #include <cmath>
 #include <iterator>
 
-namespace {
-
-constexpr quint32 ColorGroupCode = 0x2040000u;
-
-} // namespace
-
 ToolbarForm::ToolbarForm(QWidget *parent) : QFrame(parent)
 {
     initFormResources();
     setupUi(this);
     for (QWidget *hidden :
-         {static_cast<QWidget *>(zoomIn), static_cast<QWidget *>(zoomOut),
-          static_cast<QWidget *>(zoomSelected), static_cast<QWidget *>(zoomToOne),
-          static_cast<QWidget *>(wizardButton), static_cast<QWidget *>(go), fillerToolPanel})
+         QWidgetList{zoomIn, zoomOut, zoomSelected, zoomToOne, wizardButton, go, fillerToolPanel})
         hidden->hide();
     toolGroup = new QActionGroup(this);
     // The stored tolerance is outside input: a value beyond the slider's range would be an
@@ -100,7 +93,7 @@ void ToolbarForm::_color_picker_changed(QColor color)
         return;
     const vxGraphics first = group->childAt(0);
     if (GraphicsBaseData *child = first.as<GraphicsBaseData>())
-        child->setProperty(ColorGroupCode, QVariant(uint(color.rgba())));
+        child->setProperty(PropertyIds::ColorControl, QVariant(uint(color.rgba())));
     emit hub->selectionChanged();
 }
 
