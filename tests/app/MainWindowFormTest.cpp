@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 
@@ -369,6 +370,38 @@ TEST_F(FormFixture, WindowStartsOnTheWelcomePage)
     // Pointers of the record are the window's objects by name.
     EXPECT_EQ(form.actionOpen, action("actionOpen"));
     EXPECT_EQ(form.actionClear_All, action("actionClear_All"));
+}
+
+// Marks every text of one translation context.
+class MarkingTranslator : public QTranslator
+{
+public:
+    explicit MarkingTranslator(const char *context) : context(context) {}
+    QString translate(const char *c, const char *source, const char *, int) const override
+    {
+        return qstrcmp(c, context) == 0 && *source
+                   ? QStringLiteral("T:") + QString::fromUtf8(source)
+                   : QString();
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const char *context;
+};
+
+TEST_F(FormFixture, TextsAreTranslatedInTheWindowsContext)
+{
+    MarkingTranslator translator("MainWindow");
+    QCoreApplication::installTranslator(&translator);
+    form.retranslateUi(window.get());
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("T:Pellarin"));
+    EXPECT_EQ(form.actionOpen->text(), QStringLiteral("T:Open"));
+    EXPECT_EQ(form.actionVectorMask->toolTip(), QStringLiteral("T:Ruler"));
+    EXPECT_EQ(form.menuBatch->title(), QStringLiteral("T:Actions"));
+    form.retranslateUi(window.get());
+    EXPECT_EQ(form.actionOpen->text(), QStringLiteral("Open"));
+    EXPECT_EQ(form.actionOpen->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
 }
 
 TEST_F(FormFixture, NoTwoActionsOfTheMenusShareASequence)
