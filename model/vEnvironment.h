@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/VeilmarkProjectData.h"
 #include "model/vxGraphics.h"
 
 #include <QImage>
@@ -127,6 +128,10 @@ public:
     static void loadActionShortcuts(const QList<QAction *> &actions);
     static void saveWindowState(QMainWindow *window, QSettings &store);
     static void restoreWindowState(QMainWindow *window, QSettings &store);
+
+    // The wizard's scratch record of the page size and resolution (width and height -1.0 mm
+    // until it first writes them). GUI thread only.
+    VeilmarkProjectData projectData;
 
 public slots:
     void onContextHide();
