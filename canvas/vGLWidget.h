@@ -73,7 +73,7 @@ public:
     void setDocument(const vxGraphics &document);
     void validateObjects();
     void scheduleWorkspaceUpdate();
-    void updateRect(const QRectF &sceneRect);
+    void updateRect(const QRectF &sceneRect) override;
     bool isModified() const { return modified; }
     void setModified(bool on) { modified = on; }
     // Raised while a project is read: paints then draw nothing.
@@ -152,8 +152,8 @@ public:
     static QColor selectionColor();
 
 public slots:
-    void setSelected(const vxGraphics &object, bool selected, bool notify);
-    void unselectAll(bool notify);
+    void setSelected(const vxGraphics &object, bool selected, bool notify) override;
+    void unselectAll(bool notify) override;
     void unselectAll() { unselectAll(true); }
     void setActiveLayer(const vxGraphics &layer);
     void appendObjectToDebugLayer(const vxGraphics &object);

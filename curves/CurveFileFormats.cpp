@@ -221,8 +221,9 @@ bool GraphFuncData::readStream(ObjStreamReader &reader)
         vxGraphics function;
         if (!reader.readObject(function))
             return false;
-        // Only a curve can serve as a width function; anything else makes the record unreadable.
-        if (!isCurve(function))
+        // Only a curve can serve as a width function; anything else makes the record unreadable,
+        // as does a record still being read (this curve itself), which would hold itself.
+        if (!isCurve(function) || !reader.canAdopt(function))
             return false;
         function.as<CurveData>()->enbl_width_func = false;
         setWidthFunction(function);

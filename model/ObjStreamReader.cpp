@@ -17,7 +17,6 @@ namespace {
 
 constexpr qint64 headerOffset = 16;
 constexpr qint64 headerSize = 88;
-constexpr qint64 firstRecordOffset = headerOffset + headerSize;
 constexpr int slotSize = 21;
 constexpr int slotCount = 4;
 constexpr int legacyClassCount = 32;

@@ -7,6 +7,7 @@
 #include "model/LrSectionData.h"
 #include "model/LrWorkingData.h"
 #include "model/MaskGraphGroupData.h"
+#include "model/OrvexProjectData.h"
 #include "model/PictData.h"
 #include "model/vPluginsManager.h"
 
@@ -54,7 +55,7 @@ const TypeEntry typeTable[] = {
     {ClassIds::Group, "GraphGroup", "Group", makeGraphicsObject<GraphicsGroupData>},
     {ClassIds::CurlMesh, "CurlMesh", "Curl", nullptr},
     {ClassIds::MaskGroup, "MaskGraphGroup", "Mask", makeGraphicsObject<MaskGraphGroupData>},
-    {ClassIds::OrvexProject, "OrvexProject", "Project", nullptr},
+    {ClassIds::OrvexProject, "OrvexProject", "Project", makeGraphicsObject<OrvexProjectData>},
     {ClassIds::Project, "Project", "Project", nullptr},
     {ClassIds::PresetTemplate, "PresetTemplate", nullptr, nullptr},
     {ClassIds::Layer, "Layer", "Layer", nullptr},

@@ -139,6 +139,30 @@ bool boundedUncompress(const QByteArray &data, QByteArray &out)
     return true;
 }
 
+namespace {
+
+// The pixel count of the size the reader's header gives, or 0 when it is beyond the bounds.
+qint64 boundedPixels(const QImageReader &reader)
+{
+    const QSize size = reader.size();
+    const qint64 w = qAbs(qint64(size.width()));
+    const qint64 h = qAbs(qint64(size.height()));
+    if (w == 0 || h == 0 || w > maxImageSide || h > maxImageSide || w * h > maxImagePixels)
+        return 0;
+    return w * h;
+}
+
+bool readDecoded(QImageReader &reader, QImage &image)
+{
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return false;
+    image = std::move(decoded);
+    return true;
+}
+
+} // namespace
+
 bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image)
 {
     QBuffer buffer;
@@ -147,19 +171,17 @@ bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image)
         return false;
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    const qint64 w = qAbs(qint64(size.width()));
-    const qint64 h = qAbs(qint64(size.height()));
-    if (w == 0 || h == 0 || w > maxImageSide || h > maxImageSide || w * h > maxImagePixels)
-        return false;
+    const qint64 pixels = boundedPixels(reader);
     const qint64 density = qstricmp(format, "BMP") == 0 ? maxBmpPixelsPerByte : maxPngPixelsPerByte;
-    if (w * h > qint64(data.size()) * density)
+    if (pixels == 0 || pixels > qint64(data.size()) * density)
         return false;
-    QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull())
-        return false;
-    image = std::move(decoded);
-    return true;
+    return readDecoded(reader, image);
+}
+
+bool loadBoundedImageFile(const QString &path, QImage &image)
+{
+    QImageReader reader(path);
+    return boundedPixels(reader) > 0 && readDecoded(reader, image);
 }
 
 void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image)

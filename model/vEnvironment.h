@@ -47,6 +47,13 @@ public:
     virtual vxGraphics selectionGroup(bool /*topOnly*/) { return vxGraphics(); }
     // True while a painter is active on the canvas. Any thread.
     virtual bool isPainting() const { return false; }
+    // Adds the object to the selection or takes it out; with notify the new selection is
+    // announced through the hub. GUI thread.
+    virtual void setSelected(const vxGraphics & /*object*/, bool /*selected*/, bool /*notify*/) {}
+    // Clears the selection; with notify the empty selection is announced. GUI thread.
+    virtual void unselectAll(bool /*notify*/) {}
+    // Marks the objects in a scene rectangle for redrawing. GUI thread.
+    virtual void updateRect(const QRectF & /*sceneRect*/) {}
 };
 
 // Process-wide values kept beside the hub. They are read by the canvas and the tools on the GUI

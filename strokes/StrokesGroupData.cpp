@@ -284,9 +284,11 @@ vxGraphics StrokesGroupData::findSourcePicture() const
 {
     if (SourcePict)
         return SourcePict;
+    // What the section gives its strokes to sample: its picture, or one it made from it (the
+    // hidden-image layer samples its hidden picture laid on the page).
     if (isSection(parentHandle)) {
         vxGraphics picture;
-        LrSectionData::sourcePict(parentHandle, picture, true);
+        LrSectionData::samplingPict(parentHandle, picture);
         return picture;
     }
     const vCanvasLink *canvas = vEnvironment::instance()->canvasLink();

@@ -2,6 +2,7 @@
 
 #include "model/ClassIds.h"
 #include "model/ObjectFactory.h"
+#include "strokes/OrvexLayerData.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/VectorMaskGeometry.h"
 
@@ -9,4 +10,5 @@ void registerStrokesKinds()
 {
     registerGraphicsCreator(ClassIds::StrokesGroup, makeGraphicsObject<StrokesGroupData>);
     registerVectorMaskGeometry();
+    registerGraphicsCreator(ClassIds::OrvexLayer, makeGraphicsObject<OrvexLayerData>);
 }

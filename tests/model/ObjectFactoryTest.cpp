@@ -44,7 +44,11 @@ TEST(ObjectFactory, MakesKnownClassesAndAsksThePluginsOtherwise)
         {ClassIds::Background, ClassIds::Background},
         {ClassIds::Pict, ClassIds::Pict},
         {ClassIds::BigPict, ClassIds::BigPict},
-        {ClassIds::HiddenLayer, 0},
+        {ClassIds::OrvexProject, ClassIds::OrvexProject},
+        {ClassIds::OrvexLayer, ClassIds::OrvexLayer},
+        // A hidden-image layer saved in a project must come back when the project is opened.
+        {ClassIds::HiddenLayer, ClassIds::HiddenLayer},
+        {ClassIds::MaskedLayer, 0},
         {ClassIds::Component, 0},
         {0x12345678, 0},
     };

@@ -41,3 +41,14 @@ inline double shareNear(const QVector<bool> &a, const QVector<bool> &b, int widt
     }
     return inked == 0 ? 0.0 : double(near) / inked;
 }
+
+// Share of the pixels of a rectangle of the image that are darker than mid grey.
+inline double inkShareIn(const QImage &image, const QRect &rect)
+{
+    qint64 dark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return double(dark) / (qint64(rect.width()) * rect.height());
+}

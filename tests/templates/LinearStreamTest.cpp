@@ -1,46 +1,14 @@
 #include "templates/LinearStrokesTemplateData.h"
 
-#include "model/GraphicsData.h"
-#include "model/ObjStreamReader.h"
 #include "strokes/StrokesGroupData.h"
-#include "strokes/StrokesKinds.h"
-#include "templates/TemplateKinds.h"
+#include "tests/templates/StreamSeedRead.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 // The stream seeds of older strokes groups and linear templates were written by a small builder
 // of their own, apart from this reader; here they are read with the real kinds.
 
 namespace {
-
-struct SeedRead
-{
-    explicit SeedRead(const char *name)
-    {
-        registerStrokesKinds();
-        registerTemplateKinds();
-        ObjStreamReader::clearClassTranslation();
-        liveBefore = GraphicsData::liveCount();
-        QFile file(QStringLiteral(TESSARIN_TEST_DATA_DIR "/fuzz/stream/") + QLatin1String(name));
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        ObjStreamReader reader(&file);
-        ok = reader.readHeader() && reader.readObject(root);
-    }
-    ~SeedRead()
-    {
-        if (root)
-            root->dispose();
-        root.reset();
-        EXPECT_EQ(GraphicsData::liveCount(), liveBefore);
-    }
-
-    bool ok = false;
-    vxGraphics root;
-    int liveBefore = 0;
-};
 
 void expectLinearFields(const LinearStrokesTemplateData *t)
 {
@@ -98,6 +66,14 @@ TEST(LinearStream, TemplateOfAnEarlyVersionHasNoSourceCurvesRecord)
 TEST(LinearStream, TemplateWhoseSourceCurvesAreItselfFails)
 {
     SeedRead read("template_source_is_itself.bin");
+    EXPECT_FALSE(read.ok);
+}
+
+// Found by the stream fuzz target: a curve whose width function refers back to the curve itself
+// held itself and was never freed once the read failed.
+TEST(LinearStream, CurveWhoseWidthFunctionIsItselfFailsAndIsFreed)
+{
+    SeedRead read("curve_width_is_itself.bin");
     EXPECT_FALSE(read.ok);
 }
 

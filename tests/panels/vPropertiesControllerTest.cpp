@@ -1,0 +1,201 @@
+#include "panels/vPropertiesController.h"
+
+#include "meshes/FreeMeshData.h"
+#include "model/GraphicsGroupData.h"
+#include "model/LrSectionData.h"
+#include "model/ObjectFactory.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesTemplateData.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+constexpr quint32 groupCodes[] = {0x2010000, 0x2020000, 0x2030000, 0x2040000,
+                                  0x2050000, 0x2060000, 0x2070000, 0x2080000};
+
+vxGraphics makeTemplate()
+{
+    return createGraphicsObject(0x01001101u);
+}
+
+StrokesTemplateData *t(const vxGraphics &handle)
+{
+    return StrokesTemplateData::fromHandle(handle);
+}
+
+void add(const vxGraphics &parent, const vxGraphics &child)
+{
+    static_cast<GraphicsBaseData *>(parent.data())->appendChild(child);
+}
+
+qint64 codeOf(quint32 group, const vxGraphics &templ)
+{
+    return PropertiesControl::forGroup(group)->signature(templ);
+}
+
+// A strokes group holding the templates, inside a section: the shape of a real selection.
+struct Tree
+{
+    Tree()
+    {
+        section = LrSectionData::create();
+        strokes = StrokesGroupData::create();
+        add(section, strokes);
+    }
+    ~Tree() { section->dispose(); }
+    vxGraphics section;
+    vxGraphics strokes;
+};
+
+TEST(PropertiesController, FilesTemplatesAtAnyDepthLastMetFirst)
+{
+    Tree tree;
+    const vxGraphics first = makeTemplate();
+    const vxGraphics second = makeTemplate();
+    add(tree.strokes, first);
+    vxGraphics mesh = FreeMeshData::create();
+    add(tree.section, mesh);
+    add(mesh, second);
+    const vxGraphics selection = GraphicsGroupData::create({tree.section});
+
+    vPropertiesController controller;
+    QList<qint64> codes;
+    QMultiMap<qint64, TGraphicsBase> objects;
+    ASSERT_TRUE(controller.collectValueSets(selection, 0x2040000, codes, objects));
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(objects.values(codes.first()), (QList<vxGraphics>{second, first}));
+
+    // Every group: the two equal templates share one code.
+    for (quint32 group : groupCodes) {
+        QList<qint64> c;
+        QMultiMap<qint64, TGraphicsBase> o;
+        EXPECT_TRUE(controller.collectValueSets(selection, group, c, o)) << std::hex << group;
+        EXPECT_EQ(c.size(), 1) << std::hex << group;
+        EXPECT_EQ(o.size(), 2) << std::hex << group;
+    }
+}
+
+TEST(PropertiesController, CodeWithoutAggregatorLeavesTheCallersContainers)
+{
+    Tree tree;
+    add(tree.strokes, makeTemplate());
+    vPropertiesController controller;
+    QList<qint64> codes{7};
+    QMultiMap<qint64, TGraphicsBase> objects;
+    objects.insert(1, tree.section);
+    EXPECT_FALSE(controller.collectValueSets(tree.section, 0x2090000, codes, objects));
+    EXPECT_EQ(codes, QList<qint64>{7});
+    EXPECT_EQ(objects.size(), 1);
+
+    QList<qint64> none;
+    EXPECT_FALSE(
+        controller.collectValueSets(GraphicsGroupData::create(), 0x2010000, none, objects));
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_TRUE(objects.isEmpty());
+}
+
+TEST(PropertiesController, ColourCodeFollowsTheColourMode)
+{
+    const vxGraphics templ = makeTemplate();
+    t(templ)->color = 0xff123456u;
+    t(templ)->color_mode = 1;
+    EXPECT_EQ(codeOf(0x2040000, templ), 4294957297LL);
+    t(templ)->color_mode = 0;
+    EXPECT_EQ(codeOf(0x2040000, templ), 4026531840LL);
+    t(templ)->color_mode = 2;
+    EXPECT_EQ(codeOf(0x2040000, templ), qint64(quint32(0xff123456u * 10000u + 2u)));
+}
+
+TEST(PropertiesController, DashesCodeKeepsTheStoredThresholdAndWrapsNegative)
+{
+    const vxGraphics a = makeTemplate();
+    StrokesTemplateData *d = t(a);
+    d->enbl_dotted = true;
+    d->white_down_limit = 200;
+    d->white_min_const_len = d->black_min_constlen = d->white_max_len = d->black_max_len = 0.0;
+    d->color_mode = 4; // no stroke colour: the colour term is 0
+    d->edged_dashes = false;
+    EXPECT_EQ(codeOf(0x2050000, a), -1294967296LL);
+
+    const vxGraphics b = makeTemplate();
+    const vxGraphics c = makeTemplate();
+    t(b)->enbl_dotted = t(c)->enbl_dotted = false;
+    t(c)->white_down_limit = t(b)->white_down_limit + 1;
+    EXPECT_NE(codeOf(0x2050000, b), codeOf(0x2050000, c));
+}
+
+TEST(PropertiesController, OwnLockSeparatesEveryGroupButColourParametersAndMask)
+{
+    Tree tree;
+    const vxGraphics open = makeTemplate();
+    const vxGraphics locked = makeTemplate();
+    add(tree.strokes, open);
+    add(tree.strokes, locked);
+    locked->locked = true;
+    for (quint32 group : groupCodes) {
+        const bool shared = group == 0x2040000 || group == 0x2070000 || group == 0x2080000;
+        EXPECT_EQ(codeOf(group, open) == codeOf(group, locked), shared) << std::hex << group;
+    }
+    // The mask code counts the strokes group's own lock.
+    const qint64 before = codeOf(0x2080000, open);
+    tree.strokes->locked = true;
+    EXPECT_EQ(codeOf(0x2080000, open), before + 32);
+}
+
+TEST(PropertiesController, BasreliefFrontTakesNoPartAndNoParentMeansMaskZero)
+{
+    const vxGraphics a = makeTemplate();
+    const vxGraphics b = makeTemplate();
+    t(b)->bsrf_front = t(a)->bsrf_front + 3;
+    EXPECT_EQ(codeOf(0x2060000, a), codeOf(0x2060000, b));
+    EXPECT_EQ(codeOf(0x2080000, a), 0);
+}
+
+TEST(PropertiesController, MaskCodeReadsTheStrokesGroup)
+{
+    Tree tree;
+    const vxGraphics templ = makeTemplate();
+    add(tree.strokes, templ);
+    auto *g = StrokesGroupData::fromHandle(tree.strokes);
+    g->transsparency = 3;
+    g->tolerance = 5;
+    g->mask_enabled = true;
+    g->is_transparent = false;
+    EXPECT_EQ(codeOf(0x2080000, templ), (3 * 256 + 5) * 256 + 1);
+}
+
+TEST(PropertiesController, DamagedValuesGiveAKeyWithoutUndefinedConversions)
+{
+    const vxGraphics templ = makeTemplate();
+    StrokesTemplateData *d = t(templ);
+    d->multiplier = std::numeric_limits<double>::quiet_NaN();
+    d->null_tails_count = std::numeric_limits<double>::infinity();
+    d->black_max_len = 1e300;
+    d->bsrf_rise = -std::numeric_limits<double>::infinity();
+    d->uplimit = std::numeric_limits<qint32>::max();
+    d->null_in_cut = std::numeric_limits<qint32>::min();
+    for (quint32 group : groupCodes)
+        EXPECT_EQ(codeOf(group, templ), codeOf(group, templ)) << std::hex << group;
+    // Only the integer part of the thickness code is left.
+    EXPECT_EQ(codeOf(0x2020000, templ), qint64(quint32(0xff000000u * 100000u)));
+}
+
+TEST(PropertiesController, CycleInADamagedTreeIsWalkedOnce)
+{
+    vxGraphics outer = GraphicsGroupData::create();
+    vxGraphics inner = GraphicsGroupData::create();
+    groupOf(outer)->append(inner);
+    groupOf(inner)->append(outer);
+    groupOf(inner)->append(makeTemplate());
+    vPropertiesController controller;
+    QList<qint64> codes;
+    QMultiMap<qint64, TGraphicsBase> objects;
+    EXPECT_TRUE(controller.collectValueSets(outer, 0x2010000, codes, objects));
+    EXPECT_EQ(objects.size(), 1);
+    groupOf(inner)->clear(); // breaks the reference cycle
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "BridgeFixture.h"
+
+#include "model/ImageResources.h"
+#include "qmlbridge/vDataServer.h"
+#include "qmlbridge/vImageProvider.h"
+#include "strokes/TemplateIcons.h"
+
+using namespace bridgetest;
+
+namespace {
+
+// The coverage of the kind icon: its ink drawn on transparent.
+int iconCoverage(const QImage &icon, int x, int y)
+{
+    return qAlpha(icon.pixel(x, y));
+}
+
+struct Installed
+{
+    quint32 templateId() const { return child(mesh, 0)->objectId(); }
+    FakeCanvas canvas;
+    vDataServer server;
+    InstalledMesh doc{&canvas, 1};
+    const vxGraphics &mesh = doc.mesh;
+};
+
+TEST(PreviewImages, TemplatePreviewIsItsKindIconInTheStrokeColour)
+{
+    Installed doc;
+    StrokesTemplateData *t = StrokesTemplateData::fromHandle(child(doc.mesh, 0));
+    t->color_mode = 2;
+    t->color = 0xff2080c0u;
+    vImageProvider provider(&doc.server);
+    const QImage icon = templateIconImage(linearKind);
+    ASSERT_FALSE(icon.isNull());
+
+    QSize size;
+    const QImage own = provider.requestPixmap(QString::number(doc.templateId()), &size, QSize())
+                           .toImage()
+                           .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(own.size(), icon.size());
+    EXPECT_EQ(size, icon.size());
+    int inked = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const QRgb p = own.pixel(x, y);
+            ASSERT_NEAR(qAlpha(p), iconCoverage(icon, x, y), 1) << x << "," << y;
+            // A pixmap keeps premultiplied pixels: faint ones lose colour precision.
+            if (qAlpha(p) > 128) {
+                ++inked;
+                EXPECT_NEAR(qRed(p), 0x20, 2);
+                EXPECT_NEAR(qGreen(p), 0x80, 2);
+                EXPECT_NEAR(qBlue(p), 0xc0, 2);
+            }
+        }
+    }
+    EXPECT_GT(inked, 10);
+
+    // Asked larger: scaled up smoothly to fill the requested square.
+    const QSize requested(icon.width() * 2, icon.height() * 2);
+    QSize untouched(-7, -7);
+    const QImage big =
+        provider.requestPixmap(QString::number(doc.templateId()), &untouched, requested).toImage();
+    EXPECT_EQ(big.size(), requested);
+    EXPECT_EQ(untouched, QSize(-7, -7));
+}
+
+TEST(PreviewImages, CloneShowsTheCloneSymbolRatherThanItsKind)
+{
+    Installed doc;
+    StrokesTemplateData *t = StrokesTemplateData::fromHandle(child(doc.mesh, 0));
+    const QImage kind = vDataServer::templatePreviewImage(child(doc.mesh, 0));
+    t->is_clone_strokes = true;
+    const QImage clone = vDataServer::templatePreviewImage(child(doc.mesh, 0));
+    ASSERT_FALSE(clone.isNull());
+    EXPECT_NE(clone, kind);
+    int inked = 0;
+    for (int y = 0; y < clone.height(); ++y) {
+        for (int x = 0; x < clone.width(); ++x)
+            inked += qAlpha(clone.pixel(x, y)) > 128;
+    }
+    EXPECT_GT(inked, 20);
+    EXPECT_GT(qAlpha(clone.pixel(12, 4)), 128); // the back frame's top edge
+}
+
+TEST(PreviewImages, FittedPictureIsCentredInTheRequestedSize)
+{
+    Installed doc;
+    const QImage empty = vDataServer::templatePreviewImage(vxGraphics());
+    initImageResources();
+    const QImage picture(QStringLiteral(":/images/empty.png"));
+    ASSERT_EQ(picture.size(), QSize(50, 50));
+    // A mesh has no stored preview icon: the empty picture, fitted.
+    const QImage wide =
+        doc.server.previewPixmap(QString::number(doc.mesh->objectId()), nullptr, QSize(100, 50))
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(wide.size(), QSize(100, 50));
+    for (int y = 0; y < 50; y += 7) {
+        EXPECT_EQ(qAlpha(wide.pixel(10, y)), 0);
+        EXPECT_EQ(qAlpha(wide.pixel(90, y)), 0);
+        EXPECT_EQ(wide.pixel(25 + 20, y),
+                  picture.convertToFormat(QImage::Format_ARGB32).pixel(20, y));
+    }
+    EXPECT_EQ(empty.size(), QSize(50, 50));
+}
+
+TEST(PreviewImages, AnyOtherIdGivesTheEmptyOrNullPicture)
+{
+    Installed doc;
+    const QStringList emptyIds{QStringLiteral("abc"),
+                               QStringLiteral("12-34"),
+                               QStringLiteral("99999999999999999999"),
+                               QStringLiteral("-5"),
+                               QString(),
+                               QStringLiteral("4294967295"),
+                               QStringLiteral("hfitem--1-0--1")};
+    for (const QString &id : emptyIds) {
+        QSize size;
+        const QPixmap pixmap = doc.server.previewPixmap(id, &size, QSize());
+        EXPECT_EQ(pixmap.size(), QSize(50, 50)) << id.toStdString();
+        EXPECT_EQ(size, QSize(50, 50)) << id.toStdString();
+    }
+    const QStringList nullIds{QStringLiteral("hfitem-42-x-3"), QStringLiteral("hfitem-1-0-0"),
+                              QStringLiteral("hfitem-0-0-0"), QStringLiteral("x-1-2-3"),
+                              QStringLiteral("hfitem-99999999999-0-0")};
+    for (const QString &id : nullIds)
+        EXPECT_TRUE(doc.server.previewPixmap(id, nullptr, QSize(30, 30)).isNull())
+            << id.toStdString();
+    // A huge request is held to the cap.
+    const QPixmap capped =
+        doc.server.previewPixmap(QStringLiteral("1"), nullptr, QSize(1 << 30, 1 << 30));
+    EXPECT_EQ(capped.size(), QSize(vDataServer::maxPreviewSide, vDataServer::maxPreviewSide));
+}
+
+} // namespace
