@@ -10,6 +10,7 @@
 #include "model/DocumentData.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
+#include "project/UndoCommands.h"
 #include "project/DocumentKinds.h"
 #include "strokes/StrokeVertexArrays.h"
 #include "strokes/vStrokesProcessor.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QUndoCommand>
 #include <QWindow>
 
 #include <GL/gl.h>
@@ -37,23 +37,6 @@ namespace {
 using namespace BenchPage;
 
 constexpr double Dpi = 300.0;
-
-class SetDouble : public QUndoCommand
-{
-public:
-    SetDouble(const vxGraphics &object, quint32 id, double value)
-        : QUndoCommand(QStringLiteral("Edit Interval")), target(object), property(id), after(value),
-          before(object->doubleProperty(id, 0.0))
-    {}
-    void redo() override { target->setDoubleProperty(property, after); }
-    void undo() override { target->setDoubleProperty(property, before); }
-
-private:
-    vxGraphics target;
-    quint32 property;
-    double after;
-    double before;
-};
 
 // Counts the drawn stretches (interval pairs of set 6) of every stroke below the object.
 int visiblePieces(const vxGraphics &object)
@@ -236,8 +219,8 @@ void BM_EditToFrame(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const int before = scene->passesEnded;
-        scene->canvas->pushUndoCommand(
-            new SetDouble(templ, LinearStrokesTemplateData::IntervalId, wide ? 1.0 : 0.5), true);
+        pushPropertyEdit(scene->canvas.get(), LinearStrokesTemplateData::IntervalId,
+                         wide ? 1.0 : 0.5, {templ});
         QTimer::singleShot(100, &scene->processor,
                            [] { scene->processor.onStartRendering(false); });
         while (scene->passesEnded == before)

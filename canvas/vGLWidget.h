@@ -121,6 +121,7 @@ public:
     bool isShowingBounds() const { return showBounds; }
     bool isShowingSelection() const { return showSelection; }
     void setSourcePicture(const vxGraphics &picture) { shownSourcePicture = picture; }
+    vxGraphics sourcePicture() const { return shownSourcePicture; }
     QPointF anchorPoint() const { return anchor; }
     double anchorScale() const { return anchorFactor; }
 

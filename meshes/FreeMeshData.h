@@ -192,6 +192,15 @@ public:
     // Some template has at least one stroke.
     bool hasStrokes() const;
 
+    // PostScript output of the templates' strokes (FreeMeshPostScript.cpp): every template, or
+    // only the one at the context's level; the form, edges and pictures are never written.
+    // Reads the strokes without writing them.
+    void writeEps(QTextStream &stream, ExportContext &context) override;
+    // Painter drawing of the templates' strokes in their colours (FreeMeshPainting.cpp), for
+    // raster exports, icons and the preview thread. Reads the strokes without writing them, so
+    // it may run on any thread that keeps the render thread out of the tree meanwhile.
+    void paint(QPainter &painter, const PaintContext &context) override;
+
     // The outlines of the gathers as the canvas shows them. Whoever computes the gathers hands
     // them over whole; the drawing takes a copy of the finished lists. Any thread.
     void setGatherOutlines(const QVector<QPolygonF> &front, const QVector<QPolygonF> &back);

@@ -333,6 +333,7 @@ void GraphicsBaseData::makePreviewIcon()
 {
     PaintContext context;
     context.previewMode = true;
+    context.fastSampling = true;
     const QRectF bounds = boundingRect();
     const QSize size = previewIconSize(bounds, 256);
     // An icon is a thumbnail: painted at its own scale, strokes painters take fewer steps and

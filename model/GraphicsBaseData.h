@@ -36,6 +36,8 @@ struct PaintContext {
     // Set while an export paints: the strokes painters then go on whatever the process-wide
     // paint-cancel flag says, since a preview that raises it must not cost an export its strokes.
     bool ignoreCancel = false;
+    // Coarser stepping of strokes drawn along their centre line (preview icons).
+    bool fastSampling = false;
 };
 
 // Made by the canvas for every repaint and handed to every draw; groups pass it on.

@@ -187,6 +187,8 @@ public:
     // it.
     static void requestPaintCancel();
     static bool paintCancelRequested();
+    // A painter that starts clears the cancel (free meshes; the plain group clears it itself).
+    static void clearPaintCancel();
 
     RenderingProgressNotifier progress;
     double dpi = 0.0;

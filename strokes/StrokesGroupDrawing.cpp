@@ -408,6 +408,11 @@ void StrokesGroupData::requestPaintCancel()
     paintCancel.store(true, std::memory_order_release);
 }
 
+void StrokesGroupData::clearPaintCancel()
+{
+    paintCancel.store(false, std::memory_order_release);
+}
+
 bool StrokesGroupData::paintCancelRequested()
 {
     return paintCancel.load(std::memory_order_acquire);

@@ -7,13 +7,13 @@
 #include "meshes/FreeMeshData.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
+#include "project/UndoCommands.h"
 #include "strokes/vStrokesProcessor.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/support/PassGate.h"
 #include "tests/support/RenderAnnouncements.h"
 
 #include <QTimer>
-#include <QUndoCommand>
 
 namespace {
 
@@ -36,24 +36,6 @@ QImage greyRamp(int width, int height)
     }
     return image;
 }
-
-// What the property panels' edit pushes on the canvas's stack: one value of one template.
-class SetDouble : public QUndoCommand
-{
-public:
-    SetDouble(const vxGraphics &object, quint32 id, double value)
-        : QUndoCommand(QStringLiteral("Edit Interval")), target(object), property(id), after(value),
-          before(object->doubleProperty(id, 0.0))
-    {}
-    void redo() override { target->setDoubleProperty(property, after); }
-    void undo() override { target->setDoubleProperty(property, before); }
-
-private:
-    vxGraphics target;
-    quint32 property;
-    double after;
-    double before;
-};
 
 // A linear template whose thickness pass waits at a gate.
 class GatedLinear : public LinearStrokesTemplateData
@@ -234,8 +216,7 @@ TEST(RenderToScreen, EditShowsUpAfterTheNextPass)
     // 100 ms single-shot timer as the project handler does.
     QElapsedTimer sinceEdit;
     sinceEdit.start();
-    page.canvas->pushUndoCommand(
-        new SetDouble(page.templ, LinearStrokesTemplateData::IntervalId, 4.0), true);
+    pushPropertyEdit(page.canvas.get(), LinearStrokesTemplateData::IntervalId, 4.0, {page.templ});
     QTimer::singleShot(100, &page.processor, [&] { page.processor.onStartRendering(false); });
     ASSERT_TRUE(page.waitForPasses(2));
     const QImage frame = page.canvas.grab(QStringLiteral("render_to_screen_edited"));

@@ -1,0 +1,178 @@
+#include "curves/StrokeOutline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double direction(const QPointF &from, const QPointF &to)
+{
+    return std::atan2(to.y() - from.y(), to.x() - from.x());
+}
+
+void appendCubic(const CubicSegment &s, CurveNodeList &out)
+{
+    out.append(CurveNode(s.control1(), NodeKind::BezierControl));
+    out.append(CurveNode(s.control2(), NodeKind::BezierControl));
+    out.append(CurveNode(s.endPoint(), NodeKind::Anchor));
+}
+
+} // namespace
+
+void StrokeOutlineFitter::fit(const CurveNodeList &nodes, double tolerance, double density,
+                              CurveNodeList &out)
+{
+    // The working copy shares the caller's nodes; nothing here writes them.
+    work.nodes = nodes;
+    work.closed = false;
+    segments.clear();
+    int index = 0;
+    CubicSegment s;
+    while (work.nextSegment(index, s))
+        segments.append(s);
+    work.nodes = CurveNodeList();
+    // A clean-up rebuilds the curve with at least four nodes; an untouched input of three nodes
+    // or fewer is handed back as it is.
+    if (segments.size() > 2) {
+        cleanEnds();
+    } else if (nodes.size() <= 3) {
+        out.append(nodes);
+        return;
+    }
+    refit(tolerance, density, out);
+}
+
+void StrokeOutlineFitter::fitPoints(const QPointF *points, int count, double tolerance,
+                                    double density, CurveNodeList &out)
+{
+    if (count <= 3) {
+        for (int i = 0; i < count; ++i)
+            out.append(CurveNode(points[i], NodeKind::Anchor));
+        return;
+    }
+    segments.clear();
+    for (int i = 0; i + 1 < count; ++i) {
+        CubicSegment line;
+        line.d = points[i];
+        line.c = points[i + 1] - points[i];
+        line.kind = CubicSegment::Line;
+        line.index = i;
+        segments.append(line);
+    }
+    cleanEnds();
+    refit(tolerance, density, out);
+}
+
+void StrokeOutlineFitter::cleanEnds()
+{
+    const int n = segments.size();
+    if (n <= 2)
+        return;
+    if (segments.at(1).length(10) > 3.0 * segments.at(0).length(10)) {
+        const CubicSegment &second = segments.at(1);
+        const CubicSegment merged =
+            cubicThroughPoints(segments.at(0).startPoint(), second.pointAt(1.0 / 3.0),
+                               second.pointAt(2.0 / 3.0), second.endPoint());
+        segments.removeFirst();
+        segments[0] = merged;
+    }
+    const int m = segments.size();
+    if (m >= 2 && segments.at(m - 2).length(10) > 3.0 * segments.at(m - 1).length(10)) {
+        const CubicSegment &before = segments.at(m - 2);
+        const CubicSegment merged =
+            cubicThroughPoints(before.startPoint(), before.pointAt(1.0 / 3.0),
+                               before.pointAt(2.0 / 3.0), segments.at(m - 1).endPoint());
+        segments.removeLast();
+        segments.last() = merged;
+    }
+}
+
+void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList &out)
+{
+    const int T = segments.size();
+    if (T == 0)
+        return;
+    double length = 0.0;
+    for (const CubicSegment &s : qAsConst(segments))
+        length += s.length(3);
+    const double steps = length * density;
+    int N = 10;
+    if (std::isfinite(steps))
+        N = int(std::max(10.0, std::min(double(MaxSteps), std::floor(steps))));
+    if (maxStepsPerSegment > 0)
+        N = std::min(
+            N, std::max(10, int(std::min<qint64>(MaxSteps, qint64(maxStepsPerSegment) * (T + 1)))));
+
+    if (stepBudget >= 0) {
+        N = int(std::max<qint64>(10, std::min<qint64>(N, stepBudget)));
+        stepBudget = std::max<qint64>(0, stepBudget - N);
+    }
+    evaluator.segments = segments;
+    evaluator.count = T;
+    evaluator.cursorIndex = -1;
+    const auto at = [this](double t) { return evaluator.pointAt(t); };
+    const double perStep = double(T) / N;
+
+    int a = 0;
+    int b = 3;
+    bool first = true;
+    while (N > a) {
+        const double ta = a * perStep;
+        const QPointF p0 = at(ta);
+        const double theta0 = direction(p0, at(ta + 0.001));
+        if (first) {
+            out.append(CurveNode(p0, NodeKind::Anchor));
+            first = false;
+        }
+        int e = b;
+        for (;;) {
+            const double tb = std::min(b * perStep, double(T));
+            const QPointF p3 = at(tb);
+            const CubicSegment q = cubicThroughPoints(p0, at(ta + (tb - ta) / 3.0),
+                                                      at(ta + 2.0 * (tb - ta) / 3.0), p3);
+            const double thetaC0 = std::atan2(q.c.y(), q.c.x());
+            const double theta1 = direction(at(tb - 0.001), p3);
+            const double thetaC1 = direction(q.pointAt(0.999), q.pointAt(1.0));
+            if (std::abs(theta1 - thetaC1) < tolerance && std::abs(theta0 - thetaC0) < tolerance &&
+                b - a < 25) {
+                if (b + 1 <= N) {
+                    ++b;
+                    continue;
+                }
+                e = b;
+            } else {
+                e = b + 1 <= N ? b - 1 : b;
+            }
+            break;
+        }
+        const double te = std::min(e * perStep, double(T));
+        appendCubic(cubicThroughPoints(p0, at(ta + (te - ta) / 3.0), at(ta + 2.0 * (te - ta) / 3.0),
+                                       at(te)),
+                    out);
+        a = e;
+        b = std::min(e + 3, N);
+    }
+}
+
+vxGraphics buildStrokeOutline(const vxGraphics &curve, double tolerance, double density)
+{
+    const vxGraphics result = CurveData::create();
+    if (!isCurve(curve))
+        return result;
+    StrokeOutlineFitter fitter;
+    CurveData *out = result.as<CurveData>();
+    fitter.fit(curve.as<CurveData>()->nodes, tolerance, density, out->nodes);
+    out->refresh();
+    return result;
+}
+
+vxGraphics buildStrokeOutlineFromPoints(const QVector<QPointF> &points, double tolerance,
+                                        double density)
+{
+    const vxGraphics result = CurveData::create();
+    StrokeOutlineFitter fitter;
+    CurveData *out = result.as<CurveData>();
+    fitter.fitPoints(points.constData(), points.size(), tolerance, density, out->nodes);
+    out->refresh();
+    return result;
+}

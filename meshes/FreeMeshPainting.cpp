@@ -1,0 +1,330 @@
+#include "meshes/FreeMeshPainting.h"
+#include "meshes/FreeMeshData.h"
+
+#include "curves/CurveOutline.h"
+#include "model/vEnvironment.h"
+
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+using namespace MeshStroke;
+
+namespace {
+
+constexpr double PointsPerMm = 2.83;
+// Device length of the pieces a long outline is filled in.
+constexpr double FillPieceLength = 128.0;
+
+// Painters misbehave on coordinates far outside any page; such segments come only from damaged
+// files and are left out.
+bool paintable(const CubicSegment &s)
+{
+    return saneSegment(s);
+}
+
+// Bounding rectangle of a stroke without writing the curve's bounds cache.
+QRectF strokeBounds(const CubicSegmentList &segments)
+{
+    QRectF bounds;
+    for (const CubicSegment &s : segments) {
+        if (paintable(s))
+            bounds = bounds.isNull() ? s.bounds() : bounds.united(s.bounds());
+    }
+    return bounds;
+}
+
+bool cancelled(const PaintContext &context)
+{
+    return !context.ignoreCancel && StrokesGroupData::paintCancelRequested();
+}
+
+} // namespace
+
+namespace MeshStroke {
+
+int paintStepsPerSegment(double length, int segments, double pixelsPerPoint, bool fast)
+{
+    if (segments <= 0)
+        return 1;
+    const double mean = length / segments;
+    double base = mean >= 10.0 ? std::trunc(mean) : 10.0;
+    if (!(base <= CurveOutlineBuilder::MaxStepsPerSegment))
+        base = CurveOutlineBuilder::MaxStepsPerSegment;
+    const double steps = std::trunc(base * (fast ? pixelsPerPoint : 10.0 * pixelsPerPoint));
+    if (!(steps >= 1.0))
+        return 1;
+    return steps < CurveOutlineBuilder::MaxStepsPerSegment
+               ? int(steps)
+               : CurveOutlineBuilder::MaxStepsPerSegment;
+}
+
+} // namespace MeshStroke
+
+MeshStrokePainter::MeshStrokePainter(QPainter &target, const PaintContext &paintContext)
+    : painter(target), context(paintContext)
+{
+    ppp = canvasPixelsPerPoint(300.0 / 72.0);
+    ppmm = ppp * 72.0 / 25.4;
+}
+
+void MeshStrokePainter::paintTemplate(const vxGraphics &templ)
+{
+    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
+    if (!t || !t->visible)
+        return;
+    const vxGraphics parent = t->parent();
+    if (parent && !GraphicsBaseData::isVisibleInTree(parent))
+        return;
+    QColor colour = QColor::fromRgba(t->strokeColor());
+    colour.setAlpha(255);
+    if (t->drawMode == 1)
+        paintSeparateStrokes(templ, colour);
+    else if (t->drawMode == 2)
+        paintCompoundStrokes(templ, colour);
+}
+
+void MeshStrokePainter::addStrokePath(const CurveData &stroke, QPainterPath &path)
+{
+    bool started = false;
+    int index = 0;
+    CubicSegment s;
+    while (stroke.nextSegment(index, s)) {
+        if (!paintable(s))
+            continue;
+        if (!started) {
+            path.moveTo(s.startPoint());
+            started = true;
+        }
+        if (s.kind == CubicSegment::Line)
+            path.lineTo(s.endPoint());
+        else
+            path.cubicTo(s.control1(), s.control2(), s.endPoint());
+    }
+    if (started && stroke.closed)
+        path.closeSubpath();
+}
+
+void MeshStrokePainter::paintCompoundStrokes(const vxGraphics &templ, const QColor &colour)
+{
+    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const int count = t->strokesCount();
+    for (int i = 0; i < count; ++i) {
+        const vxGraphics stroke = placedStroke(templ, i);
+        if (const CurveData *c = strokeCurve(stroke))
+            addStrokePath(*c, path);
+        if (cancelled(context))
+            break;
+    }
+    // What was collected before a cancel is still shown.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(colour, Qt::SolidPattern));
+    painter.drawPath(path);
+}
+
+void MeshStrokePainter::paintSeparateStrokes(const vxGraphics &templ, const QColor &colour)
+{
+    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
+    const int count = t->strokesCount();
+    for (int i = 0; i < count; ++i) {
+        const vxGraphics stroke = placedStroke(templ, i);
+        const CurveData *c = strokeCurve(stroke);
+        if (c && c->nodeCount() >= 2)
+            paintStroke(*t, *c, colour);
+        if (cancelled(context))
+            break;
+    }
+}
+
+void MeshStrokePainter::paintStroke(const StrokesTemplateData &templ, const CurveData &stroke,
+                                    const QColor &colour)
+{
+    if (!sampler.load(stroke))
+        return;
+    if (context.scale != 1.0) {
+        const QRectF bounds = strokeBounds(sampler.curve.segments).adjusted(-0.1, -0.1, 0.1, 0.1);
+        const QRectF device = painter.transform().mapRect(bounds);
+        if (!(device.width() * device.height() >= 2.0))
+            return;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(colour, Qt::SolidPattern));
+    const double length = sampler.length(5);
+    if (!(length >= 1e-10))
+        return;
+    if (stroke.hasWidthFunction()) {
+        paintFilledOutline(stroke, templ.curve_cup == 1);
+    } else if (stroke.closed) {
+        paintNodePolygon(stroke);
+    } else {
+        const int steps =
+            paintStepsPerSegment(length, sampler.segmentCount(), ppp, context.fastSampling);
+        paintCentreLine(stroke, colour, templ.base_width * PointsPerMm, templ.curve_cup == 1,
+                        steps);
+    }
+}
+
+void MeshStrokePainter::paintNodePolygon(const CurveData &curve)
+{
+    polygon.clear();
+    const QTransform &transform = curve.transform();
+    const bool mapped = !transform.isIdentity();
+    for (const CurveNode &node : curve.nodes) {
+        const QPointF p = mapped ? transform.map(node.point()) : node.point();
+        if (std::isfinite(p.x()) && std::isfinite(p.y()))
+            polygon.append(p);
+    }
+    painter.drawPolygon(polygon.constData(), polygon.size(), Qt::WindingFill);
+}
+
+void MeshStrokePainter::paintCentreLine(const CurveData &stroke, const QColor &colour, double width,
+                                        bool roundCaps, int steps)
+{
+    const IntervalSet &intervals = visibleIntervals(stroke);
+    const double N = sampler.segmentCount();
+    QPen pen(colour, width, Qt::SolidLine, roundCaps ? Qt::RoundCap : Qt::FlatCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    int budget = MaxSamplesPerStroke;
+    for (int i = 0; i + 1 < intervals.size(); i += 2) {
+        const double a = std::max(0.0, std::min(intervals.at(i), N));
+        const double b = std::max(0.0, std::min(intervals.at(i + 1), N));
+        if (!(a < b))
+            continue;
+        const double wanted = std::ceil((b - a) * steps);
+        const int count = int(std::max(1.0, std::min(wanted, double(budget))));
+        budget -= count;
+        polygon.clear();
+        for (int k = 0; k <= count; ++k) {
+            const QPointF p = sampler.curve.pointAt(a + (b - a) * k / count);
+            if (std::abs(p.x()) < FarCoordinate && std::abs(p.y()) < FarCoordinate)
+                polygon.append(p);
+        }
+        if (polygon.size() >= 2)
+            painter.drawPolyline(polygon.constData(), polygon.size());
+        if (budget <= 0)
+            break;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(colour, Qt::SolidPattern));
+}
+
+void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool roundedCaps)
+{
+    const IntervalSet &intervals = visibleIntervals(stroke);
+    if (intervals.size() < 2)
+        return;
+    const int N = sampler.segmentCount();
+    const bool wholeClosed =
+        stroke.closed && intervals.size() == 2 && intervals.at(0) == 0.0 && intervals.at(1) == N;
+    // A ring's outline closes on itself: its width is read so that the end meets the start.
+    sampler.setJoinedWidthEnds(wholeClosed);
+    const bool caps = roundedCaps && !wholeClosed;
+    const double deviceScale = std::sqrt(std::abs(painter.transform().determinant()));
+    for (int i = 0; i + 1 < intervals.size(); i += 2) {
+        // The left side from start to end, the right side likewise; caps from left to right.
+        front.clear();
+        back.clear();
+        int capCount = 0;
+        QPointF capPoints[2][17];
+        const auto body = [this](const QVector<QPointF> &l, const QVector<QPointF> &r) {
+            back += l;
+            front += r;
+        };
+        const auto cap = [&capPoints, &capCount](const QPointF *points, bool atEnd) {
+            std::copy(points, points + 17, capPoints[atEnd ? 1 : 0]);
+            capCount |= atEnd ? 2 : 1;
+        };
+        walkOutlineInterval(sampler, intervals.at(i), intervals.at(i + 1), caps, 28.3 / ppmm, left,
+                            right, body, cap);
+        const int capPointsTotal = ((capCount & 1) ? 17 : 0) + ((capCount & 2) ? 17 : 0);
+        if (front.size() + back.size() + capPointsTotal <= 5)
+            continue;
+        double deviceLength = 0.0;
+        for (int k = 1; k < back.size(); ++k)
+            deviceLength += QLineF(back.at(k - 1), back.at(k)).length() * deviceScale;
+        if (deviceLength <= FillPieceLength || !(deviceLength < 1e12)) {
+            // The outline as one polygon: end cap, right side back to the start, start cap,
+            // left side to the end.
+            polygon.clear();
+            if (capCount & 2)
+                std::copy(capPoints[1], capPoints[1] + 17, std::back_inserter(polygon));
+            for (int k = front.size() - 1; k >= 0; --k)
+                polygon.append(front.at(k));
+            if (capCount & 1) {
+                for (int k = 16; k >= 0; --k)
+                    polygon.append(capPoints[0][k]);
+            }
+            polygon += back;
+            if (wholeClosed)
+                polygon.append(polygon.first());
+            painter.drawPolygon(polygon.constData(), polygon.size(), Qt::OddEvenFill);
+            continue;
+        }
+        fillInPieces(wholeClosed, deviceScale);
+        for (int c = 0; c < 2; ++c) {
+            if (capCount & (1 << c))
+                painter.drawPolygon(capPoints[c], 17, Qt::OddEvenFill);
+        }
+    }
+}
+
+// Qt's antialiased rasterizer starts a shape over each time its small cell pool runs out, which a
+// stroke across a 300 dpi page makes it do again and again. A long outline is laid down instead
+// as pieces of about FillPieceLength device pixels of its sides, each overlapping the next by one
+// sample so that no seam shows; the caps go as shapes of their own.
+void MeshStrokePainter::fillInPieces(bool ring, double deviceScale)
+{
+    const int n = std::min(back.size(), front.size());
+    int a = 0;
+    while (a < n - 1) {
+        int b = a + 1;
+        double length = 0.0;
+        while (b < n - 1 && length < FillPieceLength) {
+            length += QLineF(back.at(b - 1), back.at(b)).length() * deviceScale;
+            ++b;
+        }
+        polygon.clear();
+        for (int k = a; k <= b; ++k)
+            polygon.append(back.at(k));
+        for (int k = b; k >= a; --k)
+            polygon.append(front.at(k));
+        painter.drawPolygon(polygon.constData(), polygon.size(), Qt::OddEvenFill);
+        if (b >= n - 1)
+            break;
+        a = std::max(a + 1, b - 1);
+    }
+    if (ring && n >= 2) {
+        const QPointF closing[4] = {back.at(n - 1), back.at(0), front.at(0), front.at(n - 1)};
+        painter.drawPolygon(closing, 4, Qt::OddEvenFill);
+    }
+}
+
+void FreeMeshData::paint(QPainter &painter, const PaintContext &context)
+{
+    if (context.level >= 0 && (context.level >= children.size() ||
+                               !StrokesTemplateData::fromHandle(children.at(context.level))))
+        return;
+    if (!context.ignoreCancel)
+        StrokesGroupData::clearPaintCancel();
+    MeshStrokePainter strokes(painter, context);
+    if (context.level < 0) {
+        const QVector<vxGraphics> templates = children;
+        for (const vxGraphics &templ : templates) {
+            // An export that paints reports that it is still at work, as plain groups do.
+            if (!context.progressTitle.isEmpty())
+                vEnvironment::instance()->reportProgress(context.progressTitle, 99);
+            strokes.paintTemplate(templ);
+            if (cancelled(context))
+                break;
+        }
+    } else {
+        strokes.paintTemplate(children.at(context.level));
+    }
+}

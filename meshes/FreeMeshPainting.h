@@ -1,0 +1,55 @@
+#pragma once
+
+#include "meshes/MeshStrokeSampler.h"
+#include "model/GraphicsBaseData.h"
+
+#include <QColor>
+#include <QPolygonF>
+#include <QVector>
+
+class QPainter;
+class QPainterPath;
+class StrokesTemplateData;
+
+namespace MeshStroke {
+// Steps per segment of a stroke drawn along its centre line: one per unit of mean segment length
+// (at least 10), times the canvas's pixels per point, and ten times that unless fast; capped.
+int paintStepsPerSegment(double length, int segments, double pixelsPerPoint, bool fast);
+} // namespace MeshStroke
+
+// Paints the strokes of a free mesh's templates with a painter, mirroring the PostScript writer:
+// the same grouping, the same outlines of variable-width strokes, as polygons instead of fitted
+// curves. One painter serves one paint call on its thread; it reads the strokes only.
+class MeshStrokePainter
+{
+public:
+    MeshStrokePainter(QPainter &painter, const PaintContext &context);
+
+    void paintTemplate(const vxGraphics &templ);
+    void paintSeparateStrokes(const vxGraphics &templ, const QColor &colour);
+    // All strokes as one path filled by the winding rule.
+    void paintCompoundStrokes(const vxGraphics &templ, const QColor &colour);
+    void paintStroke(const StrokesTemplateData &templ, const CurveData &stroke,
+                     const QColor &colour);
+    void paintFilledOutline(const CurveData &stroke, bool roundedCaps);
+    void paintNodePolygon(const CurveData &curve);
+    // A stroke without width function: its visible stretches along the centre line, as wide as
+    // the template's base width.
+    void paintCentreLine(const CurveData &stroke, const QColor &colour, double width,
+                         bool roundCaps, int steps);
+
+private:
+    static void addStrokePath(const CurveData &stroke, QPainterPath &path);
+    void fillInPieces(bool ring, double deviceScale);
+
+    QPainter &painter;
+    const PaintContext &context;
+    double ppp = 1.0;
+    double ppmm = 1.0;
+    MeshStroke::Sampler sampler;
+    QVector<QPointF> left;
+    QVector<QPointF> right;
+    QVector<QPointF> front;
+    QVector<QPointF> back;
+    QVector<QPointF> polygon;
+};

@@ -1,0 +1,451 @@
+#include "meshes/FreeMeshPostScript.h"
+
+#include "curves/CurveJoining.h"
+#include "meshes/FreeMeshData.h"
+#include "model/ExportContext.h"
+#include "strokes/StrokesTemplateData.h"
+
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace MeshStroke;
+
+namespace {
+
+// Millimetres to points for widths and densities.
+constexpr double PointsPerMm = 2.83;
+
+QColor templateColour(const StrokesTemplateData &templ)
+{
+    QColor colour = QColor::fromRgba(templ.strokeColor());
+    colour.setAlpha(255);
+    return colour;
+}
+
+// Lines and zigzags per millimetre come from the settings, where anything may have been stored.
+int densitySetting(int value)
+{
+    return std::max(1, std::min(100, value));
+}
+
+bool isWhole(const IntervalSet &intervals, int segments)
+{
+    return intervals.size() == 2 && intervals.at(0) == 0.0 && intervals.at(1) == segments;
+}
+
+int segmentCountOf(const CurveData &curve)
+{
+    int count = 0;
+    int index = 0;
+    CubicSegment s;
+    while (curve.nextSegment(index, s))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+MeshStrokeWriter::MeshStrokeWriter(QTextStream &out, ExportContext &exportContext)
+    : stream(out), context(exportContext)
+{
+    const double fallback =
+        context.scale > 0.0 && std::isfinite(context.scale) ? context.scale : 300.0 / 72.0;
+    ppp = canvasPixelsPerPoint(fallback);
+    ppmm = ppp * 72.0 / 25.4;
+    fitter.maxStepsPerSegment = MaxFitStepsPerPoint;
+}
+
+void MeshStrokeWriter::writeTemplate(const vxGraphics &templ)
+{
+    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
+    if (!t || !t->visible)
+        return;
+    const QColor colour = templateColour(*t);
+    if (t->drawMode == 1) {
+        writeSeparateStrokes(templ, colour);
+    } else if (t->drawMode == 2) {
+        stream << QLatin1String("*u\n");
+        writeCompoundStrokes(templ, colour);
+        stream << QLatin1String("*U\n");
+    }
+}
+
+void MeshStrokeWriter::writeCompoundStrokes(const vxGraphics &templ, const QColor &colour)
+{
+    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
+    for (int i = t->strokesCount() - 1; i >= 0; --i) {
+        const vxGraphics stroke = placedStroke(templ, i);
+        if (const CurveData *c = strokeCurve(stroke))
+            writeStroke(*c, colour, t->curve_cup);
+    }
+}
+
+void MeshStrokeWriter::writeSeparateStrokes(const vxGraphics &templ, const QColor &colour)
+{
+    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
+    if (!t->hasConstantWidth()) {
+        for (int i = t->strokesCount() - 1; i >= 0; --i) {
+            const vxGraphics stroke = placedStroke(templ, i);
+            const CurveData *c = strokeCurve(stroke);
+            if (c && c->nodeCount() >= 2)
+                writeStroke(*c, colour, t->curve_cup);
+        }
+        return;
+    }
+    QVector<vxGraphics> cut;
+    QVector<vxGraphics> whole;
+    for (int i = t->strokesCount() - 1; i >= 0; --i) {
+        const vxGraphics stroke = placedStroke(templ, i);
+        const CurveData *c = strokeCurve(stroke);
+        if (!c || c->nodeCount() < 2)
+            continue;
+        const IntervalSet &intervals = visibleIntervals(*c);
+        if (intervals.size() < 2)
+            continue;
+        (isWhole(intervals, segmentCountOf(*c)) ? whole : cut).append(stroke);
+    }
+    for (const vxGraphics &stroke : qAsConst(cut))
+        writeConstantWidthStroke(*stroke.as<CurveData>(), colour, t->base_width);
+    // Joined copies are written whole; the closed strokes among them are the template's own and
+    // are only read.
+    const QVector<vxGraphics> joined = joinCurvesByEnds(whole);
+    for (const vxGraphics &curve : joined) {
+        const CurveData *c = strokeCurve(curve);
+        if (!c || c->nodeCount() < 2 || !sampler.load(*c))
+            continue;
+        const double pieceWidth = t->base_width * PointsPerMm;
+        const vxGraphics copy = sampler.curve.extract(0.0, sampler.segmentCount());
+        if (!isCurve(copy) || copy.as<CurveData>()->nodeCount() < 2)
+            continue;
+        writePath(copy.as<CurveData>()->nodes, false, colour, QColor(0, 0, 0, 0), pieceWidth);
+    }
+}
+
+void MeshStrokeWriter::writeConstantWidthStroke(const CurveData &stroke, const QColor &colour,
+                                                double baseWidth)
+{
+    const IntervalSet &intervals = visibleIntervals(stroke);
+    if (intervals.size() < 2 || !sampler.load(stroke))
+        return;
+    const double N = sampler.segmentCount();
+    for (int i = 0; i + 1 < intervals.size(); i += 2) {
+        const double a = std::max(0.0, std::min(intervals.at(i), N));
+        const double b = std::max(0.0, std::min(intervals.at(i + 1), N));
+        if (!(a <= b))
+            continue;
+        const vxGraphics copy = sampler.curve.extract(a, b);
+        if (!isCurve(copy) || copy.as<CurveData>()->nodeCount() < 2)
+            continue;
+        writePath(copy.as<CurveData>()->nodes, false, colour, QColor(0, 0, 0, 0),
+                  baseWidth * PointsPerMm);
+    }
+}
+
+void MeshStrokeWriter::writeStroke(const CurveData &stroke, const QColor &colour, int cup)
+{
+    if (!sampler.load(stroke))
+        return;
+    const double length = sampler.length(5);
+    if (!(length >= 1e-4))
+        return;
+    fitter.stepBudget = MaxFitStepsPerStroke;
+    const double samples = std::round(ppp * length);
+    sampleCount = samples < MaxSamplesPerStroke ? int(samples) : MaxSamplesPerStroke;
+    if (stroke.hasWidthFunction()) {
+        switch (context.export_strokes_mode) {
+        case ExportContext::FilledStrokes:
+            writeFilledOutline(stroke, colour, cup);
+            break;
+        case ExportContext::StrokedLines:
+            writeOffsetLines(stroke, colour);
+            writeZigzag(stroke, colour, cup);
+            break;
+        case ExportContext::ZigzagLines:
+            writeZigzag(stroke, colour, cup);
+            break;
+        default:
+            break;
+        }
+    } else if (stroke.closed) {
+        writeClosedStrokeCopy(stroke);
+    }
+}
+
+void MeshStrokeWriter::writeClosedStrokeCopy(const CurveData &stroke)
+{
+    piece = stroke.nodes;
+    for (CurveNode &node : piece)
+        node.state &= 0xFF;
+    writePath(piece, true, stroke.pen, stroke.brush, stroke.lineWidth);
+}
+
+void MeshStrokeWriter::writePath(CurveNodeList &nodes, bool closed, const QColor &pen,
+                                 const QColor &brush, double width)
+{
+    if (!context.transform.isIdentity()) {
+        for (CurveNode &node : nodes)
+            node.setPoint(context.transform.map(node.point()));
+    }
+    output.nodes.swap(nodes);
+    output.closed = closed;
+    output.pen = pen;
+    output.brush = brush;
+    output.lineWidth = width;
+    output.writeEps(stream, context);
+    output.nodes.swap(nodes);
+}
+
+void MeshStrokeWriter::appendFitted(const QVector<QPointF> &sidePoints, CurveNodeList &side)
+{
+    piece.clear();
+    fitter.fitPoints(sidePoints.constData(), sidePoints.size(), context.tolerance, context.scale,
+                     piece);
+    int first = 0;
+    if (!side.isEmpty() && !piece.isEmpty()) {
+        const QPointF d = side.last().point() - piece.first().point();
+        if (std::hypot(d.x(), d.y()) < 1e-5)
+            first = 1;
+    }
+    for (int i = first; i < piece.size(); ++i)
+        side.append(piece.at(i));
+}
+
+void MeshStrokeWriter::writeFilledOutline(const CurveData &stroke, const QColor &colour, int cup)
+{
+    const IntervalSet &intervals = visibleIntervals(stroke);
+    if (intervals.size() < 2)
+        return;
+    const int N = sampler.segmentCount();
+    const bool wholeClosed = stroke.closed && isWhole(intervals, N);
+    const bool caps = cup == 1 && !wholeClosed;
+    const double perPoint = 28.3 / ppmm;
+    for (int i = 0; i + 1 < intervals.size(); i += 2) {
+        sideA.clear();
+        sideB.clear();
+        const auto body = [this](const QVector<QPointF> &l, const QVector<QPointF> &r) {
+            appendFitted(l, sideA);
+            appendFitted(r, sideB);
+        };
+        const auto cap = [this](const QPointF *capPoints, bool atEnd) {
+            piece.clear();
+            fitter.fitPoints(capPoints, 17, context.tolerance, context.scale, piece);
+            if (!atEnd) {
+                // The right side starts where the cap ends: the body's first node replaces the
+                // cap's last.
+                sideB = piece;
+                sideB.removeLast();
+            } else if (piece.size() > 1) {
+                if (!sideA.isEmpty())
+                    sideA.removeLast();
+                sideA += piece;
+            }
+        };
+        walkOutlineInterval(sampler, intervals.at(i), intervals.at(i + 1), caps, perPoint, left,
+                            right, body, cap);
+        if (sideA.size() < 2 || sideB.size() < 2)
+            continue;
+        if (wholeClosed) {
+            sideA.append(sideA.first());
+            sideB.append(sideB.first());
+        }
+        // Back along the left side from the end, then forward along the right from the start.
+        std::reverse(sideA.begin(), sideA.end());
+        sideA += sideB;
+        writePath(sideA, true, colour, colour, 0.0);
+    }
+}
+
+void MeshStrokeWriter::offsetSample(double t, double threshold, double cap, int level,
+                                    const QColor &colour, double divisor)
+{
+    const Sample s = sampler.onCurve(t, divisor);
+    if (haveReference) {
+        const QPointF d = s.point - reference;
+        if (std::hypot(d.x(), d.y()) < 1e-9)
+            return;
+    }
+    if (s.half >= threshold) {
+        const double r = std::min(s.half, cap);
+        runA.append(s.centre + r * s.normal);
+        runB.append(s.centre - r * s.normal);
+        reference = s.centre;
+    } else {
+        endRun(level, colour);
+        reference = s.point;
+    }
+    haveReference = true;
+}
+
+void MeshStrokeWriter::endRun(int level, const QColor &colour)
+{
+    if (runA.isEmpty())
+        return;
+    const auto writeRun = [this, &colour](const QVector<QPointF> &run) {
+        if (run.size() < 2)
+            return;
+        piece.clear();
+        fitter.fitPoints(run.constData(), run.size(), context.tolerance, context.scale, piece);
+        writePath(piece, false, colour, QColor(0, 0, 0, 0), 0.0);
+    };
+    writeRun(runA);
+    if (level >= 0) {
+        // The right-hand run is written against the stroke's direction.
+        std::reverse(runB.begin(), runB.end());
+        writeRun(runB);
+    }
+    runA.clear();
+    runB.clear();
+}
+
+void MeshStrokeWriter::writeOffsetLines(const CurveData &stroke, const QColor &colour)
+{
+    const int N = sampler.segmentCount();
+    if (N == 0)
+        return;
+    const double widest = sampler.maxWidth();
+    if (!(widest > 0.0))
+        return;
+    // Lines on 1 mm: the offset lines lie that many to a millimetre apart.
+    const double spacing = PointsPerMm / densitySetting(context.lines_on_mm);
+    const double levels = std::trunc(widest / spacing);
+    const int K = levels < MaxOffsetLevels ? int(levels) : MaxOffsetLevels;
+    corners.clear();
+    CurveData::cornerBreaks(sampler.curve.segments, corners, 0.1);
+    const auto isCorner = [this](double t) {
+        return std::any_of(corners.cbegin(), corners.cend(),
+                           [t](double c) { return std::abs(c - t) < 1e-9; });
+    };
+    const IntervalSet &intervals = visibleIntervals(stroke);
+    const double divisor = N + 1e-9;
+    for (int k = -1; k <= K; ++k) {
+        const double threshold = k < 0 ? 0.0 : k * spacing;
+        const double cap = (k + 1) * spacing;
+        for (int i = 0; i + 1 < intervals.size(); i += 2) {
+            const double a = std::max(0.0, std::min(intervals.at(i), double(N)));
+            const double b = std::max(0.0, std::min(intervals.at(i + 1), double(N)));
+            if (!(a <= b))
+                continue;
+            // Every level walks the stroke again: the levels share one budget.
+            const double wanted = std::trunc((b - a) * sampleCount / N);
+            const double divisions =
+                std::max(2.0, std::min(wanted, double(MaxSamplesPerStroke) / (K + 2)));
+            const double step = (b - a) / divisions;
+            haveReference = false;
+            const auto sampleAt = [&](double t) {
+                offsetSample(std::min(t, double(N)), threshold, cap, k, colour, divisor);
+            };
+            sampleAt(a);
+            double x = a;
+            for (;;) {
+                const double y = std::min(b, std::floor(x) + 1.0);
+                const double pieces = step > 0.0 ? std::trunc((y - x) / step) : 1.0;
+                const int n = int(std::max(1.0, std::min(pieces, double(MaxSamplesPerStroke))));
+                for (int j = 1; j <= n; ++j) {
+                    const double t = x + j * (y - x) / n;
+                    if (isCorner(t)) {
+                        sampleAt(t - 0.001);
+                        sampleAt(t + 0.001);
+                    } else {
+                        sampleAt(t);
+                    }
+                }
+                x = y;
+                if (!(y < b))
+                    break;
+            }
+            endRun(k, colour);
+        }
+    }
+}
+
+void MeshStrokeWriter::zigzagCap(const Sample &sample, const QPointF &direction, double zpp,
+                                 bool atEnd)
+{
+    const double *c = circleProfile();
+    const double h = sample.half;
+    const double wanted = std::trunc(h * zpp);
+    const int q = int(std::max(2.0, std::min(wanted, 100.0)));
+    const auto capPoint = [&](int x) {
+        const double f = x <= 100 ? x / 100.0 : 2.0 - x / 100.0;
+        const double sign = x <= 100 ? 1.0 : -1.0;
+        const int profileIndex = x <= 100 ? x : 200 - x;
+        return sample.centre + h * f * direction + sign * h * c[profileIndex] * sample.normal;
+    };
+    for (int k = 0; k <= q; ++k) {
+        const int i = atEnd ? q - k : k;
+        const int spread = i * 100 / q;
+        zigzag.append(CurveNode(capPoint(100 - spread), NodeKind::Anchor));
+        zigzag.append(CurveNode(capPoint(100 + spread), NodeKind::Anchor));
+    }
+}
+
+void MeshStrokeWriter::writeZigzag(const CurveData &stroke, const QColor &colour, int cup)
+{
+    const double length = sampler.length(15);
+    if (!(length > 0.0) || !std::isfinite(length))
+        return;
+    const int N = sampler.segmentCount();
+    const double zpp = densitySetting(context.zigzag_on_mm) / PointsPerMm;
+    const double e = N / (zpp * length);
+    const bool caps = cup == 1 && !stroke.closed;
+    const IntervalSet &intervals = visibleIntervals(stroke);
+    const double divisor = N + 1e-9;
+    int budget = MaxZigzagSamples;
+    for (int i = 0; i + 1 < intervals.size() && budget > 0; i += 2) {
+        const double a = std::max(0.0, std::min(intervals.at(i), double(N)));
+        const double b = std::max(0.0, std::min(intervals.at(i + 1), double(N)));
+        if (!(a <= b))
+            continue;
+        const double wanted = std::round((b - a) / e);
+        const int m = int(std::max(2.0, std::min(wanted, double(budget))));
+        budget -= std::min(budget, m);
+        const double step = (b - a) / m;
+        zigzag.clear();
+        QPointF previousCentre;
+        bool havePrevious = false;
+        for (int v = 0; v <= m; ++v) {
+            const Sample s = sampler.onCurve(a + v * step, divisor);
+            if (s.offset > 10.0)
+                continue;
+            if (v == 0 && caps && s.half > 0.001)
+                zigzagCap(s, s.backward(), zpp, false);
+            zigzag.append(CurveNode(s.left(), NodeKind::Anchor));
+            zigzag.append(CurveNode(s.right(), NodeKind::Anchor));
+            if (v == m && caps && s.half > 0.001) {
+                QPointF out = s.forward();
+                if (havePrevious) {
+                    const QPointF d = s.centre - previousCentre;
+                    const double len = std::hypot(d.x(), d.y());
+                    if (len > 0.0)
+                        out = d / len;
+                }
+                zigzagCap(s, out, zpp, true);
+            }
+            previousCentre = s.centre;
+            havePrevious = true;
+        }
+        if (zigzag.size() < 2)
+            continue;
+        writePath(zigzag, false, colour, QColor(0, 0, 0, 0), 0.0);
+    }
+}
+
+// FreeMeshData ------------------------------------------------------------------------------------
+
+void FreeMeshData::writeEps(QTextStream &stream, ExportContext &context)
+{
+    if (context.level >= 0 && (context.level >= children.size() ||
+                               !StrokesTemplateData::fromHandle(children.at(context.level))))
+        return;
+    refreshBounds();
+    MeshStrokeWriter writer(stream, context);
+    if (context.level < 0) {
+        const QVector<vxGraphics> templates = children;
+        for (const vxGraphics &templ : templates)
+            writer.writeTemplate(templ);
+    } else {
+        writer.writeTemplate(children.at(context.level));
+    }
+}

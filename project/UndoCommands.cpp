@@ -1,0 +1,990 @@
+#include "project/UndoCommands.h"
+
+#include "canvas/vGLWidget.h"
+#include "model/DocumentGuard.h"
+#include "model/LrSectionData.h"
+#include "model/vEnvironment.h"
+#include "panels/PropertyCaptions.h"
+#include "strokes/PropertyIds.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesTemplateData.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+vEnvironment *hub()
+{
+    return vEnvironment::instance();
+}
+
+QList<TGraphicsBase> selectedObjects(vGLWidget *canvas)
+{
+    if (!canvas)
+        return {};
+    const vxGraphics group = canvas->selectionGroup(false);
+    return groupOf(group) ? groupOf(group)->childList().toList() : QList<TGraphicsBase>();
+}
+
+GraphicsBaseData *baseOf(const vxGraphics &object)
+{
+    return object.as<GraphicsBaseData>();
+}
+
+bool hasBits(const vxGraphics &object, quint32 mask)
+{
+    return object && (object->classId() & mask) == mask;
+}
+
+bool isSectionLayer(const vxGraphics &object)
+{
+    return object && object->classId() == 0x01000182u;
+}
+
+QRectF boundsOf(const vxGraphics &object)
+{
+    return object ? baseOf(object)->boundingRect() : QRectF();
+}
+
+// Puts objects back at the indexes they had in their parents: per parent all are taken out
+// first, then put in by ascending index, so each lands where it stood whatever order the list
+// gives them in.
+struct Placement
+{
+    vxGraphics object;
+    vxGraphics parent;
+    int index;
+};
+
+void restorePlacements(QList<Placement> placements, QRectF *rect, QList<vxGraphics> *touched)
+{
+    for (const Placement &p : qAsConst(placements)) {
+        const vxGraphics current = baseOf(p.object)->parent();
+        if (current) {
+            baseOf(current)->removeChild(p.object);
+            if (touched && !touched->contains(current))
+                touched->append(current);
+        }
+    }
+    std::stable_sort(placements.begin(), placements.end(),
+                     [](const Placement &a, const Placement &b) { return a.index < b.index; });
+    for (const Placement &p : qAsConst(placements)) {
+        if (!p.parent)
+            continue;
+        baseOf(p.parent)->insertChild(p.index, p.object);
+        GraphicsBaseData::setParent(p.object, p.parent);
+        p.object->markChanged();
+        if (touched && !touched->contains(p.parent))
+            touched->append(p.parent);
+        if (rect)
+            *rect = rect->united(boundsOf(p.object));
+    }
+}
+
+// Templates of the touched groups whose strokes group is not locked and meets the moved objects
+// regenerate; their groups rebuild the mask, since the order of what masks them changed.
+class RenderSourceCurvesSetter : public vxObjectAcceptor
+{
+public:
+    explicit RenderSourceCurvesSetter(const QRectF &rect) : rect(rect) {}
+
+    bool visit(const vxGraphics &object) override
+    {
+        StrokesTemplateData *templ = StrokesTemplateData::fromHandle(object);
+        if (!templ)
+            return false;
+        skipChildren = true;
+        StrokesGroupData *group = StrokesGroupData::fromHandle(templ->parent());
+        if (!group || group->isLocked() || !group->boundingRect().intersects(rect))
+            return false;
+        group->maskDirty = true;
+        group->mask_changed = true;
+        group->invalidate(8);
+        templ->invalidate(1);
+        return false;
+    }
+
+private:
+    QRectF rect;
+};
+
+void refreshTouched(const QList<vxGraphics> &touched, const QRectF &rect)
+{
+    // The walk's own group must not outlive the walk: its destructor tells the children they
+    // were removed, so the children are taken out by hand first.
+    vxGraphics walk = GraphicsGroupData::create(touched.toVector());
+    RenderSourceCurvesSetter visitor(rect);
+    walk->accept(&visitor);
+    groupOf(walk)->clear();
+}
+
+} // namespace
+
+// Frame ------------------------------------------------------------------------------------------
+
+UndoCommandFrame::UndoCommandFrame(const QString &text, vGLWidget *canvas, QUndoCommand *parent)
+    : QUndoCommand(text, parent), canvas(canvas)
+{}
+
+void UndoCommandFrame::undo()
+{
+    DocumentGuard::Hold hold(DocumentGuard::Edit);
+    undoChange();
+}
+
+void UndoCommandFrame::redo()
+{
+    DocumentGuard::Hold hold(DocumentGuard::Edit);
+    redoChange();
+}
+
+// commSetProperty --------------------------------------------------------------------------------
+
+commSetProperty::commSetProperty(const QString &text, quint32 propertyId, const QVariant &value,
+                                 const QList<TGraphicsBase> &objects, vGLWidget *canvas)
+    : commSetProperty(text, Value{{}, propertyId, VariantKind, 0.0, 0, value}, objects, canvas)
+{}
+
+commSetProperty::commSetProperty(const QString &text, quint32 propertyId, int value,
+                                 const QList<TGraphicsBase> &objects, vGLWidget *canvas)
+    : commSetProperty(text, Value{{}, propertyId, IntKind, 0.0, value, {}}, objects, canvas)
+{}
+
+commSetProperty::commSetProperty(const QString &text, quint32 propertyId, double value,
+                                 const QList<TGraphicsBase> &objects, vGLWidget *canvas)
+    : commSetProperty(text, Value{{}, propertyId, DoubleKind, value, 0, {}}, objects, canvas)
+{}
+
+commSetProperty::commSetProperty(const QString &text, const Value &given,
+                                 const QList<TGraphicsBase> &list, vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), objects(list)
+{
+    selection = selectedObjects(canvas);
+    const quint32 propertyId = given.propertyId;
+    for (const vxGraphics &object : list) {
+        Value old{object, propertyId, given.kind, 0.0, 0, {}};
+        if (object) {
+            switch (given.kind) {
+            case DoubleKind:
+                old.doubleValue = object->doubleProperty(propertyId, 0.0);
+                break;
+            case IntKind:
+                old.intValue = object->intProperty(propertyId, 0);
+                break;
+            case VariantKind:
+                old.variantValue = object->property(propertyId, QVariant(QString()));
+                break;
+            }
+        }
+        oldValues.append(old);
+        Value fresh = given;
+        fresh.object = object;
+        newValues.append(fresh);
+    }
+    if (propertyId == PropertyIds::ColorMode)
+        sideEffects.record(list);
+}
+
+commSetProperty::~commSetProperty()
+{
+    QVector<vxGraphics> held = objects.toVector() + selection.toVector();
+    for (const Value &v : qAsConst(oldValues))
+        held << v.object;
+    objects.clear();
+    selection.clear();
+    oldValues.clear();
+    newValues.clear();
+    sideEffects.takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
+void commSetProperty::write(const Value &value)
+{
+    if (!value.object)
+        return;
+    switch (value.kind) {
+    case DoubleKind:
+        value.object->setDoubleProperty(value.propertyId, value.doubleValue);
+        break;
+    case IntKind:
+        value.object->setIntProperty(value.propertyId, value.intValue);
+        break;
+    case VariantKind:
+        value.object->setProperty(value.propertyId, value.variantValue);
+        break;
+    }
+}
+
+void commSetProperty::redoChange()
+{
+    for (const Value &value : qAsConst(newValues))
+        write(value);
+    if (!firstRedo && canvas)
+        canvas->selectObjects(selection, false);
+    firstRedo = false;
+    emit hub()->startRender();
+}
+
+void commSetProperty::undoChange()
+{
+    for (const Value &value : qAsConst(oldValues))
+        write(value);
+    sideEffects.restore();
+    if (canvas)
+        canvas->selectObjects(selection, true);
+    emit hub()->startRender();
+}
+
+// commEditProperties -----------------------------------------------------------------------------
+
+commEditProperties::commEditProperties(const QString &text, int code,
+                                       const QList<TGraphicsBase> &objects, vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), code(code), objects(objects)
+{}
+
+commEditProperties::~commEditProperties()
+{
+    QVector<vxGraphics> held =
+        objects.toVector() + selectionBefore.toVector() + selectionAfter.toVector();
+    for (SnapshotMap *map : {&before, &after}) {
+        for (auto &entry : *map)
+            entry.second->takeHandles(held);
+        map->clear();
+    }
+    objects.clear();
+    selectionBefore.clear();
+    selectionAfter.clear();
+    releaseDetachedObjects(std::move(held));
+}
+
+void commEditProperties::recordInto(SnapshotMap &map, const vxGraphics &object)
+{
+    auto snapshot = std::make_unique<UndoSnapshot>();
+    snapshot->record(object);
+    map[object->ensureObjectId()] = std::move(snapshot);
+}
+
+void commEditProperties::redoChange()
+{
+    if (!before.empty()) {
+        for (const vxGraphics &object : qAsConst(objects)) {
+            auto it = after.find(object->objectId());
+            if (it != after.end())
+                it->second->restore(object);
+        }
+        if (canvas) {
+            canvas->validateObjects();
+            canvas->selectObjects(selectionAfter, true);
+        }
+        return;
+    }
+
+    if (canvas && canvas->accumulateSelection())
+        selectionBefore = selectedObjects(canvas);
+    if (code == 16) {
+        // The mask edit names templates; what changes is the mask of their forms.
+        const QList<TGraphicsBase> templates = objects;
+        objects.clear();
+        for (const vxGraphics &templ : templates) {
+            if (!hasBits(templ, 0x01001100u))
+                continue;
+            const vxGraphics form = baseOf(templ)->parent();
+            if (!form || form->classId() != 0x01004101u || objects.contains(form) ||
+                (form->objectId() != 0 && before.count(form->objectId())))
+                continue;
+            objects.append(form);
+            recordInto(before, form);
+        }
+        return;
+    }
+    for (const vxGraphics &object : qAsConst(objects)) {
+        if (object)
+            recordInto(before, object);
+    }
+}
+
+void commEditProperties::undoChange()
+{
+    if (after.empty()) {
+        if (canvas && canvas->accumulateSelection())
+            selectionAfter = selectedObjects(canvas);
+        for (const vxGraphics &object : qAsConst(objects)) {
+            if (object)
+                recordInto(after, object);
+        }
+    }
+    for (const vxGraphics &object : qAsConst(objects)) {
+        auto it = object ? before.find(object->objectId()) : before.end();
+        if (it != before.end())
+            it->second->restore(object);
+    }
+    if (canvas) {
+        canvas->validateObjects();
+        canvas->selectObjects(selectionBefore, true);
+    }
+}
+
+// commAddToModel ---------------------------------------------------------------------------------
+
+commAddToModel::commAddToModel(const QString &text, const vxGraphics &parent,
+                               const vxGraphics &object, vGLWidget *canvas)
+    : commAddToModel(text, -1, parent, object, canvas)
+{}
+
+commAddToModel::commAddToModel(const QString &text, int index, const vxGraphics &parent,
+                               const vxGraphics &object, vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), index(index), parent(parent), objects({object})
+{}
+
+commAddToModel::~commAddToModel()
+{
+    // An object added and then undone is freed with the command.
+    QVector<vxGraphics> held = objects.toVector() + selection.toVector();
+    held << parent << strokesGroup;
+    objects.clear();
+    selection.clear();
+    parent.reset();
+    strokesGroup.reset();
+    releaseDetachedObjects(std::move(held));
+}
+
+void commAddToModel::redoChange()
+{
+    if (!selectionRecorded) {
+        selection = selectedObjects(canvas);
+        selectionRecorded = !selection.isEmpty();
+    }
+    const vxGraphics object = objects.value(0);
+    if (!object || !parent)
+        return;
+    if (hasBits(object, 0x01001100u)) {
+        if (!strokesGroup) {
+            if (StrokesGroupData::fromHandle(parent))
+                strokesGroup = parent;
+            else if (StrokesGroupData::fromHandle(baseOf(parent)->parent()))
+                strokesGroup = baseOf(parent)->parent();
+        }
+        if (!strokesGroup)
+            return;
+        if (index < 0)
+            baseOf(strokesGroup)->appendChild(object);
+        else
+            baseOf(strokesGroup)->insertChild(index, object);
+        return;
+    }
+    if (index < 0)
+        baseOf(parent)->appendChild(object);
+    else
+        baseOf(parent)->insertChild(index, object);
+    if (canvas)
+        canvas->selectObjects(selection, true);
+}
+
+void commAddToModel::undoChange()
+{
+    const vxGraphics object = objects.value(0);
+    const vxGraphics holder = hasBits(object, 0x01001100u) ? strokesGroup : parent;
+    if (object && holder && baseOf(holder)->indexOf(object) >= 0)
+        baseOf(holder)->removeChild(object);
+    if (canvas) {
+        canvas->removeControls(0x01001003);
+        canvas->removeControls(0x01001004);
+        canvas->unselectAll(false);
+    }
+}
+
+// commDelete -------------------------------------------------------------------------------------
+
+commDelete::commDelete(const QString &text, const vxGraphics &group, vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas)
+{
+    const GraphicsGroupData *list = groupOf(group);
+    if (!list)
+        return;
+    const vxGraphics model = canvas ? canvas->model() : vxGraphics();
+    for (const vxGraphics &object : list->childList()) {
+        if (!object || object == model || !baseOf(object)->parent())
+            continue;
+        const quint32 serial = object->ensureObjectId();
+        if (parents.contains(serial))
+            continue;
+        const vxGraphics parent = baseOf(object)->parent();
+        objects.append(object);
+        parents.insert(serial, parent);
+        indexes.insert(serial, baseOf(parent)->indexOf(object));
+    }
+}
+
+commDelete::~commDelete()
+{
+    // Deleted objects are freed with the command that deleted them.
+    QVector<vxGraphics> held = objects.toVector() + parents.values().toVector();
+    objects.clear();
+    parents.clear();
+    releaseDetachedObjects(std::move(held));
+}
+
+void commDelete::redoChange()
+{
+    if (objects.isEmpty())
+        return;
+    const vxGraphics first = objects.first();
+    const vxGraphics p = parents.value(first->objectId());
+    if (!p)
+        return;
+    QRectF rect;
+    const vxGraphics firstParent = baseOf(first)->parent();
+    int b = firstParent ? baseOf(firstParent)->indexOf(first) : -1;
+    for (const vxGraphics &object : qAsConst(objects)) {
+        const vxGraphics parent = parents.value(object->objectId());
+        if (parent)
+            baseOf(parent)->removeChild(object);
+        rect = rect.united(boundsOf(object));
+    }
+    if (canvas) {
+        canvas->updateRect(rect);
+        canvas->unselectAll(false);
+    }
+    const int count = baseOf(p)->childCount();
+    if (b >= count)
+        b = count - 1;
+    if (b >= 0) {
+        if (canvas)
+            canvas->setSelected(baseOf(p)->childAt(b), true, true);
+    } else if (canvas && p != canvas->model()) {
+        canvas->setSelected(p, true, true);
+    } else {
+        emit hub()->unselectAll(true);
+    }
+    hub()->setRenderAllPending(true);
+}
+
+void commDelete::undoChange()
+{
+    QList<Placement> placements;
+    for (const vxGraphics &object : qAsConst(objects))
+        placements.append(
+            {object, parents.value(object->objectId()), indexes.value(object->objectId(), -1)});
+    QRectF rect;
+    restorePlacements(placements, &rect, nullptr);
+    if (canvas) {
+        canvas->updateRect(rect);
+        canvas->unselectAll(false);
+        canvas->selectObjects(objects, false);
+    }
+    hub()->setRenderAllPending(true);
+}
+
+// commGroupObjects -------------------------------------------------------------------------------
+
+commGroupObjects::commGroupObjects(const QString &text, const QList<TGraphicsBase> &list,
+                                   vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), newLayer(LrSectionData::create())
+{
+    model = canvas ? canvas->model() : vxGraphics();
+    if (GraphicsGroupData *root = groupOf(model))
+        structure = root->structure();
+    struct Accepted
+    {
+        vxGraphics object;
+        Record record;
+    };
+    QList<Accepted> accepted;
+    for (const vxGraphics &object : list) {
+        if (!object)
+            continue;
+        const vxGraphics parent = baseOf(object)->parent();
+        if (!isGroupFamily(parent) || parent->selected)
+            continue;
+        const int index = baseOf(parent)->indexOf(object);
+        accepted.append({object, {index, parent}});
+        records.append({index, parent});
+        if (!commonParent || groupOf(parent)->contains(commonParent))
+            commonParent = parent;
+    }
+    // Sorted by index, stable, so objects of equal indexes from different parents keep the
+    // order they were given in.
+    std::stable_sort(accepted.begin(), accepted.end(), [](const Accepted &a, const Accepted &b) {
+        return a.record.index < b.record.index;
+    });
+    layerIndex = -1;
+    for (const Accepted &a : qAsConst(accepted)) {
+        objects.append(a.object);
+        // The layer takes the place of the first grouped object of the common parent.
+        if (a.record.parent == commonParent && layerIndex < 0)
+            layerIndex = a.record.index;
+    }
+    if (layerIndex < 0)
+        layerIndex = 0;
+}
+
+commGroupObjects::~commGroupObjects()
+{
+    QVector<vxGraphics> held = objects.toVector();
+    for (const Record &r : qAsConst(records))
+        held << r.parent;
+    held << newLayer << commonParent << model;
+    objects.clear();
+    records.clear();
+    newLayer.reset();
+    commonParent.reset();
+    model.reset();
+    structure.reset();
+    releaseDetachedObjects(std::move(held));
+}
+
+void commGroupObjects::redoChange()
+{
+    grouped = false;
+    if (objects.isEmpty() || !commonParent)
+        return;
+    for (const vxGraphics &object : qAsConst(objects)) {
+        if (!hasBits(object, 0x4000u) && !isSectionLayer(object))
+            return;
+    }
+    GraphicsGroupData *layer = groupOf(newLayer);
+    layer->clear();
+    for (const vxGraphics &object : qAsConst(objects)) {
+        const vxGraphics parent = baseOf(object)->parent();
+        if (parent)
+            baseOf(parent)->removeChild(object);
+        layer->append(object);
+        GraphicsBaseData::setParent(object, newLayer);
+    }
+    newLayer->caption = QStringLiteral("Layer");
+    newLayer->markChanged();
+    groupOf(commonParent)->insert(layerIndex, newLayer);
+    GraphicsBaseData::setParent(newLayer, commonParent);
+    grouped = true;
+    if (canvas) {
+        canvas->unselectAll(true);
+        canvas->setSelected(newLayer, true, true);
+    }
+}
+
+void commGroupObjects::undoChange()
+{
+    if (!grouped)
+        return;
+    GraphicsBaseData::setParent(newLayer, vxGraphics());
+    if (canvas)
+        canvas->unselectAll(true);
+    if (GraphicsGroupData *root = groupOf(model))
+        root->restoreStructure(structure);
+    // The structure snapshot gave the parents their child lists back; the links follow.
+    QMap<vxGraphics, vxGraphics> parentOf;
+    for (const vxGraphics &object : qAsConst(objects)) {
+        for (const Record &r : qAsConst(records)) {
+            if (r.parent && groupOf(r.parent)->contains(object))
+                parentOf.insert(object, r.parent);
+        }
+    }
+    for (int i = objects.size() - 1; i >= 0; --i) {
+        const vxGraphics object = objects.at(i);
+        groupOf(newLayer)->remove(object);
+        const vxGraphics parent = parentOf.value(object);
+        GraphicsBaseData::setParent(object, parent);
+        if (parent)
+            parent->markChanged();
+        object->markChanged();
+        if (canvas)
+            canvas->setSelected(object, true, true);
+    }
+    newLayer->markChanged();
+    if (commonParent)
+        commonParent->markChanged();
+    grouped = false;
+}
+
+// commUngroupObjects -----------------------------------------------------------------------------
+
+commUngroupObjects::commUngroupObjects(const QString &text, const vxGraphics &layer,
+                                       vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), layer(layer)
+{
+    if (const GraphicsGroupData *group = groupOf(layer))
+        children = group->childList().toList();
+    layerParent = layer ? baseOf(layer)->parent() : vxGraphics();
+    index = layerParent ? baseOf(layerParent)->indexOf(layer) : -1;
+}
+
+commUngroupObjects::~commUngroupObjects()
+{
+    QVector<vxGraphics> held = children.toVector();
+    held << layer << layerParent;
+    children.clear();
+    layer.reset();
+    layerParent.reset();
+    releaseDetachedObjects(std::move(held));
+}
+
+void commUngroupObjects::redoChange()
+{
+    if (!layerParent || !groupOf(layerParent) || !groupOf(layer))
+        return;
+    baseOf(layerParent)->removeChild(layer);
+    if (canvas)
+        canvas->unselectAll(true);
+    for (const vxGraphics &child : qAsConst(children)) {
+        groupOf(layer)->remove(child);
+        groupOf(layerParent)->append(child);
+        GraphicsBaseData::setParent(child, layerParent);
+        if (canvas)
+            canvas->setSelected(child, true, true);
+    }
+}
+
+void commUngroupObjects::undoChange()
+{
+    if (!layerParent || !groupOf(layerParent) || !groupOf(layer))
+        return;
+    for (const vxGraphics &child : qAsConst(children))
+        groupOf(layerParent)->remove(child);
+    groupOf(layerParent)->insert(index, layer);
+    GraphicsBaseData::setParent(layer, layerParent);
+    for (const vxGraphics &child : qAsConst(children)) {
+        groupOf(layer)->append(child);
+        GraphicsBaseData::setParent(child, layer);
+    }
+    if (canvas) {
+        canvas->unselectAll(true);
+        canvas->setSelected(layer, true, true);
+    }
+}
+
+// commReorderObjects -----------------------------------------------------------------------------
+
+commReorderObjects::commReorderObjects(const QString &text, const vxGraphics &target,
+                                       const QList<TGraphicsBase> &list, int position,
+                                       vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), target(target), objects(list), position(position)
+{
+    QList<quint32> seen;
+    for (const vxGraphics &object : list) {
+        if (!object)
+            continue;
+        const quint32 serial = object->ensureObjectId();
+        if (seen.contains(serial))
+            continue;
+        seen.append(serial);
+        const vxGraphics parent = baseOf(object)->parent();
+        records.append({parent ? baseOf(parent)->indexOf(object) : -1, object, parent});
+    }
+}
+
+commReorderObjects::~commReorderObjects()
+{
+    QVector<vxGraphics> held = objects.toVector();
+    for (const Record &r : qAsConst(records))
+        held << r.object << r.parent;
+    held << target;
+    objects.clear();
+    records.clear();
+    target.reset();
+    releaseDetachedObjects(std::move(held));
+}
+
+void commReorderObjects::redoChange()
+{
+    if (!target)
+        return;
+    int i = baseOf(target)->childCount() - position;
+    QRectF rect;
+    QList<vxGraphics> touched;
+    for (const Record &r : qAsConst(records)) {
+        const vxGraphics object = r.object;
+        const vxGraphics current = baseOf(object)->parent();
+        if (current && !touched.contains(current))
+            touched.append(current);
+        if (current == target && baseOf(target)->indexOf(object) >= 0) {
+            const int e = baseOf(target)->indexOf(object);
+            baseOf(target)->removeChild(object);
+            if (e < i) {
+                baseOf(target)->insertChild(i - 1, object);
+            } else {
+                baseOf(target)->insertChild(i, object);
+                ++i;
+            }
+        } else {
+            if (current)
+                baseOf(current)->removeChild(object);
+            baseOf(target)->insertChild(i, object);
+            ++i;
+        }
+        GraphicsBaseData::setParent(object, target);
+        rect = rect.united(boundsOf(object));
+    }
+    if (!touched.contains(target))
+        touched.append(target);
+    refreshTouched(touched, rect);
+}
+
+void commReorderObjects::undoChange()
+{
+    QList<Placement> placements;
+    for (const Record &r : qAsConst(records))
+        placements.append({r.object, r.parent, r.index});
+    QRectF rect;
+    QList<vxGraphics> touched;
+    restorePlacements(placements, &rect, &touched);
+    if (target && !touched.contains(target))
+        touched.append(target);
+    refreshTouched(touched, rect);
+}
+
+// commChangeObject -------------------------------------------------------------------------------
+
+commChangeObject::commChangeObject(const QString &text, const vxGraphics &object, vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), object(object)
+{
+    before.record(object);
+    if (canvas && canvas->accumulateSelection())
+        selection = selectedObjects(canvas);
+}
+
+commChangeObject::~commChangeObject()
+{
+    QVector<vxGraphics> held = selection.toVector();
+    held << object;
+    before.takeHandles(held);
+    after.takeHandles(held);
+    selection.clear();
+    object.reset();
+    releaseDetachedObjects(std::move(held));
+}
+
+void commChangeObject::storeAfterState()
+{
+    after.record(object);
+}
+
+void commChangeObject::redoChange()
+{
+    if (!object)
+        return;
+    if (!firstRedoDone) {
+        firstRedoDone = true;
+    } else {
+        after.restore(object);
+        if (canvas)
+            canvas->selectObjects(selection, true);
+    }
+    object->markChanged();
+}
+
+void commChangeObject::undoChange()
+{
+    if (!object)
+        return;
+    before.restore(object);
+    object->markChanged();
+    if (canvas)
+        canvas->selectObjects(selection, true);
+}
+
+// Transforms -------------------------------------------------------------------------------------
+
+void RecordedObjects::record(const QList<TGraphicsBase> &objects)
+{
+    snapshots.clear();
+    for (const vxGraphics &object : objects) {
+        if (!object)
+            continue;
+        auto snapshot = std::make_unique<UndoSnapshot>();
+        snapshot->record(object);
+        snapshots.emplace_back(object, std::move(snapshot));
+    }
+}
+
+void RecordedObjects::takeHandles(QVector<vxGraphics> &out)
+{
+    for (auto &entry : snapshots) {
+        out << entry.first;
+        entry.second->takeHandles(out);
+    }
+    snapshots.clear();
+}
+
+void RecordedObjects::restore() const
+{
+    for (const auto &entry : snapshots)
+        entry.second->restore(entry.first);
+}
+
+namespace {
+
+// The pictures of sections below the objects: a section that moves bakes its own picture into a
+// new one, which no inverse transform turns back.
+PictureSlots picturesBelow(const QList<TGraphicsBase> &objects)
+{
+    QVector<vxGraphics> all;
+    for (const vxGraphics &object : objects)
+        all += subtreeObjects(object);
+    PictureSlots found;
+    found.record(all);
+    return found;
+}
+
+} // namespace
+
+commChangeTransformation::commChangeTransformation(const QString &text,
+                                                   const QList<TGraphicsBase> &objects,
+                                                   const QTransform &transform, vGLWidget *canvas,
+                                                   QUndoCommand *parent)
+    : UndoCommandFrame(text, canvas, parent), objects(objects), transform(transform)
+{
+    invertible = false;
+    inverse = transform.inverted(&invertible);
+    // Singular: "Edit width" 0 collapses the geometry, and no transform brings it back.
+    if (!invertible)
+        singular.record(objects);
+}
+
+commChangeTransformation::commChangeTransformation(const QString &text, const vxGraphics &object,
+                                                   const QTransform &transform, vGLWidget *canvas,
+                                                   QUndoCommand *parent)
+    : commChangeTransformation(text, QList<TGraphicsBase>{object}, transform, canvas, parent)
+{}
+
+commChangeTransformation::~commChangeTransformation()
+{
+    QVector<vxGraphics> held = objects.toVector();
+    objects.clear();
+    singular.takeHandles(held);
+    pictures.takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
+void commChangeTransformation::redoChange()
+{
+    pictures = picturesBelow(objects);
+    for (const vxGraphics &object : qAsConst(objects)) {
+        if (object)
+            baseOf(object)->setTransform(transform);
+    }
+}
+
+void commChangeTransformation::undoChange()
+{
+    if (!invertible) {
+        singular.restore();
+        return;
+    }
+    for (const vxGraphics &object : qAsConst(objects)) {
+        if (object)
+            baseOf(object)->setTransform(inverse);
+    }
+    pictures.restore();
+}
+
+commApplyTransform::commApplyTransform(const QString &text, const QList<TGraphicsBase> &objects,
+                                       const QTransform &transform, vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), group(GraphicsGroupData::create(objects.toVector())),
+      transform(transform)
+{
+    if (!transform.isInvertible())
+        singular.record(objects);
+}
+
+commApplyTransform::~commApplyTransform()
+{
+    // The group only lends the objects its transform operation: when it goes, the objects are
+    // not being removed from anything.
+    QVector<vxGraphics> held = groupOf(group)->childList();
+    groupOf(group)->clear();
+    singular.takeHandles(held);
+    pictures.takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
+void commApplyTransform::redoChange()
+{
+    pictures = picturesBelow(groupOf(group)->childList().toList());
+    baseOf(group)->setTransform(transform);
+}
+
+void commApplyTransform::undoChange()
+{
+    bool invertible = false;
+    const QTransform inverse = transform.inverted(&invertible);
+    if (!invertible) {
+        singular.restore();
+        return;
+    }
+    baseOf(group)->setTransform(inverse);
+    pictures.restore();
+}
+
+// commChangeSourcePict ---------------------------------------------------------------------------
+
+commChangeSourcePict::commChangeSourcePict(const QString &text, const vxGraphics &section,
+                                           const vxGraphics &picture, vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), section(section), newPicture(picture)
+{
+    // The own picture, not the shown one: undo must return a section that inherited its picture
+    // to inheriting, not give it the inherited picture as its own.
+    if (isSectionLayer(section))
+        oldPicture = static_cast<LrSectionData *>(section.data())->ownSourcePict();
+}
+
+commChangeSourcePict::~commChangeSourcePict()
+{
+    QVector<vxGraphics> held{section, oldPicture, newPicture};
+    section.reset();
+    oldPicture.reset();
+    newPicture.reset();
+    releaseDetachedObjects(std::move(held));
+}
+
+void commChangeSourcePict::redoChange()
+{
+    LrSectionData::setSourcePict(section, newPicture);
+    emit hub()->startRender();
+}
+
+void commChangeSourcePict::undoChange()
+{
+    LrSectionData::setSourcePict(section, oldPicture);
+    emit hub()->startRender();
+}
+
+// Creators' helpers ------------------------------------------------------------------------------
+
+namespace {
+
+QString editText(quint32 propertyId)
+{
+    return QStringLiteral("edit %1").arg(propertyCaption(propertyId).toLower());
+}
+
+} // namespace
+
+void pushPropertyEdit(vGLWidget *canvas, quint32 propertyId, double value,
+                      const QList<TGraphicsBase> &objects)
+{
+    if (!canvas)
+        return;
+    canvas->pushUndoCommand(
+        new commSetProperty(editText(propertyId), propertyId, value, objects, canvas), false);
+}
+
+void pushPropertyEdit(vGLWidget *canvas, quint32 propertyId, int value,
+                      const QList<TGraphicsBase> &objects)
+{
+    if (!canvas)
+        return;
+    // The colour mode changes which colour controls the panels show.
+    const bool notify = propertyId == 0x11000040u;
+    canvas->pushUndoCommand(
+        new commSetProperty(editText(propertyId), propertyId, value, objects, canvas), notify);
+}
+
+void storeUndoData(vGLWidget *canvas, const QString &text, int code,
+                   const QList<TGraphicsBase> &objects)
+{
+    if (!canvas)
+        return;
+    // Not pushUndoCommand: this push never announces the selection.
+    canvas->pushUndoCommand(new commEditProperties(text, code, objects, canvas), false);
+}

@@ -1,0 +1,236 @@
+#include "project/UndoSnapshot.h"
+
+#include "model/AppLog.h"
+#include "model/GraphicsGroupData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "model/XmlIoContext.h"
+#include "strokes/PropertyIds.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesTemplateData.h"
+
+#include <QDomDocument>
+#include <QSet>
+
+#include <utility>
+
+namespace {
+
+// Slot numbers of the pictures a snapshot keeps by handle; template entries are their link ids.
+constexpr quint32 SectionSourceSlot = 1;
+constexpr quint32 GroupSourceSlot = 2;
+constexpr quint32 templatePictureLinks[] = {PropertyIds::ContinuityPict, PropertyIds::BasreliefPict,
+                                            PropertyIds::ThicknessPict, PropertyIds::DashesPict};
+
+void collect(const vxGraphics &object, QSet<const GraphicsData *> &seen, QVector<vxGraphics> &out)
+{
+    if (!object || seen.contains(object.data()))
+        return;
+    seen.insert(object.data());
+    out.append(object);
+    auto *base = dynamic_cast<GraphicsBaseData *>(object.data());
+    if (!base)
+        return;
+    if (const GraphicsGroupData *group = groupOf(object)) {
+        for (const vxGraphics &child : group->childList())
+            collect(child, seen, out);
+    }
+    base->forEachOwned([&](const vxGraphics &owned) { collect(owned, seen, out); });
+}
+
+} // namespace
+
+void PictureSlots::record(const QVector<vxGraphics> &objects)
+{
+    entries.clear();
+    auto add = [this](const vxGraphics &holder, quint32 slot, const vxGraphics &picture) {
+        entries.append({holder, slot, picture,
+                        picture ? picture.as<GraphicsBaseData>()->transform() : QTransform()});
+    };
+    for (const vxGraphics &member : objects) {
+        if (!member || isPictData(member))
+            continue;
+        if (member->classId() == 0x01000182u) {
+            add(member, SectionSourceSlot,
+                static_cast<LrSectionData *>(member.data())->ownSourcePict());
+        } else if (StrokesGroupData *group = StrokesGroupData::fromHandle(member)) {
+            add(member, GroupSourceSlot, group->ownSourcePicture());
+        } else if (StrokesTemplateData::fromHandle(member)) {
+            for (quint32 link : templatePictureLinks) {
+                vxGraphics picture;
+                member->link(link, picture);
+                add(member, link, picture);
+            }
+        }
+    }
+}
+
+void PictureSlots::restore() const
+{
+    for (const Slot &slot : entries) {
+        if (slot.picture)
+            slot.picture.as<GraphicsBaseData>()->changeTransform(slot.transform);
+        switch (slot.slot) {
+        case SectionSourceSlot:
+            if (static_cast<LrSectionData *>(slot.holder.data())->ownSourcePict() != slot.picture)
+                LrSectionData::setSourcePict(slot.holder, slot.picture);
+            break;
+        case GroupSourceSlot:
+            if (StrokesGroupData *group = StrokesGroupData::fromHandle(slot.holder))
+                group->setSourcePicture(slot.picture);
+            break;
+        default: {
+            vxGraphics current;
+            slot.holder->link(slot.slot, current);
+            if (current != slot.picture)
+                slot.holder->setLink(slot.slot, slot.picture);
+            break;
+        }
+        }
+    }
+}
+
+namespace {
+
+// The children and owned parts that point back at the object.
+QVector<vxGraphics> partsLinkedBack(const vxGraphics &object)
+{
+    QVector<vxGraphics> parts;
+    auto *base = dynamic_cast<GraphicsBaseData *>(object.data());
+    if (!base)
+        return parts;
+    auto add = [&](const vxGraphics &part) {
+        auto *partBase = part ? dynamic_cast<GraphicsBaseData *>(part.data()) : nullptr;
+        if (partBase && partBase->parent() == object && !parts.contains(part))
+            parts.append(part);
+    };
+    if (const GraphicsGroupData *group = groupOf(object)) {
+        for (const vxGraphics &child : group->childList())
+            add(child);
+    }
+    base->forEachOwned(add);
+    return parts;
+}
+
+// Only the holder's one handle and the links of its own parts refer to the object.
+bool heldOnlyBy(const vxGraphics &object, int holderHandles)
+{
+    return object->ref.loadRelaxed() == holderHandles + partsLinkedBack(object).size();
+}
+
+void cutLinksBack(const vxGraphics &object)
+{
+    const QVector<vxGraphics> parts = partsLinkedBack(object);
+    for (const vxGraphics &part : parts)
+        GraphicsBaseData::setParent(part, vxGraphics());
+    // A part held by the object's slot and this list alone goes with the object.
+    for (const vxGraphics &part : parts) {
+        if (heldOnlyBy(part, 2))
+            cutLinksBack(part);
+    }
+}
+
+} // namespace
+
+void releaseDetachedObjects(QVector<vxGraphics> handles)
+{
+    QVector<vxGraphics> detached;
+    for (const vxGraphics &object : qAsConst(handles)) {
+        auto *base = object ? dynamic_cast<GraphicsBaseData *>(object.data()) : nullptr;
+        if (base && !base->parent() && !detached.contains(object))
+            detached.append(object);
+    }
+    handles.clear();
+    for (const vxGraphics &object : qAsConst(detached)) {
+        if (heldOnlyBy(object, 1))
+            cutLinksBack(object);
+    }
+}
+
+UndoSnapshot::~UndoSnapshot()
+{
+    QVector<vxGraphics> held;
+    takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
+void UndoSnapshot::takeHandles(QVector<vxGraphics> &out)
+{
+    out += std::exchange(members, {});
+    pictures.takeHandles(out);
+}
+
+void PictureSlots::takeHandles(QVector<vxGraphics> &out)
+{
+    for (const Slot &entry : qAsConst(entries))
+        out << entry.holder << entry.picture;
+    entries.clear();
+}
+
+QVector<vxGraphics> subtreeObjects(const vxGraphics &root)
+{
+    QSet<const GraphicsData *> seen;
+    QVector<vxGraphics> out;
+    collect(root, seen, out);
+    return out;
+}
+
+void UndoSnapshot::record(const vxGraphics &object)
+{
+    members.clear();
+    pictures = PictureSlots();
+    if (!object) {
+        text.store(QByteArray());
+        return;
+    }
+    object->ensureObjectId();
+    members = subtreeObjects(object);
+    pictures.record(members);
+
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("object"));
+    document.appendChild(element);
+    XmlIoContext context;
+    // Node lists packed as exact doubles: the plain form rounds coordinates to 1/10000.
+    context.compressCurves = 1;
+    context.writePictures = 0;
+    context.writeRendered = 0;
+    context.writePreviewIcons = 0;
+    context.writeTemplateCurves = 1;
+    object->writeXml(element, document, &context);
+    text.store(document.toByteArray(-1));
+}
+
+bool UndoSnapshot::restore(const vxGraphics &object) const
+{
+    if (!object || text.isEmpty())
+        return false;
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(text.load(), false, &message, &line, &column)) {
+        appendLog(QStringLiteral("Parse error at line %1, column %2:\n%3")
+                      .arg(line)
+                      .arg(column)
+                      .arg(message));
+        return false;
+    }
+    XmlIoContext context;
+    for (const vxGraphics &current : subtreeObjects(object)) {
+        if (current->objectId() != 0)
+            context.objects.insert(current->objectId(), current);
+    }
+    // What the snapshot held wins over an object that took its number since.
+    for (const vxGraphics &member : members) {
+        if (member->objectId() != 0)
+            context.objects.insert(member->objectId(), member);
+    }
+    const bool read = object->readXml(document.documentElement(), &context);
+    if (!read)
+        appendLog(
+            QStringLiteral("An undo step could not read back object %1.").arg(object->objectId()));
+
+    pictures.restore();
+    return read;
+}

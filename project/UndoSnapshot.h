@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/vxGraphics.h"
+#include "project/UndoPayload.h"
+
+#include <QTransform>
+#include <QVector>
+
+// The pictures held by objects of sub-trees, by handle with the pictures' own transforms: a
+// section's and a strokes group's own source picture and a template's pass pictures. Putting
+// them back undoes any replacement (a moved section bakes its picture into a new one).
+class PictureSlots
+{
+public:
+    void record(const QVector<vxGraphics> &objects);
+    void restore() const;
+    // Moves every handle out, for the owner's release.
+    void takeHandles(QVector<vxGraphics> &out);
+
+private:
+    struct Slot
+    {
+        vxGraphics holder;
+        quint32 slot;
+        vxGraphics picture;
+        QTransform transform;
+    };
+    QVector<Slot> entries;
+};
+
+// One object recorded as XML by its own write operation, for an undo command to restore in place
+// by its own read operation.
+//
+// The read reuses the objects the recorded sub-tree consisted of: the read context is filled
+// beforehand with the object's recorded and current descendants by serial, so a group that reads
+// its children back gets the same child objects, and commands lower on the stack keep acting on
+// the objects that are in the document. Pictures are kept by handle, never written: the
+// recorded picture entries (a section's and a strokes group's own source picture, a template's
+// pass pictures) are put back after the read. The XML text is a payload of the undo budget.
+class UndoSnapshot
+{
+public:
+    UndoSnapshot() = default;
+    ~UndoSnapshot();
+    UndoSnapshot(const UndoSnapshot &) = delete;
+    UndoSnapshot &operator=(const UndoSnapshot &) = delete;
+
+    void record(const vxGraphics &object);
+    // Reads the recorded state into the object. False (logged) when nothing was recorded or the
+    // text cannot be parsed or read; the object is then left as far as its read got.
+    bool restore(const vxGraphics &object) const;
+    bool isEmpty() const { return text.isEmpty(); }
+    qint64 residentSize() const { return text.residentSize(); }
+    // Moves every object handle out, for the owner's release.
+    void takeHandles(QVector<vxGraphics> &out);
+
+private:
+    UndoPayload text;
+    QVector<vxGraphics> members;
+    PictureSlots pictures;
+};
+
+// Releases handles a command kept: a listed object that is out of the document (no parent) and
+// held by nothing else has its children's and parts' links back to it cut, so that it is freed
+// with what only it held. The caller drops its own other handles to them first.
+void releaseDetachedObjects(QVector<vxGraphics> handles);
+
+// The object and every object below it (children and owned objects such as template curves),
+// each once.
+QVector<vxGraphics> subtreeObjects(const vxGraphics &root);

@@ -1,0 +1,525 @@
+// Random histories: thousands of random edits of every command class, with undos and redos in
+// between, must come back to the first state byte for byte when all is undone, and to the last
+// when all is redone.
+#include "CanonicalXml.h"
+#include "UndoFixture.h"
+
+#include "project/UndoCommands.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+bool isTemplate(const vxGraphics &o)
+{
+    return o && (o->classId() & 0x01001100u) == 0x01001100u;
+}
+bool isStrokesFamily(const vxGraphics &o)
+{
+    return o && (o->classId() & 0x01004100u) == 0x01004100u;
+}
+bool isSection(const vxGraphics &o)
+{
+    return o && o->classId() == 0x01000182u;
+}
+
+class RandomHistory
+{
+public:
+    RandomHistory(UndoCanvas &canvas, UndoDocument &doc, quint32 seed)
+        : canvas(canvas), doc(doc), random(seed)
+    {}
+
+    // Every object of the model's tree except the model, in tree order.
+    QList<vxGraphics> treeObjects() const
+    {
+        QList<vxGraphics> out;
+        collect(doc.model, out);
+        out.removeFirst();
+        return out;
+    }
+
+    void step()
+    {
+        const int roll = pick(100);
+        if (roll < 18 && canvas->canUndo()) {
+            canvas->undo();
+            ++undos;
+            return;
+        }
+        if (roll < 26 && canvas->canRedo()) {
+            canvas->redo();
+            ++redos;
+            return;
+        }
+        int kind = pick(12);
+        lastKind = kind;
+        // The tree keeps a working size: deletes give way to adds while it is small.
+        const int size = treeObjects().size();
+        if (kind == 3 && size < 30)
+            kind = 2;
+        else if (kind == 2 && size > 120)
+            kind = 3;
+        ++kinds[kind];
+        switch (kind) {
+        case 0:
+            setProperty();
+            break;
+        case 1:
+            editProperties();
+            break;
+        case 2:
+            addToModel();
+            break;
+        case 3:
+            deleteObjects();
+            break;
+        case 4:
+            groupObjects();
+            break;
+        case 5:
+            ungroup();
+            break;
+        case 6:
+            reorder();
+            break;
+        case 7:
+            changeObject();
+            break;
+        case 8:
+            changeTransformation();
+            break;
+        case 9:
+            applyTransform();
+            break;
+        case 10:
+            changeSourcePict();
+            break;
+        case 11:
+            alignMacro();
+            break;
+        }
+    }
+
+    int undos = 0;
+    int redos = 0;
+    int lastKind = -1;
+    int kinds[12] = {};
+
+private:
+    static void collect(const vxGraphics &object, QList<vxGraphics> &out)
+    {
+        out.append(object);
+        if (isTemplate(object))
+            return;
+        if (const GraphicsGroupData *group = groupOf(object)) {
+            for (const vxGraphics &child : group->childList())
+                collect(child, out);
+        }
+    }
+
+    int pick(int n) { return n <= 0 ? 0 : int(random() % quint32(n)); }
+
+    template <class Pred> QList<vxGraphics> objectsWhere(Pred pred) const
+    {
+        QList<vxGraphics> out;
+        for (const vxGraphics &o : treeObjects()) {
+            if (pred(o))
+                out.append(o);
+        }
+        return out;
+    }
+
+    template <class Pred> vxGraphics anyWhere(Pred pred)
+    {
+        const QList<vxGraphics> list = objectsWhere(pred);
+        return list.isEmpty() ? vxGraphics() : list.at(pick(list.size()));
+    }
+
+    QList<vxGraphics> someOf(QList<vxGraphics> list, int most)
+    {
+        QList<vxGraphics> out;
+        const int n = 1 + pick(most);
+        for (int i = 0; i < n && !list.isEmpty(); ++i)
+            out.append(list.takeAt(pick(list.size())));
+        return out;
+    }
+
+    // A value on a 1/64 grid, so every transform below maps it exactly.
+    double gridValue(int low, int high) { return low + pick((high - low) * 64) / 64.0; }
+
+    void push(QUndoCommand *command) { canvas->pushUndoCommand(command, pick(2) == 0); }
+
+    void setProperty()
+    {
+        const QList<vxGraphics> templates = someOf(objectsWhere(isTemplate), 3);
+        if (templates.isEmpty())
+            return;
+        switch (pick(3)) {
+        case 0:
+            push(new commSetProperty(QStringLiteral("edit interval"),
+                                     LinearStrokesTemplateData::IntervalId, gridValue(1, 12),
+                                     templates, canvas.get()));
+            break;
+        case 1:
+            push(new commSetProperty(QStringLiteral("edit angle"),
+                                     LinearStrokesTemplateData::AngleId, double(pick(360)),
+                                     templates, canvas.get()));
+            break;
+        default:
+            push(new commSetProperty(QStringLiteral("edit color mode"), 0x11000040u, pick(3),
+                                     templates, canvas.get()));
+            break;
+        }
+    }
+
+    // What an editor does to objects after the push of a recording command.
+    void editByHand(const vxGraphics &object)
+    {
+        object->caption = QStringLiteral("edited %1").arg(pick(1000));
+        if (isTemplate(object))
+            object->setDoubleProperty(LinearStrokesTemplateData::IntervalId, gridValue(1, 12));
+        else if (pick(2))
+            object->visible = !object->visible;
+        if (isStrokesFamily(object) && groupOf(object)->childCount() > 0 && pick(2)) {
+            // Structure changes inside a recorded object: a template goes, another comes.
+            base(object)->removeChild(groupOf(object)->childAt(0));
+            base(object)->appendChild(linearTemplate(gridValue(1, 9), 15.0));
+        }
+        object->markChanged();
+    }
+
+    void editProperties()
+    {
+        static const int codes[] = {0, 10, 11, 13, 14, 15, 16, 17};
+        const int code = codes[pick(8)];
+        QList<vxGraphics> objects =
+            code == 16 ? someOf(objectsWhere(isTemplate), 2)
+                       : someOf(objectsWhere([](const vxGraphics &o) {
+                                    return isTemplate(o) || isStrokesFamily(o) || isSection(o);
+                                }),
+                                2);
+        if (objects.isEmpty())
+            return;
+        storeUndoData(canvas.get(), QStringLiteral("Edit break"), code, objects);
+        const QList<vxGraphics> changed = code == 16 ? QList<vxGraphics>() : objects;
+        for (const vxGraphics &o : changed)
+            editByHand(o);
+        if (code == 16) {
+            for (const vxGraphics &t : objects) {
+                const vxGraphics form = base(t)->parent();
+                if (form && form->classId() == 0x01004101u)
+                    editByHand(form);
+            }
+        }
+    }
+
+    void addToModel()
+    {
+        if (pick(2)) {
+            // A template, given its strokes group, its form or a template's place.
+            const vxGraphics parent =
+                anyWhere([](const vxGraphics &o) { return isStrokesFamily(o) || isTemplate(o); });
+            if (!parent)
+                return;
+            const vxGraphics holder = isTemplate(parent) ? base(parent)->parent() : parent;
+            const int index = holder ? pick(groupOf(holder)->childCount() + 3) - 1 : -1;
+            push(new commAddToModel(QStringLiteral("Add Linear"), index, parent,
+                                    linearTemplate(gridValue(2, 8), double(pick(180))),
+                                    canvas.get()));
+            return;
+        }
+        const vxGraphics section = pick(3) ? anyWhere(isSection) : doc.model;
+        const vxGraphics target = section ? section : doc.model;
+        vxGraphics object;
+        switch (pick(3)) {
+        case 0:
+            object = namedSection(QStringLiteral("added"));
+            break;
+        case 1: {
+            object = FreeMeshData::create(QRectF(gridValue(0, 40), gridValue(0, 30), 16, 16));
+            base(object)->appendChild(linearTemplate(3.0, 10.0));
+            break;
+        }
+        default:
+            object = CurveData::fromLine(QLineF(gridValue(0, 20), 1, 30, gridValue(0, 20)),
+                                         Qt::black, QColor(0, 0, 0, 0));
+            break;
+        }
+        const int index = pick(groupOf(target)->childCount() + 3) - 1;
+        push(
+            new commAddToModel(QStringLiteral("Create Form"), index, target, object, canvas.get()));
+    }
+
+    void deleteObjects()
+    {
+        const QList<vxGraphics> objects = someOf(treeObjects(), 3);
+        if (objects.isEmpty())
+            return;
+        canvas->selectObjects(objects, false);
+        auto *command = new commDelete(QStringLiteral("delete selected"),
+                                       canvas->selectionGroup(false), canvas.get());
+        if (command->isEmpty()) {
+            delete command;
+            return;
+        }
+        canvas->pushUndoCommand(command, true);
+    }
+
+    void groupObjects()
+    {
+        const vxGraphics parent = pick(2) ? doc.model : anyWhere(isSection);
+        if (!parent)
+            return;
+        QList<vxGraphics> candidates;
+        for (const vxGraphics &c : groupOf(parent)->childList()) {
+            if (isStrokesFamily(c) || isSection(c))
+                candidates.append(c);
+        }
+        const QList<vxGraphics> objects = someOf(candidates, 3);
+        if (objects.isEmpty())
+            return;
+        canvas->unselectAll(false);
+        push(new commGroupObjects(QStringLiteral("Group"), objects, canvas.get()));
+    }
+
+    void ungroup()
+    {
+        const vxGraphics layer = anyWhere(isSection);
+        if (layer)
+            push(new commUngroupObjects(QStringLiteral("Ungroup"), layer, canvas.get()));
+    }
+
+    void reorder()
+    {
+        if (pick(3) == 0) {
+            // Templates within their strokes group.
+            const vxGraphics group = anyWhere(isStrokesFamily);
+            if (!group || groupOf(group)->childCount() == 0)
+                return;
+            const QList<vxGraphics> objects = someOf(groupOf(group)->childList().toList(), 2);
+            push(new commReorderObjects(QStringLiteral("Bring Forward"), group, objects,
+                                        pick(groupOf(group)->childCount() + 1), canvas.get()));
+            return;
+        }
+        const vxGraphics target = pick(3) ? anyWhere(isSection) : doc.model;
+        if (!target)
+            return;
+        QList<vxGraphics> movable = objectsWhere([&](const vxGraphics &o) {
+            return !isTemplate(o) && !(base(o)->parent() && !isGroupFamily(base(o)->parent())) &&
+                   (isStrokesFamily(o) || isSection(o) || groupOf(o) ||
+                    o->classId() == 0x01002400u) &&
+                   o != target && !base(target)->isDescendantOf(o) &&
+                   !(o->classId() == 0x01002400u && isStrokesFamily(base(o)->parent()));
+        });
+        // Curves stay inside plain groups and sections.
+        const QList<vxGraphics> objects = someOf(movable, 2);
+        if (objects.isEmpty())
+            return;
+        // Never an object together with one of its own ancestors.
+        for (const vxGraphics &a : objects) {
+            for (const vxGraphics &b : objects) {
+                if (a != b && base(a)->isDescendantOf(b))
+                    return;
+            }
+        }
+        push(new commReorderObjects(QStringLiteral("Insert to"), target, objects,
+                                    pick(groupOf(target)->childCount() + 1), canvas.get()));
+    }
+
+    void changeObject()
+    {
+        const vxGraphics object = anyWhere([](const vxGraphics &o) { return bool(o); });
+        if (!object)
+            return;
+        auto *command =
+            new commChangeObject(QStringLiteral("convert to handmade"), object, canvas.get());
+        editByHand(object);
+        command->storeAfterState();
+        push(command);
+    }
+
+    QTransform exactTransform()
+    {
+        switch (pick(7)) {
+        case 0:
+            return QTransform::fromTranslate(pick(41) - 20, pick(41) - 20);
+        case 1:
+            return QTransform::fromScale(-1, 1);
+        case 2:
+            return QTransform::fromScale(1, -1);
+        case 3:
+            return pick(2) ? QTransform::fromScale(2, 2) : QTransform::fromScale(0.5, 0.5);
+        case 4:
+            return QTransform().rotate(90.0 * (1 + pick(3)));
+        case 5:
+            // Singular: "Edit width" 0.
+            return QTransform::fromScale(0, 1);
+        default:
+            return QTransform::fromTranslate(pick(9) - 4, 0) * QTransform::fromScale(-1, 1);
+        }
+    }
+
+    QList<vxGraphics> transformable()
+    {
+        return someOf(objectsWhere([](const vxGraphics &o) {
+                          return !isTemplate(o) && o->classId() != 0x01002400u;
+                      }),
+                      2);
+    }
+
+    void changeTransformation()
+    {
+        const QList<vxGraphics> objects = transformable();
+        if (!objects.isEmpty())
+            push(new commChangeTransformation(QStringLiteral("Edit X"), objects, exactTransform(),
+                                              canvas.get()));
+    }
+
+    void applyTransform()
+    {
+        const QList<vxGraphics> objects = transformable();
+        if (!objects.isEmpty())
+            push(new commApplyTransform(QStringLiteral("rotate objects"), objects, exactTransform(),
+                                        canvas.get()));
+    }
+
+    void changeSourcePict()
+    {
+        const vxGraphics section = anyWhere(isSection);
+        if (!section)
+            return;
+        const vxGraphics pictures[] = {doc.shared, doc.other, gradientPicture(16, 16, pick(255))};
+        push(new commChangeSourcePict(QStringLiteral("Replace Source"), section, pictures[pick(3)],
+                                      canvas.get()));
+    }
+
+    void alignMacro()
+    {
+        const QList<vxGraphics> objects = transformable();
+        if (objects.isEmpty())
+            return;
+        auto *macro = new QUndoCommand(QStringLiteral("Horizontal align"));
+        for (const vxGraphics &o : objects)
+            new commChangeTransformation(QString(), o, QTransform::fromTranslate(pick(21) - 10, 0),
+                                         canvas.get(), macro);
+        canvas->pushUndoCommand(macro, true);
+    }
+
+    UndoCanvas &canvas;
+    UndoDocument &doc;
+    std::mt19937 random;
+};
+
+// Where two canonical texts part, with some context, or empty when they are equal.
+std::string firstDifference(const QString &actual, const QString &expected)
+{
+    if (actual == expected)
+        return std::string();
+    int at = 0;
+    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+        ++at;
+    const int from = qMax(0, at - 400);
+    return QStringLiteral("at character %1:\n  got:      ...%2\n  expected: ...%3")
+        .arg(at)
+        .arg(actual.mid(from, at - from + 200), expected.mid(from, at - from + 200))
+        .toStdString();
+}
+
+quint32 seedFromEnvironment(quint32 fallback)
+{
+    bool ok = false;
+    const quint32 seed = qEnvironmentVariable("TESSARIN_UNDO_SEED").toUInt(&ok);
+    return ok ? seed : fallback;
+}
+
+void runHistory(quint32 seed, int steps)
+{
+    SCOPED_TRACE(testing::Message()
+                 << "seed " << seed << " (TESSARIN_UNDO_SEED=" << seed << " repeats it)");
+    UndoCanvas canvas;
+    UndoDocument doc(canvas);
+    const QString start = canonicalXml(canvas->document());
+    RandomHistory history(canvas, doc, seed);
+    // Finding a fault: every step is undone and redone at once and compared.
+    const bool stepwise = qEnvironmentVariableIsSet("TESSARIN_UNDO_STEPWISE");
+    for (int i = 0; i < steps; ++i) {
+        const QString before = stepwise ? canonicalXml(canvas->document()) : QString();
+        const int index = canvas->undoStack()->index();
+        history.step();
+        if (!stepwise || canvas->undoStack()->index() != index + 1)
+            continue;
+        const QString after = canonicalXml(canvas->document());
+        canvas->undo();
+        const std::string undone = firstDifference(canonicalXml(canvas->document()), before);
+        canvas->redo();
+        const std::string redone = firstDifference(canonicalXml(canvas->document()), after);
+        if (!undone.empty() || !redone.empty()) {
+            ADD_FAILURE() << "step " << i << " (" << canvas->undoStack()->text(index).toStdString()
+                          << "): undo " << undone << "\nredo " << redone;
+            return;
+        }
+    }
+    canvas->validateObjects();
+    const QString end = canonicalXml(canvas->document());
+    const int endIndex = canvas->undoStack()->index();
+    if (qEnvironmentVariableIsSet("TESSARIN_UNDO_VERBOSE")) {
+        qInfo("last step kind %d, stack index %d of %d, top '%s'", history.lastKind,
+              canvas->undoStack()->index(), canvas->undoStack()->count(),
+              qPrintable(canvas->undoStack()->text(canvas->undoStack()->index() - 1)));
+        QStringList counts;
+        for (int kind : history.kinds)
+            counts << QString::number(kind);
+        qInfo("objects at the end: %d, undos %d, redos %d, commands by kind: %s",
+              int(history.treeObjects().size()), history.undos, history.redos,
+              qPrintable(counts.join(QLatin1Char(' '))));
+    }
+
+    int undone = 0;
+    while (canvas->canUndo()) {
+        canvas->undo();
+        ++undone;
+    }
+    const QString undoneAll = canonicalXml(canvas->document());
+    EXPECT_EQ(firstDifference(undoneAll, start), "") << "after " << undone << " undos";
+    // Undone steps at the end stay undone: the end state is the one at the end index.
+    while (canvas->undoStack()->index() < endIndex)
+        canvas->redo();
+    const QString redoneAll = canonicalXml(canvas->document());
+    EXPECT_EQ(firstDifference(redoneAll, end), "");
+    // Short runs (TESSARIN_UNDO_STEPS) may miss a kind of step by chance.
+    if (steps < 1000)
+        return;
+    EXPECT_GT(history.undos, 0);
+    EXPECT_GT(history.redos, 0);
+    for (int kind = 0; kind < 12; ++kind)
+        EXPECT_GT(history.kinds[kind], 0) << "command kind " << kind << " never ran";
+}
+
+} // namespace
+
+TEST(UndoRandomHistory, TenThousandStepsUndoToTheStartAndRedoToTheEnd)
+{
+    const quint32 seed = seedFromEnvironment(std::random_device()());
+    bool ok = false;
+    int steps = qEnvironmentVariable("TESSARIN_UNDO_STEPS").toInt(&ok);
+    if (!ok || steps <= 0)
+        steps = 10000;
+    runHistory(seed, steps);
+}
+
+// A soak run over many seeds: TESSARIN_UNDO_SOAK=<number of histories>.
+TEST(UndoRandomHistory, Soak)
+{
+    bool ok = false;
+    const int runs = qEnvironmentVariable("TESSARIN_UNDO_SOAK").toInt(&ok);
+    if (!ok || runs <= 0)
+        GTEST_SKIP() << "set TESSARIN_UNDO_SOAK to run";
+    std::random_device device;
+    for (int i = 0; i < runs && !testing::Test::HasFailure(); ++i)
+        runHistory(device(), 10000);
+}

@@ -1,0 +1,224 @@
+#include "DocumentCanvas.h"
+
+#include "../model/PaintRecorders.h"
+
+#include "model/DocumentData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "model/TLayerData.h"
+#include "model/vEnvironment.h"
+#include "strokes/PreviewProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A document installed on a stand-in canvas for the life of the object.
+struct Installed
+{
+    Installed(const QSizeF &sizeMm, double dpi)
+    {
+        canvas.doc = DocumentData::create(sizeMm, dpi);
+        vEnvironment::instance()->setGLWidget(nullptr, &canvas);
+    }
+    ~Installed()
+    {
+        // As the canvas does: the tree goes away under an edit hold, after any run left it.
+        DocumentGuard::Hold edit;
+        vEnvironment::instance()->setGLWidget(nullptr, nullptr);
+        canvas.doc->dispose();
+    }
+    GraphicsGroupData &model() { return *DocumentData::model(canvas.doc).as<GraphicsGroupData>(); }
+    DocumentCanvas canvas;
+};
+
+// A child whose paint waits until the run is asked to stop, and tells when it has begun.
+class BlockingPaint : public GraphicsBaseData
+{
+public:
+    void paint(QPainter &, const PaintContext &) override
+    {
+        ++paints;
+        entered.store(true);
+        while (!QThread::currentThread()->isInterruptionRequested() && !release.load())
+            QThread::yieldCurrentThread();
+    }
+    std::atomic<int> paints{0};
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+};
+
+// The pictures a preview sends, taken on the preview thread under a lock of their own.
+struct Pictures
+{
+    explicit Pictures(PreviewProcessor &preview)
+    {
+        QObject::connect(
+            &preview, &PreviewProcessor::updatePreview, &receiver,
+            [this](const QImage &image) {
+                std::lock_guard<std::mutex> lock(mutex);
+                images.append(image);
+            },
+            Qt::DirectConnection);
+    }
+    QImage last()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return images.isEmpty() ? QImage() : images.last();
+    }
+
+    QObject receiver;
+    std::mutex mutex;
+    QVector<QImage> images;
+};
+
+// QThread::wait orders the run before what follows in code ThreadSanitizer cannot see; a hold on
+// the document guard, which the run left, orders it where it can.
+void runOnce(PreviewProcessor &preview)
+{
+    preview.start();
+    ASSERT_TRUE(preview.wait(60000));
+    DocumentGuard::Hold read(DocumentGuard::Read);
+}
+
+} // namespace
+
+// The picture is as large as the page at the document's resolution (not at pixels per
+// millimetre applied to points), on the page colour.
+TEST(PreviewProcessor, PaintsThePageAtTheDocumentResolution)
+{
+    Installed document(QSizeF(150, 100), 300);
+    PreviewProcessor preview;
+    preview.setPageColor(QColor(10, 20, 30));
+    Pictures spy(preview);
+    runOnce(preview);
+    const QImage image = spy.last();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_NEAR(image.width(), 1772, 2);
+    EXPECT_NEAR(image.height(), 1181, 2);
+    EXPECT_EQ(image.pixel(5, 5), QColor(10, 20, 30).rgba());
+    EXPECT_EQ(image.pixel(image.width() - 5, image.height() - 5), QColor(10, 20, 30).rgba());
+}
+
+TEST(PreviewProcessor, HiddenLayersAreMissing)
+{
+    Installed document(QSizeF(100, 100), 72);
+    const vxGraphics shown = PaintedRects::create({{QRectF(10, 10, 20, 20), Qt::red}});
+    const vxGraphics hidden = PaintedRects::create({{QRectF(100, 100, 20, 20), Qt::blue}});
+    const vxGraphics layer = TLayerData::create();
+    layer.as<GraphicsGroupData>()->appendChild(hidden);
+    layer->visible = false;
+    document.model().appendChild(shown);
+    document.model().appendChild(layer);
+
+    PreviewProcessor preview;
+    Pictures spy(preview);
+    runOnce(preview);
+    const QImage image = spy.last();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(QColor(image.pixel(20, 20)), QColor(Qt::red));
+    EXPECT_EQ(QColor(image.pixel(110, 110)), QColor(Qt::white));
+    EXPECT_TRUE(PaintedRects::of(hidden)->contexts.isEmpty());
+}
+
+// A section that fuses its templates is painted once per template level, unless a rendering is
+// announced: then nothing is painted, and the picture still goes out.
+TEST(PreviewProcessor, FusedSectionsArePaintedLevelByLevel)
+{
+    for (bool announced : {false, true}) {
+        Installed document(QSizeF(50, 50), 72);
+        LrSectionData::setFusionOfTemplates(DocumentData::model(document.canvas.doc), true);
+        const vxGraphics group = RecordingStrokesGroup::create(3);
+        document.model().appendChild(group);
+        if (announced)
+            vEnvironment::instance()->beginRendering("Rendering");
+        PreviewProcessor preview;
+        Pictures spy(preview);
+        runOnce(preview);
+        if (announced)
+            vEnvironment::instance()->finishRendering(false);
+        EXPECT_FALSE(spy.last().isNull());
+        const QVector<int> expected = announced ? QVector<int>() : QVector<int>{0, 1, 2};
+        EXPECT_EQ(RecordingStrokesGroup::of(group)->paintLevels(), expected) << announced;
+        EXPECT_FALSE(vEnvironment::instance()->previewPainting());
+    }
+}
+
+// A start while a run is painting is dropped; the next one after the run paints again.
+TEST(PreviewProcessor, AStartDuringARunDoesNothing)
+{
+    Installed document(QSizeF(50, 50), 72);
+    auto *child = new BlockingPaint;
+    const vxGraphics handle(child);
+    document.model().appendChild(handle);
+    PreviewProcessor preview;
+    preview.start();
+    while (!child->entered.load())
+        QThread::yieldCurrentThread();
+    EXPECT_TRUE(vEnvironment::instance()->previewPainting());
+    preview.start();
+    child->release.store(true);
+    ASSERT_TRUE(preview.wait(60000));
+    EXPECT_EQ(child->paints.load(), 1);
+    runOnce(preview);
+    EXPECT_EQ(child->paints.load(), 2);
+}
+
+// The owner may go away while a run paints: the run stops after the child it is painting.
+TEST(PreviewProcessor, DestroyingTheProcessorStopsTheRun)
+{
+    Installed document(QSizeF(50, 50), 72);
+    auto *first = new BlockingPaint;
+    auto *second = new BlockingPaint;
+    const vxGraphics a(first);
+    const vxGraphics b(second);
+    document.model().appendChild(a);
+    document.model().appendChild(b);
+    auto preview = std::make_unique<PreviewProcessor>();
+    preview->start();
+    while (!first->entered.load())
+        QThread::yieldCurrentThread();
+    preview.reset();
+    EXPECT_EQ(first->paints.load(), 1);
+    EXPECT_EQ(second->paints.load(), 0);
+    EXPECT_FALSE(vEnvironment::instance()->previewPainting());
+}
+
+// A GUI hold on the document keeps the preview out of the tree until it is released.
+TEST(PreviewProcessor, WaitsForTheDocumentGuard)
+{
+    Installed document(QSizeF(50, 50), 72);
+    auto *child = new BlockingPaint;
+    child->release.store(true);
+    const vxGraphics handle(child);
+    document.model().appendChild(handle);
+    DocumentGuard guard;
+    PreviewProcessor preview(nullptr, guard);
+    guard.hold(false);
+    preview.start();
+    // The run cannot get in while the hold lasts; it is let in by the release.
+    for (int i = 0; i < 1000; ++i)
+        QThread::yieldCurrentThread();
+    EXPECT_EQ(child->paints.load(), 0);
+    guard.release();
+    ASSERT_TRUE(preview.wait(60000));
+    guard.hold(false);
+    guard.release();
+    EXPECT_EQ(child->paints.load(), 1);
+}
+
+TEST(PreviewProcessor, PreviewSizeStaysWithinPictureLimits)
+{
+    double used = 0.0;
+    const QSize huge = PreviewProcessor::previewSize(QSizeF(1e6, 1e6), 100.0, &used);
+    EXPECT_LE(huge.width(), maxImageSide);
+    EXPECT_LE(qint64(huge.width()) * huge.height(), maxImagePixels);
+    EXPECT_GT(huge.width(), 0);
+    EXPECT_TRUE(PreviewProcessor::previewSize(QSizeF(100, 100), qQNaN()).isEmpty());
+    EXPECT_TRUE(PreviewProcessor::previewSize(QSizeF(-5, 100), 1.0).isEmpty());
+}
