@@ -1,4 +1,5 @@
 #include "canvas/vGLWidget.h"
+#include "project/vProjectHandler.h"
 #include "tests/app/ConfigParser.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,27 @@ TEST(PersistedSwitches, CanvasWritesTheTextBeforeTheFlag)
     if (!configParserAvailable())
         GTEST_SKIP() << "python3 is not installed";
     EXPECT_EQ(readByConfigParser({"002", "003"}), QStringLiteral("1 0"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PersistedSwitches, AutomaticRenderingWritesTheTextBeforeTheFlag)
+{
+    vGLWidget canvas;
+    vProjectHandler *handler = vProjectHandler::createInstance(&canvas);
+    for (bool on : {false, true, false}) {
+        SCOPED_TRACE(on);
+        handler->setAutoRender(on);
+        EXPECT_EQ(stored("001"), on ? "1" : "0");
+        EXPECT_EQ(handler->autoRender(), on);
+    }
+    if (configParserAvailable()) {
+        EXPECT_EQ(readByConfigParser({"001"}), QStringLiteral("0"));
+    }
+    delete handler;
+    vEnvironment::instance()->setGLWidget(nullptr, nullptr);
 }
 
 } // namespace
