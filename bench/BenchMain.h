@@ -12,11 +12,13 @@
 // is one (the offscreen platform has no OpenGL); the others always run offscreen.
 enum class BenchDisplay { Offscreen, WhenAvailable };
 
+// Programs that build widgets name QApplication as the application type.
+template <class Application = QGuiApplication>
 inline int runBenchmarks(int argc, char **argv, BenchDisplay display = BenchDisplay::Offscreen)
 {
     if (display == BenchDisplay::Offscreen || qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    Application app(argc, argv);
     registerDocumentKinds();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

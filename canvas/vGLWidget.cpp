@@ -723,3 +723,17 @@ void vGLWidget::mouseMoveEvent(QMouseEvent *event)
     focusTimer.start();
     QOpenGLWidget::mouseMoveEvent(event);
 }
+
+void vGLWidget::setShowBounds(bool on)
+{
+    QSettings store("tessarin_config", "project_config");
+    store.setValue("002", on ? "1" : "0");
+    showBounds = on;
+}
+
+void vGLWidget::setShowSelection(bool on)
+{
+    QSettings store("tessarin_config", "project_config");
+    store.setValue("003", on ? "1" : "0");
+    showSelection = on;
+}

@@ -119,8 +119,12 @@ public:
     int viewOptions() const { return options; }
     void setParametersSelection(bool on);
     bool parametersSelection() const { return selectParameters; }
-    void setShowBounds(bool on) { showBounds = on; }
-    void setShowSelection(bool on) { showSelection = on; }
+    // Persisted switches: each writes "1" or "0" to the user-interface store ("002" bounds, "003"
+    // selection) before it sets the flag.
+    void setShowBounds(bool on);
+    void setShowSelection(bool on);
+    bool isShowingBounds() const { return showBounds; }
+    bool isShowingSelection() const { return showSelection; }
     void setSourcePicture(const vxGraphics &picture) { shownSourcePicture = picture; }
     vxGraphics sourcePicture() const { return shownSourcePicture; }
     QPointF anchorPoint() const { return anchor; }

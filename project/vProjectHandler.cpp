@@ -131,6 +131,13 @@ vProjectHandler *vProjectHandler::instance()
     return theHandler;
 }
 
+void vProjectHandler::setAutoRender(bool on)
+{
+    QSettings store("tessarin_config", "project_config");
+    store.setValue("001", on ? "1" : "0");
+    _set_auto_render(on);
+}
+
 vProjectHandler::vProjectHandler(QObject *canvas)
     : QObject(nullptr), glWidget(qobject_cast<vGLWidget *>(canvas))
 {

@@ -88,7 +88,9 @@ public:
     int sourceOverlayLevel() const { return overlayLevel; }
 
     // Rendering.
-    void setAutoRender(bool on) { _set_auto_render(on); }
+    // Persisted switch: writes "1" or "0" under "001" of the user-interface store, then sets the
+    // flag the render timer tests.
+    void setAutoRender(bool on);
     bool autoRender() const { return automaticRender; }
     bool pendingIgnoreMask() const { return ignoreMaskPending; }
     bool isRenderTimerActive() const { return renderTimer.isActive(); }

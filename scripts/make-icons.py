@@ -29,8 +29,10 @@ def png(path, pixels, width, height):
 
 
 class Canvas:
-    def __init__(self):
-        self.n = SIZE * SUPER
+    def __init__(self, size=SIZE, ink=INK):
+        self.size = size
+        self.ink = ink
+        self.n = size * SUPER
         self.cover = [0] * (self.n * self.n)
 
     def dot(self, x, y, r):
@@ -55,11 +57,11 @@ class Canvas:
 
     def pixels(self):
         out = []
-        for y in range(SIZE):
-            for x in range(SIZE):
+        for y in range(self.size):
+            for x in range(self.size):
                 covered = sum(self.cover[(y * SUPER + j) * self.n + x * SUPER + i]
                               for j in range(SUPER) for i in range(SUPER))
-                out += [*INK, round(255 * covered / (SUPER * SUPER))]
+                out += [*self.ink, round(255 * covered / (SUPER * SUPER))]
         return out
 
 

@@ -1,0 +1,6 @@
+#include "app/PasteAICBDialog.h"
+
+PasteAICBDialog::PasteAICBDialog(QWidget *parent) : QDialog(parent)
+{
+    setupUi(this);
+}
