@@ -1,0 +1,303 @@
+#include "BridgeFixture.h"
+#include "QmlWarnings.h"
+
+#include "qmlbridge/QtQuick2ApplicationViewer.h"
+#include "qmlbridge/vDataProvider.h"
+#include "qmlbridge/vDataServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+#include <algorithm>
+
+using namespace bridgetest;
+
+namespace {
+
+constexpr quint32 intervalId = 0x11000001u;
+constexpr quint32 angleId = 0x11000002u;
+
+// What the project handler does with a numeric edit of document templates: one undo entry that
+// writes the value to every listed template and tells the panels the document changed.
+class SetPropertyCommand : public QUndoCommand
+{
+public:
+    SetPropertyCommand(quint32 id, double value, const QList<TGraphicsBase> &objects)
+        : QUndoCommand(QStringLiteral("edit property")), id(id), value(value), objects(objects)
+    {
+        for (const TGraphicsBase &o : objects)
+            before << o->doubleProperty(id, 0.0);
+    }
+    void redo() override
+    {
+        for (const TGraphicsBase &o : objects)
+            o->setDoubleProperty(id, value);
+        emit vEnvironment::instance()->commandExecuted();
+    }
+    void undo() override
+    {
+        for (int i = 0; i < objects.size(); ++i)
+            objects.at(i)->setDoubleProperty(id, before.at(i));
+        // The history list only announces a changed model.
+        emit vEnvironment::instance()->modelChanged();
+    }
+
+private:
+    quint32 id;
+    double value;
+    QList<TGraphicsBase> objects;
+    QList<double> before;
+};
+
+// The items of that name in the visual tree (list delegates are no QObject children of the view).
+void collect(QQuickItem *item, const QString &name, bool visibleOnly, QList<QQuickItem *> &found)
+{
+    if (visibleOnly && !item->isVisible())
+        return;
+    if (item->objectName() == name)
+        found << item;
+    for (QQuickItem *c : item->childItems())
+        collect(c, name, visibleOnly, found);
+}
+
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name, bool visibleOnly = true)
+{
+    QList<QQuickItem *> found;
+    collect(root, name, visibleOnly, found);
+    return found;
+}
+
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    const QList<QQuickItem *> found = itemsNamed(root, name, false);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QQuickItem *ancestorOf(QQuickItem *item, int levels)
+{
+    while (item && levels-- > 0)
+        item = item->parentItem();
+    return item;
+}
+
+class PropertiesDock : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QmlWarnings::take();
+        root = makeSection();
+        mesh = makeMesh(1);
+        add(root, mesh);
+        linear = child(mesh, 0);
+        linear->setDoubleProperty(intervalId, 1.0);
+        linear->setDoubleProperty(angleId, 0.0);
+        install(&canvas, makeDocument(root));
+        hubConnection = QObject::connect(
+            vEnvironment::instance(), &vEnvironment::changePropertyDoubleRequest, &undoStack,
+            [this](qlonglong, uint id, double value, QList<TGraphicsBase> objects) {
+                undoStack.push(new SetPropertyCommand(id, value, objects));
+            });
+        hostQmlPanel(view, &server, 1,
+                     QUrl(QStringLiteral("qrc:/qml/resources/qml/GroupPanel.qml")));
+        ASSERT_EQ(view.status(), QQuickView::Ready) << errors();
+        view.resize(260, 1100);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(hubConnection);
+        view.setSource(QUrl());
+        dispose(root);
+    }
+
+    std::string errors() const
+    {
+        QStringList list;
+        for (const QQmlError &e : view.errors())
+            list << e.toString();
+        return list.join('\n').toStdString();
+    }
+
+    // The spin rows of the PROPERTIES section, by tool tip.
+    QQuickItem *spinRow(const QString &toolTip)
+    {
+        for (QQuickItem *spin : itemsNamed(view.rootObject(), QStringLiteral("spinEdit"))) {
+            if (spin->property("toolTipText").toString() == toolTip)
+                return spin;
+        }
+        return nullptr;
+    }
+    QString shownText(QQuickItem *spin)
+    {
+        auto *field = spin->findChild<QQuickItem *>(QStringLiteral("textInput"));
+        return field ? field->property("text").toString() : QString();
+    }
+
+    void grab(const QString &name)
+    {
+        const QString dir = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/qml-dock");
+        QDir().mkpath(dir);
+        view.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    void selectLinear()
+    {
+        canvas.pick({linear});
+        // The notebook pages are laid out when the view has its height, the rows load with them.
+        QTest::qWait(400);
+    }
+
+    QmlWarnings warnings;
+    FakeCanvas canvas;
+    vDataServer server;
+    QUndoStack undoStack;
+    QMetaObject::Connection hubConnection;
+    vxGraphics root, mesh, linear;
+    QtQuick2ApplicationViewer view;
+};
+
+TEST_F(PropertiesDock, ShowsEightSectionsInTheServersOrder)
+{
+    QTest::qWait(100);
+    QList<QQuickItem *> captions = itemsNamed(view.rootObject(), QStringLiteral("caption"), false);
+    std::sort(captions.begin(), captions.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+    });
+    QStringList titles;
+    for (QQuickItem *c : captions)
+        titles << c->property("text").toString();
+    EXPECT_EQ(titles, (QStringList{"CONTINUITY", "THICKNESS", "DASHES", "BASRELIEF", "STYLE",
+                                   "MASK", "COLOR", "PROPERTIES"}));
+    EXPECT_EQ(QmlWarnings::take(), QStringList());
+}
+
+TEST_F(PropertiesDock, SelectedLinearTemplateShowsItsKindAndFourRows)
+{
+    selectLinear();
+    grab(QStringLiteral("linear-selected"));
+    const QList<QQuickItem *> choosers =
+        itemsNamed(view.rootObject(), QStringLiteral("templatesControl"));
+    ASSERT_EQ(choosers.size(), 1);
+    QQuickItem *chooser = choosers.first();
+    EXPECT_EQ(chooser->property("currentIndex").toInt(), 0);
+
+    QQuickItem *angle = spinRow(QStringLiteral("Angle"));
+    QQuickItem *interval = spinRow(QStringLiteral("Interval"));
+    ASSERT_TRUE(angle && interval);
+    ASSERT_TRUE(spinRow(QStringLiteral("Dispersion")));
+    ASSERT_TRUE(spinRow(QStringLiteral("Middle")));
+    EXPECT_EQ(shownText(angle), QStringLiteral("0"));
+    EXPECT_EQ(shownText(interval), QStringLiteral("1.00")) << shownText(interval).toStdString();
+    EXPECT_DOUBLE_EQ(interval->property("minValue").toDouble(), 0.1);
+    EXPECT_DOUBLE_EQ(interval->property("maxValue").toDouble(), 2.0);
+
+    // Two rows a line, lines 35 px apart.
+    QList<QQuickItem *> rows;
+    for (QQuickItem *spin : {angle, interval, spinRow(QStringLiteral("Dispersion")),
+                             spinRow(QStringLiteral("Middle"))})
+        rows << ancestorOf(spin, 2);
+    QSet<qreal> tops;
+    for (QQuickItem *row : rows)
+        tops << row->y();
+    EXPECT_EQ(tops, (QSet<qreal>{0, 35}));
+    EXPECT_EQ(QmlWarnings::take(), QStringList());
+}
+
+TEST_F(PropertiesDock, TypedIntervalBecomesOneUndoEntryAndUndoShowsTheOldValue)
+{
+    selectLinear();
+    QQuickItem *interval = spinRow(QStringLiteral("Interval"));
+    ASSERT_TRUE(interval);
+    auto *field = interval->findChild<QQuickItem *>(QStringLiteral("textInput"));
+    ASSERT_TRUE(field);
+    view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const QPointF centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::qWait(50);
+    ASSERT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    for (char c : {'1', '.', '5'})
+        QTest::keyClick(&view, c);
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::qWait(50);
+    grab(QStringLiteral("interval-edited"));
+
+    EXPECT_EQ(undoStack.count(), 1);
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(intervalId, 0.0), 1.5);
+    EXPECT_EQ(shownText(spinRow(QStringLiteral("Interval"))), QStringLiteral("1.50"));
+
+    undoStack.undo();
+    QTest::qWait(50);
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(intervalId, 0.0), 1.0);
+    // The row shows the undone value, and a further step starts from it.
+    EXPECT_EQ(shownText(spinRow(QStringLiteral("Interval"))), QStringLiteral("1.00"));
+    EXPECT_DOUBLE_EQ(spinRow(QStringLiteral("Interval"))->property("value").toDouble(), 1.0);
+    grab(QStringLiteral("interval-undone"));
+    EXPECT_EQ(QmlWarnings::take(), QStringList());
+}
+
+TEST_F(PropertiesDock, WithNothingSelectedTheDefaultStrokesAreEditedDirectly)
+{
+    canvas.pick({});
+    QTest::qWait(400);
+    const vxGraphics defaults = vEnvironment::instance()->defaultStrokes();
+    ASSERT_TRUE(defaults);
+    QQuickItem *angle = spinRow(QStringLiteral("Angle"));
+    ASSERT_TRUE(angle);
+    QSignalSpy requests(vEnvironment::instance(), &vEnvironment::changePropertyDoubleRequest);
+    angle->setProperty("value", 45.0);
+    QMetaObject::invokeMethod(angle, "editingFinished");
+    EXPECT_EQ(requests.count(), 0);
+    EXPECT_EQ(undoStack.count(), 0);
+    const vxGraphics first = static_cast<GraphicsBaseData *>(defaults.data())->childAt(0);
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->doubleProperty(angleId, 0.0), 45.0);
+    first->setDoubleProperty(angleId, 0.0);
+    EXPECT_EQ(QmlWarnings::take(), QStringList());
+}
+
+TEST_F(PropertiesDock, DropDownReportsEveryCloseWithoutAChoice)
+{
+    QObject *dropDown = view.rootObject()->findChild<QObject *>(QStringLiteral("dropDown"));
+    auto *list = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("dropDownListView"));
+    ASSERT_TRUE(dropDown && list);
+    QSignalSpy closed(dropDown, SIGNAL(closed()));
+    QSignalSpy chosen(dropDown, SIGNAL(chosedItem(int)));
+    view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+    auto open = [&] {
+        dropDown->setProperty("height", 40);
+        dropDown->setProperty("width", 60);
+        dropDown->setProperty("opacity", 1);
+        dropDown->setProperty("visible", true);
+        list->forceActiveFocus();
+    };
+    open();
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(dropDown->property("visible").toBool());
+    EXPECT_EQ(closed.count(), 1);
+    // Escape on a closed list does nothing.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
+
+    open();
+    view.rootObject()->forceActiveFocus();
+    EXPECT_FALSE(dropDown->property("visible").toBool());
+    EXPECT_EQ(closed.count(), 2);
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(QmlWarnings::take(), QStringList());
+}
+
+} // namespace
