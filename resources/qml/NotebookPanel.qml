@@ -362,12 +362,17 @@ Item {
                     rowAnim.stop()
                     navigatorRow.x = w / 2 - rowWidth / 2
                 } else if (x <= 30) {
-                    rowAnim.to = Math.min(30 - 30 * i, 0)
-                    rowAnim.start()
+                    slideRow(Math.min(30 - 30 * i, 0))
                 } else if (x >= w - 30) {
-                    rowAnim.to = Math.min(Math.ceil(w / 30) * 30 - 60 - 30 * i, 0)
-                    rowAnim.start()
+                    slideRow(Math.min(Math.ceil(w / 30) * 30 - 60 - 30 * i, 0))
                 }
+            }
+
+            function slideRow(to) {
+                rowAnim.stop()
+                rowAnim.from = navigatorRow.x
+                rowAnim.to = to
+                rowAnim.start()
             }
 
             onWidthChanged: updatePosition()

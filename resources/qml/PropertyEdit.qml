@@ -144,7 +144,22 @@ Item {
         }
     }
 
-    onPropertyIdChanged: configure()
+    // Configured once, when the id arrives: through the control's binding, or given at creation.
+    // An id given at creation arrives before the children hold their own initial values, which
+    // would overwrite the configuration, so nothing is configured before the row is complete.
+    property int configuredId: 0
+    property bool completed: false
+    function configureOnce() {
+        if (!completed || propertyId === 0 || propertyId === configuredId)
+            return
+        configuredId = propertyId
+        configure()
+    }
+    onPropertyIdChanged: configureOnce()
+    Component.onCompleted: {
+        completed = true
+        configureOnce()
+    }
 
     Connections {
         target: dataProvider

@@ -178,7 +178,7 @@ TEST_F(PropertiesDock, ShowsEightSectionsInTheServersOrder)
         titles << c->property("text").toString();
     EXPECT_EQ(titles, (QStringList{"CONTINUITY", "THICKNESS", "DASHES", "BASRELIEF", "STYLE",
                                    "MASK", "COLOR", "PROPERTIES"}));
-    EXPECT_EQ(QmlWarnings::take(), QStringList());
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(PropertiesDock, SelectedLinearTemplateShowsItsKindAndFourRows)
@@ -210,7 +210,7 @@ TEST_F(PropertiesDock, SelectedLinearTemplateShowsItsKindAndFourRows)
     for (QQuickItem *row : rows)
         tops << row->y();
     EXPECT_EQ(tops, (QSet<qreal>{0, 35}));
-    EXPECT_EQ(QmlWarnings::take(), QStringList());
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(PropertiesDock, TypedIntervalBecomesOneUndoEntryAndUndoShowsTheOldValue)
@@ -244,7 +244,7 @@ TEST_F(PropertiesDock, TypedIntervalBecomesOneUndoEntryAndUndoShowsTheOldValue)
     EXPECT_EQ(shownText(spinRow(QStringLiteral("Interval"))), QStringLiteral("1.00"));
     EXPECT_DOUBLE_EQ(spinRow(QStringLiteral("Interval"))->property("value").toDouble(), 1.0);
     grab(QStringLiteral("interval-undone"));
-    EXPECT_EQ(QmlWarnings::take(), QStringList());
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(PropertiesDock, WithNothingSelectedTheDefaultStrokesAreEditedDirectly)
@@ -264,7 +264,7 @@ TEST_F(PropertiesDock, WithNothingSelectedTheDefaultStrokesAreEditedDirectly)
     ASSERT_TRUE(first);
     EXPECT_DOUBLE_EQ(first->doubleProperty(angleId, 0.0), 45.0);
     first->setDoubleProperty(angleId, 0.0);
-    EXPECT_EQ(QmlWarnings::take(), QStringList());
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(PropertiesDock, DropDownReportsEveryCloseWithoutAChoice)
@@ -297,7 +297,7 @@ TEST_F(PropertiesDock, DropDownReportsEveryCloseWithoutAChoice)
     EXPECT_FALSE(dropDown->property("visible").toBool());
     EXPECT_EQ(closed.count(), 2);
     EXPECT_EQ(chosen.count(), 0);
-    EXPECT_EQ(QmlWarnings::take(), QStringList());
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
 } // namespace

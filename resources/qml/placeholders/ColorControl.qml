@@ -4,6 +4,7 @@ import com.solvenar.DataProvider 1.0
 // Stands in for the colour editor until it is built: the members the notebook page relies on.
 Item {
     id: colorControl
+    objectName: "placeholderEditor"
     width: 200
     height: 32
 

@@ -5,6 +5,7 @@ import com.solvenar.DataProvider 1.0
 // and the height change of a switch between the slider and the row view.
 Item {
     id: thicknessControl
+    objectName: "placeholderEditor"
     width: 200
     height: 32
 
