@@ -161,10 +161,16 @@ Item {
         configureOnce()
     }
 
+    // Set when the provider is refilled (a new selection) while this row lives: the row's code
+    // may now stand for other templates, which must not receive an edit begun on the old ones.
+    property bool selectionChanged: false
+
     Connections {
         target: dataProvider
         function onValuesChanged() { propertyEdit.refreshValue() }
+        function onDataChanged() { propertyEdit.selectionChanged = true }
     }
+    Component.onDestruction: selectionChanged = true
 
     ListModel {
         id: parityPosModel
@@ -225,6 +231,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             onEditingStarted: dataProvider.editStarted()
             onEditingFinished: {
+                if (propertyEdit.selectionChanged)
+                    return
                 dataProvider.setDoubleValue(codeControl, propertyId, spinEdit.value)
                 dataProvider.notifyValuesChanged()
                 dataProvider.editFinished()

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontInfo>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -17,6 +18,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <functional>
 
 using namespace bridgetest;
 
@@ -75,11 +77,6 @@ QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name, bool visib
     return found;
 }
 
-QQuickItem *itemNamed(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> found = itemsNamed(root, name, false);
-    return found.isEmpty() ? nullptr : found.first();
-}
 
 QQuickItem *ancestorOf(QQuickItem *item, int levels)
 {
@@ -245,6 +242,82 @@ TEST_F(PropertiesDock, TypedIntervalBecomesOneUndoEntryAndUndoShowsTheOldValue)
     EXPECT_DOUBLE_EQ(spinRow(QStringLiteral("Interval"))->property("value").toDouble(), 1.0);
     grab(QStringLiteral("interval-undone"));
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// Two templates of equal values share a control code: an edit begun on one and ended after the
+// other was selected must not reach the second.
+TEST_F(PropertiesDock, EditEndedAfterSelectionChangeDoesNotReachTheNewSelection)
+{
+    const vxGraphics otherMesh = makeMesh(1);
+    add(root, otherMesh);
+    const vxGraphics other = child(otherMesh, 0);
+    other->setDoubleProperty(intervalId, 1.0);
+    other->setDoubleProperty(angleId, 0.0);
+    selectLinear();
+    QQuickItem *interval = spinRow(QStringLiteral("Interval"));
+    ASSERT_TRUE(interval);
+    auto *field = interval->findChild<QQuickItem *>(QStringLiteral("textInput"));
+    view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::mouseClick(
+        &view, Qt::LeftButton, Qt::NoModifier,
+        field->mapToScene(QPointF(field->width() / 2, field->height() / 2)).toPoint());
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    for (char c : {'1', '.', '7'})
+        QTest::keyClick(&view, c);
+    canvas.pick({other});
+    QTest::qWait(400);
+    // Whatever the old row does with its text now, the new selection keeps its value.
+    EXPECT_DOUBLE_EQ(other->doubleProperty(intervalId, 0.0), 1.0);
+    EXPECT_EQ(undoStack.count(), 0);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// Quick selection changes over many templates leave no rows behind.
+TEST_F(PropertiesDock, QuickSelectionChangesKeepTheItemCountBounded)
+{
+    QList<vxGraphics> many;
+    for (int m = 0; m < 10; ++m) {
+        const vxGraphics meshOfTen = makeMesh(100);
+        add(root, meshOfTen);
+        for (int i = 0; i < 100; ++i) {
+            many << child(meshOfTen, i);
+            many.last()->setDoubleProperty(intervalId, 0.2 + 0.0017 * (m * 100 + i));
+        }
+    }
+    auto countItems = [this] {
+        int n = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+            ++n;
+            for (QQuickItem *c : i->childItems())
+                walk(c);
+        };
+        walk(view.rootObject());
+        return n;
+    };
+    canvas.pick({many.first()});
+    QTest::qWait(400);
+    const int settled = countItems();
+    for (int k = 0; k < 100; ++k) {
+        canvas.pick({many.at((k * 37) % many.size())});
+        QCoreApplication::processEvents();
+    }
+    canvas.pick(many);
+    QTest::qWait(100);
+    canvas.pick({many.first()});
+    QTest::qWait(400);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LE(countItems(), settled + 5);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+TEST_F(PropertiesDock, CaptionFontResolvesToAFreeFace)
+{
+    QFont font(QStringLiteral("ProximaNova-Semibold"));
+    const QString family = QFontInfo(font).family();
+    EXPECT_TRUE(family == QLatin1String("Liberation Sans") ||
+                family == QLatin1String("DejaVu Sans"))
+        << family.toStdString();
 }
 
 TEST_F(PropertiesDock, WithNothingSelectedTheDefaultStrokesAreEditedDirectly)
