@@ -6,6 +6,7 @@ import "placeholders"
 // line, over a selection frame; halftone templates show their cell shapes in a strip below.
 Item {
     id: propertiesControl
+    objectName: "propertiesControl"
     width: 200
     height: 280
 
