@@ -107,6 +107,15 @@ struct Dock
         return swapped;
     }
 
+    vDataProvider *propertiesProvider()
+    {
+        for (int i = 0; i < server.getPanelsCount(); ++i) {
+            if (server.getControlId(i) == vDataProvider::PropertiesControl)
+                return server.getDataProvider(i);
+        }
+        return nullptr;
+    }
+
     int liveControls()
     {
         int n = 0;
@@ -166,11 +175,7 @@ void BM_SelectAllTemplatesToFrame(benchmark::State &state)
             return;
         }
     }
-    vDataProvider *properties = nullptr;
-    for (int i = 0; i < d->server.getPanelsCount(); ++i) {
-        if (d->server.getControlId(i) == vDataProvider::PropertiesControl)
-            properties = d->server.getDataProvider(i);
-    }
+    vDataProvider *properties = d->propertiesProvider();
     state.counters["codes"] = properties ? properties->getControlsCount() : -1;
     state.counters["liveControls"] = d->liveControls();
 }
@@ -185,11 +190,7 @@ void BM_ValuesChangedFanOut(benchmark::State &state)
     Dock *d = dock();
     d->canvas.pick(d->templates);
     d->waitForFrame();
-    vDataProvider *properties = nullptr;
-    for (int i = 0; i < d->server.getPanelsCount(); ++i) {
-        if (d->server.getControlId(i) == vDataProvider::PropertiesControl)
-            properties = d->server.getDataProvider(i);
-    }
+    vDataProvider *properties = d->propertiesProvider();
     for (auto _ : state)
         properties->notifyValuesChanged();
 }

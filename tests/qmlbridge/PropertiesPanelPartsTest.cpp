@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -188,6 +189,18 @@ protected:
         return provider;
     }
 
+    // A notebook 290 px wide (its dot row 200 px), paginated at once.
+    QQuickItem *notebook(vDataProvider *provider, int height)
+    {
+        QQuickItem *panel =
+            load("NotebookPanel { width: 290; height: " + QByteArray::number(height) +
+                     "; dataProvider: testProvider }",
+                 provider);
+        if (panel)
+            QMetaObject::invokeMethod(panel, "updateModels");
+        return panel;
+    }
+
     void hover(const QPointF &p) { QTest::mouseMove(&view, p.toPoint()); }
 
     // A later click of the same test: out of the double-click time, after the pointer got there.
@@ -291,12 +304,8 @@ TEST_F(PanelParts, NotebookCutsPagesByViewHeight)
     } cases[] = {{7, 120, 3, 3}, {3, 48, 3, 3}, {3, 47, 0, 0}, {2, 200, 1, 0}, {0, 200, 0, 0}};
     for (const Case &c : cases) {
         auto provider = providerWith(Ids::DashesControl, c.controls);
-        QQuickItem *panel =
-            load("NotebookPanel { width: 290; height: " + QByteArray::number(c.height) +
-                     "; dataProvider: testProvider }",
-                 provider.get());
+        QQuickItem *panel = notebook(provider.get(), c.height);
         ASSERT_TRUE(panel);
-        QMetaObject::invokeMethod(panel, "updateModels");
         EXPECT_EQ(panel->property("pagesCount").toInt(), c.pages) << c.controls << " " << c.height;
         auto *dots = panel->findChild<QObject *>(QStringLiteral("pagesNavigator"));
         ASSERT_TRUE(dots);
@@ -309,23 +318,24 @@ TEST_F(PanelParts, NotebookCutsPagesByViewHeight)
 TEST_F(PanelParts, PageDotsCentreOrSlideToTheCurrentOne)
 {
     auto provider = providerWith(Ids::DashesControl, 7);
-    QQuickItem *panel = load(
-        "NotebookPanel { width: 290; height: 120; dataProvider: testProvider }", provider.get());
+    QQuickItem *panel = notebook(provider.get(), 120);
     ASSERT_TRUE(panel);
-    QMetaObject::invokeMethod(panel, "updateModels");
     QTest::qWait(400);
     auto *row = itemNamed(panel, QStringLiteral("navigatorRow"));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->x(), 65);
-    // The pages hold 3, 3 and 1 controls.
-    QList<QQuickItem *> editors = itemsNamed(panel, QStringLiteral("placeholderEditor"));
-    EXPECT_EQ(editors.size(), 7);
+    // The pages hold 3, 3 and 1 controls, in the provider's order.
+    QMap<QQuickItem *, int> perPage;
+    for (QQuickItem *editor : itemsNamed(panel, QStringLiteral("placeholderEditor")))
+        ++perPage[editor->parentItem()];
+    QList<int> sizes = perPage.values();
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (QList<int>{1, 3, 3}));
 
     item.reset();
     auto ten = providerWith(Ids::DashesControl, 10);
-    panel = load("NotebookPanel { width: 290; height: 60; dataProvider: testProvider }", ten.get());
+    panel = notebook(ten.get(), 60);
     ASSERT_TRUE(panel);
-    QMetaObject::invokeMethod(panel, "updateModels");
     QTest::qWait(400);
     row = itemNamed(panel, QStringLiteral("navigatorRow"));
     EXPECT_EQ(row->x(), 0);
@@ -341,10 +351,8 @@ TEST_F(PanelParts, PageDotsCentreOrSlideToTheCurrentOne)
 TEST_F(PanelParts, EditorHeightReportResizesWithoutRepaginating)
 {
     auto provider = providerWith(Ids::DashesControl, 3);
-    QQuickItem *panel = load(
-        "NotebookPanel { width: 290; height: 120; dataProvider: testProvider }", provider.get());
+    QQuickItem *panel = notebook(provider.get(), 120);
     ASSERT_TRUE(panel);
-    QMetaObject::invokeMethod(panel, "updateModels");
     QSignalSpy reports(panel, SIGNAL(itemsHeightChanged(int)));
     QList<QQuickItem *> editors = itemsNamed(panel, QStringLiteral("placeholderEditor"));
     ASSERT_EQ(editors.size(), 3);
@@ -461,6 +469,24 @@ TEST_F(PanelParts, LockedControlIsDimmedAndItsRowsTakeNoInput)
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier,
                       box->mapToScene(QPointF(8, box->height() / 2)).toPoint());
     EXPECT_EQ(provider.calls, QStringList());
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The kind tile's ring sits at y 0 on a screen of pixel ratio 2, half a pixel up otherwise.
+TEST_F(PanelParts, TileRingFollowsThePixelRatio)
+{
+    for (const auto &[ratio, y] : {std::pair<uint, qreal>{1, -0.5}, {2, 0.0}}) {
+        view.rootContext()->setContextProperty(QStringLiteral("devicePixelRatio"), ratio);
+        QQuickItem *tile =
+            load("TemplateItem { templateId: DataProvider.Spiral; selected: true }", nullptr);
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->state(), QStringLiteral("SPIRAL"));
+        QQuickItem *ring = itemNamed(tile, QStringLiteral("selectedColor"));
+        EXPECT_TRUE(ring->isVisible());
+        EXPECT_EQ(ring->y(), y) << ratio;
+        item.reset();
+    }
+    view.rootContext()->setContextProperty(QStringLiteral("devicePixelRatio"), 1u);
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
