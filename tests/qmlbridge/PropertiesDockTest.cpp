@@ -77,7 +77,6 @@ QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name, bool visib
     return found;
 }
 
-
 QQuickItem *ancestorOf(QQuickItem *item, int levels)
 {
     while (item && levels-- > 0)
@@ -318,6 +317,66 @@ TEST_F(PropertiesDock, CaptionFontResolvesToAFreeFace)
     EXPECT_TRUE(family == QLatin1String("Liberation Sans") ||
                 family == QLatin1String("DejaVu Sans"))
         << family.toStdString();
+}
+
+// Two templates of different values give the PROPERTIES notebook two pages; turning the page
+// announces the shown code, and the kind chooser takes it.
+TEST_F(PropertiesDock, PropertiesNotebookAnnouncesTheShownCode)
+{
+    const vxGraphics otherMesh = makeMesh(1);
+    add(root, otherMesh);
+    const vxGraphics other = child(otherMesh, 0);
+    other->setDoubleProperty(intervalId, 1.8);
+    canvas.pick({linear, other});
+    QTest::qWait(400);
+    vDataProvider *properties = server.getDataProvider(7);
+    ASSERT_EQ(properties->getControlId(), int(vDataProvider::PropertiesControl));
+    ASSERT_EQ(properties->getControlsCount(), 2);
+    QQuickItem *notebook = nullptr;
+    for (QQuickItem *n : itemsNamed(view.rootObject(), QStringLiteral("propertiesNotebook")))
+        notebook = n;
+    ASSERT_TRUE(notebook);
+    EXPECT_EQ(notebook->property("pagesCount").toInt(), 2);
+    QSignalSpy announced(properties, &vDataProvider::propertiesControlSelected);
+    QQuickItem *pages = itemsNamed(notebook, QStringLiteral("pagesView")).value(0);
+    ASSERT_TRUE(pages);
+    pages->setProperty("currentIndex", 1);
+    ASSERT_EQ(announced.count(), 1);
+    const qint64 shown = announced.first().first().toLongLong();
+    EXPECT_EQ(shown, properties->controlCodeAt(1).toLongLong());
+    QQuickItem *chooser =
+        itemsNamed(view.rootObject(), QStringLiteral("templatesControl")).value(0);
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->property("codeControl").toLongLong(), shown);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A template without cell shapes shows only the add button, which asks for a shape at -1.
+TEST_F(PropertiesDock, ShapesStripAsksForAnAddWithNothingSelected)
+{
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick 2.0\nHalftoneItemsList { width: 144; height: 24 }",
+                      QUrl(QStringLiteral("qrc:/qml/resources/qml/TestStrip.qml")));
+    std::unique_ptr<QQuickItem> strip(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_TRUE(strip) << component.errorString().toStdString();
+    strip->setParentItem(view.rootObject());
+    strip->setProperty("objectId", int(linear->ensureObjectId()));
+    QTest::qWait(50);
+    const QList<QQuickItem *> pictures =
+        itemsNamed(strip.get(), QStringLiteral("halftoneItemImage"));
+    EXPECT_TRUE(pictures.isEmpty());
+    QQuickItem *add = itemsNamed(strip.get(), QStringLiteral("addHalftoneItemButton")).value(0);
+    ASSERT_TRUE(add);
+    QSignalSpy asked(vEnvironment::instance(), &vEnvironment::addHalftoneItemToRequest);
+    // Delete with no shape selected removes nothing.
+    strip->forceActiveFocus();
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier,
+                      add->mapToScene(QPointF(12, 12)).toPoint());
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.first().first().toInt(), -1);
+    strip.reset();
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(PropertiesDock, WithNothingSelectedTheDefaultStrokesAreEditedDirectly)
