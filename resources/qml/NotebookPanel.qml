@@ -77,6 +77,7 @@ Item {
 
     Timer {
         id: updateModelsTimer
+        objectName: "updateModelsTimer"
         interval: 200
         repeat: false
         running: false
@@ -86,7 +87,13 @@ Item {
 
     Connections {
         target: dataProvider
-        function onDataChanged() { updateModels() }
+        function onDataChanged() {
+            updateModels()
+            // The section sizes this view in its own handler of the same signal, which may run
+            // after this one: controls that found no room yet get their pages once it has.
+            if (pagesCount === 0 && dataProvider.controlsCount > 0)
+                updateModelsTimer.restart()
+        }
     }
 
     Rectangle {

@@ -84,6 +84,15 @@ QQuickItem *ancestorOf(QQuickItem *item, int levels)
     return item;
 }
 
+// Waits, turning the event loop, until the condition holds or about three seconds passed: the
+// display and the processor are shared with other test programs.
+bool waitFor(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 60 && !condition(); ++i)
+        QTest::qWait(50);
+    return condition();
+}
+
 class PropertiesDock : public ::testing::Test
 {
 protected:
@@ -146,12 +155,43 @@ protected:
         view.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
-    void selectLinear()
+    // The display is shared with other test programs, whose windows take the focus too.
+    bool activate()
     {
-        canvas.pick({linear});
-        // The notebook pages are laid out when the view has its height, the rows load with them.
-        QTest::qWait(400);
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            view.raise();
+            view.requestActivate();
+            if (QTest::qWaitForWindowActive(&view, 1000))
+                return true;
+        }
+        return false;
     }
+
+    // Whether a notebook will lay its pages out again (200 ms after its view was resized).
+    bool paginationPending()
+    {
+        bool pending = false;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+            for (QObject *t : i->findChildren<QObject *>(QStringLiteral("updateModelsTimer"),
+                                                         Qt::FindDirectChildrenOnly))
+                pending |= t->property("running").toBool();
+            for (QQuickItem *c : i->childItems())
+                walk(c);
+        };
+        walk(view.rootObject());
+        return pending;
+    }
+
+    // Selects and waits until the panels are built for the new selection.
+    void select(const QList<vxGraphics> &objects)
+    {
+        canvas.pick(objects);
+        QTest::qWait(50);
+        waitFor([this] { return !paginationPending(); });
+        QTest::qWait(50);
+    }
+
+    void selectLinear() { select({linear}); }
 
     QmlWarnings warnings;
     FakeCanvas canvas;
@@ -216,12 +256,10 @@ TEST_F(PropertiesDock, TypedIntervalBecomesOneUndoEntryAndUndoShowsTheOldValue)
     ASSERT_TRUE(interval);
     auto *field = interval->findChild<QQuickItem *>(QStringLiteral("textInput"));
     ASSERT_TRUE(field);
-    view.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(activate());
     const QPointF centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    QTest::qWait(50);
-    ASSERT_TRUE(field->hasActiveFocus());
+    ASSERT_TRUE(waitFor([field] { return field->hasActiveFocus(); }));
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
     for (char c : {'1', '.', '5'})
         QTest::keyClick(&view, c);
@@ -256,16 +294,14 @@ TEST_F(PropertiesDock, EditEndedAfterSelectionChangeDoesNotReachTheNewSelection)
     QQuickItem *interval = spinRow(QStringLiteral("Interval"));
     ASSERT_TRUE(interval);
     auto *field = interval->findChild<QQuickItem *>(QStringLiteral("textInput"));
-    view.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(activate());
     QTest::mouseClick(
         &view, Qt::LeftButton, Qt::NoModifier,
         field->mapToScene(QPointF(field->width() / 2, field->height() / 2)).toPoint());
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
     for (char c : {'1', '.', '7'})
         QTest::keyClick(&view, c);
-    canvas.pick({other});
-    QTest::qWait(400);
+    select({other});
     // Whatever the old row does with its text now, the new selection keeps its value.
     EXPECT_DOUBLE_EQ(other->doubleProperty(intervalId, 0.0), 1.0);
     EXPECT_EQ(undoStack.count(), 0);
@@ -294,9 +330,20 @@ TEST_F(PropertiesDock, QuickSelectionChangesKeepTheItemCountBounded)
         walk(view.rootObject());
         return n;
     };
+    // The count once the panels stopped building (pages are laid out 200 ms after a resize).
+    auto settle = [&] {
+        int last = -1;
+        for (int i = 0; i < 20 && countItems() != last; ++i) {
+            last = countItems();
+            QTest::qWait(400);
+        }
+        return countItems();
+    };
+    // A first round builds every section's pages; the count after it is the base.
+    canvas.pick(many);
+    settle();
     canvas.pick({many.first()});
-    QTest::qWait(400);
-    const int settled = countItems();
+    const int settled = settle();
     for (int k = 0; k < 100; ++k) {
         canvas.pick({many.at((k * 37) % many.size())});
         QCoreApplication::processEvents();
@@ -305,8 +352,8 @@ TEST_F(PropertiesDock, QuickSelectionChangesKeepTheItemCountBounded)
     QTest::qWait(100);
     canvas.pick({many.first()});
     QTest::qWait(400);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_LE(countItems(), settled + 5);
+    const int after = settle();
+    EXPECT_LE(after, settled + 5);
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
@@ -327,8 +374,7 @@ TEST_F(PropertiesDock, PropertiesNotebookAnnouncesTheShownCode)
     add(root, otherMesh);
     const vxGraphics other = child(otherMesh, 0);
     other->setDoubleProperty(intervalId, 1.8);
-    canvas.pick({linear, other});
-    QTest::qWait(400);
+    select({linear, other});
     vDataProvider *properties = server.getDataProvider(7);
     ASSERT_EQ(properties->getControlId(), int(vDataProvider::PropertiesControl));
     ASSERT_EQ(properties->getControlsCount(), 2);
@@ -381,8 +427,7 @@ TEST_F(PropertiesDock, ShapesStripAsksForAnAddWithNothingSelected)
 
 TEST_F(PropertiesDock, WithNothingSelectedTheDefaultStrokesAreEditedDirectly)
 {
-    canvas.pick({});
-    QTest::qWait(400);
+    select({});
     const vxGraphics defaults = vEnvironment::instance()->defaultStrokes();
     ASSERT_TRUE(defaults);
     QQuickItem *angle = spinRow(QStringLiteral("Angle"));
@@ -406,8 +451,7 @@ TEST_F(PropertiesDock, DropDownReportsEveryCloseWithoutAChoice)
     ASSERT_TRUE(dropDown && list);
     QSignalSpy closed(dropDown, SIGNAL(closed()));
     QSignalSpy chosen(dropDown, SIGNAL(chosedItem(int)));
-    view.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(activate());
 
     auto open = [&] {
         dropDown->setProperty("height", 40);

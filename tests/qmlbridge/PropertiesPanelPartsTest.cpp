@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace bridgetest;
@@ -133,6 +134,15 @@ QQuickItem *itemNamed(QQuickItem *root, const QString &name)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+// Waits, turning the event loop, until the condition holds or about three seconds passed: the
+// display and the processor are shared with other test programs.
+bool waitFor(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 60 && !condition(); ++i)
+        QTest::qWait(50);
+    return condition();
+}
+
 class PanelParts : public ::testing::Test
 {
 protected:
@@ -199,6 +209,18 @@ protected:
         if (panel)
             QMetaObject::invokeMethod(panel, "updateModels");
         return panel;
+    }
+
+    // The display is shared with other test programs, whose windows take the focus too.
+    bool activate()
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            view.raise();
+            view.requestActivate();
+            if (QTest::qWaitForWindowActive(&view, 1000))
+                return true;
+        }
+        return false;
     }
 
     void hover(const QPointF &p) { QTest::mouseMove(&view, p.toPoint()); }
@@ -283,13 +305,11 @@ TEST_F(PanelParts, SeparatorDragSetsControlsOnPageAndTitleFolds)
     ASSERT_TRUE(caption);
     const QPoint title = caption->mapToScene(QPointF(caption->width() / 2, 10)).toPoint();
     QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, title);
-    QTest::qWait(200);
+    // Folding is animated (400 ms): not there at once.
     EXPECT_GT(panel->height(), 20);
-    QTest::qWait(350);
-    EXPECT_EQ(panel->height(), 20);
+    EXPECT_TRUE(waitFor([panel] { return panel->height() == 20; })) << panel->height();
     QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, title);
-    QTest::qWait(550);
-    EXPECT_EQ(panel->height(), 151);
+    EXPECT_TRUE(waitFor([panel] { return panel->height() == 151; })) << panel->height();
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
@@ -320,10 +340,9 @@ TEST_F(PanelParts, PageDotsCentreOrSlideToTheCurrentOne)
     auto provider = providerWith(Ids::DashesControl, 7);
     QQuickItem *panel = notebook(provider.get(), 120);
     ASSERT_TRUE(panel);
-    QTest::qWait(400);
     auto *row = itemNamed(panel, QStringLiteral("navigatorRow"));
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->x(), 65);
+    EXPECT_TRUE(waitFor([row] { return row->x() == 65; })) << row->x();
     // The pages hold 3, 3 and 1 controls, in the provider's order.
     QMap<QQuickItem *, int> perPage;
     for (QQuickItem *editor : itemsNamed(panel, QStringLiteral("placeholderEditor")))
@@ -343,8 +362,7 @@ TEST_F(PanelParts, PageDotsCentreOrSlideToTheCurrentOne)
     EXPECT_EQ(itemNamed(panel, QStringLiteral("pagesNavigatorContainer"))->width(), 200);
     itemNamed(panel, QStringLiteral("pagesView"))->setProperty("currentIndex", 9);
     EXPECT_EQ(itemNamed(panel, QStringLiteral("pagesView"))->property("currentIndex").toInt(), 9);
-    QTest::qWait(600);
-    EXPECT_EQ(row->x(), -120);
+    EXPECT_TRUE(waitFor([row] { return row->x() == -120; })) << row->x();
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
@@ -377,8 +395,8 @@ TEST_F(PanelParts, ChooserFollowsAnnouncedCodeAndWritesInOrder)
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_EQ(chooser->property("currentIndex").toInt(), 5);
     EXPECT_EQ(chooser->property("page").toInt(), 1);
-    QTest::qWait(700);
-    EXPECT_EQ(itemNamed(chooser, QStringLiteral("itemsRow"))->x(), -173);
+    QQuickItem *itemsRow = itemNamed(chooser, QStringLiteral("itemsRow"));
+    EXPECT_TRUE(waitFor([itemsRow] { return itemsRow->x() == -173; })) << itemsRow->x();
     const QList<QQuickItem *> rings = itemsNamed(chooser, QStringLiteral("selectedColor"));
     ASSERT_EQ(rings.size(), 10);
     for (int i = 0; i < 10; ++i)
@@ -630,8 +648,7 @@ Column {
     ASSERT_TRUE(rows) << rowsComponent.errorString().toStdString();
     // Over the dock's panels and below its drop-down, as rows inside the panels are.
     rows->setParentItem(itemNamed(dock.get(), QStringLiteral("contentRect")));
-    view.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(activate());
     QQuickItem *first = itemNamed(rows.get(), QStringLiteral("first"));
     QQuickItem *second = itemNamed(rows.get(), QStringLiteral("second"));
     ASSERT_TRUE(first && second);
