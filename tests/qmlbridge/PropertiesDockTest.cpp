@@ -249,6 +249,20 @@ TEST_F(PropertiesDock, SelectedLinearTemplateShowsItsKindAndFourRows)
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// Every section with a control shows it on a page after the first selection.
+TEST_F(PropertiesDock, GroupSectionsPageTheirControlsAfterTheFirstSelection)
+{
+    selectLinear();
+    const QList<QQuickItem *> notebooks =
+        itemsNamed(view.rootObject(), QStringLiteral("notebookPanel"));
+    ASSERT_EQ(notebooks.size(), 7);
+    for (QQuickItem *notebook : notebooks) {
+        EXPECT_TRUE(waitFor([notebook] { return notebook->property("pagesCount").toInt() == 1; }))
+            << notebook->property("pagesCount").toInt() << " "
+            << notebook->property("templatesViewHeight").toInt();
+    }
+}
+
 TEST_F(PropertiesDock, TypedIntervalBecomesOneUndoEntryAndUndoShowsTheOldValue)
 {
     selectLinear();
