@@ -3,6 +3,7 @@
 #include "qmlbridge/vDataServer.h"
 #include "qmlbridge/vImageProvider.h"
 
+#include <QFont>
 #include <QQmlContext>
 #include <QQmlEngine>
 
@@ -11,7 +12,13 @@
 void initQmlResources()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Q_INIT_RESOURCE(qml); });
+    std::call_once(once, [] {
+        Q_INIT_RESOURCE(qml);
+        // The panels' captions name a commercial face that is not shipped: a free one stands in.
+        QFont::insertSubstitutions(
+            QStringLiteral("ProximaNova-Semibold"),
+            {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    });
 }
 
 QtQuick2ApplicationViewer::QtQuick2ApplicationViewer(QWindow *parent) : QQuickView(parent)

@@ -1,0 +1,137 @@
+import QtQuick 2.0
+import com.solvenar.DataProvider 1.0
+
+// The properties dock: one section per property group, and the one drop-down that every icon
+// combo box of the dock opens.
+Item {
+    id: groupPanel
+    width: 100
+    height: 62
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#434650"
+    }
+
+    ListModel {
+        id: listModel
+    }
+
+    Rectangle {
+        id: contentRect
+        objectName: "contentRect"
+        color: "#434650"
+        anchors.fill: parent
+        anchors.topMargin: 10
+        anchors.leftMargin: 2
+        anchors.rightMargin: 2
+
+        ListView {
+            id: listView
+            objectName: "panelsList"
+            anchors.fill: parent
+            model: listModel
+            cacheBuffer: 1000
+            focus: false
+            delegate: CombinedPanel {
+                dataProvider: provider
+                width: groupPanel.width
+                onBeginDrag: listView.interactive = false
+                onEndDrag: listView.interactive = true
+            }
+        }
+    }
+
+    Rectangle {
+        id: dropDown
+        objectName: "dropDown"
+        x: 20
+        y: 100
+        height: 0
+        opacity: 0
+        radius: 4
+        clip: true
+        color: "#3f434f"
+        border.width: 1
+        border.color: "#393d49"
+        anchors.margins: 2
+
+        property alias listModel: dropDownListView.model
+        property int itemHeight: 20
+
+        signal chosedItem(int index)
+        // Every close without a choice (Escape, loss of focus), so that the combo that opened the
+        // list stops waiting for a pick that will not come.
+        signal closed()
+
+        function closeWithoutChoice() {
+            if (!dropDown.visible)
+                return
+            dropDown.visible = false
+            dropDown.closed()
+        }
+
+        FocusScope {
+            id: dropDownScope
+            anchors.fill: parent
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    dropDown.closeWithoutChoice()
+            }
+
+            Component {
+                id: highlight
+                Rectangle {
+                    radius: 4
+                    color: "#677992"
+                }
+            }
+
+            ListView {
+                id: dropDownListView
+                objectName: "dropDownListView"
+                anchors.fill: parent
+                height: 500
+                model: ListModel {}
+                highlight: highlight
+                highlightFollowsCurrentItem: true
+                highlightMoveDuration: 0
+                keyNavigationWraps: true
+                delegate: Item {
+                    width: dropDown.width
+                    height: dropDown.itemHeight
+                    Image {
+                        anchors.centerIn: parent
+                        anchors.margins: 1
+                        source: icon
+                    }
+                    MouseArea {
+                        id: chimv
+                        anchors.fill: parent
+                        onClicked: {
+                            dropDown.visible = false
+                            dropDown.chosedItem(index)
+                        }
+                    }
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                propagateComposedEvents: true
+                onClicked: mouse.accepted = false
+            }
+        }
+    }
+
+    Keys.onPressed: {
+        if (event.key === Qt.Key_Escape && dropDown.visible)
+            dropDown.closeWithoutChoice()
+    }
+
+    Component.onCompleted: {
+        for (var i = 0; i < dataServer.getPanelsCount(); ++i)
+            listModel.append({ "provider": dataServer.getDataProvider(i) })
+    }
+}
