@@ -117,6 +117,7 @@ public:
     void setShowBounds(bool on) { showBounds = on; }
     void setShowSelection(bool on) { showSelection = on; }
     void setSourcePicture(const vxGraphics &picture) { shownSourcePicture = picture; }
+    vxGraphics sourcePicture() const { return shownSourcePicture; }
     QPointF anchorPoint() const { return anchor; }
     double anchorScale() const { return anchorFactor; }
 

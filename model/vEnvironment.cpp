@@ -189,3 +189,22 @@ void vEnvironment::onContextHide()
 }
 
 void vEnvironment::_rendering_notification_start() {}
+
+void setSourceImageVisible(bool visible)
+{
+    sourceImageVisible = visible;
+    emit vEnvironment::instance()->sourceVisibleChanged(visible);
+    emit vEnvironment::instance()->updateWorkspace();
+}
+
+void setSourceImageOpacity(double opacity)
+{
+    sourceImageOpacity = opacity;
+    emit vEnvironment::instance()->sourceVisibleChanged(opacity > 0.0);
+    emit vEnvironment::instance()->updateWorkspace();
+}
+
+void requestZoomToFit()
+{
+    emit vEnvironment::instance()->zoomToFit();
+}

@@ -63,6 +63,13 @@ extern bool sourceImageVisible;   // whether the canvas paints the source pictur
 extern double sourceImageOpacity; // opacity of the source picture on the canvas, 0..1
 extern vxGraphics currentModel;   // the model last announced by vEnvironment::setModel
 
+// Change the source-picture view values, then announce sourceVisibleChanged and updateWorkspace.
+// The opacity setter reports whether the opacity is above zero and leaves the flag alone.
+void setSourceImageVisible(bool visible);
+void setSourceImageOpacity(double opacity);
+// Asks the canvas for a zoom to fit (vEnvironment::zoomToFit).
+void requestZoomToFit();
+
 // The one process-wide object through which the parts of the program announce events and ask
 // each other for work. It is created on first use and never destroyed, so its signals stay valid
 // during shut-down. Its receivers live on the GUI thread; signals emitted from the render or

@@ -1,0 +1,191 @@
+// Saving and opening a project of the render benchmark's page: the 2480 x 3508 photo-like picture
+// on an A4 page at 300 dpi, with 20 forms of 4 linear templates each. Beside them, the work the
+// pictures alone take (encoding them as the object layer writes them, and decoding them again),
+// which bounds what saving and opening can cost. Memory is the rise of the peak resident size
+// over what was resident when the step began.
+#include "bench/BenchMain.h"
+#include "bench/BenchMemory.h"
+#include "bench/BenchPage.h"
+#include "meshes/FreeMeshData.h"
+#include "model/DocumentData.h"
+#include "model/GraphicsGroupData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "model/XmlIoContext.h"
+#include "model/XmlObjectIo.h"
+#include "project/ProjectFileWriter.h"
+#include "project/vProjectReader.h"
+#include "templates/LinearStrokesTemplateData.h"
+
+#include <QDomDocument>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+double megabytes(qint64 kilobytes)
+{
+    return double(kilobytes) / 1024.0;
+}
+
+struct Project
+{
+    QTemporaryDir folder;
+    QString path;
+    vxGraphics document;
+    QList<vxGraphics> pictures;   // every picture the file holds
+    QList<QByteArray> pictureXml; // each written alone, for the decoding baseline
+    qint64 fileBytes = 0;
+
+    Project()
+    {
+        const vxGraphics picture = PictData::create(
+            BenchPage::photoLikeImage(), BenchPage::PixelsPerPoint, BenchPage::PixelsPerPoint);
+        document = DocumentData::create(picture, vxGraphics());
+        const vxGraphics model = DocumentData::model(document);
+        LrSectionData::setSourcePict(model, picture);
+        GraphicsGroupData *root = groupOf(model);
+        for (int form = 0; form < 20; ++form) {
+            const QRectF rect(20 + (form % 4) * 140, 20 + (form / 4) * 160, 120, 140);
+            vxGraphics mesh = FreeMeshData::create(rect);
+            for (int t = 0; t < 4; ++t) {
+                vxGraphics linear = LinearStrokesTemplateData::create();
+                linear->setDoubleProperty(0x11000002u, t * 45.0);
+                mesh.as<GraphicsBaseData>()->appendChild(linear);
+            }
+            root->append(mesh);
+            GraphicsBaseData::setParent(mesh, model);
+        }
+        validateObjects({document});
+
+        pictures = groupOf(DocumentData::images(document))->childList().toList();
+        if (const vxGraphics composite = DocumentData::docPict(document))
+            pictures.append(composite);
+        for (const vxGraphics &p : qAsConst(pictures))
+            pictureXml.append(encodeAlone(p));
+
+        path = folder.filePath(QStringLiteral("bench.kvrx"));
+        saveBytesAtomically(path, projectFileBytes(document, Qt::white));
+        fileBytes = QFileInfo(path).size();
+    }
+
+    static QByteArray encodeAlone(const vxGraphics &picture)
+    {
+        QDomDocument dom;
+        XmlIoContext context;
+        setProjectSaveOptions(context);
+        QDomElement element;
+        writeGraphicsObject(picture, element, QStringLiteral("Picture"), dom, &context);
+        dom.appendChild(element);
+        return dom.toByteArray(-1);
+    }
+};
+
+Project &project()
+{
+    static Project instance;
+    return instance;
+}
+
+struct MemoryStep
+{
+    MemoryStep()
+    {
+        BenchMemory::resetPeakResident();
+        start = BenchMemory::residentKilobytes();
+    }
+    qint64 rise() const { return BenchMemory::peakResidentKilobytes() - start; }
+    qint64 start = 0;
+};
+
+void BM_EncodePicturesAlone(benchmark::State &state)
+{
+    Project &p = project();
+    for (auto _ : state) {
+        for (const vxGraphics &picture : qAsConst(p.pictures))
+            benchmark::DoNotOptimize(Project::encodeAlone(picture));
+    }
+    state.counters["pictures"] = p.pictures.size();
+}
+
+void BM_SaveProject(benchmark::State &state)
+{
+    Project &p = project();
+    const QString target = p.folder.filePath(QStringLiteral("saved.kvrx"));
+    qint64 rise = 0;
+    for (auto _ : state) {
+        const MemoryStep step;
+        if (saveBytesAtomically(target, projectFileBytes(p.document, Qt::white)) !=
+            SaveFailure::None)
+            state.SkipWithError("saving failed");
+        rise = qMax(rise, step.rise());
+    }
+    state.counters["file_MB"] = double(p.fileBytes) / (1024.0 * 1024.0);
+    state.counters["rss_rise_MB"] = megabytes(rise);
+    state.counters["rise_per_file"] = double(rise) * 1024.0 / double(p.fileBytes);
+}
+
+void BM_DecodePicturesAlone(benchmark::State &state)
+{
+    Project &p = project();
+    for (auto _ : state) {
+        for (const QByteArray &xml : qAsConst(p.pictureXml)) {
+            QDomDocument dom;
+            dom.setContent(xml);
+            XmlIoContext context;
+            benchmark::DoNotOptimize(readGraphicsObject(dom.documentElement(), &context));
+        }
+    }
+}
+
+// From the start of the reader thread to its documentReaded, as the program opens a project.
+void BM_OpenProject(benchmark::State &state)
+{
+    Project &p = project();
+    qint64 rise = 0;
+    for (auto _ : state) {
+        const MemoryStep step;
+        vXProjectReader reader(p.path, nullptr);
+        QEventLoop loop;
+        bool readed = false;
+        QObject::connect(&reader, &vProjectReader::documentReaded, &loop, [&] {
+            readed = true;
+            loop.quit();
+        });
+        QObject::connect(&reader, &vProjectReader::readingError, &loop, &QEventLoop::quit);
+        reader.start();
+        loop.exec();
+        rise = qMax(rise, step.rise());
+        state.PauseTiming();
+        reader.wait();
+        if (!readed)
+            state.SkipWithError("reading failed");
+        if (const vxGraphics document = reader.document())
+            document->dispose();
+        if (const vxGraphics model = reader.model())
+            model->dispose();
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = double(p.fileBytes) / (1024.0 * 1024.0);
+    state.counters["rss_rise_MB"] = megabytes(rise);
+    state.counters["rise_per_file"] = double(rise) * 1024.0 / double(p.fileBytes);
+}
+
+BENCHMARK(BM_EncodePicturesAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DecodePicturesAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The reader stores the page colour in the settings: never in the user's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    return runBenchmarks(argc, argv);
+}

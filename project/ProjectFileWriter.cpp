@@ -1,0 +1,368 @@
+#include "project/ProjectFileWriter.h"
+
+#include "model/DocumentData.h"
+#include "model/GraphicsData.h"
+#include "model/XmlIoContext.h"
+#include "model/XmlObjectIo.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString ObjectIdName = QStringLiteral("object_id");
+const QString HrefIdName = QStringLiteral("href_id");
+const QString SelectedName = QStringLiteral("selected");
+
+// The attributes every object carries come first, in the order a reader of the file expects to
+// meet them; the rest follow by name.
+int attributeRank(const QString &name)
+{
+    static const QHash<QString, int> ranks = [] {
+        QHash<QString, int> r;
+        const char *const order[] = {"version", "app",       "project_back_color",
+                                     "type",    "object_id", "href_id",
+                                     "caption", "selected",  "locked",
+                                     "visible", "expanded",  "editable"};
+        int rank = 0;
+        for (const char *n : order)
+            r.insert(QLatin1String(n), rank++);
+        return r;
+    }();
+    return ranks.value(name, 1000);
+}
+
+// Characters XML 1.0 cannot carry at all, even as references: a caption typed with a control
+// character would otherwise make the whole file unreadable.
+bool isXmlChar(uint c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+const char *replacementFor(ushort c, bool attribute)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '\r':
+        return "&#xd;";
+    case '"':
+        return attribute ? "&quot;" : nullptr;
+    case '\n':
+        return attribute ? "&#xa;" : nullptr;
+    case '\t':
+        return attribute ? "&#x9;" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// UTF-16 text appended as UTF-8 in slices: a picture's megabytes of text never exist twice whole.
+void appendUtf8(QByteArray &out, const QChar *data, int size)
+{
+    constexpr int slice = 1 << 16;
+    for (int i = 0; i < size;) {
+        int n = qMin(slice, size - i);
+        if (i + n < size && data[i + n - 1].isHighSurrogate())
+            ++n; // a pair stays whole
+        out.append(QString::fromRawData(data + i, n).toUtf8());
+        i += n;
+    }
+}
+
+void appendUtf8(QByteArray &out, const QString &text)
+{
+    appendUtf8(out, text.constData(), text.size());
+}
+
+// Walks the text in runs that need nothing. For every other character `special` answers what to
+// write in place of the `span` characters from it on; null with a span of 0 keeps the character,
+// null with a span of 1 drops it.
+template <class Special> void appendFiltered(QByteArray &out, const QString &text, Special special)
+{
+    const QChar *data = text.constData();
+    const int size = text.size();
+    int runStart = 0;
+    for (int i = 0; i < size; ++i) {
+        const ushort u = data[i].unicode();
+        // Most text (pictures in base64, numbers) needs nothing: it is appended in runs.
+        if (u >= 0x3f && u < 0xD800 && u != ']')
+            continue;
+        if (data[i].isHighSurrogate() && i + 1 < size && data[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        int span = 0;
+        const char *replacement = special(data, size, i, span);
+        if (span == 0)
+            continue;
+        appendUtf8(out, data + runStart, i - runStart);
+        if (replacement)
+            out.append(replacement);
+        runStart = i + span;
+        i += span - 1;
+    }
+    appendUtf8(out, data + runStart, size - runStart);
+}
+
+// A character XML cannot carry (a control character, half a surrogate pair) is dropped.
+int dropSpan(const QChar c)
+{
+    return (!c.isSurrogate() && isXmlChar(c.unicode())) ? 0 : 1;
+}
+
+void appendEscaped(QByteArray &out, const QString &text, bool attribute)
+{
+    appendFiltered(out, text, [attribute](const QChar *data, int, int i, int &span) {
+        const char *replacement = replacementFor(data[i].unicode(), attribute);
+        span = replacement ? 1 : dropSpan(data[i]);
+        return replacement;
+    });
+}
+
+void appendCData(QByteArray &out, const QString &text)
+{
+    out.append("<![CDATA[");
+    appendFiltered(out, text, [](const QChar *data, int size, int i, int &span) {
+        // "]]>" cannot stand inside a section: it is split over two.
+        if (data[i] == QLatin1Char(']') && i + 2 < size && data[i + 1] == QLatin1Char(']') &&
+            data[i + 2] == QLatin1Char('>')) {
+            span = 3;
+            return "]]]]><![CDATA[>";
+        }
+        span = dropSpan(data[i]);
+        return static_cast<const char *>(nullptr);
+    });
+    out.append("]]>");
+}
+
+class CanonicalPrinter
+{
+public:
+    explicit CanonicalPrinter(const CanonicalXmlOptions &o) : options(o) {}
+
+    // Serials in the order their objects first appear, from 1.
+    void numberIds(const QDomNode &node)
+    {
+        QDomElement element = node.isElement() ? node.toElement() : node.firstChildElement();
+        if (node.isElement())
+            numberElement(element);
+        else
+            for (; !element.isNull(); element = element.nextSiblingElement())
+                numberElement(element);
+    }
+
+    void print(const QDomNode &node, int depth, bool inlineMode)
+    {
+        switch (node.nodeType()) {
+        case QDomNode::ElementNode:
+            printElement(node.toElement(), depth, inlineMode);
+            break;
+        case QDomNode::TextNode:
+            appendEscaped(out, node.nodeValue(), false);
+            break;
+        case QDomNode::CDATASectionNode:
+            appendCData(out, node.nodeValue());
+            break;
+        case QDomNode::DocumentNode:
+            for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+                print(child, depth, inlineMode);
+            break;
+        default:
+            // Declarations, comments and instructions are no part of the written file.
+            break;
+        }
+    }
+
+    QByteArray out;
+
+private:
+    void numberElement(const QDomElement &root)
+    {
+        // Iterative: a deep tree must not exhaust the stack.
+        QVector<QDomElement> stack{root};
+        while (!stack.isEmpty()) {
+            const QDomElement e = stack.takeLast();
+            for (const QString *name : {&ObjectIdName, &HrefIdName}) {
+                const QString value = e.attribute(*name);
+                if (!value.isEmpty() && !ids.contains(value))
+                    ids.insert(value, QString::number(ids.size() + 1));
+            }
+            QVector<QDomElement> children;
+            for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+                children.append(c);
+            for (int i = children.size() - 1; i >= 0; --i)
+                stack.append(children.at(i));
+        }
+    }
+
+    void appendIndent(int depth) { out.append(QByteArray(depth * options.indent, ' ')); }
+
+    void printElement(const QDomElement &element, int depth, bool inlineMode)
+    {
+        if (!inlineMode)
+            appendIndent(depth);
+        const QString tag = element.tagName();
+        out += '<';
+        appendUtf8(out, tag);
+
+        const QDomNamedNodeMap map = element.attributes();
+        QVector<QPair<QString, QString>> attributes;
+        attributes.reserve(map.count());
+        for (int i = 0; i < map.count(); ++i) {
+            const QDomAttr a = map.item(i).toAttr();
+            if (options.omitSelected && a.name() == SelectedName)
+                continue;
+            QString value = a.value();
+            if (a.name() == ObjectIdName || a.name() == HrefIdName)
+                value = ids.value(value, value);
+            attributes.append({a.name(), value});
+        }
+        std::sort(attributes.begin(), attributes.end(), [](const auto &x, const auto &y) {
+            const int rx = attributeRank(x.first);
+            const int ry = attributeRank(y.first);
+            return rx != ry ? rx < ry : x.first < y.first;
+        });
+        for (const auto &a : qAsConst(attributes)) {
+            out += ' ';
+            appendUtf8(out, a.first);
+            out += "=\"";
+            appendEscaped(out, a.second, true);
+            out += '"';
+        }
+
+        if (!element.hasChildNodes()) {
+            out += "/>";
+            if (!inlineMode)
+                out += '\n';
+            return;
+        }
+        // Text is kept exactly: an element holding text has its children printed without
+        // indentation, which a reader would otherwise take for content.
+        bool mixed = inlineMode;
+        for (QDomNode c = element.firstChild(); !c.isNull() && !mixed; c = c.nextSibling())
+            mixed = c.isText() || c.isCDATASection();
+        out += '>';
+        if (!mixed)
+            out += '\n';
+        for (QDomNode c = element.firstChild(); !c.isNull(); c = c.nextSibling())
+            print(c, depth + 1, mixed);
+        if (!mixed)
+            appendIndent(depth);
+        out += "</";
+        appendUtf8(out, tag);
+        out += '>';
+        if (!inlineMode)
+            out += '\n';
+    }
+
+    const CanonicalXmlOptions &options;
+    QHash<QString, QString> ids;
+};
+
+} // namespace
+
+QByteArray canonicalXmlUtf8(const QDomNode &node, const CanonicalXmlOptions &options)
+{
+    CanonicalPrinter printer(options);
+    printer.numberIds(node);
+    printer.print(node, 0, false);
+    return printer.out;
+}
+
+QString canonicalXmlText(const QDomNode &node, const CanonicalXmlOptions &options)
+{
+    return QString::fromUtf8(canonicalXmlUtf8(node, options));
+}
+
+QString canonicalXmlText(const QDomDocument &document, const CanonicalXmlOptions &options)
+{
+    return canonicalXmlText(static_cast<const QDomNode &>(document), options);
+}
+
+void setProjectSaveOptions(XmlIoContext &context)
+{
+    context.compressCurves = 1;
+    context.writeRendered = 0;
+    context.writePictures = 1;
+    context.writePreviewIcons = 0;
+    context.rereadReferenced = 0;
+    context.reserved = 1;
+    context.writeTemplateCurves = 1;
+    context.skipPluginData = 0;
+}
+
+QString canonicalObjectXml(const vxGraphics &object, const CanonicalXmlOptions &options)
+{
+    if (!object)
+        return QString();
+    QDomDocument document;
+    XmlIoContext context;
+    setProjectSaveOptions(context);
+    QDomElement element;
+    writeGraphicsObject(object, element, QStringLiteral("Object"), document, &context);
+    document.appendChild(element);
+    return canonicalXmlText(document, options);
+}
+
+QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor)
+{
+    const vxGraphics model = DocumentData::model(document);
+    if (!model)
+        return QByteArray();
+
+    QDomDocument dom;
+    QDomElement project = dom.createElement(QStringLiteral("Project"));
+    dom.appendChild(project);
+    project.setAttribute(QStringLiteral("version"), QStringLiteral("2.0.1"));
+    project.setAttribute(QStringLiteral("app"), QStringLiteral("tessarin"));
+    project.setAttribute(QStringLiteral("project_back_color"),
+                         QColor(pageColor.rgb()).name(QColor::HexRgb));
+
+    XmlIoContext context;
+    setProjectSaveOptions(context);
+    // The model is registered in the context as if written by reference, so that the document
+    // below refers to what "Project" already holds instead of writing it a second time.
+    const quint32 modelId = model->ensureObjectId();
+    model->writeXml(project, dom, &context);
+    context.objects.insert(modelId, model);
+
+    QDomElement documentElement = dom.createElement(QStringLiteral("Document"));
+    project.appendChild(documentElement);
+    document->writeXml(documentElement, dom, &context);
+
+    return canonicalXmlUtf8(dom);
+}
+
+SaveFailure saveBytesAtomically(const QString &path, const QByteArray &bytes, QString *message)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (message)
+            *message = file.errorString();
+        return SaveFailure::Open;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (message)
+            *message = file.errorString();
+        file.cancelWriting();
+        return SaveFailure::Write;
+    }
+    return SaveFailure::None;
+}
+
+QString projectBackupPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".~kvrx"));
+}

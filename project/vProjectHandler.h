@@ -1,0 +1,165 @@
+#pragma once
+
+#include "model/vxGraphics.h"
+#include "strokes/vStrokesProcessor.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QMimeData;
+class QWidget;
+class vGLWidget;
+class vProjectReader;
+
+// What the handler asks the user. Every question goes through one of these so that a test (or a
+// shell without a screen) can answer it; the defaults show non-native Qt dialogs.
+struct vProjectAskers
+{
+    // Save, Discard or Cancel for a modified document.
+    std::function<QMessageBox::StandardButton()> askSaveChanges;
+    // A path to save the project to; empty when the dialog is rejected.
+    std::function<QString(QWidget *parent)> askSavePath;
+    // A warning box titled "Warning" with an OK button.
+    std::function<void(const QString &text)> warn;
+
+    static vProjectAskers dialogs();
+};
+
+// The process-wide controller behind the file, view and render actions: it opens projects on
+// reader threads and installs what they read on the canvas, saves projects (with a backup when
+// asked), keeps the recent-projects list, coalesces render requests for the render thread it
+// owns, and turns files dropped anywhere on the window into open requests.
+//
+// THREAD-SAFETY: a GUI-thread object. Readers and the render thread reach it only through queued
+// signals; their objects live on the GUI thread.
+class vProjectHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The program makes its one handler here; later calls leave it as it is.
+    static vProjectHandler *createInstance(QObject *canvas);
+    static vProjectHandler *instance();
+
+    // A handler of its own for the canvas (tests make one per canvas); it starts the render thread
+    // and listens to the hub like the process-wide one.
+    explicit vProjectHandler(QObject *canvas);
+    ~vProjectHandler() override;
+
+    vGLWidget *canvas() const { return glWidget; }
+    vStrokesProcessor &renderThread() { return strokesProcessor; }
+    void setAskers(const vProjectAskers &askers) { ask = askers; }
+
+    // Reading projects.
+    bool openProject(const QString &path);
+    bool isReading() const { return !activeReader.isNull(); }
+    void enableFileDrops() { fileDropsEnabled = true; }
+    void disableFileDrops() { fileDropsEnabled = false; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool handleDroppedImage(const QMimeData *data);
+    bool handleDroppedUrls(const QMimeData *data);
+
+    // Saving projects and the recent list.
+    bool maybeSave();
+    bool saveProject();
+    bool saveProjectAs();
+    bool writeProjectFile(const QString &path);
+    static QString currentProjectFilePath();
+    static QString currentProjectFileName();
+    void updateRecentFiles();
+    QStringList recentFiles() const { return recentList; }
+    static constexpr int MaxRecentFiles = 26;
+
+    // The source-picture overlay and the strokes and source toggles of the View menu.
+    void setSourceOverlayLight();
+    void setSourceOverlayMiddle();
+    void setSourceOverlayStrong();
+    void toggleSourceImage();
+    void toggleStrokes();
+    int sourceOverlayLevel() const { return overlayLevel; }
+
+    // Rendering.
+    void setAutoRender(bool on) { _set_auto_render(on); }
+    bool autoRender() const { return automaticRender; }
+    bool pendingIgnoreMask() const { return ignoreMaskPending; }
+    bool isRenderTimerActive() const { return renderTimer.isActive(); }
+    QList<TPict> sourcePictures() const { return sourcePicts; }
+    bool isWorkspaceShown() const { return workspaceShown != 0; }
+
+signals:
+    void readingStarted(vProjectReader *);
+    void readingProgress(vProjectReader *, int);
+    void readingFinished(vProjectReader *);
+    void readingError(vProjectReader *, int);
+    void documentReaded(vProjectReader *);
+    void renderingBegin(QString);
+    void renderingProgress(QString, int progress);
+    void renderingFinished(bool success);
+    void strokesProcessorStartRendering(bool ignore_mask);
+
+public slots:
+    void buildRecentFilesMenu(QMenu *menu);
+    void breakRender();
+    void startRender();
+    void doStartRendering(bool ignoreMask);
+    void doStartRendering() { doStartRendering(false); }
+    void applyTransform();
+    void setFusionOfTemplates(bool checked);
+    void initActions(QList<QAction *> actions);
+    void fetchActions(QList<QAction *> in, QList<QAction *> *out);
+
+private slots:
+    void _document_readed(vProjectReader *reader);
+    void _reading_started(vProjectReader *reader);
+    void _reading_finished(vProjectReader *reader);
+    void _reading_failed(vProjectReader *reader, int code);
+    void _reader_warning(vProjectReader *reader, const QString &text);
+    void _start_rendering();
+    void _rendering_progress(QString text, int percent);
+    void _unselect_all_preview();
+    void _update_composition();
+    void _show_workspace() { workspaceShown = 1; }
+    void _show_welcome() { workspaceShown = 0; }
+    void _recent_menu_triggered(QAction *action);
+    void _lock_selected_request(bool) {}
+    void _pin_selected_request(bool on);
+    void _mask_transparent_request(bool on);
+    void _set_auto_render(bool on) { automaticRender = on; }
+    void _parameter_changed(int);
+    void _update_background_images();
+
+private:
+    void startXmlReader(const QString &path);
+    void startStreamReader(const QString &path);
+    void connectReader(vProjectReader *reader);
+    void setSourceOverlay(int level, double opacity);
+    // The objects of the canvas's selection group.
+    QVector<vxGraphics> selectedObjects() const;
+
+    vStrokesProcessor strokesProcessor;
+    vGLWidget *glWidget = nullptr;
+    QStringList recentList;
+    int overlayLevel = 3;
+    QList<TPict> sourcePicts;
+    QTimer renderTimer;
+    bool automaticRender = true;
+    int workspaceShown = 0;
+    bool ignoreMaskPending = false;
+    bool fileDropsEnabled = true;
+    vProjectAskers ask = vProjectAskers::dialogs();
+
+    // The reader whose project is on its way; a second open is refused until it is done.
+    QPointer<vProjectReader> activeReader;
+    // What an XML read changes before it knows whether the file reads, given back on failure.
+    bool sourceVisibleBeforeRead = true;
+    vxGraphics shownPictureBeforeRead;
+};

@@ -1,0 +1,264 @@
+#include "project/vProjectReader.h"
+
+#include "model/ClassIds.h"
+#include "model/DocumentData.h"
+#include "model/GraphicsGroupData.h"
+#include "model/LrSectionData.h"
+#include "model/ObjStreamReader.h"
+#include "model/XmlIoContext.h"
+#include "model/XmlObjectIo.h"
+#include "model/vEnvironment.h"
+
+#include <QColor>
+#include <QDebug>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<qint64> fileSizeLimit{qint64(512) * 1024 * 1024};
+
+bool isSectionLayer(const vxGraphics &object)
+{
+    return object && (object->classId() & ClassIds::SectionFamily) == ClassIds::SectionFamily;
+}
+
+} // namespace
+
+vProjectReader::vProjectReader(const QString &fileName, QObject *parent)
+    : QThread(parent), path(fileName), readModel(GraphicsGroupData::create())
+{
+    qRegisterMetaType<vProjectReader *>("vProjectReader*");
+}
+
+vProjectReader::~vProjectReader()
+{
+    // A reader is deleted once its thread has ended; waiting here only guards a reader dropped
+    // together with its parent while it still reads.
+    wait();
+}
+
+qint64 vProjectReader::maxFileSize()
+{
+    return fileSizeLimit.load();
+}
+
+void vProjectReader::setMaxFileSize(qint64 bytes)
+{
+    fileSizeLimit.store(bytes);
+}
+
+bool readProjectDocument(const QDomDocument &dom, const QString &path, vxGraphics &modelOut,
+                         vxGraphics &documentOut, QColor &background)
+{
+    const QDomElement project = dom.documentElement();
+    if (project.tagName() != QLatin1String("Project"))
+        return false;
+
+    // The context releases, when it ends, whatever it made that the kept handles do not hold.
+    XmlIoContext context;
+    const vxGraphics model = readGraphicsObject(project, &context);
+    // Only a section can be the root of a document; anything else in its place is a damaged
+    // file, not a project.
+    if (!isSectionLayer(model))
+        return false;
+    model->setDynamicProperty("project_file_name", path);
+
+    vxGraphics document;
+    const QDomElement documentElement = project.firstChildElement(QStringLiteral("Document"));
+    if (!documentElement.isNull()) {
+        document = readGraphicsObject(documentElement, &context);
+        if (!isDocument(document))
+            return false;
+        if (DocumentData::model(document) != model)
+            DocumentData::setModel(document, model);
+    } else {
+        vxGraphics picture;
+        LrSectionData::sourcePict(model, picture, true);
+        document = DocumentData::create(picture, model);
+        if (!document)
+            return false;
+    }
+
+    background = QColor(Qt::white);
+    if (project.hasAttribute(QStringLiteral("project_back_color"))) {
+        const QColor stored(project.attribute(QStringLiteral("project_back_color")));
+        if (stored.isValid())
+            background = stored;
+    }
+    modelOut = model;
+    documentOut = document;
+    return true;
+}
+
+// XML projects ------------------------------------------------------------------------------
+
+vXProjectReader::vXProjectReader(const QString &fileName, QObject *parent)
+    : vProjectReader(fileName, parent)
+{
+    progressTimer.setInterval(100);
+    connect(&progressTimer, &QTimer::timeout, this, &vXProjectReader::_on_progress_timer);
+    connect(this, &vProjectReader::readingStarted, this, &vXProjectReader::_start_progress);
+    connect(this, &vProjectReader::documentReaded, this, &vXProjectReader::_stop_progress);
+    connect(this, &vProjectReader::readingError, this, &vXProjectReader::_stop_progress);
+}
+
+vXProjectReader::~vXProjectReader()
+{
+    wait();
+}
+
+void vXProjectReader::run()
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        emit readingError(this, CannotRead);
+        return;
+    }
+    emit readingStarted(this);
+    if (!readProject(file)) {
+        readModel = vxGraphics();
+        readDocument = vxGraphics();
+        emit readingError(this, CannotRead);
+        return;
+    }
+    emit documentReaded(this);
+    emit readingFinished(this);
+    emit vEnvironment::instance()->parameterChanged(0);
+}
+
+bool vXProjectReader::readProject(QFile &file)
+{
+    QDomDocument dom;
+    {
+        if (file.size() > maxFileSize())
+            return false;
+        QString message;
+        int line = 0;
+        int column = 0;
+        if (!dom.setContent(&file, false, &message, &line, &column)) {
+            qWarning().noquote() << QStringLiteral("Parse error at line %1, column %2:\n%3")
+                                        .arg(line)
+                                        .arg(column)
+                                        .arg(message);
+            return false;
+        }
+    }
+    QColor background;
+    vxGraphics model;
+    vxGraphics document;
+    if (!readProjectDocument(dom, path, model, document, background))
+        return false;
+    QSettings store(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
+    store.setValue(QStringLiteral("project_back_color"), background.name(QColor::HexRgb));
+    readModel = model;
+    readDocument = document;
+    return true;
+}
+
+void vXProjectReader::_start_progress()
+{
+    counter = 0;
+    progressTimer.setInterval(100);
+    progressTimer.start();
+}
+
+void vXProjectReader::_stop_progress()
+{
+    progressTimer.stop();
+}
+
+void vXProjectReader::_on_progress_timer()
+{
+    ++counter;
+    if (counter > 50)
+        progressTimer.setInterval(int(qMin(progressTimer.interval() * 1.2, 3600000.0)));
+    if (counter > 95)
+        counter = 80;
+    emit readingProgress(this, counter);
+}
+
+// Object-stream projects ----------------------------------------------------------------------
+
+vTZPProjectReader::vTZPProjectReader(const QString &fileName, QObject *parent)
+    : vProjectReader(fileName, parent)
+{}
+
+vTZPProjectReader::~vTZPProjectReader()
+{
+    wait();
+}
+
+void vTZPProjectReader::readerProgress(ObjStreamReader *, int percent)
+{
+    emit readingProgress(this, percent);
+}
+
+void vTZPProjectReader::run()
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        emit readingError(this, CannotRead);
+        return;
+    }
+    ObjStreamReader stream(&file);
+    // The stream reader lives on this thread, the slot's object on the GUI thread: queued.
+    connect(&stream, &ObjStreamReader::readerProgress, this, &vTZPProjectReader::readerProgress);
+    if (!stream.readHeader()) {
+        emit readingError(this, BadStream);
+        return;
+    }
+    emit readingStarted(this);
+
+    vxGraphics root;
+    if (!stream.readObject(root) || !root) {
+        emit readingError(this, BadStream);
+        return;
+    }
+    root->setDynamicProperty("project_file_name", path);
+
+    vxGraphics sourceLayer;
+    vxGraphics toolsLayer;
+    const GraphicsGroupData *rootGroup = groupOf(root);
+    if (!rootGroup ||
+        !rootGroup->findByCaption(QStringLiteral("ID_ENGRAVINGS_SOURCE_LAYER"), sourceLayer) ||
+        !rootGroup->findByCaption(QStringLiteral("ID_ENGRAVINGS_TOOLS"), toolsLayer) ||
+        !groupOf(toolsLayer)) {
+        emit warningRequested(this, QStringLiteral("Unsopported format of file: %1").arg(path));
+        emit readingError(this, Unsupported);
+        return;
+    }
+
+    const vxGraphics section = LrSectionData::create();
+    GraphicsGroupData *tools = groupOf(toolsLayer);
+    const QVector<vxGraphics> moved = tools->childList();
+    tools->clear();
+    GraphicsGroupData *sectionGroup = groupOf(section);
+    for (const vxGraphics &child : moved) {
+        if (!child)
+            continue;
+        sectionGroup->append(child);
+        GraphicsBaseData::setParent(child, section);
+    }
+    section->caption = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+    section->markChanged();
+    section->expanded = true;
+
+    const GraphicsGroupData *source = groupOf(sourceLayer);
+    const vxGraphics picture =
+        source && source->childCount() > 0 ? source->childAt(0) : vxGraphics();
+    const vxGraphics document = DocumentData::create(picture, section);
+    if (!document) {
+        // A source layer without a picture leaves no page to lay the document on.
+        emit readingError(this, BadStream);
+        return;
+    }
+    readModel = section;
+    readDocument = document;
+    emit documentReaded(this);
+    emit readingFinished(this);
+}
