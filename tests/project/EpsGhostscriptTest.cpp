@@ -114,8 +114,7 @@ QString bboxOf(const QByteArray &err)
 
 } // namespace
 
-// Disabled: Ghostscript's ink and ours agree only to an IoU of 0.39 so far; see the report.
-TEST(EpsGhostscript, DISABLED_TheA4PageExportedAsEpsInksLikeThePng)
+TEST(EpsGhostscript, TheA4PageExportedAsEpsInksLikeThePng)
 {
     if (QStandardPaths::findExecutable("gs").isEmpty())
         GTEST_SKIP() << "Ghostscript is not installed";
@@ -146,8 +145,8 @@ TEST(EpsGhostscript, DISABLED_TheA4PageExportedAsEpsInksLikeThePng)
     ASSERT_EQ(corners.size(), 4) << box.err.constData();
     EXPECT_GE(corners[0].toDouble(), -1.0);
     EXPECT_GE(corners[1].toDouble(), -1.0);
-    EXPECT_LE(corners[2].toDouble(), 595.2 + 1.0);
-    EXPECT_LE(corners[3].toDouble(), 841.92 + 1.0);
+    EXPECT_LE(corners[2].toDouble(), 596 + 1.0); // the bbox device rounds outwards to whole points
+    EXPECT_LE(corners[3].toDouble(), 842 + 1.0);
     EXPECT_GT(corners[2].toDouble(), 500.0); // the mesh covers the page
 }
 
@@ -180,8 +179,7 @@ TEST(EpsGhostscript, EveryStrokesModeGivesAValidEps)
     setStrokesMode(0);
 }
 
-// Disabled with the comparison above: the two renderings agree only to an IoU of 0.40 so far.
-TEST(EpsGhostscript, DISABLED_OurPrologFollowedByTheIllustratorTextInksLikeTheEps)
+TEST(EpsGhostscript, OurPrologFollowedByTheIllustratorTextInksLikeTheEps)
 {
     if (QStandardPaths::findExecutable("gs").isEmpty())
         GTEST_SKIP() << "Ghostscript is not installed";
