@@ -90,7 +90,10 @@ void CurveData::writeEps(QTextStream &stream, ExportContext &context)
     // Room for a move-to and a curve-to: eight numbers and the operators.
     char buffer[10 * numberRoom];
     char *out = buffer;
-    if (context.format == ExportContext::AI) {
+    // Stroked paths need their width and colour in EPS as well: without them a reader strokes
+    // them one point wide and black.
+    const bool filled = closed && brush.alpha() > 0;
+    if (context.format == ExportContext::AI || (context.format == ExportContext::EPS && !filled)) {
         out = writeText(writeCmyk(out, pen), " K\n1 j\n0 J\n");
         flush(stream, buffer, out);
         stream << QString::number(lineWidth, 'g', 6) << QLatin1String(" w\n[]0 d\n");

@@ -97,6 +97,20 @@ public:
     QList<TPict> sourcePictures() const { return sourcePicts; }
     bool isWorkspaceShown() const { return workspaceShown != 0; }
 
+    // Export (project/ExportProject.cpp): the file dialog, then the dispatch by suffix. The
+    // dispatch answers whether a file was written; a refusal or failure names the file and the
+    // reason through the warning asker.
+    void exportProject();
+    bool exportProject(const QString &fileName, int format, int imageDpi);
+    bool saveImage();
+
+    // Illustrator clipboard text (project/AicbCopy.cpp): the selected free mesh, or the listed
+    // objects, in filled mode under "application/x-adobe-aicb".
+    void copyAICB();
+    void copyAICB(const QList<vxGraphics> &objects);
+    bool prepareMimeDataAICB(QMimeData &mime);
+    bool prepareMimeDataAICB(QMimeData &mime, const QList<vxGraphics> &objects);
+
 signals:
     void readingStarted(vProjectReader *);
     void readingProgress(vProjectReader *, int);

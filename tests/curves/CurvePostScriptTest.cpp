@@ -50,11 +50,11 @@ TEST(CurvePostScript, CubicSegmentsWriteControlPoints)
 {
     const vxGraphics curve = CurveData::fromNodes(
         {{0, 0, A}, {0, 12.5, C}, {10, 10, C}, {10, 0, A}}, false, Qt::black, Qt::black);
-    EXPECT_EQ(eps(curve, ExportContext::EPS), "0 0 0 1 k\n0 0 m\n0 12.500000 10 10 10 0 C\nS\n");
+    EXPECT_EQ(eps(curve, ExportContext::EPS), "0 0 0 1 K\n1 j\n0 J\n0 w\n[]0 d\n0 0 0 1 k\n0 0 m\n0 12.500000 10 10 10 0 C\nS\n");
     // A spline segment is written by its Bezier control points too.
     const vxGraphics spline =
         CurveData::fromNodes({{0, 0, S}, {6, 0, S}}, false, Qt::black, Qt::black);
-    EXPECT_EQ(eps(spline, ExportContext::EPS), "0 0 0 1 k\n0 0 m\n2 0 4 0 6 0 C\nS\n");
+    EXPECT_EQ(eps(spline, ExportContext::EPS), "0 0 0 1 K\n1 j\n0 J\n0 w\n[]0 d\n0 0 0 1 k\n0 0 m\n2 0 4 0 6 0 C\nS\n");
 }
 
 TEST(CurvePostScript, NumberAndColourTexts)
@@ -79,7 +79,7 @@ TEST(CurvePostScript, SegmentsWithNaNAreSkipped)
 {
     const vxGraphics curve = CurveData::fromNodes({{qQNaN(), 0, A}, {10, 0, A}, {10, 10, A}}, false,
                                                   Qt::black, Qt::black);
-    EXPECT_EQ(eps(curve, ExportContext::EPS), "0 0 0 1 k\n10 0 m\n10 10 L\nS\n");
+    EXPECT_EQ(eps(curve, ExportContext::EPS), "0 0 0 1 K\n1 j\n0 J\n0 w\n[]0 d\n0 0 0 1 k\n10 0 m\n10 10 L\nS\n");
 }
 
 // Ghostscript draws a page of curves; its ink must lie where a QPainter fill of the same curves

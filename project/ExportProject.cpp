@@ -1,0 +1,163 @@
+#include "project/ExportProject.h"
+
+#include "canvas/vGLWidget.h"
+#include "model/ClassIds.h"
+#include "model/DocumentData.h"
+#include "model/ExportContext.h"
+#include "model/GraphicsBaseData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "model/vEnvironment.h"
+#include "panels/JpegDialog.h"
+#include "project/vExportEPS.h"
+#include "project/vProjectHandler.h"
+
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+
+int exportFormatOfSuffix(const QString &suffix)
+{
+    return ExportContext::formatForSuffix(suffix);
+}
+
+QString ExportSettings::exportPath()
+{
+    return QSettings("project_config", "project_settings").value("export_path").toString();
+}
+
+void ExportSettings::setExportPath(const QString &folder)
+{
+    QSettings("project_config", "project_settings").setValue("export_path", folder);
+}
+
+namespace {
+
+bool isSection(const vxGraphics &object)
+{
+    return object && (object->classId() & ClassIds::SectionFamily) == ClassIds::SectionFamily;
+}
+
+QString refusal(const QString &fileName, int format)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    switch (format) {
+    case ExportContext::PDF:
+        return QStringLiteral("%1 was not written: PDF files cannot be exported. Export the "
+                              "artwork as .ai or .eps, or the page as .png or .jpg.")
+            .arg(name);
+    case ExportContext::SVG:
+        return QStringLiteral("%1 was not written: SVG files cannot be exported. Export the "
+                              "artwork as .ai or .eps, or the page as .png or .jpg.")
+            .arg(name);
+    default:
+        return QStringLiteral("%1 was not written: the suffix names no export format. Use .ai, "
+                              ".eps, .png or .jpg.")
+            .arg(name);
+    }
+}
+
+} // namespace
+
+void vProjectHandler::exportProject()
+{
+    QFileDialog dialog(glWidget, QString(), QString(), QString());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(
+        {QStringLiteral("Adobe Illustrator (*.ai)"), QStringLiteral("PostScript (*.eps)"),
+         QStringLiteral("Portable Network Graphics (*.png)"), QStringLiteral("JPEG (*.jpg)")});
+    const QString folder = ExportSettings::exportPath();
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString file = dialog.selectedFiles().first();
+    const QFileInfo info(file);
+    ExportSettings::setExportPath(info.absolutePath());
+    exportProject(file, exportFormatOfSuffix(info.suffix()), -1);
+}
+
+bool vProjectHandler::exportProject(const QString &fileName, int format, int imageDpi)
+{
+    const vxGraphics document = glWidget ? glWidget->document() : vxGraphics();
+    if (!document)
+        return false;
+    ExportContext context =
+        ExportContext::forProjectExport(format, DocumentData::size(document), 300);
+    context.scale = DocumentData::pixelsPerPoint(document);
+    qDebug().noquote() << "Export to: " + fileName;
+
+    const vxGraphics model = DocumentData::model(document);
+    if (format == ExportContext::AI || format == ExportContext::EPS) {
+        vExportEPS writer(model, document.as<GraphicsBaseData>()->boundingRect(), context, 1.0,
+                          false);
+        if (writer.writeFile(fileName))
+            return true;
+        qWarning() << "error in export";
+        ask.warn(QStringLiteral("%1 could not be written: the file cannot be created there, or "
+                                "the disk refused the text.")
+                     .arg(QFileInfo(fileName).fileName()));
+        return false;
+    }
+    if (format != ExportContext::JPG && format != ExportContext::PNG) {
+        // No writer stands behind these formats: say so rather than report an export without a
+        // file.
+        qWarning() << "error in export";
+        ask.warn(refusal(fileName, format));
+        return false;
+    }
+
+    int dpi = imageDpi;
+    if (dpi < 0) {
+        JpegDialog dialog(10000, nullptr);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        dpi = dialog.resolution();
+    }
+    context.optimization_on = false;
+    context.dpi = dpi;
+
+    vEnvironment *env = vEnvironment::instance();
+    emit env->showOvershadow(true);
+    const bool written = model && model.as<GraphicsBaseData>()->exportImage(fileName, context);
+    if (written)
+        qDebug() << "Export done.";
+    else
+        qWarning() << "error in export";
+    emit env->hideOvershadow();
+    if (!written)
+        ask.warn(QStringLiteral("%1 could not be written at %2 dpi: the picture is too large or "
+                                "empty, or the file cannot be created there.")
+                     .arg(QFileInfo(fileName).fileName())
+                     .arg(dpi));
+    return written;
+}
+
+bool vProjectHandler::saveImage()
+{
+    const vxGraphics section = glWidget ? glWidget->firstSelected() : vxGraphics();
+    if (!isSection(section))
+        return false;
+    QFileDialog dialog(glWidget, tr("Save Image"), QString(),
+                       QStringLiteral("Portable Network Graphics (*.png)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString file = dialog.selectedFiles().first();
+    vxGraphics picture;
+    if (!LrSectionData::sourcePict(section, picture, true) || PictData::image(picture).isNull()) {
+        ask.warn(QStringLiteral("%1 was not written: the layer has no source picture.")
+                     .arg(QFileInfo(file).fileName()));
+        return false;
+    }
+    if (!PictData::image(picture).save(file, "PNG")) {
+        ask.warn(QStringLiteral("%1 could not be written.").arg(QFileInfo(file).fileName()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,212 @@
+#include "ProjectFixture.h"
+
+#include "bench/BenchPage.h"
+#include "model/ExportContext.h"
+#include "strokes/StrokesRenderContext.h"
+#include "tests/support/InkCompare.h"
+#include "tests/support/TestArtifacts.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+// Ghostscript renders our EPS and Illustrator text as our own painter renders the page.
+namespace {
+
+struct GsRun
+{
+    bool ran = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+GsRun ghostscript(const QStringList &arguments)
+{
+    GsRun run;
+    const QString gs = QStandardPaths::findExecutable("gs");
+    if (gs.isEmpty())
+        return run;
+    QProcess process;
+    process.start(gs, arguments);
+    run.ran = process.waitForFinished(120000);
+    if (!run.ran)
+        process.kill();
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// Pixels darker than mid grey in both, over the area the two pictures share from the top left.
+double inkIntersectionOverUnion(const QImage &a, const QImage &b)
+{
+    const int w = std::min(a.width(), b.width());
+    const int h = std::min(a.height(), b.height());
+    const QImage ga = a.convertToFormat(QImage::Format_Grayscale8);
+    const QImage gb = b.convertToFormat(QImage::Format_Grayscale8);
+    qint64 both = 0;
+    qint64 either = 0;
+    for (int y = 0; y < h; ++y) {
+        const uchar *la = ga.constScanLine(y);
+        const uchar *lb = gb.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const bool ia = la[x] < 128;
+            const bool ib = lb[x] < 128;
+            both += ia && ib;
+            either += ia || ib;
+        }
+    }
+    return either == 0 ? 0.0 : double(both) / either;
+}
+
+QImage renderEps(const QString &eps, const QString &png, GsRun &run)
+{
+    QFile::remove(png);
+    run = ghostscript({"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray", "-r300",
+                       "-dEPSCrop", "-sOutputFile=" + png, "-c", "0 0 .setfilladjust2", "-f", eps});
+    return QImage(png);
+}
+
+// The render benchmark's A4 page: a free mesh over the page with two linear templates at 0.5 mm,
+// across and along, over the photo-like picture, rendered at the document's 300 dpi.
+struct A4Page
+{
+    A4Page()
+    {
+        using namespace BenchPage;
+        document = DocumentData::create(QSizeF(210, 297), 300);
+        const vxGraphics mesh = FreeMeshData::create(PageRect);
+        FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+        m->setSourcePicture(PictData::create(photoLikeImage(), PixelsWide / PageRect.width(),
+                                             PixelsHigh / PageRect.height()));
+        for (const double angle : {0.0, 90.0}) {
+            const vxGraphics t = LinearStrokesTemplateData::create();
+            LinearStrokesTemplateData::of(t)->interval =
+                0.5 * LinearStrokesTemplateData::PointsPerMm;
+            LinearStrokesTemplateData::of(t)->angle = angle;
+            m->appendChild(t);
+        }
+        StrokesRenderContext context;
+        context.requestFlags = 47;
+        context.pixelsPerPoint = PixelsPerPoint;
+        m->render(context);
+        groupOf(DocumentData::model(document))->appendChild(mesh);
+    }
+    vxGraphics document;
+};
+
+void setStrokesMode(int mode)
+{
+    QSettings("tessarin_config", "project_config").setValue("export_strokes_mode", mode);
+}
+
+QString bboxOf(const QByteArray &err)
+{
+    for (const QByteArray &line : err.split('\n')) {
+        if (line.startsWith("%%BoundingBox:"))
+            return QString::fromLatin1(line.mid(14).trimmed());
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST(EpsGhostscript, TheA4PageExportedAsEpsInksLikeThePng)
+{
+    if (QStandardPaths::findExecutable("gs").isEmpty())
+        GTEST_SKIP() << "Ghostscript is not installed";
+    HandlerFixture f;
+    A4Page page;
+    f.install(page.document, Qt::white);
+    setStrokesMode(0);
+    const QString eps = testArtifactPath("project", "a4.eps");
+    const QString png = testArtifactPath("project", "a4.png");
+    ASSERT_TRUE(f.handler->exportProject(eps, ExportContext::EPS, -1));
+    ASSERT_TRUE(f.handler->exportProject(png, ExportContext::PNG, 300));
+
+    const QImage ours(png);
+    EXPECT_EQ(ours.size(), QSize(2476, 3502));
+    GsRun run;
+    const QImage theirs = renderEps(eps, testArtifactPath("project", "a4-gs.png"), run);
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+    EXPECT_EQ(theirs.size(), QSize(2480, 3508));
+    const double iou = inkIntersectionOverUnion(ours, theirs);
+    RecordProperty("ink_iou", QString::number(iou, 'f', 4).toStdString());
+    EXPECT_GE(iou, 0.98);
+
+    // The ink lies inside the declared box.
+    const GsRun box = ghostscript({"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", eps});
+    ASSERT_EQ(box.exitCode, 0);
+    const QStringList corners = bboxOf(box.err).split(' ');
+    ASSERT_EQ(corners.size(), 4) << box.err.constData();
+    EXPECT_GE(corners[0].toDouble(), -1.0);
+    EXPECT_GE(corners[1].toDouble(), -1.0);
+    EXPECT_LE(corners[2].toDouble(), 596 + 1.0); // the bbox device rounds outwards to whole points
+    EXPECT_LE(corners[3].toDouble(), 842 + 1.0);
+    EXPECT_GT(corners[2].toDouble(), 500.0); // the mesh covers the page
+}
+
+TEST(EpsGhostscript, EveryStrokesModeGivesAValidEps)
+{
+    if (QStandardPaths::findExecutable("gs").isEmpty())
+        GTEST_SKIP() << "Ghostscript is not installed";
+    HandlerFixture f;
+    A4Page page;
+    f.install(page.document, Qt::white);
+    for (const int mode : {0, 1, 2}) {
+        setStrokesMode(mode);
+        const QString eps = testArtifactPath("project", QString("a4-mode%1.eps").arg(mode));
+        ASSERT_TRUE(f.handler->exportProject(eps, ExportContext::EPS, -1));
+        const QByteArray text = fileBytes(eps);
+        QList<QByteArray> lines = text.split('\n');
+        ASSERT_TRUE(lines.last().isEmpty());
+        lines.removeLast();
+        EXPECT_EQ(lines.at(0).toStdString(), "%!PS-Adobe-3.0 EPSF-3.0") << mode;
+        EXPECT_EQ(lines.at(1).toStdString(), "%%BoundingBox: 0 0 596 842") << mode;
+        EXPECT_EQ(lines.at(2).toStdString(), "%%HiResBoundingBox: 0 0 595.2 841.92") << mode;
+        EXPECT_FALSE(text.contains("setpagedevice")) << mode;
+        EXPECT_EQ(lines.last().toStdString(), "%%EOF") << mode;
+        EXPECT_GT(text.count("\n"), 1000) << mode; // the strokes are there
+        const GsRun run = ghostscript(
+            {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", "-dEPSCrop", eps});
+        EXPECT_EQ(run.exitCode, 0) << mode << run.err.constData();
+        EXPECT_TRUE(run.err.isEmpty()) << mode << run.err.constData();
+    }
+    setStrokesMode(0);
+}
+
+TEST(EpsGhostscript, OurPrologFollowedByTheIllustratorTextInksLikeTheEps)
+{
+    if (QStandardPaths::findExecutable("gs").isEmpty())
+        GTEST_SKIP() << "Ghostscript is not installed";
+    HandlerFixture f;
+    A4Page page;
+    f.install(page.document, Qt::white);
+    setStrokesMode(0);
+    const QString eps = testArtifactPath("project", "a4-ai-ref.eps");
+    const QString ai = testArtifactPath("project", "a4.ai");
+    ASSERT_TRUE(f.handler->exportProject(eps, ExportContext::EPS, -1));
+    ASSERT_TRUE(f.handler->exportProject(ai, ExportContext::AI, -1));
+    const QByteArray aiText = fileBytes(ai);
+    EXPECT_FALSE(aiText.contains('\r'));
+
+    QFile prolog(":/headers/resources/files/header_eps.txt");
+    ASSERT_TRUE(prolog.open(QIODevice::ReadOnly));
+    const QString combined = testArtifactPath("project", "a4-prolog-ai.eps");
+    ASSERT_TRUE(writeFileBytes(combined, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 596 842\n"
+                                         "%%HiResBoundingBox: 0 0 595.2 841.92\n" +
+                                             prolog.readAll() + aiText));
+    GsRun run;
+    const QImage fromAi = renderEps(combined, testArtifactPath("project", "a4-ai-gs.png"), run);
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+    const QImage fromEps = renderEps(eps, testArtifactPath("project", "a4-eps-gs.png"), run);
+    ASSERT_EQ(run.exitCode, 0);
+    const double iou = inkIntersectionOverUnion(fromAi, fromEps);
+    RecordProperty("ink_iou", QString::number(iou, 'f', 4).toStdString());
+    EXPECT_GE(iou, 0.99);
+}
