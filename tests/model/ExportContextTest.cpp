@@ -90,3 +90,31 @@ TEST(ExportContextTest, ProjectExportUsesThePageTheResolutionAndTheStrokeSetting
     EXPECT_DOUBLE_EQ(configured.tolerance, 0.001);
     clearStrokeSettings();
 }
+
+TEST(ExportContextTest, DamagedStrokeSettingsAreReadAsNumbersAndBounded)
+{
+    struct Case
+    {
+        QVariant mode, lines, zigzag;
+        int wantMode, wantLines, wantZigzag;
+    } cases[] = {
+        {1, "7.5", "2.99", 1, 7, 2},
+        {3, 0, -4, 0, 1, 1},
+        {-1, "1e9", "nan", 0, 100, 1},
+        {"x", "abc", "inf", 0, 1, 100},
+    };
+    for (const Case &c : cases) {
+        {
+            QSettings store("tessarin_config", "project_config");
+            store.setValue("export_strokes_mode", c.mode);
+            store.setValue("lines_on_mm", c.lines);
+            store.setValue("zigzag_on_mm", c.zigzag);
+        }
+        const ExportContext context =
+            ExportContext::forProjectExport(ExportContext::EPS, QSizeF(100, 50), 300);
+        EXPECT_EQ(context.export_strokes_mode, c.wantMode) << c.mode.toString().toStdString();
+        EXPECT_EQ(context.lines_on_mm, c.wantLines) << c.lines.toString().toStdString();
+        EXPECT_EQ(context.zigzag_on_mm, c.wantZigzag) << c.zigzag.toString().toStdString();
+    }
+    clearStrokeSettings();
+}
