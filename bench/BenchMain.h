@@ -4,8 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 
+#include <cstdio>
 
 // The main of every benchmark program: the document objects need a Qt application, and the
 // benchmarks never open a window. Programs that time OpenGL drawing keep the display when there
@@ -22,6 +24,29 @@ inline int runBenchmarks(int argc, char **argv, BenchDisplay display = BenchDisp
     registerDocumentKinds();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// The main of a program that times the canvas: it needs a display with OpenGL, and one scene,
+// built once, that every benchmark of the program reads through `current` while they run.
+template <class Scene>
+inline int runCanvasBenchmarks(int argc, char **argv, const char *program, Scene *&current)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "%s needs a display with OpenGL: run it under xvfb-run\n", program);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    registerDocumentKinds();
+    benchmark::Initialize(&argc, argv);
+    {
+        Scene shared;
+        current = &shared;
+        shared.report();
+        benchmark::RunSpecifiedBenchmarks();
+        current = nullptr;
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 // screen pixel), with glFinish; and an interval edit until the frame that shows it, the render
 // requested through a 100 ms single-shot timer as the project handler does.
 
+#include "BenchMain.h"
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
@@ -54,6 +55,8 @@ int visiblePieces(const vxGraphics &object)
 // The page, its meshes, a shown canvas and the render thread, made once for all benchmarks.
 struct Scene
 {
+    void report() const { std::fprintf(stderr, "visible stroke pieces: %d\n", pieces); }
+
     Scene()
     {
         document = DocumentData::create(QSizeF(210, 297), Dpi);
@@ -238,20 +241,5 @@ BENCHMARK(BM_EditToFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "CanvasBench needs a display with OpenGL: run it under xvfb-run\n");
-        return 0;
-    }
-    QApplication app(argc, argv);
-    registerDocumentKinds();
-    benchmark::Initialize(&argc, argv);
-    {
-        Scene shared;
-        scene = &shared;
-        std::fprintf(stderr, "visible stroke pieces: %d\n", shared.pieces);
-        benchmark::RunSpecifiedBenchmarks();
-        scene = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return runCanvasBenchmarks(argc, argv, "CanvasBench", scene);
 }

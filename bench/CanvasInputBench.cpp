@@ -4,6 +4,7 @@
 // and a drag step from the mouse event through the event filter to the validated, drawn frame
 // (glFinish), also the first step of a drag pressed while a pass runs.
 
+#include "BenchMain.h"
 #include "canvas/SelectionToolData.h"
 #include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
@@ -42,6 +43,8 @@ constexpr int Rows = 20;
 
 struct Scene
 {
+    void report() const { std::fprintf(stderr, "strokes: %d\n", strokes); }
+
     Scene()
     {
         installCanvasServices();
@@ -291,21 +294,5 @@ BENCHMARK(BM_FirstDragStepDuringPass)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr,
-                     "CanvasInputBench needs a display with OpenGL: run it under xvfb-run\n");
-        return 0;
-    }
-    QApplication app(argc, argv);
-    registerDocumentKinds();
-    benchmark::Initialize(&argc, argv);
-    {
-        Scene shared;
-        scene = &shared;
-        std::fprintf(stderr, "strokes: %d\n", shared.strokes);
-        benchmark::RunSpecifiedBenchmarks();
-        scene = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return runCanvasBenchmarks(argc, argv, "CanvasInputBench", scene);
 }
