@@ -7,13 +7,13 @@ hands are 16 x 16 with the hot spot at the centre: an open palm and a closed fis
 filled polygons and discs, anti-aliased by supersampling, black with a white outline. The PNG files
 are committed; run again after changing a drawing.
 """
-import importlib.util
 import os
+import runpy
+import types
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("icons", os.path.join(here, "make-icons.py"))
-icons = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(icons)
+# The drawing and PNG writing of make-icons.py, loaded by path (its name is not importable).
+icons = types.SimpleNamespace(**runpy.run_path(os.path.join(here, "make-icons.py"), run_name="icons"))
 
 SUPER = 4
 

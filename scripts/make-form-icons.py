@@ -7,14 +7,14 @@ arrow dropping into it; the popup menus get their submenu arrow and check mark. 
 writing are those of make-icons.py. Run again after changing a drawing; the PNG files are
 committed, so the build needs nothing of this script.
 """
-import importlib.util
 import math
 import os
+import runpy
+import types
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("make_icons", os.path.join(here, "make-icons.py"))
-icons = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(icons)
+# The drawing and PNG writing of make-icons.py, loaded by path (its name is not importable).
+icons = types.SimpleNamespace(**runpy.run_path(os.path.join(here, "make-icons.py"), run_name="make_icons"))
 
 LIGHT = (220, 223, 233)
 GREY = (106, 109, 119)

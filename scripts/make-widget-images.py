@@ -7,13 +7,13 @@ companion for high-density screens), so both show the same shapes at their own r
 Shapes are anti-aliased by 4 x 4 supersampling. The PNG files are committed; the build needs
 nothing of this script.
 """
-import importlib.util
 import os
+import runpy
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-_spec = importlib.util.spec_from_file_location("make_icons", os.path.join(HERE, "make-icons.py"))
-_icons = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(_icons)
+# The drawing and PNG writing of make-icons.py, loaded by path (its name is not importable).
+_icons = types.SimpleNamespace(**runpy.run_path(os.path.join(HERE, "make-icons.py"), run_name="make_icons"))
 png = _icons.png
 
 SUPER = 4
