@@ -97,12 +97,17 @@ void AAdvancedPropertiesForm::_selection_changed()
     // exist yet; a wrinkle curve reaches the page through curveSelected meanwhile.
     vCanvasLink *canvas = vEnvironment::instance()->canvasLink();
     const vxGraphics first = canvas ? canvas->firstSelected() : vxGraphics();
-    if (templateOf(first))
+    if (templateOf(first)) {
         _show_template_page(first);
-    else if (typeOf(first) == freeMeshType)
+    } else if (typeOf(first) == freeMeshType) {
+        // The mesh becomes the object of the page, so that its form-mask box acts on it.
+        current = first;
         _show_form_page(first);
-    else
+    } else {
+        // Nothing on the page edits an object now; a held handle would only keep it alive.
+        current.reset();
         _show_empty_page();
+    }
 }
 
 void AAdvancedPropertiesForm::_curve_selected(TGraphicsBase curve)
@@ -246,9 +251,11 @@ void AAdvancedPropertiesForm::_update_template_controls(TGraphicsBase object)
         ui->strokesMask->setChecked(t->dynamicProperty("__strokes_mask").toBool());
 }
 
-void AAdvancedPropertiesForm::_update_form_controls(TGraphicsBase)
+void AAdvancedPropertiesForm::_update_form_controls(TGraphicsBase mesh)
 {
     updating = true;
+    if (typeOf(mesh) == freeMeshType)
+        ui->formMask->setChecked(mesh->dynamicProperty("__form_mask").toBool());
     const bool held = meshOfWrinkle(wrinkle) != nullptr;
     for (QWidget *w :
          {ui->wrinkleShiftA, ui->wrinkleSmoothA, ui->wrinkleShiftB, ui->wrinkleSmoothB})

@@ -43,7 +43,7 @@ public slots:
     void _tmpl_int_value_changed(int);
     void _tmpl_double_value_changed(double);
     void _update_template_controls(TGraphicsBase t);
-    void _update_form_controls(TGraphicsBase m);
+    void _update_form_controls(TGraphicsBase mesh);
     void on_strokesMask_clicked(bool checked);
     void on_formMask_clicked(bool checked);
 

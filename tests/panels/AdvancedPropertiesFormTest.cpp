@@ -422,4 +422,26 @@ TEST(AdvancedPage, EditedWrinkleRecordIsWrittenAloneAndInactiveAtZero)
     EXPECT_TRUE(a.active);
 }
 
+// A selected mesh is the object of the form page: its mask box acts on it and shows its state,
+// and an empty selection leaves the page holding nothing.
+TEST(AdvancedPage, SelectedMeshIsTheObjectOfTheFormPage)
+{
+    PageFixture f;
+    const vxGraphics first = FreeMeshData::create();
+    const vxGraphics second = FreeMeshData::create();
+    QCheckBox *formMask = f.widget<QCheckBox>("formMask");
+    f.select(first);
+    EXPECT_EQ(f.page.currentObject(), first);
+    QTest::mouseClick(formMask, Qt::LeftButton, {}, QPoint(6, formMask->height() / 2));
+    EXPECT_TRUE(first->dynamicProperty("__form_mask").toBool());
+    f.select(second);
+    EXPECT_FALSE(formMask->isChecked());
+    f.select(first);
+    EXPECT_TRUE(formMask->isChecked());
+    f.select(vxGraphics());
+    EXPECT_FALSE(f.page.currentObject());
+    first->dispose();
+    second->dispose();
+}
+
 } // namespace
