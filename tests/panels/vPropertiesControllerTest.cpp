@@ -8,6 +8,8 @@
 #include "strokes/StrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
 
+#include <QDomDocument>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -361,6 +363,35 @@ TEST(PropertiesController, MovedCodeDoesNotCaptureALaterTemplate)
     ASSERT_TRUE(controller.collectValueSets(tree.section, 0x2010000, codes, objects));
     EXPECT_EQ(codes.size(), 3);
     EXPECT_EQ(objects.uniqueKeys().size(), 3);
+}
+
+// Values as a damaged file leaves them after reading: huge but finite, so the reader keeps them.
+// Run under UBSan (float-cast-overflow included) this shows that no double reaches an integer.
+TEST(PropertiesController, TemplatesReadFromADamagedFileAreGrouped)
+{
+    Tree tree;
+    const char *const attributes[] = {
+        "multiplier=\"1e300\" base_width=\"-1e300\" null_tails_count=\"1e300\"",
+        "black_max_len=\"1e300\" white_max_len=\"-1e308\" bsrf_rise=\"1e300\" "
+        "bsrf_random=\"-1e300\" uplimit=\"2147483647\" downlimit=\"-2147483648\"",
+        "angle=\"1e300\" interval=\"1e300\" dispersion=\"-1e300\" color_mode=\"2\" "
+        "color=\"4294967295\" white_down_limit=\"2147483647\"",
+    };
+    for (const char *text : attributes) {
+        const vxGraphics templ = makeTemplate();
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(QStringLiteral("<LinearStrokesTmpl %1/>").arg(text)));
+        ASSERT_TRUE(templ->readXml(doc.documentElement(), nullptr));
+        add(tree.strokes, templ);
+    }
+    vPropertiesController controller;
+    for (quint32 group : groupCodes) {
+        QList<qint64> codes;
+        QMultiMap<qint64, TGraphicsBase> objects;
+        EXPECT_TRUE(controller.collectValueSets(tree.section, group, codes, objects))
+            << std::hex << group;
+        EXPECT_EQ(objects.size(), 3) << std::hex << group;
+    }
 }
 
 } // namespace
