@@ -49,6 +49,15 @@ int shownPercent(double value)
     return int(std::trunc(std::min(value, 100.0)));
 }
 
+// Stores what a widget shows into the template when it differs from what the page put there.
+template <class Field, class Shown> bool storeWhenChanged(Field &field, Shown now, Shown before)
+{
+    if (now == before)
+        return false;
+    field = Field(now);
+    return true;
+}
+
 void announceEdit()
 {
     vEnvironment *hub = vEnvironment::instance();
@@ -141,46 +150,27 @@ void AAdvancedPropertiesForm::_accept_templates_changes()
     StrokesTemplateData *t = templateOf(current);
     if (!t || updating)
         return;
-    // Each value is written only when its widget no longer shows what the fill put there.
-    bool everything = false;
-    bool continuity = false;
-    bool base = false;
-    if (ui->crossEdgesEnbl->isChecked() != shown.crossEdges) {
-        t->is_edge = ui->crossEdgesEnbl->isChecked();
-        everything = true;
-    }
-    if (ui->isLocal->isChecked() != shown.local) {
-        t->edge_global = !ui->isLocal->isChecked();
-        continuity = true;
-    }
-    if (ui->crossedStrokesEnbl->isChecked() != shown.crossedStrokes) {
-        t->edged_strokes = ui->crossedStrokesEnbl->isChecked();
-        everything = true;
-    }
-    if (ui->crossedDirecrion->currentIndex() != shown.direction) {
-        t->crossed_dir = ui->crossedDirecrion->currentIndex();
-        everything = true;
-    }
-    if (ui->lengthBlack->value() != shown.lengthBlack) {
-        t->length_black = ui->lengthBlack->value();
-        everything = true;
-    }
-    if (ui->lengthWhite->value() != shown.lengthWhite) {
-        t->length_white = ui->lengthWhite->value();
-        everything = true;
-    }
-    if (ui->wrinklesEnbl->isChecked() != shown.wrinkles) {
-        t->wrinkles_enbl = ui->wrinklesEnbl->isChecked();
-        base = true;
-    }
-    if (!everything && !continuity && !base)
-        return;
-    if (everything || base) {
-        // Level 47 raises the base-curve flag too, so the base curves are made again either way.
+    // Each value is written only when its widget no longer shows what the fill put there. Every
+    // pass reads these values but the local switch, which only the continuity pass reads; level
+    // 47 raises the base-curve flag too, so the base curves are made again for the wrinkles.
+    bool regenerate = false;
+    regenerate |= storeWhenChanged(t->is_edge, ui->crossEdgesEnbl->isChecked(), shown.crossEdges);
+    regenerate |= storeWhenChanged(t->edged_strokes, ui->crossedStrokesEnbl->isChecked(),
+                                   shown.crossedStrokes);
+    regenerate |=
+        storeWhenChanged(t->crossed_dir, ui->crossedDirecrion->currentIndex(), shown.direction);
+    regenerate |= storeWhenChanged(t->length_black, ui->lengthBlack->value(), shown.lengthBlack);
+    regenerate |= storeWhenChanged(t->length_white, ui->lengthWhite->value(), shown.lengthWhite);
+    regenerate |= storeWhenChanged(t->wrinkles_enbl, ui->wrinklesEnbl->isChecked(), shown.wrinkles);
+    const bool global = !ui->isLocal->isChecked();
+    const bool continuity = storeWhenChanged(t->edge_global, global, !shown.local);
+    if (regenerate) {
         t->invalidate(Invalidation::EverythingLevel);
-    } else {
+    } else if (continuity) {
         t->continuityDirty = true;
         t->markChanged();
+    } else {
+        return;
     }
     _update_template_controls(current);
     announceEdit();

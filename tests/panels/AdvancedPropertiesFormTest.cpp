@@ -39,6 +39,21 @@ StrokesTemplateData *t(const vxGraphics &handle)
     return StrokesTemplateData::fromHandle(handle);
 }
 
+// A click where a user clicks a check box: on its indicator.
+void clickCheckBox(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// Typing a new value over the old one and confirming it with Return.
+void typeInto(QAbstractSpinBox *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
 void clearFlags(StrokesTemplateData *templ)
 {
     templ->baseDirty = templ->basreliefDirty = templ->continuityDirty = templ->thicknessDirty =
@@ -151,16 +166,9 @@ TEST(AdvancedPage, UserEditsWriteOnlyTheirOwnValueWithoutUndo)
 {
     PageFixture f;
     StrokesTemplateData *d = t(f.templ);
-    const auto clickBox = [&f](const char *name) {
-        QCheckBox *box = f.widget<QCheckBox>(name);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    };
+    const auto clickBox = [&f](const char *name) { clickCheckBox(f.widget<QCheckBox>(name)); };
     const auto typeLength = [&f](const char *name, const char *text) {
-        QSpinBox *box = f.widget<QSpinBox>(name);
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, QString::fromLatin1(text).remove('%'));
-        QTest::keyClick(box, Qt::Key_Return);
+        typeInto(f.widget<QSpinBox>(name), QString::fromLatin1(text));
     };
     struct Stored
     {
@@ -253,7 +261,7 @@ TEST(AdvancedPage, LocalSwitchRaisesOnlyTheContinuityFlag)
     f.select(f.templ);
     clearFlags(d);
     QCheckBox *local = f.widget<QCheckBox>("isLocal");
-    QTest::mouseClick(local, Qt::LeftButton, {}, QPoint(6, local->height() / 2));
+    clickCheckBox(local);
     EXPECT_FALSE(d->edge_global);
     EXPECT_DOUBLE_EQ(d->length_black, 40.7);
     Invalidation::DirtyFlags expected;
@@ -302,7 +310,7 @@ TEST(AdvancedPage, DamagedLengthsAndDirectionShowWithoutBecomingWrites)
         EXPECT_EQ(f.widget<QSpinBox>("lengthBlack")->value(), c.shown) << c.stored;
         EXPECT_EQ(f.widget<QSpinBox>("lengthWhite")->value(), c.shown) << c.stored;
         QCheckBox *box = f.widget<QCheckBox>("wrinklesEnbl");
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        clickCheckBox(box);
         EXPECT_EQ(d->crossed_dir, 9);
         if (std::isnan(c.stored))
             EXPECT_TRUE(std::isnan(d->length_black));
@@ -318,7 +326,7 @@ TEST(AdvancedPage, StrokesAndFormMaskSwitches)
     clearFlags(t(f.templ));
     QSignalSpy render(f.hub, SIGNAL(startRender()));
     QCheckBox *strokesMask = f.widget<QCheckBox>("strokesMask");
-    QTest::mouseClick(strokesMask, Qt::LeftButton, {}, QPoint(6, strokesMask->height() / 2));
+    clickCheckBox(strokesMask);
     EXPECT_TRUE(t(f.templ)->dynamicProperty("__strokes_mask").toBool());
     EXPECT_TRUE(t(f.templ)->needsRender());
     EXPECT_EQ(render.count(), 1);
@@ -329,7 +337,7 @@ TEST(AdvancedPage, StrokesAndFormMaskSwitches)
     FreeMeshData::fromHandle(mesh)->addWrinkle(curve);
     emit f.hub->curveSelected(curve);
     QCheckBox *formMask = f.widget<QCheckBox>("formMask");
-    QTest::mouseClick(formMask, Qt::LeftButton, {}, QPoint(6, formMask->height() / 2));
+    clickCheckBox(formMask);
     EXPECT_TRUE(mesh->dynamicProperty("__form_mask").toBool());
     EXPECT_EQ(render.count(), 2);
     mesh->dispose();
@@ -398,12 +406,8 @@ TEST(AdvancedPage, EditedWrinkleRecordIsWrittenAloneAndInactiveAtZero)
     QSignalSpy render(f.hub, SIGNAL(startRender()));
     QDoubleSpinBox *shift = f.widget<QDoubleSpinBox>("wrinkleShiftA");
     QDoubleSpinBox *smooth = f.widget<QDoubleSpinBox>("wrinkleSmoothA");
-    for (QDoubleSpinBox *box : {shift, smooth}) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, QStringLiteral("0"));
-        QTest::keyClick(box, Qt::Key_Return);
-    }
+    for (QDoubleSpinBox *box : {shift, smooth})
+        typeInto(box, QStringLiteral("0"));
     WrinkleSettings a;
     ASSERT_TRUE(WrinkleSettings::fromXml(a, f.curve->property(1001, QVariant()).toString()));
     EXPECT_EQ(a.shift, 0.0);
@@ -413,10 +417,7 @@ TEST(AdvancedPage, EditedWrinkleRecordIsWrittenAloneAndInactiveAtZero)
     EXPECT_TRUE(t(f.meshTemplate)->needsRender());
     EXPECT_EQ(render.count(), 2); // one per accepted box
 
-    shift->setFocus();
-    shift->selectAll();
-    QTest::keyClicks(shift, QStringLiteral("1.5"));
-    QTest::keyClick(shift, Qt::Key_Return);
+    typeInto(shift, QStringLiteral("1.5"));
     ASSERT_TRUE(WrinkleSettings::fromXml(a, f.curve->property(1001, QVariant()).toString()));
     EXPECT_EQ(a.shift, 1.5);
     EXPECT_TRUE(a.active);
@@ -432,7 +433,7 @@ TEST(AdvancedPage, SelectedMeshIsTheObjectOfTheFormPage)
     QCheckBox *formMask = f.widget<QCheckBox>("formMask");
     f.select(first);
     EXPECT_EQ(f.page.currentObject(), first);
-    QTest::mouseClick(formMask, Qt::LeftButton, {}, QPoint(6, formMask->height() / 2));
+    clickCheckBox(formMask);
     EXPECT_TRUE(first->dynamicProperty("__form_mask").toBool());
     f.select(second);
     EXPECT_FALSE(formMask->isChecked());
