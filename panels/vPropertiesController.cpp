@@ -58,15 +58,9 @@ void PropertyValueKey::addDouble(double value)
     add(bits);
 }
 
-bool operator==(const PropertyValueKey &a, const PropertyValueKey &b)
-{
-    return a.count == b.count &&
-           std::memcmp(a.words, b.words, sizeof(quint64) * size_t(a.count)) == 0;
-}
-
 uint qHash(const PropertyValueKey &key, uint seed)
 {
-    return qHashBits(key.words, sizeof(quint64) * size_t(key.count), seed);
+    return qHashBits(key.words.constData(), sizeof(quint64) * size_t(key.words.size()), seed);
 }
 
 std::unique_ptr<PropertiesControl> PropertiesControl::forGroup(quint32 groupCode)

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <memory>
 
@@ -16,17 +17,15 @@ class QWidget;
 // their keys are equal.
 struct PropertyValueKey
 {
-    static constexpr int capacity = 16;
-    quint64 words[capacity] = {};
-    int count = 0;
+    // Kinds with many parameters spill to the heap; the usual groups stay inline.
+    QVarLengthArray<quint64, 16> words;
 
-    void add(quint64 word)
-    {
-        if (count < capacity)
-            words[count++] = word;
-    }
+    void add(quint64 word) { words.append(word); }
     void addDouble(double value);
-    friend bool operator==(const PropertyValueKey &a, const PropertyValueKey &b);
+    friend bool operator==(const PropertyValueKey &a, const PropertyValueKey &b)
+    {
+        return a.words == b.words;
+    }
 };
 uint qHash(const PropertyValueKey &key, uint seed = 0);
 

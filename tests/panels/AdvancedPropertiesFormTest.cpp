@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
@@ -443,6 +444,57 @@ TEST(AdvancedPage, SelectedMeshIsTheObjectOfTheFormPage)
     EXPECT_FALSE(f.page.currentObject());
     first->dispose();
     second->dispose();
+}
+
+// What the main window's dock receives: the form as the designer file builds it.
+TEST(AdvancedPage, FormAsBuilt)
+{
+    AAdvancedPropertiesForm page(nullptr);
+    EXPECT_EQ(page.objectName(), QStringLiteral("AdvancedPropertiesForm"));
+    EXPECT_EQ(page.windowTitle(), QStringLiteral("Form"));
+    EXPECT_EQ(page.size(), QSize(335, 458));
+    EXPECT_EQ(page.currentPage(), AAdvancedPropertiesForm::TemplatePage);
+    const auto items = [&page](const char *name) {
+        QStringList texts;
+        const QComboBox *box = page.findChild<QComboBox *>(QString::fromLatin1(name));
+        for (int i = 0; box && i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items("crossedDirecrion"), (QStringList{"Auto", "Horizontal", "CW", "CCW"}));
+    EXPECT_EQ(items("quality"), (QStringList{"Normal", "Medium", "High", "Highest"}));
+    EXPECT_EQ(page.findChild<QComboBox *>("crossedDirecrion")->currentIndex(), 0);
+    const struct
+    {
+        const char *name;
+        double minimum, maximum, value;
+        const char *suffix;
+    } boxes[] = {
+        {"lengthBlack", 0, 100, 40, "%"},      {"lengthWhite", 0, 100, 20, "%"},
+        {"wrinkleShiftA", -100, 100, 0, "mm"}, {"wrinkleShiftB", -100, 100, 0, "mm"},
+        {"wrinkleSmoothA", 0, 99.99, 0, "mm"}, {"wrinkleSmoothB", 0, 99.99, 0, "mm"},
+    };
+    for (const auto &b : boxes) {
+        const QString name = QString::fromLatin1(b.name);
+        if (const QSpinBox *box = page.findChild<QSpinBox *>(name)) {
+            EXPECT_EQ(box->minimum(), b.minimum) << b.name;
+            EXPECT_EQ(box->maximum(), b.maximum) << b.name;
+            EXPECT_EQ(box->value(), b.value) << b.name;
+            EXPECT_EQ(box->suffix(), QString::fromLatin1(b.suffix)) << b.name;
+        } else if (const QDoubleSpinBox *box = page.findChild<QDoubleSpinBox *>(name)) {
+            EXPECT_EQ(box->minimum(), b.minimum) << b.name;
+            EXPECT_EQ(box->maximum(), b.maximum) << b.name;
+            EXPECT_EQ(box->value(), b.value) << b.name;
+            EXPECT_EQ(box->suffix(), QString::fromLatin1(b.suffix)) << b.name;
+        } else {
+            ADD_FAILURE() << "no spin box " << b.name;
+        }
+    }
+    const QSlider *mode = page.findChild<QSlider *>("mode");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->maximum(), 5);
+    EXPECT_EQ(mode->maximumWidth(), 80);
+    EXPECT_EQ(mode->toolTip(), QStringLiteral("Z Order"));
 }
 
 } // namespace

@@ -394,4 +394,18 @@ TEST(PropertiesController, TemplatesReadFromADamagedFileAreGrouped)
     }
 }
 
+// Template kinds with many parameters make long keys: every word still counts.
+TEST(PropertiesController, LongValueKeysCompareEveryWord)
+{
+    PropertyValueKey a, b;
+    for (int i = 0; i < 40; ++i) {
+        a.addDouble(i);
+        b.addDouble(i == 37 ? 37.5 : i);
+    }
+    EXPECT_FALSE(a == b);
+    PropertyValueKey c = a;
+    EXPECT_TRUE(a == c);
+    EXPECT_EQ(qHash(a), qHash(c));
+}
+
 } // namespace
