@@ -11,6 +11,7 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/vEnvironment.h"
+#include "panels/AAdvancedPropertiesForm.h"
 #include "panels/CanvasToolServices.h"
 #include "presets/PresetKinds.h"
 #include "presets/PresetsPackageData.h"
@@ -345,7 +346,7 @@ void MainWindow::buildDocks()
                                 sidesAndBottom, Qt::RightDockWidgetArea);
     previewDock->hide();
 
-    advancedForm = new QWidget(canvas);
+    advancedForm = new AAdvancedPropertiesForm(canvas);
     advancedDock = makePanelDock(tr("Advanced"), QStringLiteral("AdvancedProperties"),
                                  advancedForm, sidesAndBottom, Qt::RightDockWidgetArea);
 }

@@ -5,6 +5,7 @@
 #include "app/ToolbarForm.h"
 #include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
+#include "panels/AAdvancedPropertiesForm.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
@@ -273,6 +274,8 @@ TEST_F(MainWindowFixture, DocksFollowTheirTable)
             EXPECT_GT(each->maximumWidth(), 220);
         }
     }
+    EXPECT_NE(qobject_cast<AAdvancedPropertiesForm *>(dock("AdvancedProperties")->widget()),
+              nullptr);
     // The panels are put into their docks only when the workspace shows.
     EXPECT_EQ(dock("properties")->widget(), nullptr);
     EXPECT_EQ(dock("layers")->widget(), nullptr);
