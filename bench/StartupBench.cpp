@@ -90,18 +90,17 @@ struct Xlib
         if (!library)
             return false;
         const auto bind = [library](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                dlsym(library, name));
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
             return function != nullptr;
         };
-        const bool all =
-            bind(openDisplay, "XOpenDisplay") && bind(closeDisplay, "XCloseDisplay") &&
-            bind(defaultRoot, "XDefaultRootWindow") && bind(queryTree, "XQueryTree") &&
-            bind(fetchName, "XFetchName") && bind(free, "XFree") &&
-            bind(getImage, "XGetImage") && bind(getPixel, "XGetPixel") &&
-            bind(internAtom, "XInternAtom") && bind(sendEvent, "XSendEvent") &&
-            bind(flush, "XFlush") && bind(sync, "XSync") &&
-            bind(setErrorHandler, "XSetErrorHandler");
+        const bool all = bind(openDisplay, "XOpenDisplay") && bind(closeDisplay, "XCloseDisplay") &&
+                         bind(defaultRoot, "XDefaultRootWindow") && bind(queryTree, "XQueryTree") &&
+                         bind(fetchName, "XFetchName") && bind(free, "XFree") &&
+                         bind(getImage, "XGetImage") && bind(getPixel, "XGetPixel") &&
+                         bind(internAtom, "XInternAtom") && bind(sendEvent, "XSendEvent") &&
+                         bind(flush, "XFlush") && bind(sync, "XSync") &&
+                         bind(setErrorHandler, "XSetErrorHandler");
         if (!all)
             return false;
         // A window that is not viewable yet answers XGetImage with an error: it is polled again.
@@ -249,11 +248,9 @@ QString makePresetsFile(QTemporaryDir &dir, int count)
     vxGraphics package;
     PresetsPackageData::create(package);
     for (int i = 0; i < count; ++i) {
-        const vxGraphics group =
-            GraphicsGroupData::create({LinearStrokesTemplateData::create()});
+        const vxGraphics group = GraphicsGroupData::create({LinearStrokesTemplateData::create()});
         group.as<GraphicsGroupData>()->setChildrenParent(group);
-        package.as<GraphicsBaseData>()->appendChild(
-            PresetTemplateData::createFromTemplates(group));
+        package.as<GraphicsBaseData>()->appendChild(PresetTemplateData::createFromTemplates(group));
         group->dispose();
     }
     const QString file = dir.filePath(QStringLiteral("presets.xml"));
@@ -293,8 +290,10 @@ void BM_StartToFirstFrame_EmptySettings(benchmark::State &state)
 {
     timeStart(state, QString());
 }
-BENCHMARK(BM_StartToFirstFrame_EmptySettings)->UseManualTime()->Iterations(5)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame_EmptySettings)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstFrame_200Presets(benchmark::State &state)
 {
@@ -306,8 +305,10 @@ void BM_StartToFirstFrame_200Presets(benchmark::State &state)
     }
     timeStart(state, presets);
 }
-BENCHMARK(BM_StartToFirstFrame_200Presets)->UseManualTime()->Iterations(5)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame_200Presets)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CloseToExit(benchmark::State &state)
 {

@@ -2,15 +2,16 @@
 
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "app/TessarinApp.h"
 #include "app/ToolbarForm.h"
 #include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
-#include "panels/AAdvancedPropertiesForm.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/LrSectionData.h"
 #include "model/vEnvironment.h"
+#include "panels/AAdvancedPropertiesForm.h"
 #include "presets/PresetsPackageData.h"
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
@@ -26,12 +27,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
+#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <sys/stat.h>
 
@@ -144,8 +149,8 @@ TEST_F(MainWindowFixture, EmptySettingsStartOnTheWelcomePageWithTheWorkMenusDisa
     for (QDockWidget *each : window->findChildren<QDockWidget *>())
         EXPECT_FALSE(each->isVisible()) << each->windowTitle().toStdString();
 
-    const QStringList disabledMenus = {"Edit", "Tools", "View", "Strokes", "Mask", "Forms",
-                                       "Actions"};
+    const QStringList disabledMenus = {"Edit", "Tools", "View",   "Strokes",
+                                       "Mask", "Forms", "Actions"};
     for (QAction *entry : window->menuBar()->actions()) {
         const QString title = entry->text();
         EXPECT_EQ(entry->isEnabled(), !disabledMenus.contains(title)) << title.toStdString();
@@ -161,8 +166,9 @@ TEST_F(MainWindowFixture, FirstStartWritesTheWindowKeysAndTheNextStartRestoresTh
 {
     start();
     ASSERT_TRUE(configParserAvailable());
-    const QStringList keys = {"__geo_data", "__state_data", "show_preview", "show_history",
-                              "show_advanced", "001", "002", "003", "004"};
+    const QStringList keys = {"__geo_data",   "__state_data",  "show_preview",
+                              "show_history", "show_advanced", "001",
+                              "002",          "003",           "004"};
     const QStringList values = readByConfigParser(keys).split(QLatin1Char(' '));
     ASSERT_EQ(values.size(), keys.size()) << values.join(' ').toStdString();
     // The hexadecimal texts begin with Qt's magic numbers of a geometry and of a dock state.
@@ -179,8 +185,7 @@ TEST_F(MainWindowFixture, FirstStartWritesTheWindowKeysAndTheNextStartRestoresTh
     const QString saved = store.value("__geo_data").toString();
     start();
     EXPECT_EQ(window->size(), QSize(900, 700));
-    EXPECT_EQ(QSettings("tessarin_config", "project_config").value("__geo_data").toString(),
-              saved);
+    EXPECT_EQ(QSettings("tessarin_config", "project_config").value("__geo_data").toString(), saved);
 }
 
 TEST_F(MainWindowFixture, DamagedSettingsGiveTheDefaults)
@@ -410,17 +415,34 @@ TEST_F(MainWindowFixture, ValidateActionsByPageAndSelection)
     }
     view->setDocument(document);
 
-    const char *const watched[] = {
-        "actionGroup",         "actionUngroup",       "actionDuplicate",
-        "actionNew_strokes",   "actionPin_To_Form",   "actionLocal",
-        "actionSave_Image",    "actionClone_Strokes", "actionConvert_to_Handmade",
-        "actionSend_Backward", "actionSend_to_Back",  "actionBring_Forward",
-        "actionBring_to_Front", "actionTransform",    "actionDelete",
-        "actionApply_to_files", "actionIndexed_Color", "actionFusion_Of_Templates",
-        "actionFrame_Control", "actionSelect_All",    "actionSave",
-        "actionPaste",         "actionClone_to_Form", "actionTransform_Image",
-        "menuArrange",         "menuSource_Image",    "menuMask_2",
-        "menuEdit"};
+    const char *const watched[] = {"actionGroup",
+                                   "actionUngroup",
+                                   "actionDuplicate",
+                                   "actionNew_strokes",
+                                   "actionPin_To_Form",
+                                   "actionLocal",
+                                   "actionSave_Image",
+                                   "actionClone_Strokes",
+                                   "actionConvert_to_Handmade",
+                                   "actionSend_Backward",
+                                   "actionSend_to_Back",
+                                   "actionBring_Forward",
+                                   "actionBring_to_Front",
+                                   "actionTransform",
+                                   "actionDelete",
+                                   "actionApply_to_files",
+                                   "actionIndexed_Color",
+                                   "actionFusion_Of_Templates",
+                                   "actionFrame_Control",
+                                   "actionSelect_All",
+                                   "actionSave",
+                                   "actionPaste",
+                                   "actionClone_to_Form",
+                                   "actionTransform_Image",
+                                   "menuArrange",
+                                   "menuSource_Image",
+                                   "menuMask_2",
+                                   "menuEdit"};
     const auto enabledSet = [&] {
         QStringList names;
         for (const char *name : watched) {
@@ -447,23 +469,35 @@ TEST_F(MainWindowFixture, ValidateActionsByPageAndSelection)
         {"welcome, nothing", false, {}, "Pin_To_Form Local"},
         {"welcome, strokes group", false, {strokes}, "Pin_To_Form Local"},
         {"workspace, nothing", true, {}, "Select_All Save menuEdit"},
-        {"workspace, section first child", true, {section},
+        {"workspace, section first child",
+         true,
+         {section},
          "Group Ungroup Duplicate Local Save_Image Bring_Forward Bring_to_Front Transform Delete "
          "Fusion_Of_Templates Frame_Control Select_All Save menuArrange menuMask_2 menuEdit"},
-        {"workspace, strokes group in the middle", true, {strokes},
+        {"workspace, strokes group in the middle",
+         true,
+         {strokes},
          "Group Duplicate New_strokes Pin_To_Form Local Send_Backward Send_to_Back "
          "Bring_Forward Bring_to_Front Transform Delete Apply_to_files Indexed_Color "
          "Frame_Control Select_All Save menuArrange menuMask_2 menuEdit"},
-        {"workspace, free mesh last child", true, {mesh},
+        {"workspace, free mesh last child",
+         true,
+         {mesh},
          "Group Duplicate New_strokes Pin_To_Form Local Send_Backward Send_to_Back Transform "
          "Delete Apply_to_files Indexed_Color Frame_Control Select_All Save menuArrange "
          "menuMask_2 menuEdit"},
-        {"workspace, template only child", true, {templ},
+        {"workspace, template only child",
+         true,
+         {templ},
          "Duplicate Clone_Strokes Convert_to_Handmade Transform Delete Frame_Control Select_All "
          "Save menuArrange menuSource_Image menuMask_2 menuEdit"},
-        {"workspace, section and strokes group", true, {section, strokes},
+        {"workspace, section and strokes group",
+         true,
+         {section, strokes},
          "Group Transform Delete Select_All Save menuMask_2 menuEdit"},
-        {"workspace, strokes group and template", true, {strokes, templ},
+        {"workspace, strokes group and template",
+         true,
+         {strokes, templ},
          "Transform Delete Select_All Save menuMask_2 menuEdit"},
     };
     for (const Case &test : cases) {
@@ -516,10 +550,8 @@ TEST_F(MainWindowFixture, PresetsFileThatCannotBeReadGivesOneWarningAndAnEmptyPa
         int warningCount;
     };
     const Case cases[] = {
-        {"invalid XML", broken, 1},
-        {"a folder", dir.path(), 1},
-        {"a FIFO", fifo, 1},
-        {"missing", dir.filePath(QStringLiteral("none.xml")), 0},
+        {"invalid XML", broken, 1}, {"a folder", dir.path(), 1},
+        {"a FIFO", fifo, 1},        {"missing", dir.filePath(QStringLiteral("none.xml")), 0},
         {"unnamed", QString(), 0},
     };
     for (const Case &test : cases) {
@@ -597,3 +629,92 @@ TEST_F(MainWindowFixture, DestroyingTheWindowStopsTheRenderThreadFirst)
 }
 
 } // namespace
+
+// -------------------------------------------------------------------------------------------
+// The application's look and process defaults
+
+namespace {
+
+QStringList recordedMessages;
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    recordedMessages << text;
+}
+
+} // namespace
+
+TEST(ApplicationLook, DarkPaletteFusionAndAStyleSheetQtCanParse)
+{
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    const QPalette previousPalette = application->palette();
+    const QString previousSheet = application->styleSheet();
+    const QString previousStyle = application->style()->objectName();
+
+    recordedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    applyApplicationLook(*application);
+    // Parsing happens when a widget is polished with the sheet.
+    QToolTip::showText(QPoint(10, 10), QStringLiteral("tip"));
+    QWidget probe;
+    QPushButton button(QStringLiteral("b"), &probe);
+    button.setEnabled(false);
+    probe.ensurePolished();
+    button.ensurePolished();
+    qInstallMessageHandler(previous);
+    QToolTip::hideText();
+
+    const QPalette palette = application->palette();
+    struct Role
+    {
+        QPalette::ColorRole role;
+        QColor colour;
+    };
+    const Role roles[] = {
+        {QPalette::Window, QColor(67, 70, 80)},
+        {QPalette::WindowText, Qt::white},
+        {QPalette::Base, QColor(25, 25, 25)},
+        {QPalette::AlternateBase, QColor(67, 70, 80)},
+        {QPalette::ToolTipBase, Qt::white},
+        {QPalette::ToolTipText, Qt::white},
+        {QPalette::Text, Qt::white},
+        {QPalette::Button, QColor(67, 70, 80)},
+        {QPalette::ButtonText, Qt::white},
+        {QPalette::BrightText, Qt::red},
+        {QPalette::Link, QColor(42, 130, 218)},
+        {QPalette::Highlight, QColor(42, 130, 218)},
+        {QPalette::HighlightedText, Qt::black},
+    };
+    for (const Role &role : roles) {
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            EXPECT_EQ(palette.color(group, role.role), role.colour) << role.role << ' ' << group;
+    }
+    EXPECT_TRUE(application->styleSheet().startsWith(
+        QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da;")));
+    for (const QString &message : recordedMessages)
+        EXPECT_FALSE(message.contains(QLatin1String("Could not parse"))) << message.toStdString();
+
+    // With a style sheet the application's style is a proxy over the one set.
+    application->setStyleSheet(previousSheet);
+    EXPECT_EQ(application->style()->objectName(), QStringLiteral("fusion"));
+    application->setStyle(previousStyle);
+    application->setPalette(previousPalette);
+}
+
+TEST(ApplicationLook, ProcessDefaultsAskForMultisampledOpenGLWithoutAVersion)
+{
+    const QSurfaceFormat previousFormat = QSurfaceFormat::defaultFormat();
+    const QLocale previousLocale;
+    setProcessDefaults();
+    const QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    EXPECT_EQ(format.renderableType(), QSurfaceFormat::OpenGL);
+    EXPECT_EQ(format.profile(), QSurfaceFormat::CoreProfile);
+    EXPECT_EQ(format.samples(), 7);
+    EXPECT_EQ(format.version(), QSurfaceFormat().version());
+    EXPECT_EQ(QLocale().name(), QStringLiteral("en_US"));
+    EXPECT_EQ(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1,234.5"));
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_UseHighDpiPixmaps));
+    QSurfaceFormat::setDefaultFormat(previousFormat);
+    QLocale::setDefault(previousLocale);
+}

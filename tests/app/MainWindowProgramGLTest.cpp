@@ -21,8 +21,9 @@
 namespace {
 
 // The X client: Python's ctypes over Xlib, so that nothing of Qt stands between the test and the
-// window. Arguments: window name, the program's process id, sample point (negative coordinates count from the right and
-// bottom edges; "-" skips the paint check), expected colour "rrggbb", timeout in seconds.
+// window. Arguments: window name, the program's process id, sample point (negative coordinates
+// count from the right and bottom edges; "-" skips the paint check), expected colour "rrggbb",
+// timeout in seconds.
 const char *const WindowProbe = R"PY(
 import ctypes, ctypes.util, re, subprocess, sys, time
 name, pid, px, py, colour = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
@@ -146,8 +147,14 @@ struct ProgramFixture : ::testing::Test
         QDir().mkpath(config);
     }
 
-    QString uiStoreFile() const { return config + QStringLiteral("/tessarin_config/project_config.conf"); }
-    QString organisationStoreFile() const { return config + QStringLiteral("/tessarin_config.conf"); }
+    QString uiStoreFile() const
+    {
+        return config + QStringLiteral("/tessarin_config/project_config.conf");
+    }
+    QString organisationStoreFile() const
+    {
+        return config + QStringLiteral("/tessarin_config.conf");
+    }
 
     // Starts the program, probes its window and closes it; the program must end by itself.
     ProgramRun run(const QStringList &arguments, const QString &windowName, const char *colour,
@@ -158,7 +165,8 @@ struct ProgramFixture : ::testing::Test
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"),
+                           home.filePath(QStringLiteral("cache")));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(home.path());
@@ -182,7 +190,8 @@ struct ProgramFixture : ::testing::Test
         result.exited = program.waitForFinished(result.probed ? 3000 : 100);
         if (result.exited) {
             result.closeMs = closing.elapsed();
-            result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+            result.exitCode =
+                program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
         } else {
             program.kill();
             program.waitForFinished(10000);
@@ -250,7 +259,8 @@ TEST_F(ProgramFixture, ProjectOnTheCommandLineOpensTheWorkspace)
             ASSERT_TRUE(sentinel.open(QIODevice::WriteOnly | QIODevice::Truncate));
             sentinel.write("[General]\nsentinel=kept\n");
         }
-        const ProgramRun result = run(test.arguments, QStringLiteral("Tessarin 2- a.kvrx"), nullptr);
+        const ProgramRun result =
+            run(test.arguments, QStringLiteral("Tessarin 2- a.kvrx"), nullptr);
         expectCleanClose(result);
         const QStringList organisation = readIni(organisationStoreFile());
         EXPECT_EQ(organisation.contains(QStringLiteral("sentinel=kept")), !test.reset)
@@ -270,9 +280,8 @@ TEST_F(ProgramFixture, BadCommandLinesStayOnTheWelcomePage)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<Project/>");
     }
-    for (const QString &argument :
-         {home.filePath(QStringLiteral("missing.kvrx")), folder, fifo, unknown,
-          QStringLiteral("--reset_settings")}) {
+    for (const QString &argument : {home.filePath(QStringLiteral("missing.kvrx")), folder, fifo,
+                                    unknown, QStringLiteral("--reset_settings")}) {
         SCOPED_TRACE(argument.toStdString());
         expectCleanClose(run({argument}, QStringLiteral("Pellarin"), WelcomeColour));
     }
