@@ -14,6 +14,8 @@
 #include "panels/AAdvancedPropertiesForm.h"
 #include "presets/PresetsPackageData.h"
 #include "project/vProjectHandler.h"
+#include "qmlbridge/QtQuick2ApplicationViewer.h"
+#include "qmlbridge/vDataServer.h"
 #include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
 
@@ -614,6 +616,35 @@ TEST_F(MainWindowFixture, RulersAndStatusBarActionsWriteTheirKeys)
     QTRY_COMPARE(canvas()->geometry().topLeft(), QPoint(16, 16));
     action("actionShow_Status_Bar")->trigger();
     EXPECT_FALSE(window->statusBar()->isVisible());
+}
+
+TEST_F(MainWindowFixture, DestroyingTheWindowEmptiesBothPanelsWhileTheDataServerLives)
+{
+    start();
+    QPointer<vDataServer> server = window->findChild<vDataServer *>();
+    ASSERT_FALSE(server.isNull());
+    QList<QtQuick2ApplicationViewer *> views;
+    for (QWindow *each : QGuiApplication::allWindows()) {
+        if (auto *view = qobject_cast<QtQuick2ApplicationViewer *>(each))
+            views << view;
+    }
+    ASSERT_EQ(views.size(), 2);
+    const QUrl empty(QStringLiteral("qrc:/qml/resources/qml/Empty.qml"));
+    int emptiedWithServer = 0;
+    for (QtQuick2ApplicationViewer *view : views) {
+        if (view->source() == empty) {
+            ++emptiedWithServer; // the layers panel has no QML of its own yet
+            continue;
+        }
+        EXPECT_EQ(view->source(), QUrl(QStringLiteral("qrc:/qml/resources/qml/GroupPanel.qml")));
+        QObject::connect(view, &QQuickView::statusChanged, [&, view] {
+            if (view->source() == empty && !server.isNull())
+                ++emptiedWithServer;
+        });
+    }
+    window.reset();
+    EXPECT_EQ(emptiedWithServer, 2);
+    EXPECT_TRUE(server.isNull());
 }
 
 TEST_F(MainWindowFixture, DestroyingTheWindowStopsTheRenderThreadFirst)
