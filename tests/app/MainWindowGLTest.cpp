@@ -618,6 +618,28 @@ TEST_F(MainWindowFixture, RulersAndStatusBarActionsWriteTheirKeys)
     EXPECT_FALSE(window->statusBar()->isVisible());
 }
 
+TEST_F(MainWindowFixture, EditsAnnouncedThroughTheHubBecomeUndoStepsOnTheCanvas)
+{
+    start();
+    const vxGraphics document = DocumentData::create(QSizeF(100, 80), 72);
+    const vxGraphics strokes = StrokesGroupData::create();
+    {
+        DocumentGuard::Hold hold;
+        DocumentData::model(document).as<GraphicsBaseData>()->appendChild(strokes);
+    }
+    canvas()->setDocument(document);
+    const int before = canvas()->undoStack()->count();
+    emit vEnvironment::instance()->storeUndoData(QStringLiteral("edit mask"), 0x2060000, {strokes});
+    ASSERT_EQ(canvas()->undoStack()->count(), before + 1);
+    EXPECT_EQ(canvas()->undoStack()->text(before), QStringLiteral("edit mask"));
+    emit vEnvironment::instance()->validateActions();
+    EXPECT_FALSE(action("actionUndo")->isEnabled()); // the welcome page keeps it disabled
+    showWorkspace();
+    emit vEnvironment::instance()->validateActions();
+    EXPECT_TRUE(action("actionUndo")->isEnabled());
+    EXPECT_FALSE(action("actionRedo")->isEnabled());
+}
+
 TEST_F(MainWindowFixture, DestroyingTheWindowEmptiesBothPanelsWhileTheDataServerLives)
 {
     start();
