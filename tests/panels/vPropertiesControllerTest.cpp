@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -434,6 +435,43 @@ TEST(PropertiesController, CodesSurviveTheTripThroughAScriptNumber)
         EXPECT_EQ(number.toVariant().toLongLong(), code);
     }
     EXPECT_EQ(objects.values(objects.key(huge)), QList<vxGraphics>{huge});
+}
+
+// A kind that takes no part in the dashes group: its property id list leaves the code out.
+class UndashedTemplate : public LinearStrokesTemplateData
+{
+public:
+    QList<int> propertyIds() const override
+    {
+        QList<int> ids = LinearStrokesTemplateData::propertyIds();
+        ids.removeAll(0x2050000);
+        return ids;
+    }
+};
+
+TEST(PropertiesController, FilesByThePropertyIdListAndNeverEntersATemplate)
+{
+    Tree tree;
+    const vxGraphics outer = makeTemplate();
+    const vxGraphics inner = makeTemplate(); // as if a generated child were a template
+    add(outer, inner);
+    add(tree.strokes, outer);
+    const vxGraphics undashed(new UndashedTemplate);
+    add(tree.strokes, undashed);
+    vPropertiesController controller;
+    for (quint32 group : groupCodes) {
+        QList<qint64> codes;
+        QMultiMap<qint64, TGraphicsBase> objects;
+        ASSERT_TRUE(controller.collectValueSets(tree.section, group, codes, objects));
+        QList<vxGraphics> expected{outer};
+        if (group != 0x2050000)
+            expected.prepend(undashed);
+        QList<vxGraphics> filed = objects.values();
+        std::sort(filed.begin(), filed.end(), [&](const vxGraphics &a, const vxGraphics &b) {
+            return expected.indexOf(a) < expected.indexOf(b);
+        });
+        EXPECT_EQ(filed, expected) << std::hex << group;
+    }
 }
 
 } // namespace
