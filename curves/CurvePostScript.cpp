@@ -87,6 +87,9 @@ QString cmykText(const QColor &color)
 
 void CurveData::writeEps(QTextStream &stream, ExportContext &context)
 {
+    // The writer's transform takes document points (y down) to the output box (y up); a curve is
+    // written where it is painted only through it.
+    const QTransform &toPage = context.transform;
     // Room for a move-to and a curve-to: eight numbers and the operators.
     char buffer[10 * numberRoom];
     char *out = buffer;
@@ -110,17 +113,17 @@ void CurveData::writeEps(QTextStream &stream, ExportContext &context)
             continue;
         out = buffer;
         if (!started) {
-            out = writeText(writePoint(out, s.d), " m\n");
+            out = writeText(writePoint(out, toPage.map(s.d)), " m\n");
             started = true;
         }
         if (s.kind == CubicSegment::Line) {
-            out = writeText(writePoint(out, s.endPoint()), " L\n");
+            out = writeText(writePoint(out, toPage.map(s.endPoint())), " L\n");
         } else {
-            out = writePoint(out, s.control1());
+            out = writePoint(out, toPage.map(s.control1()));
             *out++ = ' ';
-            out = writePoint(out, s.control2());
+            out = writePoint(out, toPage.map(s.control2()));
             *out++ = ' ';
-            out = writeText(writePoint(out, s.endPoint()), " C\n");
+            out = writeText(writePoint(out, toPage.map(s.endPoint())), " C\n");
         }
         flush(stream, buffer, out);
     }
