@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // The export format code of a file name's suffix (ExportContext::Format), in any case.
 int exportFormatOfSuffix(const QString &suffix);
 
@@ -11,3 +13,15 @@ namespace ExportSettings {
 QString exportPath();
 void setExportPath(const QString &folder);
 } // namespace ExportSettings
+
+// The dialogs behind the export questions (the defaults of vProjectAskers), non-native.
+namespace ExportDialogs {
+// The export file: Illustrator, EPS, PNG or JPEG, opened in `folder` when it is not empty; empty
+// when the dialog is rejected.
+QString askExportPath(QWidget *parent, const QString &folder);
+// A PNG file for a layer's source picture; empty when the dialog is rejected.
+QString askImagePath(QWidget *parent);
+// The resolution of a raster export in dots per inch, offered from and stored into the settings;
+// 0 when the dialog is rejected.
+int askResolution();
+} // namespace ExportDialogs
