@@ -60,32 +60,32 @@ QString refusal(const QString &fileName, int format)
 
 } // namespace
 
-QString ExportDialogs::askExportPath(QWidget *parent, const QString &folder)
+QString ExportDialogs::askSaveFile(QWidget *parent, const QString &title,
+                                   const QStringList &filters, const QString &folder)
 {
-    QFileDialog dialog(parent, QString(), QString(), QString());
+    QFileDialog dialog(parent, title, folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(
-        {QStringLiteral("Adobe Illustrator (*.ai)"), QStringLiteral("PostScript (*.eps)"),
-         QStringLiteral("Portable Network Graphics (*.png)"), QStringLiteral("JPEG (*.jpg)")});
-    if (!folder.isEmpty())
-        dialog.setDirectory(folder);
+    dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();
 }
 
+QString ExportDialogs::askExportPath(QWidget *parent, const QString &folder)
+{
+    return askSaveFile(
+        parent, QString(),
+        {QStringLiteral("Adobe Illustrator (*.ai)"), QStringLiteral("PostScript (*.eps)"),
+         QStringLiteral("Portable Network Graphics (*.png)"), QStringLiteral("JPEG (*.jpg)")},
+        folder);
+}
+
 QString ExportDialogs::askImagePath(QWidget *parent)
 {
-    QFileDialog dialog(parent, QObject::tr("Save Image"), QString(),
-                       QStringLiteral("Portable Network Graphics (*.png)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().first();
+    return askSaveFile(parent, QObject::tr("Save Image"),
+                       {QStringLiteral("Portable Network Graphics (*.png)")}, QString());
 }
 
 int ExportDialogs::askResolution()

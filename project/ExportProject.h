@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -16,6 +17,10 @@ void setExportPath(const QString &folder);
 
 // The dialogs behind the export questions (the defaults of vProjectAskers), non-native.
 namespace ExportDialogs {
+// A non-native save dialog with these name filters, opened in `folder` when it is not empty; the
+// chosen path, or empty when the dialog is rejected.
+QString askSaveFile(QWidget *parent, const QString &title, const QStringList &filters,
+                    const QString &folder);
 // The export file: Illustrator, EPS, PNG or JPEG, opened in `folder` when it is not empty; empty
 // when the dialog is rejected.
 QString askExportPath(QWidget *parent, const QString &folder);

@@ -1,9 +1,8 @@
 #include "ProjectFixture.h"
 
-#include "bench/BenchPage.h"
+#include "bench/RenderedA4Mesh.h"
 #include "curves/CurveData.h"
 #include "model/ExportContext.h"
-#include "strokes/StrokesRenderContext.h"
 #include "tests/support/InkCompare.h"
 #include "tests/support/TestArtifacts.h"
 
@@ -71,29 +70,13 @@ QImage renderEps(const QString &eps, const QString &png, GsRun &run)
     return QImage(png);
 }
 
-// The render benchmark's A4 page: a free mesh over the page with two linear templates at 0.5 mm,
-// across and along, over the photo-like picture, rendered at the document's 300 dpi.
+// The render benchmark's A4 page on an A4 document at 300 dpi.
 struct A4Page
 {
     A4Page()
     {
-        using namespace BenchPage;
         document = DocumentData::create(QSizeF(210, 297), 300);
-        const vxGraphics mesh = FreeMeshData::create(PageRect);
-        FreeMeshData *m = FreeMeshData::fromHandle(mesh);
-        m->setSourcePicture(PictData::create(photoLikeImage(), PixelsWide / PageRect.width(),
-                                             PixelsHigh / PageRect.height()));
-        for (const double angle : {0.0, 90.0}) {
-            const vxGraphics t = LinearStrokesTemplateData::create();
-            LinearStrokesTemplateData::of(t)->interval =
-                0.5 * LinearStrokesTemplateData::PointsPerMm;
-            LinearStrokesTemplateData::of(t)->angle = angle;
-            m->appendChild(t);
-        }
-        StrokesRenderContext context;
-        context.requestFlags = 47;
-        context.pixelsPerPoint = PixelsPerPoint;
-        m->render(context);
+        const vxGraphics mesh = renderedA4Mesh();
         groupOf(DocumentData::model(document))->appendChild(mesh);
     }
     vxGraphics document;
