@@ -44,6 +44,13 @@ struct ExportPage : public vCanvasLink
         }
     }
 
+    ~ExportPage() override
+    {
+        // The environment must not keep a link to a page that is gone.
+        if (vEnvironment::instance()->canvasLink() == this)
+            vEnvironment::instance()->setGLWidget(nullptr, nullptr);
+    }
+
     vxGraphics document() const override { return doc; }
     vxGraphics model() const override { return DocumentData::model(doc); }
     vxGraphics firstSelected() const override { return vxGraphics(); }
