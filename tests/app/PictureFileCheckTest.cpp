@@ -1,34 +1,15 @@
 #include "app/PictureFileCheck.h"
+#include "tests/app/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 // Pictures handed to the program are measured before they are decoded.
 
 namespace {
-
-// A BMP header declaring the given size, followed by no pixels at all: only a reader that trusts
-// the header before decoding would allocate for it.
-QByteArray bmpHeader(qint32 width, qint32 height)
-{
-    QByteArray bytes(54, '\0');
-    auto put32 = [&bytes](int at, quint32 value) { qToLittleEndian(value, bytes.data() + at); };
-    auto put16 = [&bytes](int at, quint16 value) { qToLittleEndian(value, bytes.data() + at); };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, 54);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, quint32(width));
-    put32(22, quint32(height));
-    put16(26, 1);
-    put16(28, 24);
-    return bytes;
-}
 
 QByteArray pngOf(const QSize &size)
 {
