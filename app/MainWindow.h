@@ -259,7 +259,6 @@ private slots:
     void on_actionPin_To_Form_triggered(bool checked);
     void on_actionIndexed_Color_triggered();
     void on_actionCancel_triggered();
-    void on_actionApply_transform_triggered();
     void on_actionAdvanced_controls_triggered(bool checked);
     void on_actionShow_bounds_triggered(bool checked);
     void on_actionWizard_triggered();

@@ -231,11 +231,6 @@ void MainWindow::on_actionCancel_triggered()
     }
 }
 
-void MainWindow::on_actionApply_transform_triggered()
-{
-    projectHandler->applyTransform();
-}
-
 void MainWindow::on_actionAdvanced_controls_triggered(bool checked)
 {
     vDataProvider::setControlViewMode(checked ? 2 : 1);

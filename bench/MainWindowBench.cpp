@@ -70,6 +70,20 @@ void BM_ResizeMainWindowWithTenRecentFiles(benchmark::State &state)
 }
 BENCHMARK(BM_ResizeMainWindowWithTenRecentFiles)->Unit(benchmark::kMicrosecond);
 
+// What a resize cost when it ran the whole title and status-bar update, which rereads and
+// rewrites the recent-files settings and rebuilds their menu.
+void BM_FullStatusBarUpdateWithTenRecentFiles(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    writeRecentFiles(folder);
+    MainWindow window;
+    emit vEnvironment::instance()->showWorkspaceRequest();
+    window.resize(1200, 800);
+    for (auto _ : state)
+        QMetaObject::invokeMethod(&window, "_update_status_bar");
+}
+BENCHMARK(BM_FullStatusBarUpdateWithTenRecentFiles)->Unit(benchmark::kMicrosecond);
+
 // A model of a thousand free meshes on the canvas.
 vxGraphics thousandMeshes()
 {
