@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class AAdvancedPropertiesForm;
 class CnetralGlWidget;
 class HistoryWidget;
 class QDockWidget;
@@ -92,7 +93,7 @@ private:
     HistoryWidget *historyView = nullptr;
     SolvenarOvershadowForm *overlay = nullptr;
     QWidget *previewForm = nullptr;
-    QWidget *advancedForm = nullptr;
+    AAdvancedPropertiesForm *advancedForm = nullptr;
     QDockWidget *propertiesDock = nullptr;
     QDockWidget *layersDock = nullptr;
     QDockWidget *historyDock = nullptr;
