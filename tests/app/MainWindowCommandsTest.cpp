@@ -658,6 +658,53 @@ TEST_F(CommandsFixture, ReadErrorsAreShownWithTheFileAndTheReason)
     EXPECT_TRUE(overlays().isEmpty() || overlays()[0]->opacity() < 0.8);
 }
 
+TEST_F(CommandsFixture, AProjectReadCoversTheWindowUntilItEnds)
+{
+    start();
+    showWindow();
+    install(1);
+    trigger("actionShow_Status_Bar", true);
+    QWidget *strip = nullptr;
+    for (QWidget *widget : window->statusBar()->findChildren<QWidget *>()) {
+        if (widget->metaObject() == &QWidget::staticMetaObject && widget->maximumHeight() == 10)
+            strip = widget;
+    }
+    ASSERT_NE(strip, nullptr);
+    vProjectReader reader(folder.filePath("a.kvrx"), nullptr);
+
+    emit handler->readingStarted(&reader);
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("[new project]")));
+    ASSERT_EQ(overlays().size(), 1);
+    EXPECT_TRUE(action("actionSelectorTool")->isChecked());
+    emit handler->readingProgress(&reader, 40);
+    EXPECT_EQ(overlays().size(), 1);
+    EXPECT_TRUE(strip->isVisible());
+    // The gear turns while the reader works.
+    QTRY_VERIFY_WITH_TIMEOUT(overlays()[0]->isGearStarted(), 1500);
+
+    QPointer<SolvenarOvershadowForm> fading(overlays()[0]);
+    emit handler->readingFinished(&reader);
+    EXPECT_FALSE(strip->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(fading.isNull(), 800);
+    EXPECT_TRUE(canvas()->hasFocus());
+}
+
+TEST_F(CommandsFixture, CancellingTheSavePromptOfAnOpenRequestOpensNothing)
+{
+    start();
+    install(1);
+    canvas()->setModified(true);
+    saveAnswer = QMessageBox::Cancel;
+    QSignalSpy started(handler, &vProjectHandler::readingStarted);
+    const QString path = folder.filePath("other.kvrx");
+    QFile(path).open(QIODevice::WriteOnly);
+    emit vEnvironment::instance()->openProjectRequest(path);
+    EXPECT_EQ(saveQuestions, 1);
+    QTest::qWait(50);
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_FALSE(handler->isReading());
+}
+
 // -------------------------------------------------------------------------------------------
 // Overlay
 
