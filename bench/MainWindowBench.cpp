@@ -59,14 +59,24 @@ void BM_ResizePlainWindow(benchmark::State &state)
 }
 BENCHMARK(BM_ResizePlainWindow)->Unit(benchmark::kMicrosecond);
 
-void BM_ResizeMainWindowWithTenRecentFiles(benchmark::State &state)
+// The window on its workspace, with ten recent projects in the settings when it starts.
+struct WorkspaceWithRecentFiles
 {
     QTemporaryDir folder;
-    writeRecentFiles(folder);
+    bool written = (writeRecentFiles(folder), true);
     MainWindow window;
-    emit vEnvironment::instance()->showWorkspaceRequest();
-    window.resize(1200, 800);
-    resizeBackAndForth(window, state);
+
+    WorkspaceWithRecentFiles()
+    {
+        emit vEnvironment::instance()->showWorkspaceRequest();
+        window.resize(1200, 800);
+    }
+};
+
+void BM_ResizeMainWindowWithTenRecentFiles(benchmark::State &state)
+{
+    WorkspaceWithRecentFiles shown;
+    resizeBackAndForth(shown.window, state);
 }
 BENCHMARK(BM_ResizeMainWindowWithTenRecentFiles)->Unit(benchmark::kMicrosecond);
 
@@ -74,13 +84,9 @@ BENCHMARK(BM_ResizeMainWindowWithTenRecentFiles)->Unit(benchmark::kMicrosecond);
 // rewrites the recent-files settings and rebuilds their menu.
 void BM_FullStatusBarUpdateWithTenRecentFiles(benchmark::State &state)
 {
-    QTemporaryDir folder;
-    writeRecentFiles(folder);
-    MainWindow window;
-    emit vEnvironment::instance()->showWorkspaceRequest();
-    window.resize(1200, 800);
+    WorkspaceWithRecentFiles shown;
     for (auto _ : state)
-        QMetaObject::invokeMethod(&window, "_update_status_bar");
+        QMetaObject::invokeMethod(&shown.window, "_update_status_bar");
 }
 BENCHMARK(BM_FullStatusBarUpdateWithTenRecentFiles)->Unit(benchmark::kMicrosecond);
 
