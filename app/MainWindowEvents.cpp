@@ -91,7 +91,7 @@ void MainWindow::keyReleaseEvent(QKeyEvent *event)
     }
     // Delete in a panel's text field edits the text, never the document.
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
-        QApplication::focusWidget() == canvas)
+        focusWidget() == canvas)
         deleteSelection();
     event->ignore();
 }

@@ -16,6 +16,7 @@
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/app/ModalAnswer.h"
 #include "tests/app/PictureFixtures.h"
+#include "tests/app/ScreenGrab.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -686,7 +687,7 @@ TEST_F(CommandsFixture, AProjectReadCoversTheWindowUntilItEnds)
     emit handler->readingFinished(&reader);
     EXPECT_FALSE(strip->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(fading.isNull(), 800);
-    EXPECT_TRUE(canvas()->hasFocus());
+    EXPECT_EQ(window->focusWidget(), canvas());
 }
 
 TEST_F(CommandsFixture, CancellingTheSavePromptOfAnOpenRequestOpensNothing)
@@ -717,10 +718,18 @@ TEST_F(CommandsFixture, OverlayDimsTheWindowAboveTheShownStatusBarOnlyOnce)
     QStatusBar *bar = window->statusBar();
     ASSERT_TRUE(bar->isVisible());
     QTest::qWait(100);
-    const auto grab = [&] { return window->screen()->grabWindow(window->winId()).toImage(); };
-    const QImage before = grab();
     const QPoint inCanvas = canvas()->mapTo(window.get(), canvas()->rect().center());
     const QPoint inBar = bar->mapTo(window.get(), QPoint(bar->width() / 2, bar->height() / 2));
+    // What lies beneath, from the canvas's own framebuffer and the status bar's own drawing; the
+    // screen must show the same before the overlay comes.
+    const QColor beneath = canvas()->grabFramebuffer().pixelColor(canvas()->rect().center());
+    const QColor barColour = bar->grab().toImage().pixelColor(bar->width() / 2, bar->height() / 2);
+    const QImage before = grabScreenUntil(window.get(), [&](const QImage &grab) {
+        return colourNear(grab.pixelColor(inCanvas), beneath, 1) &&
+               grab.pixelColor(inBar) == barColour;
+    });
+    ASSERT_TRUE(colourNear(before.pixelColor(inCanvas), beneath, 1));
+    ASSERT_EQ(before.pixelColor(inBar), barColour);
 
     auto *hub = vEnvironment::instance();
     emit hub->showOvershadow(false);
@@ -729,15 +738,16 @@ TEST_F(CommandsFixture, OverlayDimsTheWindowAboveTheShownStatusBarOnlyOnce)
     SolvenarOvershadowForm *overlay = overlays()[0];
     EXPECT_EQ(overlay->geometry().bottom(), bar->geometry().top() - 1);
     QTRY_COMPARE_WITH_TIMEOUT(overlay->opacity(), 0.8, 500);
-    QTest::qWait(150);
-    const QImage after = grab();
+    const QColor dimmed = coveredColour(beneath);
+    const QImage after = grabScreenUntil(window.get(), [&](const QImage &grab) {
+        return colourNear(grab.pixelColor(inCanvas), dimmed, 3) &&
+               grab.pixelColor(inBar) == barColour;
+    });
     after.save(testArtifactPath(QStringLiteral("overlay"), QStringLiteral("window-covered.png")));
-    const QColor beneath = before.pixelColor(inCanvas);
-    const QColor seen = after.pixelColor(inCanvas);
-    EXPECT_NEAR(seen.red(), qRound(0.8 * 0x44 + 0.2 * beneath.red()), 3);
-    EXPECT_NEAR(seen.green(), qRound(0.8 * 0x46 + 0.2 * beneath.green()), 3);
-    EXPECT_NEAR(seen.blue(), qRound(0.8 * 0x53 + 0.2 * beneath.blue()), 3);
-    EXPECT_EQ(after.pixelColor(inBar), before.pixelColor(inBar));
+    EXPECT_TRUE(colourNear(after.pixelColor(inCanvas), dimmed, 3))
+        << after.pixelColor(inCanvas).name().toStdString() << " for "
+        << dimmed.name().toStdString();
+    EXPECT_EQ(after.pixelColor(inBar), barColour);
     // Shown without the gear: none turns after a second.
     QTest::qWait(1100);
     EXPECT_FALSE(overlay->isGearStarted());
@@ -792,13 +802,13 @@ TEST_F(CommandsFixture, TabTogglesLayersPropertiesAndHistoryFromAnyFocus)
                                                            Qt::LeftDockWidgetArea, true);
     for (QWidget *focus : {static_cast<QWidget *>(canvas()), static_cast<QWidget *>(field)}) {
         focus->setFocus();
-        QTRY_VERIFY(focus->hasFocus());
+        ASSERT_EQ(window->focusWidget(), focus);
         QTest::keyClick(focus, Qt::Key_Tab);
         EXPECT_FALSE(layers->isVisible());
         EXPECT_FALSE(properties->isVisible());
         EXPECT_FALSE(history->isVisible());
         EXPECT_TRUE(dock("preview")->isVisible());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
         EXPECT_TRUE(layers->isVisible());
         EXPECT_TRUE(properties->isVisible());
         EXPECT_TRUE(history->isVisible());
@@ -812,7 +822,7 @@ TEST_F(CommandsFixture, EscapeClosesAnOpenContextMenuOnlyAndThenClearsTheSelecti
     showWindow();
     const QVector<vxGraphics> meshes = install(2);
     canvas()->setFocus();
-    QTRY_VERIFY(canvas()->hasFocus());
+    ASSERT_EQ(window->focusWidget(), canvas());
     canvas()->selectObjects({meshes[0]}, true);
 
     QStringList entries;
@@ -830,10 +840,10 @@ TEST_F(CommandsFixture, EscapeClosesAnOpenContextMenuOnlyAndThenClearsTheSelecti
     EXPECT_EQ(entries.last(), QStringLiteral("Order"));
     EXPECT_FALSE(vEnvironment::instance()->property("__context_shown").toBool());
     // The release of the Escape that closed the menu.
-    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyRelease(window->focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(GraphicsData::isSelected(meshes[0]));
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(GraphicsData::isSelected(meshes[0]));
 }
 
@@ -847,14 +857,14 @@ TEST_F(CommandsFixture, DeleteActsOnlyWhileTheCanvasHasTheFocus)
                                                            Qt::LeftDockWidgetArea, true);
     canvas()->selectObjects({meshes[0]}, true);
     field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    ASSERT_EQ(window->focusWidget(), field);
     field->setCursorPosition(0);
     QTest::keyClick(field, Qt::Key_Delete);
     EXPECT_EQ(field->text(), QStringLiteral("ext"));
     EXPECT_EQ(indexOf(meshes[0]), 0);
 
     canvas()->setFocus();
-    QTRY_VERIFY(canvas()->hasFocus());
+    ASSERT_EQ(window->focusWidget(), canvas());
     QTest::keyClick(canvas(), Qt::Key_Delete);
     EXPECT_EQ(indexOf(meshes[0]), -1);
     EXPECT_EQ(indexOf(meshes[1]), 0);

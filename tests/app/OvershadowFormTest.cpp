@@ -1,4 +1,5 @@
 #include "app/SolvenarOvershadowForm.h"
+#include "tests/app/ScreenGrab.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -34,23 +35,7 @@ struct CoveredWindow
         window.resize(400, 300);
         window.show();
     }
-
-    QImage screenGrab() const { return window.screen()->grabWindow(window.winId()).toImage(); }
 };
-
-int channelBlend(int cover, int beneath)
-{
-    return qRound(0.8 * cover + 0.2 * beneath);
-}
-
-void expectBlend(const QImage &grab, const QPoint &at, QColor beneath)
-{
-    const QColor cover(0x44, 0x46, 0x53);
-    const QColor seen = grab.pixelColor(at);
-    EXPECT_NEAR(seen.red(), channelBlend(cover.red(), beneath.red()), 3) << at.x() << "," << at.y();
-    EXPECT_NEAR(seen.green(), channelBlend(cover.green(), beneath.green()), 3);
-    EXPECT_NEAR(seen.blue(), channelBlend(cover.blue(), beneath.blue()), 3);
-}
 
 } // namespace
 
@@ -58,12 +43,15 @@ TEST(OvershadowFormTest, DimsWhatLiesBeneathToEightyPercentAndLeavesAShownStatus
 {
     CoveredWindow covered(true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&covered.window));
-    const QImage before = covered.screenGrab();
     const QPoint inClient = covered.client->geometry().center();
     const QPoint inBar = covered.window.statusBar()->geometry().center();
-    const QColor clientColour = before.pixelColor(inClient);
-    const QColor barColour = before.pixelColor(inBar);
-    ASSERT_EQ(clientColour, QColor(0x20, 0xa0, 0x40));
+    const QColor clientColour(0x20, 0xa0, 0x40);
+    const QColor barColour(0xc0, 0x30, 0x30);
+    const QImage before = grabScreenUntil(&covered.window, [&](const QImage &grab) {
+        return grab.pixelColor(inClient) == clientColour && grab.pixelColor(inBar) == barColour;
+    });
+    ASSERT_EQ(before.pixelColor(inClient), clientColour);
+    ASSERT_EQ(before.pixelColor(inBar), barColour);
 
     auto *form = new SolvenarOvershadowForm(false, &covered.window);
     form->setGeometry(SolvenarOvershadowForm::coverRect(&covered.window));
@@ -76,12 +64,17 @@ TEST(OvershadowFormTest, DimsWhatLiesBeneathToEightyPercentAndLeavesAShownStatus
     EXPECT_GT(form->opacity(), 0.1);
     EXPECT_LT(form->opacity(), 0.75);
     QTRY_COMPARE_WITH_TIMEOUT(form->opacity(), SolvenarOvershadowForm::shownOpacity, 400);
-    QTest::qWait(50);
 
-    const QImage after = covered.screenGrab();
+    const QColor dimmed = coveredColour(clientColour);
+    const QImage after = grabScreenUntil(&covered.window, [&](const QImage &grab) {
+        return colourNear(grab.pixelColor(inClient), dimmed, 3) &&
+               grab.pixelColor(inBar) == barColour;
+    });
     after.save(testArtifactPath(QStringLiteral("overlay"), QStringLiteral("covered.png")));
-    expectBlend(after, inClient, clientColour);
-    expectBlend(after, QPoint(5, 5), before.pixelColor(5, 5));
+    for (const QPoint &at : {inClient, QPoint(5, 5)})
+        EXPECT_TRUE(colourNear(after.pixelColor(at), dimmed, 3))
+            << at.x() << "," << at.y() << " " << after.pixelColor(at).name().toStdString()
+            << " for " << dimmed.name().toStdString();
     EXPECT_EQ(after.pixelColor(inBar), barColour);
 
     QPointer<SolvenarOvershadowForm> fading(form);
@@ -91,8 +84,10 @@ TEST(OvershadowFormTest, DimsWhatLiesBeneathToEightyPercentAndLeavesAShownStatus
     EXPECT_GT(fading->opacity(), 0.1);
     EXPECT_LT(fading->opacity(), 0.7);
     QTRY_VERIFY_WITH_TIMEOUT(fading.isNull(), 600);
-    QTest::qWait(50);
-    EXPECT_EQ(covered.screenGrab().pixelColor(inClient), clientColour);
+    const QImage uncovered = grabScreenUntil(&covered.window, [&](const QImage &grab) {
+        return grab.pixelColor(inClient) == clientColour;
+    });
+    EXPECT_EQ(uncovered.pixelColor(inClient), clientColour);
 }
 
 TEST(OvershadowFormTest, CoversTheWholeClientAreaWhileTheStatusBarIsHidden)
@@ -120,9 +115,9 @@ TEST(OvershadowFormTest, GearStartsAfterOneSecondAndTurns)
     EXPECT_GT(form->gearAngle(), angle);
 
     // The gear is drawn in the middle: the centre's neighbourhood differs from the plain cover.
-    const QImage grab = covered.screenGrab();
+    const QImage grab = form->grab().toImage();
     grab.save(testArtifactPath(QStringLiteral("overlay"), QStringLiteral("gear.png")));
-    const QPoint centre = form->geometry().center();
+    const QPoint centre = form->rect().center();
     bool gearSeen = false;
     for (int dx = -40; dx <= 40 && !gearSeen; dx += 4)
         gearSeen = grab.pixelColor(centre + QPoint(dx, 0)) != grab.pixelColor(5, 5);
