@@ -19,6 +19,7 @@
 #include "project/HistoryWidget.h"
 #include "project/UndoCommands.h"
 #include "project/vProjectHandler.h"
+#include "project/vProjectReader.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
 #include "qmlbridge/vDataServer.h"
 
@@ -34,6 +35,8 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+
+#include <memory>
 
 namespace {
 
@@ -280,14 +283,28 @@ void MainWindow::init()
     vEnvironment::restoreWindowState(this, store);
 
     if (!opened) {
-        if (const vxGraphics document = canvas->document()) {
-            DocumentGuard::Hold hold(DocumentGuard::Read);
-            document->visible = false;
-            document->markChanged();
-        }
-        _show_welcome();
+        showWelcomeWithoutDocument();
+    } else {
+        // A start-up file that turns out unreadable leaves the empty document behind: the
+        // window then starts as it does without a file.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(projectHandler, &vProjectHandler::readingError, this, [this, once] {
+            disconnect(*once);
+            if (ui->stackedWidget->currentIndex() == 0)
+                showWelcomeWithoutDocument();
+        });
     }
     Q_UNUSED(hub);
+}
+
+void MainWindow::showWelcomeWithoutDocument()
+{
+    if (const vxGraphics document = canvas->document()) {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        document->visible = false;
+        document->markChanged();
+    }
+    _show_welcome();
 }
 
 QDockWidget *MainWindow::makePanelDock(const QString &title, const QString &objectName,
@@ -313,7 +330,10 @@ void MainWindow::buildDocks()
         dock->setMaximumWidth(PanelDockWidth);
     };
 
+    // The containers wait hidden until the workspace puts them into their docks; shown before,
+    // they would lie over the menu bar while a start-up project is read.
     propertiesContainer = createQmlPanel(this, dataServer, propertiesPanelSource(), propertiesView);
+    propertiesContainer->hide();
     propertiesDock = makePanelDock(tr("Properties"), QStringLiteral("properties"), nullptr, sides,
                                    Qt::LeftDockWidgetArea);
     fixWidth(propertiesDock);
@@ -322,6 +342,7 @@ void MainWindow::buildDocks()
     // No layers panel QML exists yet: the dock hosts the empty panel until it does.
     layersContainer = createQmlPanel(
         this, dataServer, QUrl(QStringLiteral("qrc:/qml/resources/qml/Empty.qml")), layersView);
+    layersContainer->hide();
     layersDock = makePanelDock(tr("Layers"), QStringLiteral("layers"), nullptr, sides,
                                Qt::RightDockWidgetArea);
     fixWidth(layersDock);

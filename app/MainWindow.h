@@ -77,6 +77,7 @@ private:
     void buildStatusBar();
     void readViewOptions(QSettings &store);
     void loadPresetsPackage(QSettings &store);
+    void showWelcomeWithoutDocument();
     // Empties both QML panels and stops the render thread before the window's children go.
     void releaseForShutDown();
 
