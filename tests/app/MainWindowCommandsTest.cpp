@@ -87,7 +87,7 @@ struct CommandsFixture : ::testing::Test
             ++saveQuestions;
             return saveAnswer;
         };
-        askers.askSavePath = [](QWidget *) { return QString(); };
+        askers.askSavePath = [this](QWidget *) { return savePath; };
         askers.warn = [this](const QString &text) { warnings << text; };
         handler->setAskers(askers);
         return *window;
@@ -162,6 +162,7 @@ struct CommandsFixture : ::testing::Test
     vxGraphics model;
     QMessageBox::StandardButton saveAnswer = QMessageBox::Cancel;
     int saveQuestions = 0;
+    QString savePath;
     QStringList warnings;
     std::function<void(QWidget *, const QString &, const QString &)> previousWarning;
     QTemporaryDir folder;
@@ -261,6 +262,76 @@ TEST_F(CommandsFixture, EachCommandReachesItsOperation)
         trigger(c.action, c.checked);
         QCoreApplication::processEvents();
         EXPECT_TRUE(c.done()) << c.action << " " << c.checked;
+    }
+}
+
+TEST_F(CommandsFixture, DocumentCommandsReachTheirOperations)
+{
+    start();
+    showWindow();
+    const QVector<vxGraphics> meshes = install(3);
+    vGLWidget *view = canvas();
+    const QString saved = folder.filePath("saved.kvrx");
+    const QString exported = folder.filePath("out.eps");
+    savePath = saved;
+
+    struct Case
+    {
+        const char *action;
+        std::function<void()> before;
+        std::function<bool()> done;
+    };
+    // The class of the dialog a command ran, answered as a user would.
+    std::shared_ptr<ModalWatch> watch;
+    QString answered;
+    const auto answerWith = [&](std::function<void(QDialog *)> answer) {
+        return [&watch, &answered, answer] {
+            answered.clear();
+            watch = answerModal<QDialog>([&answered, answer](QDialog *dialog) {
+                answered = QString::fromLatin1(dialog->metaObject()->className());
+                answer(dialog);
+            });
+        };
+    };
+    const std::vector<Case> cases = {
+        {"actionSource", [] { sourceImageVisible = true; }, [] { return !sourceImageVisible; }},
+        {"actionTop_of_all", {}, [] { return sourceImageVisible; }},
+        {"actionGroup",
+         [&] {
+             view->selectObjects({meshes[0], meshes[1]}, true);
+         },
+         [&] {
+             // Both meshes now stand in one new section, which stands where they stood.
+             const vxGraphics parent = meshes[0].as<GraphicsBaseData>()->parent();
+             return parent && parent != model && parent->classId() == 0x1000182u &&
+                    meshes[1].as<GraphicsBaseData>()->parent() == parent &&
+                    model.as<GraphicsBaseData>()->childCount() == 2;
+         }},
+        {"actionUngroup",
+         [&] { view->selectObjects({meshes[0].as<GraphicsBaseData>()->parent()}, true); },
+         [&] { return indexOf(meshes[0]) >= 0 && indexOf(meshes[1]) >= 0; }},
+        {"actionSelectorTool", [&] { view->setActiveTool(vxGraphics()); },
+         [&] { return view->activeTool() && action("actionSelectorTool")->isChecked(); }},
+        {"actionSave_As", {}, [&] { return QFileInfo::exists(saved); }},
+        {"actionAbout", answerWith([](QDialog *box) { box->close(); }),
+         [&] { return answered == QLatin1String("DlgAbout"); }},
+        {"actionIndexed_Color", answerWith([](QDialog *dialog) { dialog->reject(); }),
+         [&] { return answered == QLatin1String("ColorIndexDialog"); }},
+        {"actionExport", answerWith([&](QDialog *dialog) {
+             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+             name->setText(exported);
+             QTest::keyClick(name, Qt::Key_Return);
+         }),
+         [&] {
+             return answered == QLatin1String("QFileDialog") && QFileInfo(exported).size() > 0;
+         }},
+    };
+    for (const Case &c : cases) {
+        if (c.before)
+            c.before();
+        trigger(c.action);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.done()) << c.action;
     }
 }
 
