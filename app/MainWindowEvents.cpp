@@ -16,9 +16,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QStackedWidget>
 
 void MainWindow::togglePanels()
 {
+    // The welcome page has no panels: showing them would lay the workspace's docks over it.
+    if (ui->stackedWidget->currentIndex() == 0)
+        return;
     setUpdatesEnabled(false);
     const bool show = layersDock->isHidden();
     layersDock->setVisible(show);

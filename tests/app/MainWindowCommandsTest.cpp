@@ -885,6 +885,13 @@ TEST_F(CommandsFixture, TabTogglesLayersPropertiesAndHistoryFromAnyFocus)
         EXPECT_TRUE(history->isVisible());
         EXPECT_TRUE(dock("preview")->isVisible());
     }
+
+    // On the welcome page Tab lays no docks over it.
+    emit vEnvironment::instance()->showWelcomeRequest();
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_FALSE(layers->isVisible());
+    EXPECT_FALSE(properties->isVisible());
 }
 
 TEST_F(CommandsFixture, EscapeClosesAnOpenContextMenuOnlyAndThenClearsTheSelection)
