@@ -10,6 +10,7 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/LrSectionData.h"
+#include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "panels/AAdvancedPropertiesForm.h"
 #include "presets/PresetsPackageData.h"
@@ -18,12 +19,14 @@
 #include "qmlbridge/vDataServer.h"
 #include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/PassGate.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QDataStream>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -618,6 +621,28 @@ TEST_F(MainWindowFixture, RulersAndStatusBarActionsWriteTheirKeys)
     EXPECT_FALSE(window->statusBar()->isVisible());
 }
 
+TEST_F(MainWindowFixture, EditsAnnouncedThroughTheHubBecomeUndoStepsOnTheCanvas)
+{
+    start();
+    const vxGraphics document = DocumentData::create(QSizeF(100, 80), 72);
+    const vxGraphics strokes = StrokesGroupData::create();
+    {
+        DocumentGuard::Hold hold;
+        DocumentData::model(document).as<GraphicsBaseData>()->appendChild(strokes);
+    }
+    canvas()->setDocument(document);
+    const int before = canvas()->undoStack()->count();
+    emit vEnvironment::instance()->storeUndoData(QStringLiteral("edit mask"), 0x2060000, {strokes});
+    ASSERT_EQ(canvas()->undoStack()->count(), before + 1);
+    EXPECT_EQ(canvas()->undoStack()->text(before), QStringLiteral("edit mask"));
+    emit vEnvironment::instance()->validateActions();
+    EXPECT_FALSE(action("actionUndo")->isEnabled()); // the welcome page keeps it disabled
+    showWorkspace();
+    emit vEnvironment::instance()->validateActions();
+    EXPECT_TRUE(action("actionUndo")->isEnabled());
+    EXPECT_FALSE(action("actionRedo")->isEnabled());
+}
+
 TEST_F(MainWindowFixture, DestroyingTheWindowEmptiesBothPanelsWhileTheDataServerLives)
 {
     start();
@@ -645,6 +670,53 @@ TEST_F(MainWindowFixture, DestroyingTheWindowEmptiesBothPanelsWhileTheDataServer
     window.reset();
     EXPECT_EQ(emptiedWithServer, 2);
     EXPECT_TRUE(server.isNull());
+}
+
+// A linear template that holds the pass inside it until the pass is broken off.
+class HeldLinear : public LinearStrokesTemplateData
+{
+public:
+    void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
+    {
+        gate->pass(context);
+        LinearStrokesTemplateData::applyThickness(context, strokes);
+    }
+    Gate *gate = nullptr;
+};
+
+TEST_F(MainWindowFixture, DestroyingTheWindowDuringAPassBreaksItOffAndWaits)
+{
+    start();
+    const vxGraphics document = DocumentData::create(QSizeF(60, 40), 150);
+    const QRectF page = document.as<GraphicsBaseData>()->boundingRect();
+    QImage grey(int(page.width() * 150 / 72.0), int(page.height() * 150 / 72.0),
+                QImage::Format_ARGB32);
+    grey.fill(QColor(128, 128, 128));
+    const vxGraphics model = DocumentData::model(document);
+    Gate gate;
+    auto *held = new HeldLinear;
+    held->gate = &gate;
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        LrSectionData::setSourcePict(model, PictData::create(grey, 150 / 72.0, 150 / 72.0));
+        const vxGraphics mesh = FreeMeshData::create(page);
+        mesh.as<GraphicsBaseData>()->appendChild(
+            vxGraphics(static_cast<StrokesTemplateData *>(held)));
+        model.as<GraphicsBaseData>()->appendChild(mesh);
+    }
+    canvas()->setDocument(document);
+    vProjectHandler *handler = vProjectHandler::instance();
+    QPointer<QObject> thread(&handler->renderThread());
+    handler->doStartRendering(false);
+    gate.waitReached();
+
+    QElapsedTimer clock;
+    clock.start();
+    window.reset();
+    // Only a bound that a thread left waiting would break.
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(thread.isNull());
+    EXPECT_FALSE(gate.isInside());
 }
 
 TEST_F(MainWindowFixture, DestroyingTheWindowStopsTheRenderThreadFirst)

@@ -109,6 +109,7 @@ const char *const ForbiddenMessages[] = {
     "No such signal",
     "No such slot",
     "Ambiguous shortcut",
+    "runtime error:", // undefined behaviour found in a sanitizer build
 };
 
 // Options of one INI file as Python's configparser reads them: "key=value" lines.
@@ -168,6 +169,9 @@ struct ProgramFixture : ::testing::Test
         environment.insert(QStringLiteral("XDG_CACHE_HOME"),
                            home.filePath(QStringLiteral("cache")));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // In a sanitizer build, what Mesa's driver and D-Bus keep to the end would turn the exit
+        // code into the leak report's; the window's own objects are checked in process.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(home.path());
         program.start(QStringLiteral(TESSARIN_EXECUTABLE), arguments);
@@ -205,7 +209,7 @@ struct ProgramFixture : ::testing::Test
         EXPECT_TRUE(run.probed) << run.probeOutput.toStdString() << "\n"
                                 << run.stderrText.toStdString();
         EXPECT_TRUE(run.exited) << "still running 3 s after WM_DELETE_WINDOW";
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
         for (const char *message : ForbiddenMessages)
             EXPECT_FALSE(run.stderrText.contains(QLatin1String(message)))
                 << run.stderrText.toStdString();
