@@ -39,14 +39,6 @@ QString artifact(const QString &name)
     return testArtifactPath(QStringLiteral("main-road"), name);
 }
 
-// Types the file name into a file dialog and presses Return.
-void chooseFile(QFileDialog *dialog, const QString &path)
-{
-    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    name->setText(path);
-    QTest::keyClick(name, Qt::Key_Return);
-}
-
 // The number of dark pixels Ghostscript paints for the EPS file; -1 when it cannot run.
 int ghostscriptInk(const QString &eps, const QString &png)
 {

@@ -318,9 +318,7 @@ TEST_F(CommandsFixture, DocumentCommandsReachTheirOperations)
         {"actionIndexed_Color", answerWith([](QDialog *dialog) { dialog->reject(); }),
          [&] { return answered == QLatin1String("ColorIndexDialog"); }},
         {"actionExport", answerWith([&](QDialog *dialog) {
-             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-             name->setText(exported);
-             QTest::keyClick(name, Qt::Key_Return);
+             chooseFile(qobject_cast<QFileDialog *>(dialog), exported);
          }),
          [&] {
              return answered == QLatin1String("QFileDialog") && QFileInfo(exported).size() > 0;
@@ -596,11 +594,7 @@ TEST_F(CommandsFixture, PlaceImageGivesTheSectionThePictureWithItsResolution)
     start();
     install(1);
     const QString path = writePng(folder.filePath("b.png"), QSize(60, 40), 11811);
-    auto placed = answerModal<QFileDialog>([&](QFileDialog *dialog) {
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        name->setText(path);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
+    auto placed = answerModal<QFileDialog>([&](QFileDialog *dialog) { chooseFile(dialog, path); });
     trigger("actionPlace_Image");
     ASSERT_TRUE(placed->answered);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
@@ -674,11 +668,8 @@ TEST_F(CommandsFixture, OpenOfAPictureStartsTheWizardAndOtherFilesGetAMessage)
     notes.close();
 
     const auto open = [&](const QString &path) {
-        auto watch = answerModal<QFileDialog>([&](QFileDialog *dialog) {
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            name->setText(path);
-            QTest::keyClick(name, Qt::Key_Return);
-        });
+        auto watch =
+            answerModal<QFileDialog>([&](QFileDialog *dialog) { chooseFile(dialog, path); });
         trigger("actionOpen");
         return watch->answered;
     };

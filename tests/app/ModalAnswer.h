@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -49,4 +52,12 @@ template <class T> std::shared_ptr<ModalWatch> answerModal(std::function<void(T 
     };
     pollModal(watch);
     return watch;
+}
+
+// Types the name into a file dialog and presses Return, as a user picks a file.
+inline void chooseFile(QFileDialog *dialog, const QString &path)
+{
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
 }

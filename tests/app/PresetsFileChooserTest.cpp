@@ -61,10 +61,7 @@ TEST_F(PresetsFileChooserTest, AChosenNewFileIsRememberedWhileTheFolderSettingSt
         filters = dialog->nameFilters();
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(dialog->directory().absolutePath(), QDir(folder.path()).absolutePath());
-        // As a user does it: the name typed, then Return.
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        name->setText(QStringLiteral("new.prstx"));
-        QTest::keyClick(name, Qt::Key_Return);
+        chooseFile(dialog, QStringLiteral("new.prstx"));
     });
     const vxGraphics before = package;
     EXPECT_EQ(choosePresetsFile(package), chosen);
