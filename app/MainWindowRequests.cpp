@@ -94,6 +94,8 @@ void MainWindow::_append_dock_widget_request(QString title, QWidget *widget,
     QDockWidget *dock = appendedDocks.value(widget);
     if (!dock) {
         dock = new QDockWidget(title);
+        // Named, so that the dock state saved at the close can hold it.
+        dock->setObjectName(title);
         dock->setWidget(widget);
         appendedDocks.insert(widget, dock);
         addDockWidget(area, dock);

@@ -8,6 +8,7 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/LrSectionData.h"
+#include "model/LrWorkingData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "project/vProjectHandler.h"
@@ -167,6 +168,13 @@ struct CommandsFixture : ::testing::Test
     std::function<void(QWidget *, const QString &, const QString &)> previousWarning;
     QTemporaryDir folder;
 };
+
+// The colour property as an ARGB number; templates answer it as a QColor.
+uint colourOf(const vxGraphics &object)
+{
+    const QVariant value = object->property(0x2040000u, QVariant());
+    return value.userType() == QMetaType::QColor ? value.value<QColor>().rgba() : value.toUInt();
+}
 
 QString writePng(const QString &path, const QSize &size, int dotsPerMeter = 11811)
 {
@@ -539,6 +547,43 @@ TEST_F(CommandsFixture, ColourRequestsPushOneUndoableStepAndCancelPushesNone)
     EXPECT_NE(meshes[1]->property(0x2040000u, QVariant()).toUInt(), chosen.rgba());
 }
 
+TEST_F(CommandsFixture, DefaultStrokesTakeTheColourAtOnceOutsideTheHistory)
+{
+    start();
+    showWindow();
+    const QVector<vxGraphics> meshes = install(2);
+    const vxGraphics defaults = vEnvironment::instance()->defaultStrokes();
+    ASSERT_TRUE(defaults);
+    ASSERT_GT(defaults.as<GraphicsBaseData>()->childCount(), 0);
+    const vxGraphics defaultTemplate = defaults.as<GraphicsBaseData>()->childAt(0);
+    QUndoStack *history = canvas()->undoStack();
+    const QColor chosen(0x33, 0x66, 0x99);
+    const auto choose = [&] {
+        return answerModal<QColorDialog>([&](QColorDialog *dialog) {
+            dialog->setCurrentColor(chosen);
+            dialog->accept();
+        });
+    };
+
+    const int steps = history->count();
+    auto answered = choose();
+    emit vEnvironment::instance()->changeColorsRequest({meshes[0], defaultTemplate, meshes[1]}, 0,
+                                                       QPoint());
+    ASSERT_TRUE(answered->answered);
+    EXPECT_EQ(history->count(), steps + 1);
+    EXPECT_EQ(colourOf(defaultTemplate), chosen.rgba());
+    history->undo();
+    EXPECT_EQ(colourOf(defaultTemplate), chosen.rgba());
+    EXPECT_NE(colourOf(meshes[0]), chosen.rgba());
+
+    // Only default strokes: nothing enters the history.
+    const int before = history->count();
+    answered = choose();
+    emit vEnvironment::instance()->changeColorsRequest({defaultTemplate}, 0, QPoint());
+    ASSERT_TRUE(answered->answered);
+    EXPECT_EQ(history->count(), before);
+}
+
 TEST_F(CommandsFixture, ArrivingObjectsAreOneUndoStepEachAndEndSelected)
 {
     start();
@@ -610,6 +655,32 @@ TEST_F(CommandsFixture, PlaceImageGivesTheSectionThePictureWithItsResolution)
     EXPECT_NE(PictData::hResolution(picture), 300.0 / 72.0);
     EXPECT_EQ(QSettings("tessarin_config", "project_config").value("source_image_path").toString(),
               QFileInfo(path).absolutePath());
+}
+
+TEST_F(CommandsFixture, APictureForAWorkingLayerGoesToTheSectionHoldingIt)
+{
+    start();
+    install(1);
+    const vxGraphics section = LrSectionData::create(QStringLiteral("inner"));
+    const vxGraphics working = LrWorkingData::create();
+    {
+        DocumentGuard::Hold hold;
+        section.as<GraphicsBaseData>()->appendChild(working);
+        model.as<GraphicsBaseData>()->appendChild(section);
+    }
+    // The active layer is the one that is selected.
+    canvas()->selectObjects({working}, true);
+    vxGraphics active;
+    ASSERT_TRUE(canvas()->activeLayer(active));
+    ASSERT_EQ(active, working);
+
+    const QString path = writePng(folder.filePath("w.png"), QSize(30, 20));
+    QMetaObject::invokeMethod(window.get(), "_load_image", Q_ARG(QString, path));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    vxGraphics picture;
+    ASSERT_TRUE(LrSectionData::sourcePict(section, picture, false));
+    EXPECT_EQ(picture->caption, QStringLiteral("w.png"));
+    EXPECT_FALSE(LrSectionData::sourcePict(model, picture, false));
 }
 
 TEST_F(CommandsFixture, PlaceImageRefusesUnreadableAndOversizedPicturesWithAMessage)
