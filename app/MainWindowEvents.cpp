@@ -34,8 +34,8 @@ void MainWindow::togglePanels()
 bool MainWindow::focusNextPrevChild(bool next)
 {
     // Qt spends Tab on moving the focus before any key handler sees it; here is where it
-    // arrives from every widget of the window.
-    if (next) {
+    // arrives from every widget of the window. The welcome page keeps Tab for its buttons.
+    if (next && ui->stackedWidget->currentIndex() != 0) {
         togglePanels();
         return true;
     }
