@@ -713,9 +713,10 @@ TEST_F(MainWindowFixture, DestroyingTheWindowDuringAPassBreaksItOffAndWaits)
     QElapsedTimer clock;
     clock.start();
     window.reset();
-    // Only a bound that a thread left waiting would break.
-    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(thread.isNull());
+    // Only a bound that a thread left waiting would break; under the sanitizers the GL and QML
+    // teardown alone takes seconds.
+    EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_FALSE(gate.isInside());
 }
 

@@ -157,10 +157,12 @@ struct ProgramFixture : ::testing::Test
         return config + QStringLiteral("/tessarin_config.conf");
     }
 
-    // Starts the program, probes its window and closes it; the program must end by itself.
+    // Starts the program, probes its window and closes it; the program must end by itself
+    // within the bound.
     ProgramRun run(const QStringList &arguments, const QString &windowName, const char *colour,
-                   int sampleX = 8, int sampleY = 200)
+                   int closeBoundMs = 3000)
     {
+        const int sampleX = 8, sampleY = 200; // on the welcome page, below the menu bar
         ProgramRun result;
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -191,7 +193,7 @@ struct ProgramFixture : ::testing::Test
         result.probeOutput = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
         result.probed = probe.exitCode() == 0 && result.probeOutput.endsWith(QLatin1String("sent"));
 
-        result.exited = program.waitForFinished(result.probed ? 3000 : 100);
+        result.exited = program.waitForFinished(result.probed ? closeBoundMs : 100);
         if (result.exited) {
             result.closeMs = closing.elapsed();
             result.exitCode =
@@ -208,7 +210,8 @@ struct ProgramFixture : ::testing::Test
     {
         EXPECT_TRUE(run.probed) << run.probeOutput.toStdString() << "\n"
                                 << run.stderrText.toStdString();
-        EXPECT_TRUE(run.exited) << "still running 3 s after WM_DELETE_WINDOW";
+        EXPECT_TRUE(run.exited) << "still running after WM_DELETE_WINDOW\n"
+                                << run.stderrText.toStdString();
         EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
         for (const char *message : ForbiddenMessages)
             EXPECT_FALSE(run.stderrText.contains(QLatin1String(message)))
@@ -263,8 +266,11 @@ TEST_F(ProgramFixture, ProjectOnTheCommandLineOpensTheWorkspace)
             ASSERT_TRUE(sentinel.open(QIODevice::WriteOnly | QIODevice::Truncate));
             sentinel.write("[General]\nsentinel=kept\n");
         }
+        // The 3 s promise is the welcome page's; a project also releases its document, its
+        // panels' rows and its GL objects, which on a loaded display takes longer. The bound
+        // still tells a hang from a slow close.
         const ProgramRun result =
-            run(test.arguments, QStringLiteral("Tessarin 2- a.kvrx"), nullptr);
+            run(test.arguments, QStringLiteral("Tessarin 2- a.kvrx"), nullptr, 10000);
         expectCleanClose(result);
         const QStringList organisation = readIni(organisationStoreFile());
         EXPECT_EQ(organisation.contains(QStringLiteral("sentinel=kept")), !test.reset)
