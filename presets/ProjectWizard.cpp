@@ -7,6 +7,7 @@
 #include "presets/PictureIntake.h"
 #include "presets/PresetKinds.h"
 #include "presets/PresetTemplateData.h"
+#include "presets/PresetsFrame.h"
 #include "project/NewProjectWizard.h"
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
@@ -162,6 +163,11 @@ ProjectWizard::ProjectWizard(bool isNew, QWidget *parent)
     ui->stackedWidget->setFocus();
     ui->stackedWidget->setCurrentIndex(0);
 
+    ui->presetsFrame->loadBuiltInPackages(2);
+    connect(ui->presetsFrame, &PresetsFrame::presetSelected, this,
+            &ProjectWizard::_preset_selected);
+    connect(ui->presetsFrame, &PresetsFrame::presetCanceled, this,
+            &ProjectWizard::_preset_canceled);
     connect(ui->imagePreview, &WizardImagePreviewForm::selectImage, this,
             &ProjectWizard::_image_select);
     emit hub()->iconSizeChanged(ui->iconSizeSlider->value());
@@ -201,7 +207,7 @@ ProjectWizard::~ProjectWizard()
     delete ui;
 }
 
-QWidget *ProjectWizard::presetsPanel() const
+PresetsFrame *ProjectWizard::presetsFrame() const
 {
     return ui->presetsFrame;
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class PresetsFrame;
 class QButtonGroup;
 class QDragEnterEvent;
 class QDropEvent;
@@ -78,6 +79,7 @@ public:
     void slideToPage(int index, int direction);
     void slideToWidget(QWidget *page, int direction);
     bool isSliding() const { return sliding; }
+    PresetsFrame *presetsFrame() const;
 
     // The page pixel size the form asks for when it is within the picture bounds; empty
     // otherwise.
@@ -131,7 +133,6 @@ private:
     vxGraphics pictureOnWhitePage(const QImage &image, double factor);
     void showPicture();
     void setFormEnabled(bool enabled);
-    QWidget *presetsPanel() const;
 
     Ui::ProjectWizard *ui;
     ProjectWizardAskers ask;

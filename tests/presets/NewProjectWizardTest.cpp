@@ -7,15 +7,17 @@
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
-#include "presets/BuiltInPresets.h"
 #include "presets/PresetTemplateData.h"
-#include "presets/PresetsPackageData.h"
+#include "presets/PresetsFrame.h"
+#include "presets/PresetsWidget.h"
 #include "project/vProjectHandler.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
 #include "tests/support/InkCompare.h"
 #include "tests/support/TestArtifacts.h"
 
+#include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -79,14 +81,29 @@ struct WizardHandler
     bool exposed = false;
 };
 
-// The first preset of the built-in "Lines" package.
-vxGraphics firstLinesPreset()
+// Clicks the first preset of the first tab, the built-in "Lines" package, as a user does; the
+// preset the wizard then holds, null when the click chose none.
+vxGraphics clickFirstLinesPreset(ProjectWizard *wizard, QStringList &failures)
 {
-    vxGraphics package;
-    if (!PresetsPackageData::load(builtInPackagePath(QStringLiteral("lines")), package))
+    PresetsFrame *frame = wizard->presetsFrame();
+    if (frame->tabCount() == 0 || frame->tabCaption(0)->text() != QLatin1String("Lines")) {
+        failures << "no Lines tab first";
         return vxGraphics();
-    const GraphicsGroupData *presets = groupOf(package);
-    return presets && !presets->childList().isEmpty() ? presets->childAt(0) : vxGraphics();
+    }
+    PresetsWidget *lines = frame->presetsWidget(0);
+    QListWidget *list = lines->list();
+    if (!list->isVisible() || list->count() == 0) {
+        failures << "the Lines list is not shown";
+        return vxGraphics();
+    }
+    const vxGraphics shown = lines->presetOf(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(0)).center());
+    if (!shown || wizard->preset() != shown) {
+        failures << "the click chose no preset";
+        return vxGraphics();
+    }
+    return shown;
 }
 
 bool slideWithButton(ProjectWizard *wizard, const char *name)
@@ -145,8 +162,7 @@ TEST(NewProjectWizard, MakesAProjectFromADroppedPictureAndAPreset)
 {
     WizardHandler f;
     ASSERT_TRUE(f.exposed);
-    const vxGraphics preset = firstLinesPreset();
-    ASSERT_TRUE(preset);
+    vxGraphics preset;
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("page.png"));
     ASSERT_TRUE(writeBytes(picture, encoded(halfDarkImage(2480, 3508, 300), "PNG")));
@@ -175,7 +191,9 @@ TEST(NewProjectWizard, MakesAProjectFromADroppedPictureAndAPreset)
         }
         if (!slideWithButton(wizard, "nextButton"))
             return false;
-        wizard->_preset_selected(preset);
+        preset = clickFirstLinesPreset(wizard, f.failures);
+        if (!preset)
+            return false;
         typeInto(wizard->findChild<QDoubleSpinBox *>(QStringLiteral("thicknessEdit")),
                  QStringLiteral("1.5"));
         QTest::mouseClick(wizard->findChild<QPushButton *>(QStringLiteral("finishButton")),
@@ -256,8 +274,6 @@ TEST(NewProjectWizard, AddsToTheOpenProject)
 {
     WizardHandler f;
     ASSERT_TRUE(f.exposed);
-    const vxGraphics preset = firstLinesPreset();
-    ASSERT_TRUE(preset);
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("small.png"));
     ASSERT_TRUE(writeBytes(picture, encoded(halfDarkImage(200, 100, 100), "PNG")));
@@ -279,7 +295,8 @@ TEST(NewProjectWizard, AddsToTheOpenProject)
                 return false;
             if (!slideWithButton(wizard, "nextButton"))
                 return false;
-            wizard->_preset_selected(preset);
+            if (!clickFirstLinesPreset(wizard, f.failures))
+                return false;
             QTest::mouseClick(wizard->findChild<QPushButton *>(QStringLiteral("finishButton")),
                               Qt::LeftButton);
             return true;

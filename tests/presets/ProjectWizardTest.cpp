@@ -3,6 +3,8 @@
 
 #include "meshes/FreeMeshData.h"
 #include "model/PictData.h"
+#include "presets/PresetsFrame.h"
+#include "presets/PresetsWidget.h"
 #include "presets/WizardImagePreviewForm.h"
 #include "strokes/StrokesGroupData.h"
 
@@ -11,9 +13,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -522,4 +526,23 @@ TEST(ProjectWizard, ImageDialogListsThePicturesOfItsFilter)
     EXPECT_EQ(listed, 3) << "the three pictures, not the text file";
     ASSERT_EQ(answer.size(), 1);
     EXPECT_EQ(QFileInfo(answer.first()).fileName(), QStringLiteral("a.png"));
+}
+
+TEST(ProjectWizard, IconSizeSliderSizesThePresetIcons)
+{
+    ShownWizard w(true);
+    PresetsFrame *frame = w->presetsFrame();
+    ASSERT_GT(frame->tabCount(), 0);
+    QListWidget *list = frame->presetsWidget(0)->list();
+    EXPECT_EQ(list->iconSize(), QSize(100, 100)) << "the slider's starting value";
+
+    // Only a drag of the handle reports; a value set by the program does not.
+    auto *slider = w.child<QSlider>("iconSizeSlider");
+    slider->setValue(200);
+    EXPECT_EQ(list->iconSize(), QSize(100, 100));
+    slider->setSliderDown(true);
+    slider->setSliderPosition(120);
+    slider->setSliderDown(false);
+    EXPECT_EQ(list->iconSize(), QSize(120, 120));
+    EXPECT_EQ(list->gridSize(), QSize(120, 150));
 }
