@@ -8,6 +8,9 @@
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "panels/JpegDialog.h"
+#include "presets/PresetsFrame.h"
+#include "presets/PresetsWidget.h"
+#include "presets/ProjectWizard.h"
 #include "project/vProjectHandler.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/app/ModalAnswer.h"
@@ -19,12 +22,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QQuickView>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,43 +82,13 @@ bool windowShown(const QString &name, int milliseconds)
     return false;
 }
 
-} // namespace
-
-TEST(MainRoadTest, RenderedArtworkIsExportedSavedAndOpenedByANewProcess)
+// From the workspace on: Render, Export as EPS and as PNG at 150 dpi, Save As, close, and a new
+// process given the saved file.
+void renderExportSaveCloseReopen(std::unique_ptr<MainWindow> &window)
 {
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    QSettings("tessarin_config", "project_config").clear();
-    QDir().mkpath(QFileInfo(artifact("x")).path());
-    for (const char *name : {"out.eps", "out.png", "out.kvrx", "eps-page.png"})
-        QFile::remove(artifact(name));
-
-    auto window = std::make_unique<MainWindow>();
-    window->resize(1000, 760);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    vGLWidget *canvas = window->findChild<vGLWidget *>();
     auto *hub = vEnvironment::instance();
-
-    // A 100 x 80 mm page at 72 dpi over a grey ramp, one mesh of lines covering it.
-    const vxGraphics document = DocumentData::create(QSizeF(100, 80), 72);
-    const vxGraphics model = DocumentData::model(document);
-    {
-        DocumentGuard::Hold hold;
-        QImage ramp(283, 227, QImage::Format_RGB32);
-        for (int y = 0; y < ramp.height(); ++y)
-            for (int x = 0; x < ramp.width(); ++x)
-                ramp.setPixel(
-                    x, y,
-                    qRgb(x * 255 / ramp.width(), x * 255 / ramp.width(), x * 255 / ramp.width()));
-        LrSectionData::setSourcePict(model, PictData::create(ramp, 1.0, 1.0));
-        const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 283, 227));
-        mesh.as<GraphicsBaseData>()->appendChild(LinearStrokesTemplateData::create());
-        model.as<GraphicsBaseData>()->appendChild(mesh);
-    }
-    canvas->setDocument(document);
-    hub->setModel(model);
-    emit hub->showWorkspaceRequest();
-
+    const QSizeF pageMm = DocumentData::size(window->findChild<vGLWidget *>()->document());
+    ASSERT_FALSE(pageMm.isEmpty());
     // The render thread reports every pass it ends; the command's pass is the one that starts
     // after it.
     vStrokesProcessor &renderer = vProjectHandler::instance()->renderThread();
@@ -141,10 +118,10 @@ TEST(MainRoadTest, RenderedArtworkIsExportedSavedAndOpenedByANewProcess)
     ASSERT_TRUE(png->answered);
     ASSERT_TRUE(resolution->answered);
     const QImage page(artifact("out.png"));
-    // The page, 100 x 80 mm, at 150 dpi: 590.6 x 472.4 pixels. The raster export rounds the
-    // page to whole points and then down to whole pixels, which loses up to two pixels.
-    EXPECT_NEAR(page.width(), 100 / 25.4 * 150, 2.0);
-    EXPECT_NEAR(page.height(), 80 / 25.4 * 150, 2.0);
+    // The page at 150 dpi, as the export measures the page: 2.83 points a millimetre, which is
+    // 0.17 % short of 72 / 25.4 (three pixels on an A4 side).
+    EXPECT_NEAR(page.width(), pageMm.width() * 2.83 * 150 / 72, 1.0);
+    EXPECT_NEAR(page.height(), pageMm.height() * 2.83 * 150 / 72, 1.0);
 
     auto saveAs = answerModal<QFileDialog>(
         [](QFileDialog *dialog) { chooseFile(dialog, artifact("out.kvrx")); });
@@ -186,4 +163,75 @@ TEST(MainRoadTest, RenderedArtworkIsExportedSavedAndOpenedByANewProcess)
 #else
     ADD_FAILURE() << "the program to reopen the project with is not known to this test";
 #endif
+}
+
+// Settings and artifacts of an earlier run gone, the window shown.
+std::unique_ptr<MainWindow> startRoad()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QSettings("tessarin_config", "project_config").clear();
+    QDir().mkpath(QFileInfo(artifact("x")).path());
+    for (const char *name : {"out.eps", "out.png", "out.kvrx", "eps-page.png"})
+        QFile::remove(artifact(name));
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1000, 760);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+}
+
+// Clicks the first preset of the wizard's first tab, which must be the built-in "Lines"; the
+// preset the wizard then holds, null when none.
+vxGraphics clickFirstLinesPreset(ProjectWizard *wizard)
+{
+    PresetsFrame *frame = wizard->presetsFrame();
+    if (frame->tabCount() == 0 || frame->tabCaption(0)->text() != QLatin1String("Lines"))
+        return vxGraphics();
+    QListWidget *list = frame->presetsWidget(0)->list();
+    if (!list->isVisible() || list->count() == 0)
+        return vxGraphics();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(0)).center());
+    return wizard->preset();
+}
+
+} // namespace
+
+TEST(MainRoadTest, FromAPictureThroughTheWizardToArtworkSavedAndReopened)
+{
+    registerProjectWizard();
+    auto window = startRoad();
+    const QString picture = artifact("ramp.png");
+    QImage ramp(1200, 900, QImage::Format_RGB32);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.setPixel(x, y, qRgb(x * 255 / 1200, x * 255 / 1200, x * 255 / 1200));
+    ASSERT_TRUE(ramp.save(picture));
+
+    auto open = answerModal<QFileDialog>([&](QFileDialog *dialog) { chooseFile(dialog, picture); });
+    vxGraphics preset;
+    bool finished = false;
+    auto wizard = answerModal<ProjectWizard>([&](ProjectWizard *shown) {
+        if (!QTest::qWaitForWindowExposed(shown))
+            return;
+        QSignalSpy slid(shown, &ProjectWizard::animationFinished);
+        QTest::mouseClick(shown->findChild<QPushButton *>(QStringLiteral("nextButton")),
+                          Qt::LeftButton);
+        if (!slid.wait(3000))
+            return;
+        preset = clickFirstLinesPreset(shown);
+        if (!preset)
+            return;
+        QTest::mouseClick(shown->findChild<QPushButton *>(QStringLiteral("finishButton")),
+                          Qt::LeftButton);
+        finished = true;
+    });
+    window->findChild<QAction *>(QStringLiteral("actionOpen"))->trigger();
+    ASSERT_TRUE(open->answered);
+    ASSERT_TRUE(wizard->answered);
+    ASSERT_TRUE(preset) << "no Lines preset could be chosen";
+    ASSERT_TRUE(finished);
+    QTRY_COMPARE_WITH_TIMEOUT(window->findChild<QStackedWidget *>()->currentIndex(), 1, 10000);
+    ASSERT_TRUE(window->findChild<vGLWidget *>()->document());
+    renderExportSaveCloseReopen(window);
 }
