@@ -241,6 +241,7 @@ void MainWindow::init()
         QPen(QColor::fromRgba(0xff8d9199)), QPen(QColor::fromRgba(0xffb5b9c2)));
 
     connectHub();
+    connectCommandSlots();
 
     auto *toolGroup = new QActionGroup(this);
     for (QAction *action : {ui->actionSelectorTool, ui->actionMask_Painter, ui->actionVectorMask,

@@ -23,7 +23,25 @@ WizardImagePreviewForm::~WizardImagePreviewForm()
 void WizardImagePreviewForm::setImage(const QImage &image)
 {
     shown = image;
+    scaled = QImage();
     repaint();
+}
+
+const QImage &WizardImagePreviewForm::scaledFor(const QSize &logical)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize device = (QSizeF(logical) * ratio).toSize();
+    if (scaled.size() == device && scaledFrom == shown.cacheKey())
+        return scaled;
+    // A picture many times the target is first thinned to twice its size, so that the smoothing
+    // reads a few pixels per target pixel instead of every pixel of the picture.
+    QImage reduced = shown;
+    if (shown.width() > 4 * device.width() && shown.height() > 4 * device.height())
+        reduced = shown.scaled(device * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    scaled = reduced.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    scaledFrom = shown.cacheKey();
+    return scaled;
 }
 
 QRect WizardImagePreviewForm::imageRect(const QSize &widget, const QSize &image)
@@ -56,7 +74,7 @@ void WizardImagePreviewForm::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(r.translated(5, 5).adjusted(0, 0, -2, -2), 1, 1, Qt::RelativeSize);
     painter.drawRoundedRect(r.translated(6, 6).adjusted(0, 0, -4, -4), 1, 1, Qt::RelativeSize);
     painter.setOpacity(1.0);
-    painter.drawImage(r, shown);
+    painter.drawImage(r.topLeft(), scaledFor(r.size()));
     painter.setPen(QPen(Qt::darkGray, 1, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(r);

@@ -35,6 +35,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The image at the device pixel size of the rectangle it is drawn into, made once per image
+    // and size: scaling a large picture at every paint would cost as much as decoding it.
+    const QImage &scaledFor(const QSize &logical);
+
     Ui::WizardImagePreviewForm *ui;
     QImage shown;
+    QImage scaled;
+    qint64 scaledFrom = 0; // cache key of the image the scaled copy was made from
 };

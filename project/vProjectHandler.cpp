@@ -161,6 +161,9 @@ vProjectHandler::vProjectHandler(QObject *canvas)
             &vProjectHandler::_change_property_double_request);
     connect(env, &vEnvironment::changePropertyIntRequest, this,
             &vProjectHandler::_change_property_int_request);
+    connect(env, &vEnvironment::actionWizardRequest, this,
+            &vProjectHandler::_action_wizard_request);
+    connect(env, &vEnvironment::actionWizardExec, this, &vProjectHandler::_action_wizard_exec);
 
     fileDropsEnabled = true;
     workspaceShown = 0;

@@ -4,6 +4,7 @@
 #include "project/ExportProject.h"
 #include "strokes/vStrokesProcessor.h"
 
+#include <QImage>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -162,6 +163,10 @@ private slots:
                                          QList<TGraphicsBase> objects);
     void _change_property_int_request(qlonglong, uint prop_id, int value,
                                       QList<TGraphicsBase> objects);
+    // The new-project wizard (project/NewProjectFromWizard.cpp): a new project, or an addition
+    // to the open one, from a picture, a page and a preset.
+    void _action_wizard_request(bool new_project);
+    void _action_wizard_exec(bool new_project, QImage image);
 
 private:
     void startXmlReader(const QString &path);

@@ -1,0 +1,127 @@
+#include "WizardFixtures.h"
+
+#include "model/PictData.h"
+#include "presets/PictureIntake.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage smallPicture(double dpi)
+{
+    return halfDarkImage(40, 30, dpi);
+}
+
+} // namespace
+
+TEST(PictureIntake, ResolutionComesFromTheFileAnd72WhenItStoresNone)
+{
+    const QByteArray png = encoded(smallPicture(300), "PNG");
+    const QByteArray jpeg = encoded(smallPicture(150), "JPEG");
+    const QByteArray bmp = encoded(smallPicture(96), "BMP");
+    ASSERT_GE(jfifUnitOffset(jpeg), 0);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int dpi;
+    };
+    const Case cases[] = {
+        {"PNG pHYs 300 dpi", png, 300},
+        {"PNG without pHYs", pngWithoutChunk(png, "pHYs"), 72},
+        {"JFIF dots per inch", jpeg, 150},
+        {"JFIF dots per centimetre", jpegWithDensityUnit(jpeg, 2, 118, 118), 300},
+        {"JFIF aspect only", jpegWithDensityUnit(jpeg, 0, 1, 1), 72},
+        {"BMP pixels per metre", bmp, 96},
+        {"BMP without resolution", bmpWithPixelsPerMetre(bmp, 0, 0), 72},
+    };
+    for (const Case &c : cases) {
+        QImage image;
+        QString why;
+        ASSERT_TRUE(PictureIntake::readBytes(c.bytes, image, &why))
+            << c.name << ": " << qPrintable(why);
+        EXPECT_EQ(image.size(), QSize(40, 30)) << c.name;
+        EXPECT_EQ(std::lround(image.dotsPerMeterX() * 0.0254), c.dpi) << c.name;
+        EXPECT_EQ(std::lround(image.dotsPerMeterY() * 0.0254), c.dpi) << c.name;
+    }
+    // Qt itself gives the picture without pHYs the screen's resolution, which is what the
+    // intake must not take.
+    EXPECT_TRUE(PictureIntake::storedDotsPerMetre(pngWithoutChunk(png, "pHYs")).isEmpty());
+}
+
+TEST(PictureIntake, RefusesDamagedAndLyingPicturesBeforeDecoding)
+{
+    const QByteArray png = encoded(smallPicture(300), "PNG");
+    const QByteArray jpeg = encoded(halfDarkImage(256, 256, 300), "JPEG");
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"nothing", QByteArray(), "not a picture"},
+        {"text", QByteArray("just some words, not a picture at all"), "not a picture"},
+        // 16000 x 16000 is within the pixel bounds, but a few hundred bytes cannot hold it.
+        {"PNG claiming 16000 x 16000", pngClaimingSize(png, 16000, 16000), "claims"},
+        {"PNG claiming a side of 40000", pngClaimingSize(png, 40000, 10), "too large"},
+        {"JPEG cut in its data", jpeg.left(jpeg.size() * 2 / 3), "ends too early"},
+        {"JPEG without its end marker", jpeg.left(jpeg.size() - 2), "ends too early"},
+    };
+    for (const Case &c : cases) {
+        QImage image(5, 5, QImage::Format_RGB32);
+        QString why;
+        EXPECT_FALSE(PictureIntake::readBytes(c.bytes, image, &why)) << c.name;
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.name << ": " << qPrintable(why);
+        EXPECT_EQ(image.size(), QSize(5, 5)) << c.name << ": the caller's image is left alone";
+    }
+    QImage whole;
+    EXPECT_TRUE(PictureIntake::readBytes(jpeg, whole));
+    EXPECT_EQ(whole.size(), QSize(256, 256));
+}
+
+TEST(PictureIntake, JpegEndMarkerInsideAnEmbeddedPictureDoesNotCount)
+{
+    const QByteArray jpeg = encoded(halfDarkImage(64, 64, 300), "JPEG");
+    // An application segment carrying a whole small JPEG (as EXIF carries its thumbnail),
+    // inserted after the start marker; the main picture is then cut.
+    const QByteArray thumbnail = encoded(halfDarkImage(8, 8, 72), "JPEG");
+    QByteArray segment("\xff\xe1", 2);
+    const quint16 length = quint16(2 + thumbnail.size());
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    segment += thumbnail;
+    const QByteArray withThumbnail = jpeg.left(2) + segment + jpeg.mid(2);
+    EXPECT_TRUE(PictureIntake::jpegComplete(withThumbnail));
+    EXPECT_FALSE(PictureIntake::jpegComplete(withThumbnail.left(withThumbnail.size() - 40)));
+}
+
+TEST(PictureIntake, FilesAreReadWhole)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(writeBytes(path, encoded(smallPicture(300), "PNG")));
+    QImage image;
+    ASSERT_TRUE(PictureIntake::readFile(path, image));
+    EXPECT_EQ(image.pixel(5, 5), qRgb(40, 40, 40));
+    EXPECT_EQ(image.pixel(35, 5), qRgb(230, 230, 230));
+
+    QString why;
+    EXPECT_FALSE(
+        PictureIntake::readFile(folder.filePath(QStringLiteral("missing.png")), image, &why));
+    EXPECT_TRUE(why.contains(QLatin1String("missing.png")));
+}
+
+TEST(PictureIntake, PagesBeyondThePictureBoundsHaveNoPixelSize)
+{
+    EXPECT_EQ(PictureIntake::pagePixels(QSizeF(210, 297), 300), QSize(2480, 3508));
+    EXPECT_TRUE(PictureIntake::pagePixels(QSizeF(9999, 9999), 10000).isEmpty());
+    // A side within the bounds, but too many pixels in all.
+    EXPECT_TRUE(PictureIntake::pagePixels(QSizeF(81, 81), 10000).isEmpty());
+    EXPECT_TRUE(PictureIntake::pagePixels(QSizeF(0, 297), 300).isEmpty());
+    EXPECT_TRUE(PictureIntake::pagePixels(QSizeF(qQNaN(), 297), 300).isEmpty());
+    EXPECT_EQ(PictureIntake::boundedPixelSize(QSizeF(maxImageSide, 10)), QSize(maxImageSide, 10));
+    EXPECT_TRUE(PictureIntake::boundedPixelSize(QSizeF(maxImageSide + 1, 10)).isEmpty());
+}
