@@ -15,6 +15,7 @@
 #include "panels/CanvasToolServices.h"
 #include "presets/PresetKinds.h"
 #include "presets/PresetsPackageData.h"
+#include "presets/ProjectWizard.h"
 #include "project/DocumentKinds.h"
 #include "project/HistoryWidget.h"
 #include "project/UndoCommands.h"
@@ -173,6 +174,7 @@ void MainWindow::init()
 {
     registerDocumentKinds();
     registerPresetKinds();
+    registerProjectWizard();
     installCanvasServices();
 
     vEnvironment::createAtStart();

@@ -11,6 +11,7 @@
 #include "model/LrWorkingData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "project/NewProjectWizard.h"
 #include "project/vProjectHandler.h"
 #include "project/vProjectReader.h"
 #include "qmlbridge/vDataProvider.h"
@@ -91,6 +92,9 @@ struct CommandsFixture : ::testing::Test
         askers.askSavePath = [this](QWidget *) { return savePath; };
         askers.warn = [this](const QString &text) { warnings << text; };
         handler->setAskers(askers);
+        // The window registers the real wizard, a modal dialog; these tests look only at the
+        // requests that reach the handler, so no wizard is made.
+        setNewProjectWizardMaker(nullptr);
         return *window;
     }
 
