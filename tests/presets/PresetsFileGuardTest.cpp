@@ -72,11 +72,7 @@ TEST(PresetsFileGuard, FileThatFailedToReadKeepsItsBytesUntilTheUserAsks)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("presets.prstx"));
     const QByteArray damaged = "<Presets type=\"16777491\"><Objects><PresetTemplate";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(damaged);
-    }
+    ASSERT_TRUE(writeBytes(path, damaged));
     vxGraphics package;
     EXPECT_FALSE(PresetsPackageData::load(path, package));
     EXPECT_FALSE(package);
@@ -118,11 +114,7 @@ TEST(PresetsFileGuard, FileMendedOutsideReadsAgainAndLosesTheMark)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("presets.prstx"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("garbage");
-    }
+    ASSERT_TRUE(writeBytes(path, "garbage"));
     vxGraphics package;
     ASSERT_FALSE(PresetsPackageData::load(path, package));
     const QString good = dir.filePath(QStringLiteral("good.prstx"));

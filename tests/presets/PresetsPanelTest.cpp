@@ -212,6 +212,14 @@ TEST(PresetsPanel, CaptionLabelsShareTheWidth)
         for (int i = 0; i < frame.tabCount(); ++i)
             EXPECT_EQ(frame.tabCaption(i)->width(), c.captionWidth);
         EXPECT_EQ(frame.tabs()->tabBar()->minimumWidth(), c.width);
+        // Each tab makes room for its caption.
+        for (int i = 0; i < frame.tabCount(); ++i) {
+            const QRect tab = frame.tabs()->tabBar()->tabRect(i);
+            EXPECT_GE(tab.width(), c.captionWidth);
+            EXPECT_TRUE(tab.contains(frame.tabCaption(i)->geometry().center()));
+        }
+        frame.grab().save(testArtifactPath(QStringLiteral("presets"),
+                                           QStringLiteral("presets-frame-%1.png").arg(c.width)));
     }
 }
 
@@ -394,11 +402,7 @@ TEST(PresetsPanel, SecondListOfAFileSharesItsObjectsWithoutReadingIt)
     PresetsWidget one;
     ASSERT_TRUE(one.openPresetsFile(path));
     // Whatever the file holds now is not read again.
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("not a package");
-    }
+    ASSERT_TRUE(writeBytes(path, "not a package"));
     PresetsWidget two;
     ASSERT_TRUE(two.openPresetsFile(path));
     EXPECT_EQ(two.package(), one.package());
@@ -412,11 +416,7 @@ TEST(PresetsPanel, UnreadableFileSaysSoAndLeavesAnEmptyFormTab)
 {
     QTemporaryDir dir;
     const QString damaged = dir.filePath(QStringLiteral("damaged.prstx"));
-    {
-        QFile file(damaged);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<Presets type=\"16777491\"><Objects>");
-    }
+    ASSERT_TRUE(writeBytes(damaged, "<Presets type=\"16777491\"><Objects>"));
     const QString folder = dir.filePath(QStringLiteral("folder.prstx"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString fifo = dir.filePath(QStringLiteral("fifo.prstx"));
