@@ -85,6 +85,9 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 inline bool writeBuiltInCopy(const QString &name, const QString &path)
 {
     vxGraphics package;
-    return PresetsPackageData::load(builtInPackagePath(name), package) &&
-           PresetsPackageData::save(package, path, true);
+    if (!PresetsPackageData::load(builtInPackagePath(name), package))
+        return false;
+    const bool saved = PresetsPackageData::save(package, path, true);
+    package->dispose();
+    return saved;
 }

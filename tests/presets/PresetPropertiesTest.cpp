@@ -272,6 +272,8 @@ TEST(PresetProperties, LargePictureIsScaledToFitSoTheSavedPackageReadsBackWhole)
     const vxGraphics back = reread.as<GraphicsGroupData>()->childList().value(0);
     ASSERT_TRUE(back.as<PresetTemplateData>()->cachedPreviewIcon());
     EXPECT_EQ(previewImage(back).size(), QSize(side, side / 5));
+    package->dispose();
+    reread->dispose();
 }
 
 TEST(PresetProperties, FileDialogOffersPngAndBitmapFromTheStoredFolder)

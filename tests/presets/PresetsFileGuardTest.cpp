@@ -97,6 +97,7 @@ TEST(PresetsFileGuard, FileThatFailedToReadKeepsItsBytesUntilTheUserAsks)
     ASSERT_TRUE(PresetsPackageData::load(path, package));
     EXPECT_EQ(package->caption, QStringLiteral("Mine"));
     EXPECT_FALSE(PresetsPackageData::isMarkedUnreadable(path));
+    package->dispose();
 }
 
 TEST(PresetsFileGuard, MissingFileIsNotMarkedAndCanBeWritten)
@@ -108,6 +109,7 @@ TEST(PresetsFileGuard, MissingFileIsNotMarkedAndCanBeWritten)
     EXPECT_FALSE(PresetsPackageData::isMarkedUnreadable(path));
     EXPECT_TRUE(PresetsPackageData::save(onePresetPackage(), path, false));
     EXPECT_TRUE(PresetsPackageData::load(path, package));
+    package->dispose();
 }
 
 TEST(PresetsFileGuard, FileMendedOutsideReadsAgainAndLosesTheMark)
@@ -124,4 +126,5 @@ TEST(PresetsFileGuard, FileMendedOutsideReadsAgainAndLosesTheMark)
     ASSERT_TRUE(PresetsPackageData::load(path, package));
     EXPECT_FALSE(PresetsPackageData::isMarkedUnreadable(path));
     EXPECT_TRUE(PresetsPackageData::save(package, path, false));
+    package->dispose();
 }

@@ -147,6 +147,7 @@ TEST(PresetsPanel, ShowsTheBuiltInPackagesInTheirOrderWithTheirPresets)
         EXPECT_EQ(frame.tabCaption(i)->text(), builtInTitles.at(i));
         EXPECT_EQ(widget->windowTitle(), builtInTitles.at(i));
         EXPECT_EQ(itemTexts(widget->list()), captionsOf(own));
+        own->dispose();
         for (int row = 0; row < widget->list()->count(); ++row) {
             const QListWidgetItem *item = widget->list()->item(row);
             const uint key = item->data(PresetsWidget::PresetIdRole).toUInt();
@@ -370,8 +371,8 @@ TEST(PresetsPanel, EditingModeRenamesThroughTheDialogAndEveryListSavesIt)
     if (count >= 0) {
         EXPECT_EQ(count, presetsOf(reread).size());
     }
-    EXPECT_EQ(xmllintCount(path, QStringLiteral("//PresetTemplate[2][@caption='Renamed']")) != 0,
-              true);
+    EXPECT_EQ(xmllintCount(path, QStringLiteral("//PresetTemplate[2][@caption='Renamed']")), 1);
+    reread->dispose();
 }
 
 TEST(PresetsPanel, BuiltInPackageChangeStaysInMemoryAndTheFailedWriteIsLogged)
