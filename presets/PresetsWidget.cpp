@@ -9,6 +9,7 @@
 
 #include "ui_PresetsWidget.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QIcon>
 #include <QMessageBox>
@@ -30,10 +31,35 @@ PresetsWidget::~PresetsWidget()
     delete ui;
 }
 
-QMap<QString, vxGraphics> &PresetsWidget::loadedPackages()
+namespace {
+
+QMap<QString, vxGraphics> &packageCache()
 {
     static QMap<QString, vxGraphics> packages;
     return packages;
+}
+
+// A package and its presets point at each other, so handles alone never free them; the cache
+// takes them apart when the application object goes.
+void disposeLoadedPackages()
+{
+    for (const vxGraphics &package : qAsConst(packageCache())) {
+        if (package)
+            package->dispose();
+    }
+    packageCache().clear();
+}
+
+} // namespace
+
+QMap<QString, vxGraphics> &PresetsWidget::loadedPackages()
+{
+    static const bool cleanup = [] {
+        qAddPostRoutine(disposeLoadedPackages);
+        return true;
+    }();
+    Q_UNUSED(cleanup);
+    return packageCache();
 }
 
 QListWidget *PresetsWidget::list() const

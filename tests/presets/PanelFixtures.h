@@ -74,10 +74,20 @@ inline QByteArray bytesOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
 // A writable copy of a built-in package, with its preview pictures, at the path.
 inline bool writeBuiltInCopy(const QString &name, const QString &path)
 {
     vxGraphics package;
-    return PresetsPackageData::load(builtInPackagePath(name), package) &&
-           PresetsPackageData::save(package, path, true);
+    if (!PresetsPackageData::load(builtInPackagePath(name), package))
+        return false;
+    const bool saved = PresetsPackageData::save(package, path, true);
+    package->dispose();
+    return saved;
 }

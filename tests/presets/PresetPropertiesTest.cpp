@@ -223,17 +223,9 @@ TEST(PresetProperties, UnreadablePictureFileChangesNothingAndSaysSo)
 {
     QTemporaryDir dir;
     const QString garbage = dir.filePath(QStringLiteral("garbage.png"));
-    {
-        QFile file(garbage);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not a picture at all");
-    }
+    ASSERT_TRUE(writeBytes(garbage, "not a picture at all"));
     const QString liar = dir.filePath(QStringLiteral("liar.png"));
-    {
-        QFile file(liar);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pngClaiming(16000, 16000));
-    }
+    ASSERT_TRUE(writeBytes(liar, pngClaiming(16000, 16000)));
     const QString folder = dir.filePath(QStringLiteral("folder.png"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString fifo = dir.filePath(QStringLiteral("fifo.png"));
@@ -280,6 +272,8 @@ TEST(PresetProperties, LargePictureIsScaledToFitSoTheSavedPackageReadsBackWhole)
     const vxGraphics back = reread.as<GraphicsGroupData>()->childList().value(0);
     ASSERT_TRUE(back.as<PresetTemplateData>()->cachedPreviewIcon());
     EXPECT_EQ(previewImage(back).size(), QSize(side, side / 5));
+    package->dispose();
+    reread->dispose();
 }
 
 TEST(PresetProperties, FileDialogOffersPngAndBitmapFromTheStoredFolder)

@@ -72,11 +72,7 @@ TEST(PresetsFileGuard, FileThatFailedToReadKeepsItsBytesUntilTheUserAsks)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("presets.prstx"));
     const QByteArray damaged = "<Presets type=\"16777491\"><Objects><PresetTemplate";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(damaged);
-    }
+    ASSERT_TRUE(writeBytes(path, damaged));
     vxGraphics package;
     EXPECT_FALSE(PresetsPackageData::load(path, package));
     EXPECT_FALSE(package);
@@ -101,6 +97,7 @@ TEST(PresetsFileGuard, FileThatFailedToReadKeepsItsBytesUntilTheUserAsks)
     ASSERT_TRUE(PresetsPackageData::load(path, package));
     EXPECT_EQ(package->caption, QStringLiteral("Mine"));
     EXPECT_FALSE(PresetsPackageData::isMarkedUnreadable(path));
+    package->dispose();
 }
 
 TEST(PresetsFileGuard, MissingFileIsNotMarkedAndCanBeWritten)
@@ -112,17 +109,14 @@ TEST(PresetsFileGuard, MissingFileIsNotMarkedAndCanBeWritten)
     EXPECT_FALSE(PresetsPackageData::isMarkedUnreadable(path));
     EXPECT_TRUE(PresetsPackageData::save(onePresetPackage(), path, false));
     EXPECT_TRUE(PresetsPackageData::load(path, package));
+    package->dispose();
 }
 
 TEST(PresetsFileGuard, FileMendedOutsideReadsAgainAndLosesTheMark)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("presets.prstx"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("garbage");
-    }
+    ASSERT_TRUE(writeBytes(path, "garbage"));
     vxGraphics package;
     ASSERT_FALSE(PresetsPackageData::load(path, package));
     const QString good = dir.filePath(QStringLiteral("good.prstx"));
@@ -132,4 +126,5 @@ TEST(PresetsFileGuard, FileMendedOutsideReadsAgainAndLosesTheMark)
     ASSERT_TRUE(PresetsPackageData::load(path, package));
     EXPECT_FALSE(PresetsPackageData::isMarkedUnreadable(path));
     EXPECT_TRUE(PresetsPackageData::save(package, path, false));
+    package->dispose();
 }

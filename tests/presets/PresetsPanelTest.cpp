@@ -147,6 +147,7 @@ TEST(PresetsPanel, ShowsTheBuiltInPackagesInTheirOrderWithTheirPresets)
         EXPECT_EQ(frame.tabCaption(i)->text(), builtInTitles.at(i));
         EXPECT_EQ(widget->windowTitle(), builtInTitles.at(i));
         EXPECT_EQ(itemTexts(widget->list()), captionsOf(own));
+        own->dispose();
         for (int row = 0; row < widget->list()->count(); ++row) {
             const QListWidgetItem *item = widget->list()->item(row);
             const uint key = item->data(PresetsWidget::PresetIdRole).toUInt();
@@ -212,6 +213,14 @@ TEST(PresetsPanel, CaptionLabelsShareTheWidth)
         for (int i = 0; i < frame.tabCount(); ++i)
             EXPECT_EQ(frame.tabCaption(i)->width(), c.captionWidth);
         EXPECT_EQ(frame.tabs()->tabBar()->minimumWidth(), c.width);
+        // Each tab makes room for its caption.
+        for (int i = 0; i < frame.tabCount(); ++i) {
+            const QRect tab = frame.tabs()->tabBar()->tabRect(i);
+            EXPECT_GE(tab.width(), c.captionWidth);
+            EXPECT_TRUE(tab.contains(frame.tabCaption(i)->geometry().center()));
+        }
+        frame.grab().save(testArtifactPath(QStringLiteral("presets"),
+                                           QStringLiteral("presets-frame-%1.png").arg(c.width)));
     }
 }
 
@@ -362,8 +371,8 @@ TEST(PresetsPanel, EditingModeRenamesThroughTheDialogAndEveryListSavesIt)
     if (count >= 0) {
         EXPECT_EQ(count, presetsOf(reread).size());
     }
-    EXPECT_EQ(xmllintCount(path, QStringLiteral("//PresetTemplate[2][@caption='Renamed']")) != 0,
-              true);
+    EXPECT_EQ(xmllintCount(path, QStringLiteral("//PresetTemplate[2][@caption='Renamed']")), 1);
+    reread->dispose();
 }
 
 TEST(PresetsPanel, BuiltInPackageChangeStaysInMemoryAndTheFailedWriteIsLogged)
@@ -394,11 +403,7 @@ TEST(PresetsPanel, SecondListOfAFileSharesItsObjectsWithoutReadingIt)
     PresetsWidget one;
     ASSERT_TRUE(one.openPresetsFile(path));
     // Whatever the file holds now is not read again.
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("not a package");
-    }
+    ASSERT_TRUE(writeBytes(path, "not a package"));
     PresetsWidget two;
     ASSERT_TRUE(two.openPresetsFile(path));
     EXPECT_EQ(two.package(), one.package());
@@ -412,11 +417,7 @@ TEST(PresetsPanel, UnreadableFileSaysSoAndLeavesAnEmptyFormTab)
 {
     QTemporaryDir dir;
     const QString damaged = dir.filePath(QStringLiteral("damaged.prstx"));
-    {
-        QFile file(damaged);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<Presets type=\"16777491\"><Objects>");
-    }
+    ASSERT_TRUE(writeBytes(damaged, "<Presets type=\"16777491\"><Objects>"));
     const QString folder = dir.filePath(QStringLiteral("folder.prstx"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString fifo = dir.filePath(QStringLiteral("fifo.prstx"));
