@@ -12,6 +12,18 @@ void appendCubic(const CubicSegment &s, CurveNodeList &out)
     out.append(CurveNode(s.endPoint(), NodeKind::Anchor));
 }
 
+// A straight segment is measured by its vector; only curved ones are walked along `chords` chords.
+// Vectors whose squares would overflow or underflow are walked as well.
+double segmentLength(const CubicSegment &s, double chords)
+{
+    if (s.kind == CubicSegment::Line && s.a.isNull() && s.b.isNull()) {
+        const double square = s.c.x() * s.c.x() + s.c.y() * s.c.y();
+        if (square > 1e-290 && square < 1e290)
+            return std::sqrt(square);
+    }
+    return s.length(chords);
+}
+
 } // namespace
 
 void StrokeOutlineFitter::setTolerance(double tolerance)
@@ -104,7 +116,7 @@ void StrokeOutlineFitter::cleanEnds()
     const int n = segments.size();
     if (n <= 2)
         return;
-    if (segments.at(1).length(10) > 3.0 * segments.at(0).length(10)) {
+    if (segmentLength(segments.at(1), 10) > 3.0 * segmentLength(segments.at(0), 10)) {
         const CubicSegment &second = segments.at(1);
         const CubicSegment merged =
             cubicThroughPoints(segments.at(0).startPoint(), second.pointAt(1.0 / 3.0),
@@ -113,7 +125,8 @@ void StrokeOutlineFitter::cleanEnds()
         segments[0] = merged;
     }
     const int m = segments.size();
-    if (m >= 2 && segments.at(m - 2).length(10) > 3.0 * segments.at(m - 1).length(10)) {
+    if (m >= 2 &&
+        segmentLength(segments.at(m - 2), 10) > 3.0 * segmentLength(segments.at(m - 1), 10)) {
         const CubicSegment &before = segments.at(m - 2);
         const CubicSegment merged =
             cubicThroughPoints(before.startPoint(), before.pointAt(1.0 / 3.0),
@@ -130,7 +143,7 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
         return;
     double length = 0.0;
     for (const CubicSegment &s : qAsConst(segments))
-        length += s.length(3);
+        length += segmentLength(s, 3);
     const double steps = length * density;
     int N = 10;
     if (std::isfinite(steps))
