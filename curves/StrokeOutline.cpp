@@ -5,11 +5,6 @@
 
 namespace {
 
-double direction(const QPointF &from, const QPointF &to)
-{
-    return std::atan2(to.y() - from.y(), to.x() - from.x());
-}
-
 void appendCubic(const CubicSegment &s, CurveNodeList &out)
 {
     out.append(CurveNode(s.control1(), NodeKind::BezierControl));
@@ -17,7 +12,60 @@ void appendCubic(const CubicSegment &s, CurveNodeList &out)
     out.append(CurveNode(s.endPoint(), NodeKind::Anchor));
 }
 
+// A straight segment is measured by its vector; only curved ones are walked along `chords` chords.
+// Vectors whose squares would overflow or underflow are walked as well.
+double segmentLength(const CubicSegment &s, double chords)
+{
+    if (s.kind == CubicSegment::Line && s.a.isNull() && s.b.isNull()) {
+        const double square = s.c.x() * s.c.x() + s.c.y() * s.c.y();
+        if (square > 1e-290 && square < 1e290)
+            return std::sqrt(square);
+    }
+    return s.length(chords);
+}
+
 } // namespace
+
+void StrokeOutlineFitter::setTolerance(double tolerance)
+{
+    if (tolerance == toleranceSet)
+        return;
+    toleranceSet = tolerance;
+    // The cross and dot products decide by the tangent of the angle, with a margin far above
+    // their rounding (about 1e-15 rad) on either side; closer cases take the exact arctangents.
+    constexpr double margin = 1e-11;
+    quickAngles = tolerance > 1e3 * margin && tolerance < 1.0;
+    if (quickAngles) {
+        tanBelow = std::tan(tolerance - margin);
+        tanAbove = std::tan(tolerance + margin);
+    }
+}
+
+bool StrokeOutlineFitter::sameDirection(const QPointF &u, const QPointF &v) const
+{
+    if (quickAngles) {
+        const double dot = u.x() * v.x() + u.y() * v.y();
+        const double cross = std::abs(u.x() * v.y() - u.y() * v.x());
+        // Bounds on the products keep out overflow, and vectors so short that they underflow.
+        constexpr double tiny = 1e-280;
+        constexpr double huge = 1e280;
+        if (dot > tiny && dot < huge && cross < huge) {
+            if (cross > dot * tanAbove)
+                return false;
+            // The fitter compares the two atan2 values themselves, which differ by about 2 pi
+            // for directions on either side of the negative x axis: only a pair on one side of
+            // an axis through the origin is decided here.
+            if (cross < dot * tanBelow &&
+                ((u.x() > 0.0 && v.x() > 0.0) || (u.y() > 0.0 && v.y() > 0.0) ||
+                 (u.y() < 0.0 && v.y() < 0.0)))
+                return true;
+        } else if (dot < -tiny && dot > -huge) {
+            // More than a right angle apart, however the angles are taken.
+            return false;
+        }
+    }
+    return std::abs(std::atan2(u.y(), u.x()) - std::atan2(v.y(), v.x())) < toleranceSet;
+}
 
 void StrokeOutlineFitter::fit(const CurveNodeList &nodes, double tolerance, double density,
                               CurveNodeList &out)
@@ -68,7 +116,7 @@ void StrokeOutlineFitter::cleanEnds()
     const int n = segments.size();
     if (n <= 2)
         return;
-    if (segments.at(1).length(10) > 3.0 * segments.at(0).length(10)) {
+    if (segmentLength(segments.at(1), 10) > 3.0 * segmentLength(segments.at(0), 10)) {
         const CubicSegment &second = segments.at(1);
         const CubicSegment merged =
             cubicThroughPoints(segments.at(0).startPoint(), second.pointAt(1.0 / 3.0),
@@ -77,7 +125,8 @@ void StrokeOutlineFitter::cleanEnds()
         segments[0] = merged;
     }
     const int m = segments.size();
-    if (m >= 2 && segments.at(m - 2).length(10) > 3.0 * segments.at(m - 1).length(10)) {
+    if (m >= 2 &&
+        segmentLength(segments.at(m - 2), 10) > 3.0 * segmentLength(segments.at(m - 1), 10)) {
         const CubicSegment &before = segments.at(m - 2);
         const CubicSegment merged =
             cubicThroughPoints(before.startPoint(), before.pointAt(1.0 / 3.0),
@@ -94,7 +143,7 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
         return;
     double length = 0.0;
     for (const CubicSegment &s : qAsConst(segments))
-        length += s.length(3);
+        length += segmentLength(s, 3);
     const double steps = length * density;
     int N = 10;
     if (std::isfinite(steps))
@@ -113,28 +162,36 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
     const auto at = [this](double t) { return evaluator.pointAt(t); };
     const double perStep = double(T) / N;
 
+    setTolerance(tolerance);
     int a = 0;
     int b = 3;
     bool first = true;
     while (N > a) {
         const double ta = a * perStep;
         const QPointF p0 = at(ta);
-        const double theta0 = direction(p0, at(ta + 0.001));
+        const QPointF leaving = at(ta + 0.001) - p0;
         if (first) {
             out.append(CurveNode(p0, NodeKind::Anchor));
             first = false;
         }
+        // The last cubic that passed, kept for when the piece ends there.
+        CubicSegment passed;
+        int passedEnd = -1;
         int e = b;
         for (;;) {
             const double tb = std::min(b * perStep, double(T));
-            const QPointF p3 = at(tb);
-            const CubicSegment q = cubicThroughPoints(p0, at(ta + (tb - ta) / 3.0),
-                                                      at(ta + 2.0 * (tb - ta) / 3.0), p3);
-            const double thetaC0 = std::atan2(q.c.y(), q.c.x());
-            const double theta1 = direction(at(tb - 0.001), p3);
-            const double thetaC1 = direction(q.pointAt(0.999), q.pointAt(1.0));
-            if (std::abs(theta1 - thetaC1) < tolerance && std::abs(theta0 - thetaC0) < tolerance &&
-                b - a < 25) {
+            bool fits = b - a < 25;
+            CubicSegment q;
+            if (fits) {
+                const QPointF p3 = at(tb);
+                q = cubicThroughPoints(p0, at(ta + (tb - ta) / 3.0), at(ta + 2.0 * (tb - ta) / 3.0),
+                                       p3);
+                fits = sameDirection(leaving, q.c) &&
+                       sameDirection(p3 - at(tb - 0.001), q.pointAt(1.0) - q.pointAt(0.999));
+            }
+            if (fits) {
+                passed = q;
+                passedEnd = b;
                 if (b + 1 <= N) {
                     ++b;
                     continue;
@@ -145,10 +202,14 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
             }
             break;
         }
-        const double te = std::min(e * perStep, double(T));
-        appendCubic(cubicThroughPoints(p0, at(ta + (te - ta) / 3.0), at(ta + 2.0 * (te - ta) / 3.0),
-                                       at(te)),
-                    out);
+        if (e == passedEnd) {
+            appendCubic(passed, out);
+        } else {
+            const double te = std::min(e * perStep, double(T));
+            appendCubic(cubicThroughPoints(p0, at(ta + (te - ta) / 3.0),
+                                           at(ta + 2.0 * (te - ta) / 3.0), at(te)),
+                        out);
+        }
         a = e;
         b = std::min(e + 3, N);
     }

@@ -41,6 +41,15 @@ public:
 private:
     void cleanEnds();
     void refit(double tolerance, double density, CurveNodeList &out);
+    void setTolerance(double tolerance);
+    // Whether atan2(u) and atan2(v) differ by less than the tolerance, mostly without taking
+    // them: the fitter makes two such comparisons per step it tries.
+    bool sameDirection(const QPointF &u, const QPointF &v) const;
+
+    double toleranceSet = -1.0;
+    double tanBelow = 0.0;
+    double tanAbove = 0.0;
+    bool quickAngles = false;
 
     CurveData work;
     CubicSegmentList segments;

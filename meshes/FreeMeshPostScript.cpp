@@ -195,17 +195,16 @@ void MeshStrokeWriter::writePath(CurveNodeList &nodes, bool closed, const QColor
 
 void MeshStrokeWriter::appendFitted(const QVector<QPointF> &sidePoints, CurveNodeList &side)
 {
-    piece.clear();
+    // The fit goes straight onto the side; a first node that repeats the side's last one is
+    // taken out again.
+    const int start = side.size();
     fitter.fitPoints(sidePoints.constData(), sidePoints.size(), context.tolerance, context.scale,
-                     piece);
-    int first = 0;
-    if (!side.isEmpty() && !piece.isEmpty()) {
-        const QPointF d = side.last().point() - piece.first().point();
-        if (std::hypot(d.x(), d.y()) < 1e-5)
-            first = 1;
+                     side);
+    if (start > 0 && side.size() > start) {
+        const QPointF d = side.at(start - 1).point() - side.at(start).point();
+        if (d.x() * d.x() + d.y() * d.y() < 1e-10)
+            side.remove(start);
     }
-    for (int i = first; i < piece.size(); ++i)
-        side.append(piece.at(i));
 }
 
 void MeshStrokeWriter::writeFilledOutline(const CurveData &stroke, const QColor &colour, int cup)
