@@ -1,0 +1,318 @@
+// The properties dock against the real program parts: the canvas (shown, with its GL context),
+// a project handler with its render thread, the canvas's undo stack shown in the history list,
+// and GroupPanel.qml in the panel viewer. Edits are typed into the dock and the document, the
+// undo stack and the rendered strokes are read back.
+#include "DockView.h"
+#include "QmlWarnings.h"
+
+#include "canvas/vGLWidget.h"
+#include "meshes/FreeMeshData.h"
+#include "model/DocumentData.h"
+#include "model/DocumentGuard.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "model/vEnvironment.h"
+#include "project/HistoryWidget.h"
+#include "project/vProjectHandler.h"
+#include "qmlbridge/vDataServer.h"
+#include "templates/LinearStrokesTemplateData.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QSignalSpy>
+#include <QUndoStack>
+#include <QUndoView>
+
+#include <memory>
+
+using namespace bridgetest;
+
+namespace {
+
+using Linear = LinearStrokesTemplateData;
+
+// A plain grey picture: every line of the template keeps its whole length and width, so the
+// number of rendered strokes is the number of lines across the mesh.
+vxGraphics greyPicture()
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(qRgb(128, 128, 128));
+    return PictData::create(image, 1.0, 1.0);
+}
+
+vxGraphics linearTemplate(double interval)
+{
+    const vxGraphics made = Linear::create();
+    made->setDoubleProperty(Linear::IntervalId, interval);
+    made->setDoubleProperty(Linear::AngleId, 0.0);
+    return made;
+}
+
+void append(const vxGraphics &parent, const vxGraphics &child)
+{
+    groupOf(parent)->append(child);
+    GraphicsBaseData::setParent(child, parent);
+}
+
+// The rendered strokes of a template, read as the GUI thread reads the tree.
+QList<vxGraphics> strokesOf(const vxGraphics &templ)
+{
+    DocumentGuard::Hold read(DocumentGuard::Read);
+    QList<vxGraphics> strokes;
+    const StrokesTemplateData *data = StrokesTemplateData::fromHandle(templ);
+    for (int i = 0; data && i < data->strokesCount(); ++i)
+        strokes << data->strokeAt(i);
+    return strokes;
+}
+
+class DockEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QmlWarnings::take();
+        canvas = std::make_unique<vGLWidget>(nullptr, 0);
+        canvas->resize(420, 320);
+        handler = std::make_unique<vProjectHandler>(canvas.get());
+        finished = std::make_unique<QSignalSpy>(handler.get(), SIGNAL(renderingFinished(bool)));
+        started = std::make_unique<QSignalSpy>(handler.get(),
+                                               SIGNAL(strokesProcessorStartRendering(bool)));
+
+        // A section of its own below the model, a free mesh in it and one linear template.
+        const vxGraphics document = DocumentData::create(QSizeF(150.0, 110.0), 72.0);
+        const vxGraphics model = DocumentData::model(document);
+        const vxGraphics picture = greyPicture();
+        LrSectionData::setSourcePict(model, picture);
+        section = LrSectionData::create(QStringLiteral("Section"));
+        LrSectionData::setSourcePict(section, picture);
+        append(model, section);
+        mesh = FreeMeshData::create(QRectF(20, 20, 360, 260));
+        append(section, mesh);
+        linear = linearTemplate(1.0);
+        append(mesh, linear);
+        canvas->setDocument(document);
+        vEnvironment::instance()->setModel(model);
+
+        history.reset(new HistoryWidget(canvas.get()));
+        history->setParent(nullptr);
+        history->resize(240, 200);
+        history->move(700, 0);
+        history->show();
+        canvas->move(700, 240);
+        canvas->show();
+        hostQmlPanel(view, &server, 1,
+                     QUrl(QStringLiteral("qrc:/qml/resources/qml/GroupPanel.qml")));
+        ASSERT_EQ(view.status(), QQuickView::Ready);
+        view.resize(260, 1100);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(history.get()));
+
+        // The document as the user finds it: rendered once.
+        handler->doStartRendering(false);
+        ASSERT_TRUE(finished->wait(30000));
+        finished->clear();
+        started->clear();
+        linesAtOneMm = strokesOf(linear);
+        ASSERT_GT(linesAtOneMm.size(), 60);
+    }
+
+    void TearDown() override
+    {
+        handler->setAutoRender(true);
+        view.setSource(QUrl());
+        history.reset();
+        handler.reset();
+        canvas.reset();
+        vEnvironment::instance()->setModel(vxGraphics());
+    }
+
+    // Selects as the layers panel does, through the server and the canvas.
+    void select(const vxGraphics &object)
+    {
+        server.setSelected(int(object->ensureObjectId()), true, vDataServer::SelectOne);
+        settleDock(view);
+    }
+
+    QQuickItem *row(const char *toolTip) { return spinRow(view, QLatin1String(toolTip)); }
+
+    QUndoStack *undoStack() { return canvas->undoStack(); }
+
+    // Clicks a row of the history list (row 0 is the state before the first step).
+    void clickHistoryRow(int index)
+    {
+        QUndoView *list = history->undoView();
+        const QPoint centre = list->visualRect(list->model()->index(index, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+
+    QmlWarnings warnings;
+    std::unique_ptr<vGLWidget> canvas;
+    std::unique_ptr<vProjectHandler> handler;
+    std::unique_ptr<QSignalSpy> finished;
+    std::unique_ptr<QSignalSpy> started;
+    std::unique_ptr<HistoryWidget> history;
+    vDataServer server;
+    QtQuick2ApplicationViewer view;
+    vxGraphics section, mesh, linear;
+    QList<vxGraphics> linesAtOneMm;
+};
+
+// The brightest pixel around a point of an item, in the grab's own pixels.
+int brightestNear(const QImage &grab, QQuickItem *item, const QPointF &local)
+{
+    const QPointF scene = item->mapToScene(local) * grab.devicePixelRatio();
+    int best = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint p(int(scene.x()) + dx, int(scene.y()) + dy);
+            if (grab.rect().contains(p))
+                best = qMax(best, qGray(grab.pixel(p)));
+        }
+    }
+    return best;
+}
+
+TEST_F(DockEndToEnd, SelectedTemplateShowsItsKindRingedAndItsFourRows)
+{
+    select(linear);
+    const QImage shown = grabDock(view, QStringLiteral("e2e-selected"));
+    QQuickItem *chooser =
+        itemsNamed(view.rootObject(), QStringLiteral("templatesControl")).value(0);
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->property("currentIndex").toInt(), 0);
+    // The ring is drawn round the first tile only: its top edge is white in the grab.
+    const QList<QQuickItem *> rings = itemsNamed(chooser, QStringLiteral("selectedColor"), false);
+    ASSERT_EQ(rings.size(), 10);
+    const QPointF ringTop(16, 1);
+    EXPECT_GE(brightestNear(shown, rings.at(0), ringTop), 200);
+    EXPECT_LT(brightestNear(shown, rings.at(1), ringTop), 150);
+
+    ASSERT_TRUE(row("Angle") && row("Interval") && row("Dispersion") && row("Middle"));
+    EXPECT_EQ(shownText(row("Angle")), QStringLiteral("0"));
+    EXPECT_EQ(shownText(row("Interval")), QStringLiteral("1.00"));
+    EXPECT_DOUBLE_EQ(row("Interval")->property("minValue").toDouble(), 0.1);
+    EXPECT_DOUBLE_EQ(row("Interval")->property("maxValue").toDouble(), 2.0);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+TEST_F(DockEndToEnd, TypedIntervalRendersAtOnceAndTheHistoryListTakesItBack)
+{
+    select(linear);
+    ASSERT_TRUE(activateWindow(view));
+    ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.5")));
+    QTest::keyClick(&view, Qt::Key_Return);
+    // Enter starts the pass itself, not the render timer's delay.
+    EXPECT_EQ(started->count(), 1);
+    EXPECT_FALSE(handler->isRenderTimerActive());
+
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::IntervalId, 0.0), 1.5);
+    EXPECT_NEAR(Linear::of(linear)->interval, 4.245, 1e-9);
+    ASSERT_EQ(undoStack()->count(), 1);
+    EXPECT_EQ(undoStack()->text(0), QStringLiteral("edit interval"));
+
+    ASSERT_TRUE(finished->wait(30000));
+    const QList<vxGraphics> linesAtOneAndAHalf = strokesOf(linear);
+    const double ratio = double(linesAtOneAndAHalf.size()) / linesAtOneMm.size();
+    EXPECT_NEAR(ratio, 1.0 / 1.5, 0.03)
+        << linesAtOneAndAHalf.size() << " after " << linesAtOneMm.size();
+    for (const vxGraphics &stroke : linesAtOneAndAHalf)
+        EXPECT_FALSE(linesAtOneMm.contains(stroke)) << "every stroke is made again";
+    EXPECT_FALSE(StrokesTemplateData::fromHandle(linear)->needsRender());
+    EXPECT_TRUE(waitFor([this] { return shownText(row("Interval")) == "1.50"; }))
+        << shownText(row("Interval")).toStdString();
+    grabDock(view, QStringLiteral("e2e-interval-edited"));
+
+    // The history list is locked while a pass renders; the pass is over.
+    ASSERT_TRUE(history->undoView()->isEnabled());
+    finished->clear();
+    clickHistoryRow(0);
+    EXPECT_EQ(undoStack()->index(), 0);
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::IntervalId, 0.0), 1.0);
+    ASSERT_TRUE(finished->wait(30000));
+    const QList<vxGraphics> linesAgain = strokesOf(linear);
+    EXPECT_EQ(linesAgain.size(), linesAtOneMm.size());
+    EXPECT_TRUE(waitFor([this] { return shownText(row("Interval")) == "1.00"; }))
+        << shownText(row("Interval")).toStdString();
+    EXPECT_DOUBLE_EQ(row("Interval")->property("value").toDouble(), 1.0);
+    grabDock(view, QStringLiteral("e2e-interval-undone"));
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+TEST_F(DockEndToEnd, WithAutomaticRenderingOffAnEditEndedElsewhereOnlyMarksTheTemplate)
+{
+    handler->setAutoRender(false);
+    select(linear);
+    ASSERT_TRUE(activateWindow(view));
+    const int passes = handler->renderThread().passesDone();
+    ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.5")));
+    // The edit ends because the user clicks another field.
+    clickCentre(view, textField(row("Angle")));
+
+    ASSERT_EQ(undoStack()->count(), 1);
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::IntervalId, 0.0), 1.5);
+    const Invalidation::DirtyFlags flags = StrokesTemplateData::fromHandle(linear)->dirtyFlags();
+    EXPECT_TRUE(flags.base && flags.basrelief && flags.continuity && flags.thickness && flags.color)
+        << "all five";
+    EXPECT_FALSE(handler->isRenderTimerActive());
+    EXPECT_FALSE(handler->renderThread().isArmed());
+    EXPECT_FALSE(finished->wait(500)) << "no pass";
+    EXPECT_EQ(started->count(), 0);
+    EXPECT_EQ(handler->renderThread().passesDone(), passes);
+    EXPECT_EQ(strokesOf(linear), linesAtOneMm) << "the old strokes stay until a render";
+    EXPECT_EQ(shownText(row("Interval")), QStringLiteral("1.50"));
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::AngleId, -1.0), 0.0);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// Two templates of equal values share a control code. An edit under way when the selection moves
+// from one to the other either reaches the first (the focus left the dock before the move) or is
+// dropped with the rows of the old selection; the second never receives it.
+TEST_F(DockEndToEnd, EditInProgressWhenTheSelectionChangesNeverReachesTheNewSelection)
+{
+    const vxGraphics otherMesh = FreeMeshData::create(QRectF(40, 40, 100, 100));
+    const vxGraphics other = linearTemplate(1.0);
+    {
+        DocumentGuard::Hold edit(DocumentGuard::Edit);
+        append(section, otherMesh);
+        append(otherMesh, other);
+    }
+    emit vEnvironment::instance()->modelChanged();
+    enum Ending { EnterAfterTheMove, ClickAfterTheMove, CanvasTakesTheFocusFirst };
+    struct Case
+    {
+        const char *name;
+        Ending ending;
+        double first; // the first template's interval afterwards
+    };
+    for (const Case &c : {Case{"enter after the move", EnterAfterTheMove, 1.0},
+                          Case{"click after the move", ClickAfterTheMove, 1.0},
+                          Case{"canvas takes the focus first", CanvasTakesTheFocusFirst, 1.7}}) {
+        SCOPED_TRACE(c.name);
+        select(linear);
+        ASSERT_TRUE(activateWindow(view));
+        ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.7")));
+        if (c.ending == CanvasTakesTheFocusFirst) {
+            canvas->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(canvas.get()));
+        }
+        select(other);
+        if (c.ending == EnterAfterTheMove)
+            QTest::keyClick(&view, Qt::Key_Return);
+        else if (c.ending == ClickAfterTheMove)
+            clickCentre(view, textField(row("Angle")));
+
+        EXPECT_DOUBLE_EQ(other->doubleProperty(Linear::IntervalId, 0.0), 1.0);
+        EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::IntervalId, 0.0), c.first);
+        EXPECT_EQ(undoStack()->count(), c.first == 1.0 ? 0 : 1);
+        EXPECT_EQ(shownText(row("Interval")), QStringLiteral("1.00"));
+        while (undoStack()->canUndo())
+            canvas->undo();
+        undoStack()->clear();
+    }
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+} // namespace
