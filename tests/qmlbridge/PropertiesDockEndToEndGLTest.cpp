@@ -112,7 +112,7 @@ protected:
 
         // The document as the user finds it: rendered once.
         handler->doStartRendering(false);
-        ASSERT_TRUE(finished->wait(30000));
+        ASSERT_TRUE(waitUntilRendered(linear));
         finished->clear();
         started->clear();
         linesAtOneMm = strokesOf(linear);
@@ -139,6 +139,25 @@ protected:
     QQuickItem *row(const char *toolTip) { return spinRow(view, QLatin1String(toolTip)); }
 
     QUndoStack *undoStack() { return canvas->undoStack(); }
+
+    // Waits until the template's strokes are made for its present values: no pass waits to
+    // begin and the template is clean. A pass broken off leaves the flags raised, so a clean
+    // template, read under the guard, holds its new strokes. The end of a pass may have been
+    // announced already while a key event was handled, so the signal is no count to wait for.
+    bool waitUntilRendered(const vxGraphics &templ)
+    {
+        auto rendered = [&] {
+            if (handler->isRenderTimerActive() || handler->renderThread().isArmed())
+                return false;
+            DocumentGuard::Hold read(DocumentGuard::Read);
+            return !StrokesTemplateData::fromHandle(templ)->needsRender();
+        };
+        while (!rendered()) {
+            if (!finished->wait(30000))
+                return false;
+        }
+        return true;
+    }
 
     // Clicks a row of the history list (row 0 is the state before the first step).
     void clickHistoryRow(int index)
@@ -198,46 +217,77 @@ TEST_F(DockEndToEnd, SelectedTemplateShowsItsKindRingedAndItsFourRows)
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
-TEST_F(DockEndToEnd, TypedIntervalRendersAtOnceAndTheHistoryListTakesItBack)
+// Undone from the History dock's list and from Edit > Undo (the canvas's undo).
+TEST_F(DockEndToEnd, TypedIntervalRendersAtOnceAndUndoTakesItBack)
+{
+    enum UndoBy { HistoryList, EditMenu };
+    for (const UndoBy undoBy : {HistoryList, EditMenu}) {
+        SCOPED_TRACE(undoBy == HistoryList ? "history list" : "edit menu");
+        started->clear();
+        finished->clear();
+        select(linear);
+        ASSERT_TRUE(activateWindow(view));
+        ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.5")));
+        QTest::keyClick(&view, Qt::Key_Return);
+        // Enter starts the pass itself, not the render timer's delay.
+        EXPECT_EQ(started->count(), 1);
+        EXPECT_FALSE(handler->isRenderTimerActive());
+
+        EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::IntervalId, 0.0), 1.5);
+        EXPECT_NEAR(Linear::of(linear)->interval, 4.245, 1e-9);
+        ASSERT_EQ(undoStack()->count(), 1);
+        EXPECT_EQ(undoStack()->index(), 1);
+        EXPECT_EQ(undoStack()->text(0), QStringLiteral("edit interval"));
+
+        ASSERT_TRUE(waitUntilRendered(linear));
+        const QList<vxGraphics> linesAtOneAndAHalf = strokesOf(linear);
+        const double ratio = double(linesAtOneAndAHalf.size()) / linesAtOneMm.size();
+        EXPECT_NEAR(ratio, 1.0 / 1.5, 0.03)
+            << linesAtOneAndAHalf.size() << " after " << linesAtOneMm.size();
+        for (const vxGraphics &stroke : linesAtOneAndAHalf)
+            EXPECT_FALSE(linesAtOneMm.contains(stroke)) << "every stroke is made again";
+        EXPECT_TRUE(waitFor([this] { return shownText(row("Interval")) == "1.50"; }))
+            << shownText(row("Interval")).toStdString();
+        grabDock(view, QStringLiteral("e2e-interval-edited"));
+
+        if (undoBy == HistoryList) {
+            // The list is locked while a pass renders, until the pass's end is announced.
+            while (!history->undoView()->isEnabled() && finished->wait(30000)) {
+            }
+            ASSERT_TRUE(history->undoView()->isEnabled());
+            clickHistoryRow(0);
+        } else {
+            canvas->undo();
+        }
+        EXPECT_EQ(undoStack()->index(), 0);
+        EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::IntervalId, 0.0), 1.0);
+        ASSERT_TRUE(waitUntilRendered(linear));
+        EXPECT_EQ(strokesOf(linear).size(), linesAtOneMm.size());
+        EXPECT_TRUE(waitFor([this] { return shownText(row("Interval")) == "1.00"; }))
+            << shownText(row("Interval")).toStdString();
+        EXPECT_DOUBLE_EQ(row("Interval")->property("value").toDouble(), 1.0);
+        grabDock(view, QStringLiteral("e2e-interval-undone"));
+        linesAtOneMm = strokesOf(linear);
+    }
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A second value entered while the first one's pass still runs: the strokes end up made for the
+// last value, and each value is a step of its own.
+TEST_F(DockEndToEnd, ValueEnteredDuringAPassIsTheOneRendered)
 {
     select(linear);
     ASSERT_TRUE(activateWindow(view));
-    ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.5")));
+    ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("0.5")));
     QTest::keyClick(&view, Qt::Key_Return);
-    // Enter starts the pass itself, not the render timer's delay.
-    EXPECT_EQ(started->count(), 1);
-    EXPECT_FALSE(handler->isRenderTimerActive());
-
-    EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::IntervalId, 0.0), 1.5);
-    EXPECT_NEAR(Linear::of(linear)->interval, 4.245, 1e-9);
-    ASSERT_EQ(undoStack()->count(), 1);
-    EXPECT_EQ(undoStack()->text(0), QStringLiteral("edit interval"));
-
-    ASSERT_TRUE(finished->wait(30000));
-    const QList<vxGraphics> linesAtOneAndAHalf = strokesOf(linear);
-    const double ratio = double(linesAtOneAndAHalf.size()) / linesAtOneMm.size();
-    EXPECT_NEAR(ratio, 1.0 / 1.5, 0.03)
-        << linesAtOneAndAHalf.size() << " after " << linesAtOneMm.size();
-    for (const vxGraphics &stroke : linesAtOneAndAHalf)
-        EXPECT_FALSE(linesAtOneMm.contains(stroke)) << "every stroke is made again";
-    EXPECT_FALSE(StrokesTemplateData::fromHandle(linear)->needsRender());
-    EXPECT_TRUE(waitFor([this] { return shownText(row("Interval")) == "1.50"; }))
-        << shownText(row("Interval")).toStdString();
-    grabDock(view, QStringLiteral("e2e-interval-edited"));
-
-    // The history list is locked while a pass renders; the pass is over.
-    ASSERT_TRUE(history->undoView()->isEnabled());
-    finished->clear();
-    clickHistoryRow(0);
-    EXPECT_EQ(undoStack()->index(), 0);
-    EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::IntervalId, 0.0), 1.0);
-    ASSERT_TRUE(finished->wait(30000));
-    const QList<vxGraphics> linesAgain = strokesOf(linear);
-    EXPECT_EQ(linesAgain.size(), linesAtOneMm.size());
-    EXPECT_TRUE(waitFor([this] { return shownText(row("Interval")) == "1.00"; }))
-        << shownText(row("Interval")).toStdString();
-    EXPECT_DOUBLE_EQ(row("Interval")->property("value").toDouble(), 1.0);
-    grabDock(view, QStringLiteral("e2e-interval-undone"));
+    ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("2")));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(undoStack()->count(), 2);
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::IntervalId, 0.0), 2.0);
+    ASSERT_TRUE(waitUntilRendered(linear));
+    const double ratio = double(strokesOf(linear).size()) / linesAtOneMm.size();
+    EXPECT_NEAR(ratio, 0.5, 0.03) << strokesOf(linear).size();
+    EXPECT_EQ(shownText(row("Interval")), QStringLiteral("2.00"));
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
