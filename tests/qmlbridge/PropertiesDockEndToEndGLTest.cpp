@@ -291,6 +291,29 @@ TEST_F(DockEndToEnd, ValueEnteredDuringAPassIsTheOneRendered)
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// With nothing selected the dock edits the strokes new meshes start from: written at once, no
+// step in the history, the document's template untouched.
+TEST_F(DockEndToEnd, WithNothingSelectedTheDefaultStrokesAreEdited)
+{
+    select(linear);
+    canvas->unselectAll(true);
+    settleDock(view);
+    const vxGraphics defaults = vEnvironment::instance()->defaultStrokes();
+    ASSERT_TRUE(defaults);
+    const vxGraphics first = groupOf(defaults)->childAt(0);
+    ASSERT_TRUE(Linear::of(first));
+    const double before = first->doubleProperty(Linear::IntervalId, 0.0);
+    ASSERT_TRUE(activateWindow(view));
+    ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.2")));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(first->doubleProperty(Linear::IntervalId, 0.0), 1.2);
+    EXPECT_EQ(undoStack()->count(), 0);
+    EXPECT_FALSE(canvas->isModified());
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::IntervalId, 0.0), 1.0);
+    first->setDoubleProperty(Linear::IntervalId, before);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
 TEST_F(DockEndToEnd, WithAutomaticRenderingOffAnEditEndedElsewhereOnlyMarksTheTemplate)
 {
     handler->setAutoRender(false);
