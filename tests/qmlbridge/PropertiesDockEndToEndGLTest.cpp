@@ -214,6 +214,13 @@ TEST_F(DockEndToEnd, SelectedTemplateShowsItsKindRingedAndItsFourRows)
     EXPECT_EQ(shownText(row("Interval")), QStringLiteral("1.00"));
     EXPECT_DOUBLE_EQ(row("Interval")->property("minValue").toDouble(), 0.1);
     EXPECT_DOUBLE_EQ(row("Interval")->property("maxValue").toDouble(), 2.0);
+
+    // A click on the ringed tile changes nothing: no history step, the document unmodified.
+    ASSERT_TRUE(activateWindow(view));
+    clickCentre(view, rings.at(0)->parentItem());
+    EXPECT_EQ(undoStack()->count(), 0);
+    EXPECT_FALSE(canvas->isModified());
+    EXPECT_TRUE(Linear::of(linear));
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
