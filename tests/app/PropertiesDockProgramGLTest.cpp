@@ -1,0 +1,321 @@
+// One path through the real program as a user takes it, driven from outside with xdotool: a
+// project with one linear template is opened, everything is selected, the template's interval is
+// typed into the properties dock, the project is saved, Edit > Undo is picked from the menu bar
+// and the project saved again. The saved files and the screen tell what happened.
+
+#include "meshes/FreeMeshData.h"
+#include "model/DocumentData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "project/ProjectFileWriter.h"
+#include "templates/LinearStrokesTemplateData.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+#ifndef TESSARIN_EXECUTABLE
+#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
+#endif
+
+namespace {
+
+using Linear = LinearStrokesTemplateData;
+
+// The interval of the first linear template of a saved project, in points; NaN when none.
+double savedInterval(const QString &path)
+{
+    QFile file(path);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+        return qQNaN();
+    const QDomNodeList all = document.elementsByTagName(QStringLiteral("*"));
+    for (int i = 0; i < all.size(); ++i) {
+        const QDomElement element = all.at(i).toElement();
+        if (element.hasAttribute(QStringLiteral("interval")))
+            return element.attribute(QStringLiteral("interval")).toDouble();
+    }
+    return qQNaN();
+}
+
+// A section with a grey picture, a free mesh over most of the page and one linear template at
+// 1 mm.
+bool writeProject(const QString &path)
+{
+    const vxGraphics document = DocumentData::create(QSizeF(150.0, 110.0), 72.0);
+    const vxGraphics model = DocumentData::model(document);
+    QImage grey(400, 300, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    LrSectionData::setSourcePict(model, PictData::create(grey, 1.0, 1.0));
+    const vxGraphics mesh = FreeMeshData::create(QRectF(20, 20, 360, 260));
+    groupOf(model)->append(mesh);
+    GraphicsBaseData::setParent(mesh, model);
+    const vxGraphics linear = Linear::create();
+    linear->setDoubleProperty(Linear::IntervalId, 1.0);
+    linear->setDoubleProperty(Linear::AngleId, 0.0);
+    groupOf(mesh)->append(linear);
+    GraphicsBaseData::setParent(linear, mesh);
+    const QByteArray bytes = projectFileBytes(document, Qt::white);
+    document->dispose();
+    return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
+}
+
+// Runs xdotool with the arguments; its standard output, trimmed.
+QString xdotool(const QStringList &arguments, int timeoutMs = 10000)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Polls, turning the event loop, until the condition holds or the time is up: the program is
+// another process, whose progress no signal of ours announces.
+bool pollFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(200);
+    }
+    return true;
+}
+
+QImage grabScreen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+int greyAt(const QImage &image, int x, int y)
+{
+    return image.rect().contains(x, y) ? qGray(image.pixel(x, y)) : 0;
+}
+
+// The centre of the white ring round the kind tile of the shown template: white at 15 and 16
+// pixels from the centre in the four directions, not white at 10 (the tile) nor at 21 (the
+// section). The page on the canvas is white throughout and the slider knobs are smaller.
+QPoint findKindRing(const QImage &image, const QRect &area)
+{
+    QPoint sum;
+    int found = 0;
+    const QRect inside = area.intersected(image.rect()).adjusted(22, 22, -22, -22);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            bool ring = true;
+            for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                const int edge = qMax(greyAt(image, x + 15 * d.x(), y + 15 * d.y()),
+                                      greyAt(image, x + 16 * d.x(), y + 16 * d.y()));
+                ring = ring && edge >= 200 && greyAt(image, x + 10 * d.x(), y + 10 * d.y()) < 180 &&
+                       greyAt(image, x + 21 * d.x(), y + 21 * d.y()) < 180;
+                if (!ring)
+                    break;
+            }
+            if (ring) {
+                sum += QPoint(x, y);
+                ++found;
+            }
+        }
+    }
+    return found ? sum / found : QPoint(-1, -1);
+}
+
+// The items of the menu bar at the top of the window, left to right: runs of columns with text
+// ink, apart by more than a letter gap.
+QList<QRect> menuBarItems(const QImage &image, const QRect &window)
+{
+    const int top = window.top() + 2;
+    const int bottom = window.top() + 20;
+    const int background = greyAt(image, window.left() + window.width() - 4, window.top() + 10);
+    QList<QRect> items;
+    int start = -1;
+    int lastInk = -100;
+    for (int x = window.left(); x < window.right(); ++x) {
+        bool ink = false;
+        for (int y = top; y <= bottom && !ink; ++y)
+            ink = qAbs(greyAt(image, x, y) - background) > 60;
+        if (!ink)
+            continue;
+        if (x - lastInk > 8) {
+            if (start >= 0)
+                items << QRect(QPoint(start, top), QPoint(lastInk, bottom));
+            start = x;
+        }
+        lastInk = x;
+    }
+    if (start >= 0)
+        items << QRect(QPoint(start, top), QPoint(lastInk, bottom));
+    return items;
+}
+
+struct Program
+{
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    }
+
+    bool start(const QString &home, const QString &project)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(home);
+        process.start(QStringLiteral(TESSARIN_EXECUTABLE), {project});
+        return process.waitForStarted(20000);
+    }
+
+    // The program's largest shown window and where it is on the screen.
+    bool findMainWindow()
+    {
+        const QString pid = QString::number(process.processId());
+        return pollFor(
+            [&] {
+                const QStringList ids =
+                    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--pid"), pid})
+                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                int largest = 0;
+                for (const QString &id : ids) {
+                    QRect rect;
+                    const QStringList lines = xdotool({QStringLiteral("getwindowgeometry"),
+                                                       QStringLiteral("--shell"), id})
+                                                  .split(QLatin1Char('\n'));
+                    for (const QString &line : lines) {
+                        const QString value = line.section(QLatin1Char('='), 1);
+                        if (line.startsWith(QLatin1String("X=")))
+                            rect.moveLeft(value.toInt());
+                        else if (line.startsWith(QLatin1String("Y=")))
+                            rect.moveTop(value.toInt());
+                        else if (line.startsWith(QLatin1String("WIDTH=")))
+                            rect.setWidth(value.toInt());
+                        else if (line.startsWith(QLatin1String("HEIGHT=")))
+                            rect.setHeight(value.toInt());
+                    }
+                    if (rect.width() * rect.height() > largest) {
+                        largest = rect.width() * rect.height();
+                        window = id;
+                        geometry = rect;
+                    }
+                }
+                return largest > 400 * 300;
+            },
+            60000);
+    }
+
+    void focus() { xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}); }
+    static void keys(const QStringList &names)
+    {
+        xdotool(QStringList{QStringLiteral("key")} + names);
+    }
+    static void type(const QString &text) { xdotool({QStringLiteral("type"), text}); }
+    static void click(const QPoint &at)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    }
+    // The pointer out of the way, where hovering shows nothing.
+    void park() const
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(geometry.center().x()),
+                 QString::number(geometry.bottom() - 4)});
+    }
+
+    QProcess process;
+    QString window;
+    QRect geometry;
+};
+
+TEST(PropertiesDockProgram, IntervalTypedIntoTheDockIsSavedAndEditUndoTakesItBack)
+{
+    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
+        GTEST_SKIP() << "the program is not built";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString project = home.filePath(QStringLiteral("interval.kvrx"));
+    ASSERT_TRUE(writeProject(project));
+    ASSERT_NEAR(savedInterval(project), 2.83, 1e-9);
+
+    Program program;
+    ASSERT_TRUE(program.start(home.path(), project));
+    ASSERT_TRUE(program.findMainWindow()) << program.process.readAllStandardError().constData();
+    program.focus();
+    program.park();
+
+    // Select All once the project is in; the dock then rings the template's kind.
+    QPoint ring;
+    ASSERT_TRUE(pollFor(
+        [&] {
+            Program::keys({QStringLiteral("ctrl+a")});
+            QTest::qWait(300);
+            ring = findKindRing(grabScreen(), program.geometry);
+            return ring.x() >= 0;
+        },
+        60000))
+        << "no ringed kind tile";
+    const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/app");
+    QDir().mkpath(artifacts);
+    const QImage selected = grabScreen();
+    selected.copy(program.geometry).save(artifacts + QStringLiteral("/program-selected.png"));
+
+    // The Interval row stands right of the Angle row, a fixed step below the kind tiles.
+    const QPoint interval = ring + QPoint(120, 53);
+    const QRect field(interval - QPoint(30, 12), QSize(60, 24));
+    const QImage shownAtOne = selected.copy(field);
+
+    Program::click(interval);
+    Program::keys({QStringLiteral("End"), QStringLiteral("BackSpace"), QStringLiteral("BackSpace"),
+                   QStringLiteral("BackSpace"), QStringLiteral("BackSpace"),
+                   QStringLiteral("BackSpace")});
+    Program::type(QStringLiteral("1.5"));
+    Program::keys({QStringLiteral("Return")});
+    program.park();
+    Program::keys({QStringLiteral("ctrl+s")});
+    EXPECT_TRUE(pollFor([&] { return qAbs(savedInterval(project) - 4.245) < 1e-9; }, 20000))
+        << savedInterval(project);
+    const QImage edited = grabScreen();
+    edited.copy(program.geometry).save(artifacts + QStringLiteral("/program-edited.png"));
+    EXPECT_NE(edited.copy(field), shownAtOne) << "the row shows the new value";
+
+    // Edit > Undo from the menu bar: the second menu, its first item.
+    const QList<QRect> menus = menuBarItems(edited, program.geometry);
+    ASSERT_GE(menus.size(), 2);
+    Program::click(menus.at(1).center());
+    QTest::qWait(300);
+    Program::keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    program.park();
+    Program::keys({QStringLiteral("ctrl+s")});
+    EXPECT_TRUE(pollFor([&] { return qAbs(savedInterval(project) - 2.83) < 1e-9; }, 20000))
+        << savedInterval(project);
+    // The row shows 1.00 again, as before the edit.
+    EXPECT_TRUE(pollFor([&] { return grabScreen().copy(field) == shownAtOne; }, 10000));
+    grabScreen().copy(program.geometry).save(artifacts + QStringLiteral("/program-undone.png"));
+}
+
+} // namespace
