@@ -188,17 +188,7 @@ protected:
         return panel;
     }
 
-    // The display is shared with other test programs, whose windows take the focus too.
-    bool activate()
-    {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            view.raise();
-            view.requestActivate();
-            if (QTest::qWaitForWindowActive(&view, 1000))
-                return true;
-        }
-        return false;
-    }
+    bool activate() { return activateWindow(view); }
 
     void hover(const QPointF &p) { QTest::mouseMove(&view, p.toPoint()); }
 
