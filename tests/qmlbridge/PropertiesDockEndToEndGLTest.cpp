@@ -66,6 +66,19 @@ QList<vxGraphics> strokesOf(const vxGraphics &templ)
     return strokes;
 }
 
+// The strokes the canvas draws across a column of its frame: runs of dark pixels on the page.
+int linesDrawnAcross(const QImage &frame, int x)
+{
+    int runs = 0;
+    bool inLine = false;
+    for (int y = 0; y < frame.height(); ++y) {
+        const bool dark = qGray(frame.pixel(x, y)) < 200;
+        runs += dark && !inLine;
+        inLine = dark;
+    }
+    return runs;
+}
+
 class DockEndToEnd : public ::testing::Test
 {
 protected:
@@ -73,7 +86,7 @@ protected:
     {
         QmlWarnings::take();
         canvas = std::make_unique<vGLWidget>(nullptr, 0);
-        canvas->resize(420, 320);
+        canvas->resize(900, 700);
         handler = std::make_unique<vProjectHandler>(canvas.get());
         finished = std::make_unique<QSignalSpy>(handler.get(), SIGNAL(renderingFinished(bool)));
         started = std::make_unique<QSignalSpy>(handler.get(),
@@ -110,6 +123,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(history.get()));
 
+        canvas->zoomToFit();
         // The document as the user finds it: rendered once.
         handler->doStartRendering(false);
         ASSERT_TRUE(waitUntilRendered(linear));
@@ -139,6 +153,13 @@ protected:
     QQuickItem *row(const char *toolTip) { return spinRow(view, QLatin1String(toolTip)); }
 
     QUndoStack *undoStack() { return canvas->undoStack(); }
+
+    // The lines the canvas draws down the middle of a frame painted now.
+    int drawnAcross()
+    {
+        const QImage frame = canvas->grabFramebuffer();
+        return linesDrawnAcross(frame, frame.width() / 2);
+    }
 
     // Waits until the template's strokes are made for its present values: no pass waits to
     // begin and the template is clean. A pass broken off leaves the flags raised, so a clean
@@ -233,6 +254,7 @@ TEST_F(DockEndToEnd, TypedIntervalRendersAtOnceAndUndoTakesItBack)
         started->clear();
         finished->clear();
         select(linear);
+        const int drawnBefore = drawnAcross();
         ASSERT_TRUE(activateWindow(view));
         ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.5")));
         QTest::keyClick(&view, Qt::Key_Return);
@@ -256,6 +278,10 @@ TEST_F(DockEndToEnd, TypedIntervalRendersAtOnceAndUndoTakesItBack)
         EXPECT_TRUE(waitFor([this] { return shownText(row("Interval")) == "1.50"; }))
             << shownText(row("Interval")).toStdString();
         grabDock(view, QStringLiteral("e2e-interval-edited"));
+        canvas->grabFramebuffer().save(
+            QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/qml-dock/e2e-canvas-edited.png"));
+        // The canvas draws the new strokes: as many fewer lines across it as there are strokes.
+        EXPECT_EQ(drawnAcross() - drawnBefore, linesAtOneAndAHalf.size() - linesAtOneMm.size());
 
         if (undoBy == HistoryList) {
             // The list is locked while a pass renders, until the pass's end is announced.
@@ -274,6 +300,7 @@ TEST_F(DockEndToEnd, TypedIntervalRendersAtOnceAndUndoTakesItBack)
             << shownText(row("Interval")).toStdString();
         EXPECT_DOUBLE_EQ(row("Interval")->property("value").toDouble(), 1.0);
         grabDock(view, QStringLiteral("e2e-interval-undone"));
+        EXPECT_EQ(drawnAcross(), drawnBefore);
         linesAtOneMm = strokesOf(linear);
     }
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
