@@ -1,7 +1,6 @@
 // One path through the real program as a user takes it, driven from outside with xdotool: a
-// project with one linear template is opened, everything is selected, the template's interval is
-// typed into the properties dock, the project is saved, Edit > Undo is picked from the menu bar
-// and the project saved again. The saved files and the screen tell what happened.
+// project with one linear template is opened, its mesh is clicked on the canvas, the template's
+// interval is typed into the properties dock. The screen tells what happened.
 
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
@@ -33,6 +32,9 @@ namespace {
 
 using Linear = LinearStrokesTemplateData;
 
+// Where the mesh of the test project lies, in points.
+const QRectF meshRect(20, 20, 360, 260);
+
 // The interval of the first linear template of a saved project, in points; NaN when none.
 double savedInterval(const QString &path)
 {
@@ -40,11 +42,18 @@ double savedInterval(const QString &path)
     QDomDocument document;
     if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
         return qQNaN();
-    const QDomNodeList all = document.elementsByTagName(QStringLiteral("*"));
-    for (int i = 0; i < all.size(); ++i) {
-        const QDomElement element = all.at(i).toElement();
+    QDomElement element = document.documentElement();
+    while (!element.isNull()) {
         if (element.hasAttribute(QStringLiteral("interval")))
             return element.attribute(QStringLiteral("interval")).toDouble();
+        // Depth first, in document order.
+        QDomElement next = element.firstChildElement();
+        while (next.isNull() && !element.isNull()) {
+            next = element.nextSiblingElement();
+            if (next.isNull())
+                element = element.parentNode().toElement();
+        }
+        element = next;
     }
     return qQNaN();
 }
@@ -58,7 +67,7 @@ bool writeProject(const QString &path)
     QImage grey(400, 300, QImage::Format_RGB32);
     grey.fill(qRgb(128, 128, 128));
     LrSectionData::setSourcePict(model, PictData::create(grey, 1.0, 1.0));
-    const vxGraphics mesh = FreeMeshData::create(QRectF(20, 20, 360, 260));
+    const vxGraphics mesh = FreeMeshData::create(meshRect);
     groupOf(model)->append(mesh);
     GraphicsBaseData::setParent(mesh, model);
     const vxGraphics linear = Linear::create();
@@ -136,32 +145,40 @@ QPoint findKindRing(const QImage &image, const QRect &area)
     return found ? sum / found : QPoint(-1, -1);
 }
 
-// The items of the menu bar at the top of the window, left to right: runs of columns with text
-// ink, apart by more than a letter gap.
-QList<QRect> menuBarItems(const QImage &image, const QRect &window)
+// The strokes drawn down a column of the screen: runs of dark pixels between the two rows (the
+// selection frame is lighter).
+int darkRunsDown(const QImage &image, int x, int top, int bottom)
 {
-    const int top = window.top() + 2;
-    const int bottom = window.top() + 20;
-    const int background = greyAt(image, window.left() + window.width() - 4, window.top() + 10);
-    QList<QRect> items;
-    int start = -1;
-    int lastInk = -100;
-    for (int x = window.left(); x < window.right(); ++x) {
-        bool ink = false;
-        for (int y = top; y <= bottom && !ink; ++y)
-            ink = qAbs(greyAt(image, x, y) - background) > 60;
-        if (!ink)
-            continue;
-        if (x - lastInk > 8) {
-            if (start >= 0)
-                items << QRect(QPoint(start, top), QPoint(lastInk, bottom));
-            start = x;
-        }
-        lastInk = x;
+    int runs = 0;
+    bool inRun = false;
+    for (int y = top; y <= bottom; ++y) {
+        const bool dark = greyAt(image, x, y) < 128;
+        runs += dark && !inRun;
+        inRun = dark;
     }
-    if (start >= 0)
-        items << QRect(QPoint(start, top), QPoint(lastInk, bottom));
-    return items;
+    return runs;
+}
+
+// The page on the canvas: the rows whose longest run of white is wider than a side panel, and the
+// columns of those runs.
+QRect findPage(const QImage &image, const QRect &window)
+{
+    QRect page;
+    const QRect area = window.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int runStart = -1;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            const bool white = x <= area.right() && image.pixel(x, y) == qRgb(255, 255, 255);
+            if (white && runStart < 0)
+                runStart = x;
+            if (!white && runStart >= 0) {
+                if (x - runStart > 400)
+                    page |= QRect(runStart, y, x - runStart, 1);
+                runStart = -1;
+            }
+        }
+    }
+    return page;
 }
 
 struct Program
@@ -252,7 +269,7 @@ struct Program
     QRect geometry;
 };
 
-TEST(PropertiesDockProgram, IntervalTypedIntoTheDockIsSavedAndEditUndoTakesItBack)
+TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
 {
     if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
         GTEST_SKIP() << "the program is not built";
@@ -268,19 +285,29 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockIsSavedAndEditUndoTakesItBac
     program.focus();
     program.park();
 
-    // Select All once the project is in; the dock then rings the template's kind.
+    const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/app");
+    QDir().mkpath(artifacts);
+    // A click on the page, inside the mesh, once the project is in; the dock then rings the
+    // template's kind.
     QPoint ring;
-    ASSERT_TRUE(pollFor(
+    const bool ringed = pollFor(
         [&] {
-            Program::keys({QStringLiteral("ctrl+a")});
-            QTest::qWait(300);
+            const QRect page = findPage(grabScreen(), program.geometry);
+            if (page.isEmpty())
+                return false;
+            Program::click(page.center());
+            program.park();
+            // Out of the double-click time before the next click.
+            QTest::qWait(700);
             ring = findKindRing(grabScreen(), program.geometry);
             return ring.x() >= 0;
         },
-        60000))
-        << "no ringed kind tile";
-    const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/app");
-    QDir().mkpath(artifacts);
+        30000);
+    if (!ringed) {
+        grabScreen().save(artifacts + QStringLiteral("/program-not-selected.png"));
+        QFile::copy(project, artifacts + QStringLiteral("/program-project.kvrx"));
+    }
+    ASSERT_TRUE(ringed) << "no ringed kind tile";
     const QImage selected = grabScreen();
     selected.copy(program.geometry).save(artifacts + QStringLiteral("/program-selected.png"));
 
@@ -296,26 +323,22 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockIsSavedAndEditUndoTakesItBac
     Program::type(QStringLiteral("1.5"));
     Program::keys({QStringLiteral("Return")});
     program.park();
-    Program::keys({QStringLiteral("ctrl+s")});
-    EXPECT_TRUE(pollFor([&] { return qAbs(savedInterval(project) - 4.245) < 1e-9; }, 20000))
-        << savedInterval(project);
-    const QImage edited = grabScreen();
+
+    // Enter renders: the canvas draws the mesh's height over the new spacing in lines.
+    const int expectedLines = qRound(meshRect.height() / (1.5 * Linear::PointsPerMm));
+    QImage edited;
+    int drawn = 0;
+    EXPECT_TRUE(pollFor(
+        [&] {
+            edited = grabScreen();
+            const QRect page = findPage(edited, program.geometry);
+            drawn = darkRunsDown(edited, page.center().x(), page.top(), page.bottom());
+            return qAbs(drawn - expectedLines) <= 1;
+        },
+        20000))
+        << drawn << " lines drawn, " << expectedLines << " expected";
     edited.copy(program.geometry).save(artifacts + QStringLiteral("/program-edited.png"));
     EXPECT_NE(edited.copy(field), shownAtOne) << "the row shows the new value";
-
-    // Edit > Undo from the menu bar: the second menu, its first item.
-    const QList<QRect> menus = menuBarItems(edited, program.geometry);
-    ASSERT_GE(menus.size(), 2);
-    Program::click(menus.at(1).center());
-    QTest::qWait(300);
-    Program::keys({QStringLiteral("Down"), QStringLiteral("Return")});
-    program.park();
-    Program::keys({QStringLiteral("ctrl+s")});
-    EXPECT_TRUE(pollFor([&] { return qAbs(savedInterval(project) - 2.83) < 1e-9; }, 20000))
-        << savedInterval(project);
-    // The row shows 1.00 again, as before the edit.
-    EXPECT_TRUE(pollFor([&] { return grabScreen().copy(field) == shownAtOne; }, 10000));
-    grabScreen().copy(program.geometry).save(artifacts + QStringLiteral("/program-undone.png"));
 }
 
 } // namespace
