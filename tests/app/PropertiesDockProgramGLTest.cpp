@@ -16,9 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,19 +78,6 @@ bool writeProject(const QString &path)
     return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
 }
 
-// Runs xdotool with the arguments; its standard output, trimmed.
-QString xdotool(const QStringList &arguments, int timeoutMs = 10000)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 // Polls, turning the event loop, until the condition holds or the time is up: the program is
 // another process, whose progress no signal of ours announces.
 bool pollFor(const std::function<bool()> &condition, int timeoutMs)
@@ -105,11 +90,6 @@ bool pollFor(const std::function<bool()> &condition, int timeoutMs)
         QTest::qWait(200);
     }
     return true;
-}
-
-QImage grabScreen()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
 int greyAt(const QImage &image, int x, int y)
@@ -181,6 +161,70 @@ QRect findPage(const QImage &image, const QRect &window)
     return page;
 }
 
+// An X server of the test's own for the program: windows of other test programs on the shared
+// display would cover it, and take its keyboard, while xdotool drives it and the screen is read.
+struct PrivateDisplay
+{
+    ~PrivateDisplay()
+    {
+        server.terminate();
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+
+    // Starts the server on a free display; its name, as ":N", once it accepts clients.
+    bool start()
+    {
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1600x1200x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server.waitForStarted(10000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!server.canReadLine() && clock.elapsed() < 20000)
+            server.waitForReadyRead(500);
+        const QByteArray number = server.readLine().trimmed();
+        if (number.isEmpty())
+            return false;
+        name = QStringLiteral(":") + QString::fromLatin1(number);
+        return true;
+    }
+
+    // Runs an X client on this display; its standard output, trimmed.
+    QByteArray run(const QString &program, const QStringList &arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), name);
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+            return QByteArray();
+        }
+        return process.readAllStandardOutput().trimmed();
+    }
+    QString xdotool(const QStringList &arguments) const
+    {
+        return QString::fromUtf8(run(QStringLiteral("xdotool"), arguments));
+    }
+    QImage grab() const
+    {
+        return QImage::fromData(
+            run(QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}),
+            "PNG");
+    }
+
+    QProcess server;
+    QString name;
+};
+
 struct Program
 {
     ~Program()
@@ -196,7 +240,10 @@ struct Program
 
     bool start(const QString &home, const QString &project)
     {
+        if (!screen.start())
+            return false;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), screen.name);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
@@ -247,12 +294,22 @@ struct Program
     }
 
     void focus() { xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}); }
-    static void keys(const QStringList &names)
+    // Clicks into a field and replaces its text, then Enter: one xdotool call right after the
+    // window took the keyboard.
+    void typeInto(const QPoint &field, const QString &text) const
     {
-        xdotool(QStringList{QStringLiteral("key")} + names);
+        QStringList chain{
+            QStringLiteral("windowfocus"), QStringLiteral("--sync"),   window,
+            QStringLiteral("mousemove"),   QString::number(field.x()), QString::number(field.y()),
+            QStringLiteral("click"),       QStringLiteral("1"),        QStringLiteral("key"),
+            QStringLiteral("End")};
+        for (int i = 0; i < 6; ++i)
+            chain << QStringLiteral("BackSpace");
+        chain << QStringLiteral("type") << text << QStringLiteral("key")
+              << QStringLiteral("Return");
+        xdotool(chain);
     }
-    static void type(const QString &text) { xdotool({QStringLiteral("type"), text}); }
-    static void click(const QPoint &at)
+    void click(const QPoint &at) const
     {
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                  QStringLiteral("click"), QStringLiteral("1")});
@@ -264,6 +321,11 @@ struct Program
                  QString::number(geometry.bottom() - 4)});
     }
 
+    QString xdotool(const QStringList &arguments) const { return screen.xdotool(arguments); }
+    QImage grabScreen() const { return screen.grab(); }
+
+    // Declared first: the program goes before its display.
+    PrivateDisplay screen;
     QProcess process;
     QString window;
     QRect geometry;
@@ -292,23 +354,23 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     QPoint ring;
     const bool ringed = pollFor(
         [&] {
-            const QRect page = findPage(grabScreen(), program.geometry);
+            const QRect page = findPage(program.grabScreen(), program.geometry);
             if (page.isEmpty())
                 return false;
-            Program::click(page.center());
+            program.click(page.center());
             program.park();
             // Out of the double-click time before the next click.
             QTest::qWait(700);
-            ring = findKindRing(grabScreen(), program.geometry);
+            ring = findKindRing(program.grabScreen(), program.geometry);
             return ring.x() >= 0;
         },
         30000);
     if (!ringed) {
-        grabScreen().save(artifacts + QStringLiteral("/program-not-selected.png"));
+        program.grabScreen().save(artifacts + QStringLiteral("/program-not-selected.png"));
         QFile::copy(project, artifacts + QStringLiteral("/program-project.kvrx"));
     }
     ASSERT_TRUE(ringed) << "no ringed kind tile";
-    const QImage selected = grabScreen();
+    const QImage selected = program.grabScreen();
     selected.copy(program.geometry).save(artifacts + QStringLiteral("/program-selected.png"));
 
     // The Interval row stands right of the Angle row, a fixed step below the kind tiles.
@@ -316,27 +378,21 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     const QRect field(interval - QPoint(30, 12), QSize(60, 24));
     const QImage shownAtOne = selected.copy(field);
 
-    Program::click(interval);
-    Program::keys({QStringLiteral("End"), QStringLiteral("BackSpace"), QStringLiteral("BackSpace"),
-                   QStringLiteral("BackSpace"), QStringLiteral("BackSpace"),
-                   QStringLiteral("BackSpace")});
-    Program::type(QStringLiteral("1.5"));
-    Program::keys({QStringLiteral("Return")});
-    program.park();
-
     // Enter renders: the canvas draws the mesh's height over the new spacing in lines.
     const int expectedLines = qRound(meshRect.height() / (1.5 * Linear::PointsPerMm));
     QImage edited;
     int drawn = 0;
-    EXPECT_TRUE(pollFor(
+    program.typeInto(interval, QStringLiteral("1.5"));
+    program.park();
+    const bool rendered = pollFor(
         [&] {
-            edited = grabScreen();
+            edited = program.grabScreen();
             const QRect page = findPage(edited, program.geometry);
             drawn = darkRunsDown(edited, page.center().x(), page.top(), page.bottom());
             return qAbs(drawn - expectedLines) <= 1;
         },
-        20000))
-        << drawn << " lines drawn, " << expectedLines << " expected";
+        20000);
+    EXPECT_TRUE(rendered) << drawn << " lines drawn, " << expectedLines << " expected";
     edited.copy(program.geometry).save(artifacts + QStringLiteral("/program-edited.png"));
     EXPECT_NE(edited.copy(field), shownAtOne) << "the row shows the new value";
 }

@@ -114,19 +114,26 @@ inline void clickCentre(QQuickView &view, QQuickItem *item)
 }
 
 // Clicks into the row's field and replaces its text by typing, as a user does; false when the
-// field does not take the keyboard.
+// field does not take the keyboard. Windows of other test programs on the display may take the
+// focus away, before the click or while typing: then it is all done again.
 inline bool typeIntoRow(QQuickView &view, QQuickItem *spin, const QString &text)
 {
     QQuickItem *field = textField(spin);
     if (!field)
         return false;
-    clickCentre(view, field);
-    if (!waitFor([field] { return field->hasActiveFocus(); }))
-        return false;
-    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
-    for (const QChar c : text)
-        QTest::keyClick(&view, c.toLatin1());
-    return true;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!view.isActive() && !activateWindow(view))
+            continue;
+        clickCentre(view, field);
+        if (!waitFor([field] { return field->hasActiveFocus(); }))
+            continue;
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            QTest::keyClick(&view, c.toLatin1());
+        if (field->hasActiveFocus() && field->property("text").toString() == text)
+            return true;
+    }
+    return false;
 }
 
 } // namespace bridgetest

@@ -348,6 +348,29 @@ TEST_F(DockEndToEnd, WithNothingSelectedTheDefaultStrokesAreEdited)
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// A key pressed in a row and the number it showed left there is no edit, however it is written.
+TEST_F(DockEndToEnd, TheShownNumberTypedAgainLeavesNoHistoryStep)
+{
+    select(linear);
+    struct Case
+    {
+        const char *text;
+        bool enter; // else a click on another field ends the edit
+    };
+    for (const Case &c : {Case{"1", true}, Case{"1.00", false}, Case{"1.", false}}) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(typeIntoRow(view, row("Interval"), QLatin1String(c.text)));
+        if (c.enter)
+            QTest::keyClick(&view, Qt::Key_Return);
+        else
+            clickCentre(view, textField(row("Angle")));
+        EXPECT_EQ(undoStack()->count(), 0);
+        EXPECT_FALSE(canvas->isModified());
+        EXPECT_EQ(shownText(row("Interval")), QStringLiteral("1.00"));
+    }
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
 TEST_F(DockEndToEnd, WithAutomaticRenderingOffAnEditEndedElsewhereOnlyMarksTheTemplate)
 {
     handler->setAutoRender(false);
