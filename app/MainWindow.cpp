@@ -11,6 +11,7 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/vEnvironment.h"
+#include "panels/AAdvancedPropertiesForm.h"
 #include "panels/CanvasToolServices.h"
 #include "presets/PresetKinds.h"
 #include "presets/PresetsPackageData.h"
@@ -18,6 +19,7 @@
 #include "project/HistoryWidget.h"
 #include "project/UndoCommands.h"
 #include "project/vProjectHandler.h"
+#include "project/vProjectReader.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
 #include "qmlbridge/vDataServer.h"
 
@@ -33,6 +35,8 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+
+#include <memory>
 
 namespace {
 
@@ -204,15 +208,12 @@ void MainWindow::init()
     addDockWidget(Qt::TopDockWidgetArea, toolColumnDock);
 
     const QList<QPair<int, QAction *>> toolButtons = {
-        {0, ui->actionSelectorTool},    {1, ui->actionPencil},
-        {2, ui->actionLasso_mask_tool}, {18, ui->actionVectorMask},
-        {3, ui->actionMask_Painter},    {4, ui->actionFilling_mask_tool},
-        {5, ui->actionRuler},           {6, ui->actionWizard},
-        {7, ui->actionForm_creator},    {8, ui->actionTransform},
-        {9, ui->actionFrame_Control},   {10, ui->actionTransform_Image},
-        {11, ui->actionZoom_In},        {12, ui->actionZoom_Out},
-        {13, ui->actionZoom_to_Selected}, {14, ui->actionZoom_to_Fit},
-        {16, ui->actionRender},         {17, ui->actionAuto},
+        {0, ui->actionSelectorTool}, {1, ui->actionPencil},        {2, ui->actionLasso_mask_tool},
+        {18, ui->actionVectorMask},  {3, ui->actionMask_Painter},  {4, ui->actionFilling_mask_tool},
+        {5, ui->actionRuler},        {6, ui->actionWizard},        {7, ui->actionForm_creator},
+        {8, ui->actionTransform},    {9, ui->actionFrame_Control}, {10, ui->actionTransform_Image},
+        {11, ui->actionZoom_In},     {12, ui->actionZoom_Out},     {13, ui->actionZoom_to_Selected},
+        {14, ui->actionZoom_to_Fit}, {16, ui->actionRender},       {17, ui->actionAuto},
         {15, ui->actionShow_bounds},
     };
     for (const auto &button : toolButtons)
@@ -234,12 +235,10 @@ void MainWindow::init()
     overlayGeometryTimer.setInterval(100);
     overlayGeometryTimer.setSingleShot(false);
 
-    canvas->rulers().setColours(QBrush(QColor::fromRgba(0xff3a3d48)),
-                                QBrush(QColor::fromRgba(0xff3a3d48)),
-                                QPen(QBrush(QColor::fromRgba(0xff8d9199)), 1, Qt::SolidLine,
-                                     Qt::SquareCap, Qt::BevelJoin),
-                                QPen(QColor::fromRgba(0xff8d9199)),
-                                QPen(QColor::fromRgba(0xffb5b9c2)));
+    canvas->rulers().setColours(
+        QBrush(QColor::fromRgba(0xff3a3d48)), QBrush(QColor::fromRgba(0xff3a3d48)),
+        QPen(QBrush(QColor::fromRgba(0xff8d9199)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin),
+        QPen(QColor::fromRgba(0xff8d9199)), QPen(QColor::fromRgba(0xffb5b9c2)));
 
     connectHub();
 
@@ -283,14 +282,28 @@ void MainWindow::init()
     vEnvironment::restoreWindowState(this, store);
 
     if (!opened) {
-        if (const vxGraphics document = canvas->document()) {
-            DocumentGuard::Hold hold(DocumentGuard::Read);
-            document->visible = false;
-            document->markChanged();
-        }
-        _show_welcome();
+        showWelcomeWithoutDocument();
+    } else {
+        // A start-up file that turns out unreadable leaves the empty document behind: the
+        // window then starts as it does without a file.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(projectHandler, &vProjectHandler::readingError, this, [this, once] {
+            disconnect(*once);
+            if (ui->stackedWidget->currentIndex() == 0)
+                showWelcomeWithoutDocument();
+        });
     }
     Q_UNUSED(hub);
+}
+
+void MainWindow::showWelcomeWithoutDocument()
+{
+    if (const vxGraphics document = canvas->document()) {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        document->visible = false;
+        document->markChanged();
+    }
+    _show_welcome();
 }
 
 QDockWidget *MainWindow::makePanelDock(const QString &title, const QString &objectName,
@@ -316,17 +329,19 @@ void MainWindow::buildDocks()
         dock->setMaximumWidth(PanelDockWidth);
     };
 
-    propertiesContainer =
-        createQmlPanel(this, dataServer, propertiesPanelSource(), propertiesView);
+    // The containers wait hidden until the workspace puts them into their docks; shown before,
+    // they would lie over the menu bar while a start-up project is read.
+    propertiesContainer = createQmlPanel(this, dataServer, propertiesPanelSource(), propertiesView);
+    propertiesContainer->hide();
     propertiesDock = makePanelDock(tr("Properties"), QStringLiteral("properties"), nullptr, sides,
                                    Qt::LeftDockWidgetArea);
     fixWidth(propertiesDock);
     dataServer->setPanelDock(vDataServer::PropertiesPanel, propertiesDock);
 
     // No layers panel QML exists yet: the dock hosts the empty panel until it does.
-    layersContainer = createQmlPanel(this, dataServer,
-                                     QUrl(QStringLiteral("qrc:/qml/resources/qml/Empty.qml")),
-                                     layersView);
+    layersContainer = createQmlPanel(
+        this, dataServer, QUrl(QStringLiteral("qrc:/qml/resources/qml/Empty.qml")), layersView);
+    layersContainer->hide();
     layersDock = makePanelDock(tr("Layers"), QStringLiteral("layers"), nullptr, sides,
                                Qt::RightDockWidgetArea);
     fixWidth(layersDock);
@@ -345,9 +360,9 @@ void MainWindow::buildDocks()
                                 sidesAndBottom, Qt::RightDockWidgetArea);
     previewDock->hide();
 
-    advancedForm = new QWidget(canvas);
-    advancedDock = makePanelDock(tr("Advanced"), QStringLiteral("AdvancedProperties"),
-                                 advancedForm, sidesAndBottom, Qt::RightDockWidgetArea);
+    advancedForm = new AAdvancedPropertiesForm(canvas);
+    advancedDock = makePanelDock(tr("Advanced"), QStringLiteral("AdvancedProperties"), advancedForm,
+                                 sidesAndBottom, Qt::RightDockWidgetArea);
 }
 
 void MainWindow::connectHub()

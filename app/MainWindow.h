@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class AAdvancedPropertiesForm;
 class CnetralGlWidget;
 class HistoryWidget;
 class QDockWidget;
@@ -68,6 +69,7 @@ private:
     void buildStatusBar();
     void readViewOptions(QSettings &store);
     void loadPresetsPackage(QSettings &store);
+    void showWelcomeWithoutDocument();
     // Empties both QML panels and stops the render thread before the window's children go.
     void releaseForShutDown();
 
@@ -84,7 +86,7 @@ private:
     HistoryWidget *historyView = nullptr;
     SolvenarOvershadowForm *overlay = nullptr;
     QWidget *previewForm = nullptr;
-    QWidget *advancedForm = nullptr;
+    AAdvancedPropertiesForm *advancedForm = nullptr;
     QDockWidget *propertiesDock = nullptr;
     QDockWidget *layersDock = nullptr;
     QDockWidget *historyDock = nullptr;

@@ -78,8 +78,8 @@ void MainWindow::_show_welcome()
     for (QWidget *widget : {propertiesContainer, layersContainer})
         if (widget)
             widget->hide();
-    for (QDockWidget *dock : {propertiesDock, layersDock, historyDock, toolColumnDock,
-                              previewDock, advancedDock})
+    for (QDockWidget *dock :
+         {propertiesDock, layersDock, historyDock, toolColumnDock, previewDock, advancedDock})
         dock->hide();
     _disable_actions();
     canvas->setModified(false);
@@ -177,34 +177,75 @@ void MainWindow::_update_status_bar()
 void MainWindow::_disable_actions()
 {
     const QList<QAction *> actions = {
-        ui->actionGroup,          ui->actionUngroup,           ui->actionApply,
-        ui->actionCancel,         ui->actionDelete,            ui->actionTransform,
-        ui->actionFrame_Control,  ui->actionTransform_Image,   ui->actionShow_Rulers,
-        ui->actionRender,         ui->actionApply_to_files,    ui->actionIndexed_Color,
-        ui->actionClear_All,      ui->actionCut,               ui->actionDuplicate,
-        ui->actionDuplicate_to_Back, ui->actionPaste,          ui->actionPaste_in_Back,
-        ui->actionPaste_in_Front, ui->actionSelect_All,        ui->actionForm_creator,
-        ui->actionPencil,         ui->actionMask_Painter,      ui->actionLasso_mask_tool,
-        ui->actionVectorMask,     ui->actionFilling_mask_tool, ui->actionWizard,
-        ui->actionUndo,           ui->actionRedo,              ui->actionZoom_In,
-        ui->actionZoom_Out,       ui->actionZoom_to_Fit,       ui->actionZoom_to_Selected,
-        ui->actionBring_Forward,  ui->actionBring_to_Front,    ui->actionSend_Backward,
-        ui->actionSend_to_Back,   ui->actionSave,              ui->actionSave_As,
-        ui->actionImport,         ui->actionExport,            ui->actionClone_Strokes,
-        ui->actionClone_to_Form,  ui->actionCopy,              ui->actionCopy_AICB,
-        ui->actionProperties,     ui->actionLayers,            ui->actionHistory,
-        ui->actionPreview,        ui->actionEdges,             ui->actionZoomToolbar,
-        ui->actionForm_Preview,   ui->actionAuto,              ui->actionNew_section,
-        ui->actionNew_strokes,    ui->actionCreate_preset,     ui->actionNew_Gallery,
-        ui->actionOpen_Gallery,   ui->actionFusion_Of_Templates, ui->actionSave_Image,
-        ui->actionReverse_Curve,  ui->actionConvert_to_Handmade,
+        ui->actionGroup,
+        ui->actionUngroup,
+        ui->actionApply,
+        ui->actionCancel,
+        ui->actionDelete,
+        ui->actionTransform,
+        ui->actionFrame_Control,
+        ui->actionTransform_Image,
+        ui->actionShow_Rulers,
+        ui->actionRender,
+        ui->actionApply_to_files,
+        ui->actionIndexed_Color,
+        ui->actionClear_All,
+        ui->actionCut,
+        ui->actionDuplicate,
+        ui->actionDuplicate_to_Back,
+        ui->actionPaste,
+        ui->actionPaste_in_Back,
+        ui->actionPaste_in_Front,
+        ui->actionSelect_All,
+        ui->actionForm_creator,
+        ui->actionPencil,
+        ui->actionMask_Painter,
+        ui->actionLasso_mask_tool,
+        ui->actionVectorMask,
+        ui->actionFilling_mask_tool,
+        ui->actionWizard,
+        ui->actionUndo,
+        ui->actionRedo,
+        ui->actionZoom_In,
+        ui->actionZoom_Out,
+        ui->actionZoom_to_Fit,
+        ui->actionZoom_to_Selected,
+        ui->actionBring_Forward,
+        ui->actionBring_to_Front,
+        ui->actionSend_Backward,
+        ui->actionSend_to_Back,
+        ui->actionSave,
+        ui->actionSave_As,
+        ui->actionImport,
+        ui->actionExport,
+        ui->actionClone_Strokes,
+        ui->actionClone_to_Form,
+        ui->actionCopy,
+        ui->actionCopy_AICB,
+        ui->actionProperties,
+        ui->actionLayers,
+        ui->actionHistory,
+        ui->actionPreview,
+        ui->actionEdges,
+        ui->actionZoomToolbar,
+        ui->actionForm_Preview,
+        ui->actionAuto,
+        ui->actionNew_section,
+        ui->actionNew_strokes,
+        ui->actionCreate_preset,
+        ui->actionNew_Gallery,
+        ui->actionOpen_Gallery,
+        ui->actionFusion_Of_Templates,
+        ui->actionSave_Image,
+        ui->actionReverse_Curve,
+        ui->actionConvert_to_Handmade,
     };
     for (QAction *action : actions)
         action->setEnabled(false);
     ui->actionFusion_Of_Templates->setChecked(false);
-    for (QMenu *menu : {ui->menuArrange, ui->menuMask_2, ui->menuBatch, ui->menuForms,
-                        ui->menuTools, ui->menuStrokes, ui->menuEdit, ui->menuView,
-                        ui->menuSource_Image})
+    for (QMenu *menu :
+         {ui->menuArrange, ui->menuMask_2, ui->menuBatch, ui->menuForms, ui->menuTools,
+          ui->menuStrokes, ui->menuEdit, ui->menuView, ui->menuSource_Image})
         menu->setEnabled(false);
 }
 
@@ -257,9 +298,8 @@ void MainWindow::_validate_actions()
             groupable = false;
     }
     ui->actionGroup->setEnabled(groupable);
-    for (QAction *action :
-         {ui->actionClear_All, ui->actionApply, ui->actionCancel, ui->actionDelete,
-          ui->actionCopy, ui->actionCopy_AICB, ui->actionCut})
+    for (QAction *action : {ui->actionClear_All, ui->actionApply, ui->actionCancel,
+                            ui->actionDelete, ui->actionCopy, ui->actionCopy_AICB, ui->actionCut})
         action->setEnabled(any);
     for (QMenu *menu : {ui->menuMask_2, ui->menuBatch, ui->menuForms})
         menu->setEnabled(any);
@@ -292,8 +332,8 @@ void MainWindow::_validate_actions()
     // Cloning a curve into a form needs the curve nodes control to name its curve; until that
     // control exists the command stays disabled.
     ui->actionClone_to_Form->setEnabled(false);
-    ui->actionReverse_Curve->setEnabled(
-        one && canvas->hasControl(AbstractToolData::CurveNodesControl));
+    ui->actionReverse_Curve->setEnabled(one &&
+                                        canvas->hasControl(AbstractToolData::CurveNodesControl));
 
     if (facts.oneSection) {
         vxGraphics ownPicture;

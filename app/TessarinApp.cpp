@@ -28,12 +28,18 @@ void applyApplicationLook(QApplication &application)
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette;
     const QList<QPair<QPalette::ColorRole, QColor>> roles = {
-        {QPalette::Window, QColor(67, 70, 80)},      {QPalette::WindowText, Qt::white},
-        {QPalette::Base, QColor(25, 25, 25)},        {QPalette::AlternateBase, QColor(67, 70, 80)},
-        {QPalette::ToolTipBase, Qt::white},          {QPalette::ToolTipText, Qt::white},
-        {QPalette::Text, Qt::white},                 {QPalette::Button, QColor(67, 70, 80)},
-        {QPalette::ButtonText, Qt::white},           {QPalette::BrightText, Qt::red},
-        {QPalette::Link, QColor(42, 130, 218)},      {QPalette::Highlight, QColor(42, 130, 218)},
+        {QPalette::Window, QColor(67, 70, 80)},
+        {QPalette::WindowText, Qt::white},
+        {QPalette::Base, QColor(25, 25, 25)},
+        {QPalette::AlternateBase, QColor(67, 70, 80)},
+        {QPalette::ToolTipBase, Qt::white},
+        {QPalette::ToolTipText, Qt::white},
+        {QPalette::Text, Qt::white},
+        {QPalette::Button, QColor(67, 70, 80)},
+        {QPalette::ButtonText, Qt::white},
+        {QPalette::BrightText, Qt::red},
+        {QPalette::Link, QColor(42, 130, 218)},
+        {QPalette::Highlight, QColor(42, 130, 218)},
         {QPalette::HighlightedText, Qt::black},
     };
     for (const auto &role : roles)
@@ -50,8 +56,7 @@ TessarinApp::TessarinApp(int &argc, char **argv) : QApplication(argc, argv)
     QFontDatabase::addApplicationFont(
         QStringLiteral(":/fonts/resources/fonts/ProximaNova-Semibold.otf"));
     QFont::insertSubstitutions(QStringLiteral("Proxima Nova"),
-                               {QStringLiteral("DejaVu Sans"),
-                                QStringLiteral("Liberation Sans")});
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     setOrganizationName(QStringLiteral("Solvenar"));
     setOrganizationDomain(QStringLiteral("solvenar.com"));
     setApplicationName(QStringLiteral("Tessarin"));

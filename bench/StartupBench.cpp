@@ -90,18 +90,17 @@ struct Xlib
         if (!library)
             return false;
         const auto bind = [library](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                dlsym(library, name));
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
             return function != nullptr;
         };
-        const bool all =
-            bind(openDisplay, "XOpenDisplay") && bind(closeDisplay, "XCloseDisplay") &&
-            bind(defaultRoot, "XDefaultRootWindow") && bind(queryTree, "XQueryTree") &&
-            bind(fetchName, "XFetchName") && bind(free, "XFree") &&
-            bind(getImage, "XGetImage") && bind(getPixel, "XGetPixel") &&
-            bind(internAtom, "XInternAtom") && bind(sendEvent, "XSendEvent") &&
-            bind(flush, "XFlush") && bind(sync, "XSync") &&
-            bind(setErrorHandler, "XSetErrorHandler");
+        const bool all = bind(openDisplay, "XOpenDisplay") && bind(closeDisplay, "XCloseDisplay") &&
+                         bind(defaultRoot, "XDefaultRootWindow") && bind(queryTree, "XQueryTree") &&
+                         bind(fetchName, "XFetchName") && bind(free, "XFree") &&
+                         bind(getImage, "XGetImage") && bind(getPixel, "XGetPixel") &&
+                         bind(internAtom, "XInternAtom") && bind(sendEvent, "XSendEvent") &&
+                         bind(flush, "XFlush") && bind(sync, "XSync") &&
+                         bind(setErrorHandler, "XSetErrorHandler");
         if (!all)
             return false;
         // A window that is not viewable yet answers XGetImage with an error: it is polled again.
@@ -249,20 +248,20 @@ QString makePresetsFile(QTemporaryDir &dir, int count)
     vxGraphics package;
     PresetsPackageData::create(package);
     for (int i = 0; i < count; ++i) {
-        const vxGraphics group =
-            GraphicsGroupData::create({LinearStrokesTemplateData::create()});
+        const vxGraphics group = GraphicsGroupData::create({LinearStrokesTemplateData::create()});
         group.as<GraphicsGroupData>()->setChildrenParent(group);
-        package.as<GraphicsBaseData>()->appendChild(
-            PresetTemplateData::createFromTemplates(group));
+        package.as<GraphicsBaseData>()->appendChild(PresetTemplateData::createFromTemplates(group));
         group->dispose();
     }
     const QString file = dir.filePath(QStringLiteral("presets.xml"));
     return PresetsPackageData::save(package, file, true) ? file : QString();
 }
 
-// One iteration times the program and the bare window alike; the iteration's time is the
-// program's, the counters carry both means and their ratio.
-void timeStart(benchmark::State &state, const QString &presetsFile)
+enum class Phase { Start, Close };
+
+// One iteration starts and closes the program and the bare window alike and times one phase of
+// each; the iteration's time is the program's, the counters carry both means and their ratio.
+void timePhase(benchmark::State &state, Phase phase, const QString &presetsFile = QString())
 {
     if (!displayAvailable() || !QFile::exists(programPath())) {
         state.SkipWithError("needs a display (xvfb-run) and the built program");
@@ -273,15 +272,16 @@ void timeStart(benchmark::State &state, const QString &presetsFile)
     for (auto _ : state) {
         Started program = startProgram(false, presetsFile);
         Started bare = startProgram(true);
-        const bool closedProgram = closeProgram(program) >= 0.0;
-        const bool closedBare = closeProgram(bare) >= 0.0;
-        if (program.startMs < 0 || bare.startMs < 0 || !closedProgram || !closedBare) {
+        const double programClose = closeProgram(program);
+        const double bareClose = closeProgram(bare);
+        if (program.startMs < 0 || bare.startMs < 0 || programClose < 0 || bareClose < 0) {
             state.SkipWithError("a window was not painted or did not close");
             return;
         }
-        state.SetIterationTime(program.startMs / 1000.0);
-        programTotal += program.startMs;
-        bareTotal += bare.startMs;
+        const double programMs = phase == Phase::Start ? program.startMs : programClose;
+        state.SetIterationTime(programMs / 1000.0);
+        programTotal += programMs;
+        bareTotal += phase == Phase::Start ? bare.startMs : bareClose;
         ++runs;
     }
     state.counters["program_ms"] = programTotal / runs;
@@ -291,10 +291,12 @@ void timeStart(benchmark::State &state, const QString &presetsFile)
 
 void BM_StartToFirstFrame_EmptySettings(benchmark::State &state)
 {
-    timeStart(state, QString());
+    timePhase(state, Phase::Start);
 }
-BENCHMARK(BM_StartToFirstFrame_EmptySettings)->UseManualTime()->Iterations(5)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame_EmptySettings)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstFrame_200Presets(benchmark::State &state)
 {
@@ -304,36 +306,16 @@ void BM_StartToFirstFrame_200Presets(benchmark::State &state)
         state.SkipWithError("could not write the presets file");
         return;
     }
-    timeStart(state, presets);
+    timePhase(state, Phase::Start, presets);
 }
-BENCHMARK(BM_StartToFirstFrame_200Presets)->UseManualTime()->Iterations(5)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame_200Presets)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CloseToExit(benchmark::State &state)
 {
-    if (!displayAvailable() || !QFile::exists(programPath())) {
-        state.SkipWithError("needs a display (xvfb-run) and the built program");
-        return;
-    }
-    double programTotal = 0.0, bareTotal = 0.0;
-    int runs = 0;
-    for (auto _ : state) {
-        Started program = startProgram(false);
-        Started bare = startProgram(true);
-        const double programMs = closeProgram(program);
-        const double bareMs = closeProgram(bare);
-        if (programMs < 0 || bareMs < 0) {
-            state.SkipWithError("a window was not painted or did not close");
-            return;
-        }
-        state.SetIterationTime(programMs / 1000.0);
-        programTotal += programMs;
-        bareTotal += bareMs;
-        ++runs;
-    }
-    state.counters["program_ms"] = programTotal / runs;
-    state.counters["bare_window_ms"] = bareTotal / runs;
-    state.counters["ratio"] = programTotal / bareTotal;
+    timePhase(state, Phase::Close);
 }
 BENCHMARK(BM_CloseToExit)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

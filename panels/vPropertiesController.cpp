@@ -283,6 +283,15 @@ void MaskPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key
 
 namespace {
 
+// The panels hand the codes to QML, whose numbers are doubles: a code beyond 2^53 (huge values
+// from a damaged file) would come back from an editor as another number. Such codes are folded
+// into that range; they are opaque keys, so nothing reads them as values.
+qint64 exactInScript(qint64 code)
+{
+    constexpr qint64 span = qint64(1) << 53;
+    return code % span;
+}
+
 // Files templates under their control codes: one code per distinct value key, proposed by the
 // signature and moved on while another key holds it.
 class CodeFiler
@@ -299,9 +308,9 @@ public:
         aggregator.valueKey(templ, key);
         auto it = codeOfKey.constFind(key);
         if (it == codeOfKey.constEnd()) {
-            qint64 code = aggregator.signature(templ);
+            qint64 code = exactInScript(aggregator.signature(templ));
             while (codes.contains(code))
-                code = qint64(quint64(code) + 1u);
+                code = exactInScript(code + 1);
             codes.insert(code);
             it = codeOfKey.insert(key, code);
         }

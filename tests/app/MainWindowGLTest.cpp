@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "app/TessarinApp.h"
 #include "app/ToolbarForm.h"
 #include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
@@ -9,28 +10,38 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/LrSectionData.h"
+#include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "panels/AAdvancedPropertiesForm.h"
 #include "presets/PresetsPackageData.h"
 #include "project/vProjectHandler.h"
+#include "qmlbridge/QtQuick2ApplicationViewer.h"
+#include "qmlbridge/vDataServer.h"
 #include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/PassGate.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QDataStream>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
+#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <sys/stat.h>
 
@@ -143,8 +154,8 @@ TEST_F(MainWindowFixture, EmptySettingsStartOnTheWelcomePageWithTheWorkMenusDisa
     for (QDockWidget *each : window->findChildren<QDockWidget *>())
         EXPECT_FALSE(each->isVisible()) << each->windowTitle().toStdString();
 
-    const QStringList disabledMenus = {"Edit", "Tools", "View", "Strokes", "Mask", "Forms",
-                                       "Actions"};
+    const QStringList disabledMenus = {"Edit", "Tools", "View",   "Strokes",
+                                       "Mask", "Forms", "Actions"};
     for (QAction *entry : window->menuBar()->actions()) {
         const QString title = entry->text();
         EXPECT_EQ(entry->isEnabled(), !disabledMenus.contains(title)) << title.toStdString();
@@ -160,8 +171,9 @@ TEST_F(MainWindowFixture, FirstStartWritesTheWindowKeysAndTheNextStartRestoresTh
 {
     start();
     ASSERT_TRUE(configParserAvailable());
-    const QStringList keys = {"__geo_data", "__state_data", "show_preview", "show_history",
-                              "show_advanced", "001", "002", "003", "004"};
+    const QStringList keys = {"__geo_data",   "__state_data",  "show_preview",
+                              "show_history", "show_advanced", "001",
+                              "002",          "003",           "004"};
     const QStringList values = readByConfigParser(keys).split(QLatin1Char(' '));
     ASSERT_EQ(values.size(), keys.size()) << values.join(' ').toStdString();
     // The hexadecimal texts begin with Qt's magic numbers of a geometry and of a dock state.
@@ -178,8 +190,7 @@ TEST_F(MainWindowFixture, FirstStartWritesTheWindowKeysAndTheNextStartRestoresTh
     const QString saved = store.value("__geo_data").toString();
     start();
     EXPECT_EQ(window->size(), QSize(900, 700));
-    EXPECT_EQ(QSettings("tessarin_config", "project_config").value("__geo_data").toString(),
-              saved);
+    EXPECT_EQ(QSettings("tessarin_config", "project_config").value("__geo_data").toString(), saved);
 }
 
 TEST_F(MainWindowFixture, DamagedSettingsGiveTheDefaults)
@@ -273,6 +284,8 @@ TEST_F(MainWindowFixture, DocksFollowTheirTable)
             EXPECT_GT(each->maximumWidth(), 220);
         }
     }
+    EXPECT_NE(qobject_cast<AAdvancedPropertiesForm *>(dock("AdvancedProperties")->widget()),
+              nullptr);
     // The panels are put into their docks only when the workspace shows.
     EXPECT_EQ(dock("properties")->widget(), nullptr);
     EXPECT_EQ(dock("layers")->widget(), nullptr);
@@ -407,17 +420,34 @@ TEST_F(MainWindowFixture, ValidateActionsByPageAndSelection)
     }
     view->setDocument(document);
 
-    const char *const watched[] = {
-        "actionGroup",         "actionUngroup",       "actionDuplicate",
-        "actionNew_strokes",   "actionPin_To_Form",   "actionLocal",
-        "actionSave_Image",    "actionClone_Strokes", "actionConvert_to_Handmade",
-        "actionSend_Backward", "actionSend_to_Back",  "actionBring_Forward",
-        "actionBring_to_Front", "actionTransform",    "actionDelete",
-        "actionApply_to_files", "actionIndexed_Color", "actionFusion_Of_Templates",
-        "actionFrame_Control", "actionSelect_All",    "actionSave",
-        "actionPaste",         "actionClone_to_Form", "actionTransform_Image",
-        "menuArrange",         "menuSource_Image",    "menuMask_2",
-        "menuEdit"};
+    const char *const watched[] = {"actionGroup",
+                                   "actionUngroup",
+                                   "actionDuplicate",
+                                   "actionNew_strokes",
+                                   "actionPin_To_Form",
+                                   "actionLocal",
+                                   "actionSave_Image",
+                                   "actionClone_Strokes",
+                                   "actionConvert_to_Handmade",
+                                   "actionSend_Backward",
+                                   "actionSend_to_Back",
+                                   "actionBring_Forward",
+                                   "actionBring_to_Front",
+                                   "actionTransform",
+                                   "actionDelete",
+                                   "actionApply_to_files",
+                                   "actionIndexed_Color",
+                                   "actionFusion_Of_Templates",
+                                   "actionFrame_Control",
+                                   "actionSelect_All",
+                                   "actionSave",
+                                   "actionPaste",
+                                   "actionClone_to_Form",
+                                   "actionTransform_Image",
+                                   "menuArrange",
+                                   "menuSource_Image",
+                                   "menuMask_2",
+                                   "menuEdit"};
     const auto enabledSet = [&] {
         QStringList names;
         for (const char *name : watched) {
@@ -444,23 +474,35 @@ TEST_F(MainWindowFixture, ValidateActionsByPageAndSelection)
         {"welcome, nothing", false, {}, "Pin_To_Form Local"},
         {"welcome, strokes group", false, {strokes}, "Pin_To_Form Local"},
         {"workspace, nothing", true, {}, "Select_All Save menuEdit"},
-        {"workspace, section first child", true, {section},
+        {"workspace, section first child",
+         true,
+         {section},
          "Group Ungroup Duplicate Local Save_Image Bring_Forward Bring_to_Front Transform Delete "
          "Fusion_Of_Templates Frame_Control Select_All Save menuArrange menuMask_2 menuEdit"},
-        {"workspace, strokes group in the middle", true, {strokes},
+        {"workspace, strokes group in the middle",
+         true,
+         {strokes},
          "Group Duplicate New_strokes Pin_To_Form Local Send_Backward Send_to_Back "
          "Bring_Forward Bring_to_Front Transform Delete Apply_to_files Indexed_Color "
          "Frame_Control Select_All Save menuArrange menuMask_2 menuEdit"},
-        {"workspace, free mesh last child", true, {mesh},
+        {"workspace, free mesh last child",
+         true,
+         {mesh},
          "Group Duplicate New_strokes Pin_To_Form Local Send_Backward Send_to_Back Transform "
          "Delete Apply_to_files Indexed_Color Frame_Control Select_All Save menuArrange "
          "menuMask_2 menuEdit"},
-        {"workspace, template only child", true, {templ},
+        {"workspace, template only child",
+         true,
+         {templ},
          "Duplicate Clone_Strokes Convert_to_Handmade Transform Delete Frame_Control Select_All "
          "Save menuArrange menuSource_Image menuMask_2 menuEdit"},
-        {"workspace, section and strokes group", true, {section, strokes},
+        {"workspace, section and strokes group",
+         true,
+         {section, strokes},
          "Group Transform Delete Select_All Save menuMask_2 menuEdit"},
-        {"workspace, strokes group and template", true, {strokes, templ},
+        {"workspace, strokes group and template",
+         true,
+         {strokes, templ},
          "Transform Delete Select_All Save menuMask_2 menuEdit"},
     };
     for (const Case &test : cases) {
@@ -513,10 +555,8 @@ TEST_F(MainWindowFixture, PresetsFileThatCannotBeReadGivesOneWarningAndAnEmptyPa
         int warningCount;
     };
     const Case cases[] = {
-        {"invalid XML", broken, 1},
-        {"a folder", dir.path(), 1},
-        {"a FIFO", fifo, 1},
-        {"missing", dir.filePath(QStringLiteral("none.xml")), 0},
+        {"invalid XML", broken, 1}, {"a folder", dir.path(), 1},
+        {"a FIFO", fifo, 1},        {"missing", dir.filePath(QStringLiteral("none.xml")), 0},
         {"unnamed", QString(), 0},
     };
     for (const Case &test : cases) {
@@ -581,6 +621,105 @@ TEST_F(MainWindowFixture, RulersAndStatusBarActionsWriteTheirKeys)
     EXPECT_FALSE(window->statusBar()->isVisible());
 }
 
+TEST_F(MainWindowFixture, EditsAnnouncedThroughTheHubBecomeUndoStepsOnTheCanvas)
+{
+    start();
+    const vxGraphics document = DocumentData::create(QSizeF(100, 80), 72);
+    const vxGraphics strokes = StrokesGroupData::create();
+    {
+        DocumentGuard::Hold hold;
+        DocumentData::model(document).as<GraphicsBaseData>()->appendChild(strokes);
+    }
+    canvas()->setDocument(document);
+    const int before = canvas()->undoStack()->count();
+    emit vEnvironment::instance()->storeUndoData(QStringLiteral("edit mask"), 0x2060000, {strokes});
+    ASSERT_EQ(canvas()->undoStack()->count(), before + 1);
+    EXPECT_EQ(canvas()->undoStack()->text(before), QStringLiteral("edit mask"));
+    emit vEnvironment::instance()->validateActions();
+    EXPECT_FALSE(action("actionUndo")->isEnabled()); // the welcome page keeps it disabled
+    showWorkspace();
+    emit vEnvironment::instance()->validateActions();
+    EXPECT_TRUE(action("actionUndo")->isEnabled());
+    EXPECT_FALSE(action("actionRedo")->isEnabled());
+}
+
+TEST_F(MainWindowFixture, DestroyingTheWindowEmptiesBothPanelsWhileTheDataServerLives)
+{
+    start();
+    QPointer<vDataServer> server = window->findChild<vDataServer *>();
+    ASSERT_FALSE(server.isNull());
+    QList<QtQuick2ApplicationViewer *> views;
+    for (QWindow *each : QGuiApplication::allWindows()) {
+        if (auto *view = qobject_cast<QtQuick2ApplicationViewer *>(each))
+            views << view;
+    }
+    ASSERT_EQ(views.size(), 2);
+    const QUrl empty(QStringLiteral("qrc:/qml/resources/qml/Empty.qml"));
+    int emptiedWithServer = 0;
+    for (QtQuick2ApplicationViewer *view : views) {
+        if (view->source() == empty) {
+            ++emptiedWithServer; // the layers panel has no QML of its own yet
+            continue;
+        }
+        EXPECT_EQ(view->source(), QUrl(QStringLiteral("qrc:/qml/resources/qml/GroupPanel.qml")));
+        QObject::connect(view, &QQuickView::statusChanged, [&, view] {
+            if (view->source() == empty && !server.isNull())
+                ++emptiedWithServer;
+        });
+    }
+    window.reset();
+    EXPECT_EQ(emptiedWithServer, 2);
+    EXPECT_TRUE(server.isNull());
+}
+
+// A linear template that holds the pass inside it until the pass is broken off.
+class HeldLinear : public LinearStrokesTemplateData
+{
+public:
+    void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
+    {
+        gate->pass(context);
+        LinearStrokesTemplateData::applyThickness(context, strokes);
+    }
+    Gate *gate = nullptr;
+};
+
+TEST_F(MainWindowFixture, DestroyingTheWindowDuringAPassBreaksItOffAndWaits)
+{
+    start();
+    const vxGraphics document = DocumentData::create(QSizeF(60, 40), 150);
+    const QRectF page = document.as<GraphicsBaseData>()->boundingRect();
+    QImage grey(int(page.width() * 150 / 72.0), int(page.height() * 150 / 72.0),
+                QImage::Format_ARGB32);
+    grey.fill(QColor(128, 128, 128));
+    const vxGraphics model = DocumentData::model(document);
+    Gate gate;
+    auto *held = new HeldLinear;
+    held->gate = &gate;
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        LrSectionData::setSourcePict(model, PictData::create(grey, 150 / 72.0, 150 / 72.0));
+        const vxGraphics mesh = FreeMeshData::create(page);
+        mesh.as<GraphicsBaseData>()->appendChild(
+            vxGraphics(static_cast<StrokesTemplateData *>(held)));
+        model.as<GraphicsBaseData>()->appendChild(mesh);
+    }
+    canvas()->setDocument(document);
+    vProjectHandler *handler = vProjectHandler::instance();
+    QPointer<QObject> thread(&handler->renderThread());
+    handler->doStartRendering(false);
+    gate.waitReached();
+
+    QElapsedTimer clock;
+    clock.start();
+    window.reset();
+    EXPECT_TRUE(thread.isNull());
+    // Only a bound that a thread left waiting would break; under the sanitizers the GL and QML
+    // teardown alone takes seconds.
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_FALSE(gate.isInside());
+}
+
 TEST_F(MainWindowFixture, DestroyingTheWindowStopsTheRenderThreadFirst)
 {
     start();
@@ -594,3 +733,92 @@ TEST_F(MainWindowFixture, DestroyingTheWindowStopsTheRenderThreadFirst)
 }
 
 } // namespace
+
+// -------------------------------------------------------------------------------------------
+// The application's look and process defaults
+
+namespace {
+
+QStringList recordedMessages;
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    recordedMessages << text;
+}
+
+} // namespace
+
+TEST(ApplicationLook, DarkPaletteFusionAndAStyleSheetQtCanParse)
+{
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    const QPalette previousPalette = application->palette();
+    const QString previousSheet = application->styleSheet();
+    const QString previousStyle = application->style()->objectName();
+
+    recordedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    applyApplicationLook(*application);
+    // Parsing happens when a widget is polished with the sheet.
+    QToolTip::showText(QPoint(10, 10), QStringLiteral("tip"));
+    QWidget probe;
+    QPushButton button(QStringLiteral("b"), &probe);
+    button.setEnabled(false);
+    probe.ensurePolished();
+    button.ensurePolished();
+    qInstallMessageHandler(previous);
+    QToolTip::hideText();
+
+    const QPalette palette = application->palette();
+    struct Role
+    {
+        QPalette::ColorRole role;
+        QColor colour;
+    };
+    const Role roles[] = {
+        {QPalette::Window, QColor(67, 70, 80)},
+        {QPalette::WindowText, Qt::white},
+        {QPalette::Base, QColor(25, 25, 25)},
+        {QPalette::AlternateBase, QColor(67, 70, 80)},
+        {QPalette::ToolTipBase, Qt::white},
+        {QPalette::ToolTipText, Qt::white},
+        {QPalette::Text, Qt::white},
+        {QPalette::Button, QColor(67, 70, 80)},
+        {QPalette::ButtonText, Qt::white},
+        {QPalette::BrightText, Qt::red},
+        {QPalette::Link, QColor(42, 130, 218)},
+        {QPalette::Highlight, QColor(42, 130, 218)},
+        {QPalette::HighlightedText, Qt::black},
+    };
+    for (const Role &role : roles) {
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            EXPECT_EQ(palette.color(group, role.role), role.colour) << role.role << ' ' << group;
+    }
+    EXPECT_TRUE(application->styleSheet().startsWith(
+        QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da;")));
+    for (const QString &message : recordedMessages)
+        EXPECT_FALSE(message.contains(QLatin1String("Could not parse"))) << message.toStdString();
+
+    // With a style sheet the application's style is a proxy over the one set.
+    application->setStyleSheet(previousSheet);
+    EXPECT_EQ(application->style()->objectName(), QStringLiteral("fusion"));
+    application->setStyle(previousStyle);
+    application->setPalette(previousPalette);
+}
+
+TEST(ApplicationLook, ProcessDefaultsAskForMultisampledOpenGLWithoutAVersion)
+{
+    const QSurfaceFormat previousFormat = QSurfaceFormat::defaultFormat();
+    const QLocale previousLocale;
+    setProcessDefaults();
+    const QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    EXPECT_EQ(format.renderableType(), QSurfaceFormat::OpenGL);
+    EXPECT_EQ(format.profile(), QSurfaceFormat::CoreProfile);
+    EXPECT_EQ(format.samples(), 7);
+    EXPECT_EQ(format.version(), QSurfaceFormat().version());
+    EXPECT_EQ(QLocale().name(), QStringLiteral("en_US"));
+    EXPECT_EQ(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1,234.5"));
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_UseHighDpiPixmaps));
+    QSurfaceFormat::setDefaultFormat(previousFormat);
+    QLocale::setDefault(previousLocale);
+}

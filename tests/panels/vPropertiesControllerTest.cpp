@@ -9,9 +9,11 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include <QDomDocument>
+#include <QJSEngine>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -406,6 +408,70 @@ TEST(PropertiesController, LongValueKeysCompareEveryWord)
     PropertyValueKey c = a;
     EXPECT_TRUE(a == c);
     EXPECT_EQ(qHash(a), qHash(c));
+}
+
+// The editors get the codes as script numbers and pass them back. Huge lengths from a damaged file
+// give signatures beyond 2^53, where two different values meet on one signature and the code moved
+// on by one would be a number a double cannot hold.
+TEST(PropertiesController, CodesSurviveTheTripThroughAScriptNumber)
+{
+    Tree tree;
+    const vxGraphics huge = makeTemplate();
+    const vxGraphics near = makeTemplate();
+    t(huge)->white_min_const_len = t(near)->white_min_const_len = 1e12;
+    t(near)->black_min_constlen = t(huge)->black_min_constlen + 0.001;
+    add(tree.strokes, huge);
+    add(tree.strokes, near);
+    ASSERT_GT(codeOf(0x2050000, huge), qint64(1) << 53);
+    ASSERT_EQ(codeOf(0x2050000, huge), codeOf(0x2050000, near));
+    vPropertiesController controller;
+    QList<qint64> codes;
+    QMultiMap<qint64, TGraphicsBase> objects;
+    ASSERT_TRUE(controller.collectValueSets(tree.section, 0x2050000, codes, objects));
+    ASSERT_EQ(codes.size(), 2);
+    QJSEngine engine;
+    for (qint64 code : qAsConst(codes)) {
+        const QJSValue number = engine.toScriptValue(QVariant(code));
+        EXPECT_EQ(number.toVariant().toLongLong(), code);
+    }
+    EXPECT_EQ(objects.values(objects.key(huge)), QList<vxGraphics>{huge});
+}
+
+// A kind that takes no part in the dashes group: its property id list leaves the code out.
+class UndashedTemplate : public LinearStrokesTemplateData
+{
+public:
+    QList<int> propertyIds() const override
+    {
+        QList<int> ids = LinearStrokesTemplateData::propertyIds();
+        ids.removeAll(0x2050000);
+        return ids;
+    }
+};
+
+TEST(PropertiesController, FilesByThePropertyIdListAndNeverEntersATemplate)
+{
+    Tree tree;
+    const vxGraphics outer = makeTemplate();
+    const vxGraphics inner = makeTemplate(); // as if a generated child were a template
+    add(outer, inner);
+    add(tree.strokes, outer);
+    const vxGraphics undashed(new UndashedTemplate);
+    add(tree.strokes, undashed);
+    vPropertiesController controller;
+    for (quint32 group : groupCodes) {
+        QList<qint64> codes;
+        QMultiMap<qint64, TGraphicsBase> objects;
+        ASSERT_TRUE(controller.collectValueSets(tree.section, group, codes, objects));
+        QList<vxGraphics> expected{outer};
+        if (group != 0x2050000)
+            expected.prepend(undashed);
+        QList<vxGraphics> filed = objects.values();
+        std::sort(filed.begin(), filed.end(), [&](const vxGraphics &a, const vxGraphics &b) {
+            return expected.indexOf(a) < expected.indexOf(b);
+        });
+        EXPECT_EQ(filed, expected) << std::hex << group;
+    }
 }
 
 } // namespace
