@@ -373,6 +373,12 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     const QImage selected = program.grabScreen();
     selected.copy(program.geometry).save(artifacts + QStringLiteral("/program-selected.png"));
 
+    // The pass that opened the project drew the lines 1 mm apart.
+    const QRect page = findPage(selected, program.geometry);
+    const int linesAtOneMm = qRound(meshRect.height() / Linear::PointsPerMm);
+    EXPECT_NEAR(darkRunsDown(selected, page.center().x(), page.top(), page.bottom()), linesAtOneMm,
+                1);
+
     // The Interval row stands right of the Angle row, a fixed step below the kind tiles.
     const QPoint interval = ring + QPoint(120, 53);
     const QRect field(interval - QPoint(30, 12), QSize(60, 24));
@@ -387,7 +393,6 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     const bool rendered = pollFor(
         [&] {
             edited = program.grabScreen();
-            const QRect page = findPage(edited, program.geometry);
             drawn = darkRunsDown(edited, page.center().x(), page.top(), page.bottom());
             return qAbs(drawn - expectedLines) <= 1;
         },

@@ -17,6 +17,8 @@
 #include "qmlbridge/vDataServer.h"
 #include "templates/LinearStrokesTemplateData.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -345,6 +347,36 @@ TEST_F(DockEndToEnd, WithNothingSelectedTheDefaultStrokesAreEdited)
     EXPECT_FALSE(canvas->isModified());
     EXPECT_DOUBLE_EQ(linear->doubleProperty(Linear::IntervalId, 0.0), 1.0);
     first->setDoubleProperty(Linear::IntervalId, before);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The same document saved and opened again through the handler: the canvas draws the strokes the
+// opening pass made, and the dock edits the template read from the file.
+TEST_F(DockEndToEnd, ProjectOpenedFromAFileIsDrawnAndEdited)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lines.kvrx"));
+    ASSERT_TRUE(handler->writeProjectFile(path));
+    QSignalSpy opened(vEnvironment::instance(), SIGNAL(sourcePictChanged()));
+    ASSERT_TRUE(handler->openProject(path));
+    ASSERT_TRUE(opened.wait(20000));
+    const vxGraphics readSection = groupOf(canvas->model())->childAt(0);
+    const vxGraphics readMesh = groupOf(readSection)->childAt(0);
+    const vxGraphics read = groupOf(readMesh)->childAt(0);
+    ASSERT_TRUE(Linear::of(read));
+    ASSERT_TRUE(waitUntilRendered(read));
+    const int lines = strokesOf(read).size();
+    EXPECT_EQ(lines, linesAtOneMm.size());
+    // The pass's end reaches the canvas queued; the frame is painted once it has.
+    EXPECT_TRUE(waitFor([&] { return drawnAcross() >= lines; })) << drawnAcross();
+
+    select(read);
+    ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.5")));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(read->doubleProperty(Linear::IntervalId, 0.0), 1.5);
+    EXPECT_EQ(undoStack()->count(), 1);
+    ASSERT_TRUE(waitUntilRendered(read));
+    EXPECT_NEAR(double(strokesOf(read).size()) / lines, 1.0 / 1.5, 0.03);
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
