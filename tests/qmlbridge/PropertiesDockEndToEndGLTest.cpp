@@ -257,7 +257,6 @@ TEST_F(DockEndToEnd, TypedIntervalRendersAtOnceAndUndoTakesItBack)
         finished->clear();
         select(linear);
         const int drawnBefore = drawnAcross();
-        ASSERT_TRUE(activateWindow(view));
         ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.5")));
         QTest::keyClick(&view, Qt::Key_Return);
         // Enter starts the pass itself, not the render timer's delay.
@@ -313,7 +312,6 @@ TEST_F(DockEndToEnd, TypedIntervalRendersAtOnceAndUndoTakesItBack)
 TEST_F(DockEndToEnd, ValueEnteredDuringAPassIsTheOneRendered)
 {
     select(linear);
-    ASSERT_TRUE(activateWindow(view));
     ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("0.5")));
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("2")));
@@ -339,7 +337,6 @@ TEST_F(DockEndToEnd, WithNothingSelectedTheDefaultStrokesAreEdited)
     const vxGraphics first = groupOf(defaults)->childAt(0);
     ASSERT_TRUE(Linear::of(first));
     const double before = first->doubleProperty(Linear::IntervalId, 0.0);
-    ASSERT_TRUE(activateWindow(view));
     ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.2")));
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(first->doubleProperty(Linear::IntervalId, 0.0), 1.2);
@@ -407,7 +404,6 @@ TEST_F(DockEndToEnd, WithAutomaticRenderingOffAnEditEndedElsewhereOnlyMarksTheTe
 {
     handler->setAutoRender(false);
     select(linear);
-    ASSERT_TRUE(activateWindow(view));
     const int passes = handler->renderThread().passesDone();
     ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.5")));
     // The edit ends because the user clicks another field.
@@ -454,7 +450,6 @@ TEST_F(DockEndToEnd, EditInProgressWhenTheSelectionChangesNeverReachesTheNewSele
                           Case{"canvas takes the focus first", CanvasTakesTheFocusFirst, 1.7}}) {
         SCOPED_TRACE(c.name);
         select(linear);
-        ASSERT_TRUE(activateWindow(view));
         ASSERT_TRUE(typeIntoRow(view, row("Interval"), QStringLiteral("1.7")));
         if (c.ending == CanvasTakesTheFocusFirst) {
             canvas->activateWindow();
