@@ -296,7 +296,11 @@ void vProjectHandler::_reading_finished(vProjectReader *reader)
     hub()->setSelectionGroup(vxGraphics(), false);
     emit hub()->showWorkspaceRequest();
     renderTimer.stop();
-    emit strokesProcessorStartRendering(ignoreMaskPending);
+    // Where the composition update above has armed a pass already, a second request would clear
+    // the vertex arrays that pass builds, perhaps after it has ended: the canvas would draw none
+    // of the strokes until the next edit.
+    if (!compositionsRender())
+        emit strokesProcessorStartRendering(ignoreMaskPending);
     updateRecentFiles();
     setSourceOverlayStrong();
     if (glWidget) {
@@ -597,10 +601,15 @@ void vProjectHandler::_rendering_progress(QString text, int percent)
     emit renderingProgress(text, percent);
 }
 
-void vProjectHandler::_update_composition()
+bool vProjectHandler::compositionsRender()
 {
     UiStore store;
-    if (store.value(QStringLiteral("001"), QStringLiteral("1")).toBool())
+    return store.value(QStringLiteral("001"), QStringLiteral("1")).toBool();
+}
+
+void vProjectHandler::_update_composition()
+{
+    if (compositionsRender())
         emit strokesProcessorStartRendering(ignoreMaskPending);
 }
 

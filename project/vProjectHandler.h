@@ -173,6 +173,8 @@ private:
     void startStreamReader(const QString &path);
     void connectReader(vProjectReader *reader);
     void setSourceOverlay(int level, double opacity);
+    // Whether a composition update renders by itself (the stored automatic-render switch).
+    static bool compositionsRender();
     // The objects of the canvas's selection group.
     QVector<vxGraphics> selectedObjects() const;
 

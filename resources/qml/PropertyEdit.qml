@@ -233,6 +233,13 @@ Item {
             onEditingFinished: {
                 if (propertyEdit.selectionChanged)
                     return
+                // A key pressed and the number shown before left in the field changes nothing:
+                // no history step, no modified mark.
+                var stored = shownValue(dataProvider.getDoubleValue(codeControl, propertyId),
+                                        spinEdit.minValue, spinEdit.maxValue)
+                if (spinEdit.formatted(spinEdit.validateValue(spinEdit.value))
+                        === spinEdit.formatted(spinEdit.validateValue(stored)))
+                    return
                 dataProvider.setDoubleValue(codeControl, propertyId, spinEdit.value)
                 dataProvider.notifyValuesChanged()
                 dataProvider.editFinished()

@@ -66,6 +66,9 @@ Item {
         textInput.deselect()
         value = parseFloat(textInput.text)
         value = parseFloat(textInput.text)
+        // Text that reads as the value it had ("1." for 1) changes no value, so nothing above
+        // wrote the field: it shows the value as every other time.
+        textInput.text = formatted(validateValue(value))
         if (was_changed) {
             was_changed = false
             edit.editingFinished()

@@ -7,6 +7,7 @@
 #include "tests/model/StreamFixture.h"
 
 #include <QDomDocument>
+#include <QSettings>
 #include <QUndoCommand>
 
 namespace {
@@ -109,6 +110,23 @@ TEST(ProjectReading, FilesAboveTheSizeLimitAreRefusedWithCodeFive)
     EXPECT_TRUE(f.open(path));
 }
 
+// With automatic rendering switched off the composition update renders nothing: the read starts
+// its one pass itself.
+TEST(ProjectReading, WithAutomaticRenderingOffTheReadStartsItsOwnPass)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("off.tzpx"));
+    HandlerFixture f;
+    ASSERT_TRUE(f.installAndSave(path));
+    QSettings store(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
+    store.setValue(QStringLiteral("001"), QStringLiteral("0"));
+    store.sync();
+    QSignalSpy passes(f.handler.get(), SIGNAL(strokesProcessorStartRendering(bool)));
+    ASSERT_TRUE(f.open(path));
+    EXPECT_EQ(passes.count(), 1);
+    store.remove(QStringLiteral("001"));
+}
+
 TEST(ProjectReading, SignalsComeInOrderAndTheWorkspaceFollows)
 {
     QTemporaryDir dir;
@@ -137,8 +155,9 @@ TEST(ProjectReading, SignalsComeInOrderAndTheWorkspaceFollows)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("started"), QStringLiteral("installed"),
                                  QStringLiteral("readed"), QStringLiteral("finished"),
                                  QStringLiteral("workspace")}));
-    // One start for the announced composition, one at the end of the read; no timer left.
-    EXPECT_EQ(passes.count(), 2);
+    // One start, for the announced composition: a second at the end of the read would clear the
+    // vertex arrays of the first pass. No timer left.
+    EXPECT_EQ(passes.count(), 1);
     EXPECT_FALSE(f.handler->isRenderTimerActive());
     EXPECT_FALSE(f.canvas->isPaintInProgress());
     EXPECT_EQ(f.canvas->undoStack()->count(), 0);

@@ -1,4 +1,5 @@
 #include "BridgeFixture.h"
+#include "DockView.h"
 #include "QmlWarnings.h"
 
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
@@ -59,38 +60,11 @@ private:
     QList<double> before;
 };
 
-// The items of that name in the visual tree (list delegates are no QObject children of the view).
-void collect(QQuickItem *item, const QString &name, bool visibleOnly, QList<QQuickItem *> &found)
-{
-    if (visibleOnly && !item->isVisible())
-        return;
-    if (item->objectName() == name)
-        found << item;
-    for (QQuickItem *c : item->childItems())
-        collect(c, name, visibleOnly, found);
-}
-
-QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name, bool visibleOnly = true)
-{
-    QList<QQuickItem *> found;
-    collect(root, name, visibleOnly, found);
-    return found;
-}
-
 QQuickItem *ancestorOf(QQuickItem *item, int levels)
 {
     while (item && levels-- > 0)
         item = item->parentItem();
     return item;
-}
-
-// Waits, turning the event loop, until the condition holds or about three seconds passed: the
-// display and the processor are shared with other test programs.
-bool waitFor(const std::function<bool()> &condition)
-{
-    for (int i = 0; i < 60 && !condition(); ++i)
-        QTest::qWait(50);
-    return condition();
 }
 
 class PropertiesDock : public ::testing::Test
@@ -133,62 +107,15 @@ protected:
         return list.join('\n').toStdString();
     }
 
-    // The spin rows of the PROPERTIES section, by tool tip.
-    QQuickItem *spinRow(const QString &toolTip)
-    {
-        for (QQuickItem *spin : itemsNamed(view.rootObject(), QStringLiteral("spinEdit"))) {
-            if (spin->property("toolTipText").toString() == toolTip)
-                return spin;
-        }
-        return nullptr;
-    }
-    QString shownText(QQuickItem *spin)
-    {
-        auto *field = spin->findChild<QQuickItem *>(QStringLiteral("textInput"));
-        return field ? field->property("text").toString() : QString();
-    }
-
-    void grab(const QString &name)
-    {
-        const QString dir = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/qml-dock");
-        QDir().mkpath(dir);
-        view.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
-
-    // The display is shared with other test programs, whose windows take the focus too.
-    bool activate()
-    {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            view.raise();
-            view.requestActivate();
-            if (QTest::qWaitForWindowActive(&view, 1000))
-                return true;
-        }
-        return false;
-    }
-
-    // Whether a notebook will lay its pages out again (200 ms after its view was resized).
-    bool paginationPending()
-    {
-        bool pending = false;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
-            for (QObject *t : i->findChildren<QObject *>(QStringLiteral("updateModelsTimer"),
-                                                         Qt::FindDirectChildrenOnly))
-                pending |= t->property("running").toBool();
-            for (QQuickItem *c : i->childItems())
-                walk(c);
-        };
-        walk(view.rootObject());
-        return pending;
-    }
+    QQuickItem *spinRow(const QString &toolTip) { return bridgetest::spinRow(view, toolTip); }
+    void grab(const QString &name) { grabDock(view, name); }
+    bool activate() { return activateWindow(view); }
 
     // Selects and waits until the panels are built for the new selection.
     void select(const QList<vxGraphics> &objects)
     {
         canvas.pick(objects);
-        QTest::qWait(50);
-        waitFor([this] { return !paginationPending(); });
-        QTest::qWait(50);
+        settleDock(view);
     }
 
     void selectLinear() { select({linear}); }
@@ -266,17 +193,8 @@ TEST_F(PropertiesDock, GroupSectionsPageTheirControlsAfterTheFirstSelection)
 TEST_F(PropertiesDock, TypedIntervalBecomesOneUndoEntryAndUndoShowsTheOldValue)
 {
     selectLinear();
-    QQuickItem *interval = spinRow(QStringLiteral("Interval"));
-    ASSERT_TRUE(interval);
-    auto *field = interval->findChild<QQuickItem *>(QStringLiteral("textInput"));
-    ASSERT_TRUE(field);
     ASSERT_TRUE(activate());
-    const QPointF centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
-    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    ASSERT_TRUE(waitFor([field] { return field->hasActiveFocus(); }));
-    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
-    for (char c : {'1', '.', '5'})
-        QTest::keyClick(&view, c);
+    ASSERT_TRUE(typeIntoRow(view, spinRow(QStringLiteral("Interval")), QStringLiteral("1.5")));
     QTest::keyClick(&view, Qt::Key_Return);
     QTest::qWait(50);
     grab(QStringLiteral("interval-edited"));
@@ -305,16 +223,8 @@ TEST_F(PropertiesDock, EditEndedAfterSelectionChangeDoesNotReachTheNewSelection)
     other->setDoubleProperty(intervalId, 1.0);
     other->setDoubleProperty(angleId, 0.0);
     selectLinear();
-    QQuickItem *interval = spinRow(QStringLiteral("Interval"));
-    ASSERT_TRUE(interval);
-    auto *field = interval->findChild<QQuickItem *>(QStringLiteral("textInput"));
     ASSERT_TRUE(activate());
-    QTest::mouseClick(
-        &view, Qt::LeftButton, Qt::NoModifier,
-        field->mapToScene(QPointF(field->width() / 2, field->height() / 2)).toPoint());
-    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
-    for (char c : {'1', '.', '7'})
-        QTest::keyClick(&view, c);
+    ASSERT_TRUE(typeIntoRow(view, spinRow(QStringLiteral("Interval")), QStringLiteral("1.7")));
     select({other});
     // Whatever the old row does with its text now, the new selection keeps its value.
     EXPECT_DOUBLE_EQ(other->doubleProperty(intervalId, 0.0), 1.0);

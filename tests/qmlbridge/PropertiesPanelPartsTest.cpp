@@ -1,4 +1,5 @@
 #include "BridgeFixture.h"
+#include "DockView.h"
 #include "QmlWarnings.h"
 
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
@@ -113,34 +114,10 @@ public:
     QStringList calls;
 };
 
-void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-{
-    if (item->objectName() == name)
-        found << item;
-    for (QQuickItem *c : item->childItems())
-        collect(c, name, found);
-}
-
-QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    collect(root, name, found);
-    return found;
-}
-
 QQuickItem *itemNamed(QQuickItem *root, const QString &name)
 {
-    const QList<QQuickItem *> found = itemsNamed(root, name);
+    const QList<QQuickItem *> found = itemsNamed(root, name, false);
     return found.isEmpty() ? nullptr : found.first();
-}
-
-// Waits, turning the event loop, until the condition holds or about three seconds passed: the
-// display and the processor are shared with other test programs.
-bool waitFor(const std::function<bool()> &condition)
-{
-    for (int i = 0; i < 60 && !condition(); ++i)
-        QTest::qWait(50);
-    return condition();
 }
 
 class PanelParts : public ::testing::Test
@@ -211,17 +188,7 @@ protected:
         return panel;
     }
 
-    // The display is shared with other test programs, whose windows take the focus too.
-    bool activate()
-    {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            view.raise();
-            view.requestActivate();
-            if (QTest::qWaitForWindowActive(&view, 1000))
-                return true;
-        }
-        return false;
-    }
+    bool activate() { return activateWindow(view); }
 
     void hover(const QPointF &p) { QTest::mouseMove(&view, p.toPoint()); }
 
@@ -345,7 +312,7 @@ TEST_F(PanelParts, PageDotsCentreOrSlideToTheCurrentOne)
     EXPECT_TRUE(waitFor([row] { return row->x() == 65; })) << row->x();
     // The pages hold 3, 3 and 1 controls, in the provider's order.
     QMap<QQuickItem *, int> perPage;
-    for (QQuickItem *editor : itemsNamed(panel, QStringLiteral("placeholderEditor")))
+    for (QQuickItem *editor : itemsNamed(panel, QStringLiteral("placeholderEditor"), false))
         ++perPage[editor->parentItem()];
     QList<int> sizes = perPage.values();
     std::sort(sizes.begin(), sizes.end());
@@ -372,14 +339,14 @@ TEST_F(PanelParts, EditorHeightReportResizesWithoutRepaginating)
     QQuickItem *panel = notebook(provider.get(), 120);
     ASSERT_TRUE(panel);
     QSignalSpy reports(panel, SIGNAL(itemsHeightChanged(int)));
-    QList<QQuickItem *> editors = itemsNamed(panel, QStringLiteral("placeholderEditor"));
+    QList<QQuickItem *> editors = itemsNamed(panel, QStringLiteral("placeholderEditor"), false);
     ASSERT_EQ(editors.size(), 3);
     QMetaObject::invokeMethod(editors.first(), "doChangeEditMode");
     ASSERT_EQ(reports.count(), 1);
     EXPECT_EQ(reports.first().first().toInt(), 128 + 20 + 32);
     QTest::qWait(300);
     // Still the same three editors: no new pagination.
-    EXPECT_EQ(itemsNamed(panel, QStringLiteral("placeholderEditor")), editors);
+    EXPECT_EQ(itemsNamed(panel, QStringLiteral("placeholderEditor"), false), editors);
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
@@ -397,7 +364,7 @@ TEST_F(PanelParts, ChooserFollowsAnnouncedCodeAndWritesInOrder)
     EXPECT_EQ(chooser->property("page").toInt(), 1);
     QQuickItem *itemsRow = itemNamed(chooser, QStringLiteral("itemsRow"));
     EXPECT_TRUE(waitFor([itemsRow] { return itemsRow->x() == -173; })) << itemsRow->x();
-    const QList<QQuickItem *> rings = itemsNamed(chooser, QStringLiteral("selectedColor"));
+    const QList<QQuickItem *> rings = itemsNamed(chooser, QStringLiteral("selectedColor"), false);
     ASSERT_EQ(rings.size(), 10);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(rings.at(i)->isVisible(), i == 5) << i;
@@ -435,7 +402,7 @@ TEST_F(PanelParts, LockedChooserIgnoresClicks)
     provider.notifyPropertiesControlSelected(qint64(1));
     QTest::qWait(700);
     EXPECT_DOUBLE_EQ(chooser->opacity(), 0.6);
-    const QList<QQuickItem *> rings = itemsNamed(chooser, QStringLiteral("selectedColor"));
+    const QList<QQuickItem *> rings = itemsNamed(chooser, QStringLiteral("selectedColor"), false);
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier,
                       rings.at(2)->parentItem()->mapToScene(QPointF(14, 16)).toPoint());
     EXPECT_EQ(provider.calls, QStringList());

@@ -1,0 +1,405 @@
+// One path through the real program as a user takes it, driven from outside with xdotool: a
+// project with one linear template is opened, its mesh is clicked on the canvas, the template's
+// interval is typed into the properties dock. The screen tells what happened.
+
+#include "meshes/FreeMeshData.h"
+#include "model/DocumentData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "project/ProjectFileWriter.h"
+#include "templates/LinearStrokesTemplateData.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+#ifndef TESSARIN_EXECUTABLE
+#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
+#endif
+
+namespace {
+
+using Linear = LinearStrokesTemplateData;
+
+// Where the mesh of the test project lies, in points.
+const QRectF meshRect(20, 20, 360, 260);
+
+// The interval of the first linear template of a saved project, in points; NaN when none.
+double savedInterval(const QString &path)
+{
+    QFile file(path);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+        return qQNaN();
+    QDomElement element = document.documentElement();
+    while (!element.isNull()) {
+        if (element.hasAttribute(QStringLiteral("interval")))
+            return element.attribute(QStringLiteral("interval")).toDouble();
+        // Depth first, in document order.
+        QDomElement next = element.firstChildElement();
+        while (next.isNull() && !element.isNull()) {
+            next = element.nextSiblingElement();
+            if (next.isNull())
+                element = element.parentNode().toElement();
+        }
+        element = next;
+    }
+    return qQNaN();
+}
+
+// A section with a grey picture, a free mesh over most of the page and one linear template at
+// 1 mm.
+bool writeProject(const QString &path)
+{
+    const vxGraphics document = DocumentData::create(QSizeF(150.0, 110.0), 72.0);
+    const vxGraphics model = DocumentData::model(document);
+    QImage grey(400, 300, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    LrSectionData::setSourcePict(model, PictData::create(grey, 1.0, 1.0));
+    const vxGraphics mesh = FreeMeshData::create(meshRect);
+    groupOf(model)->append(mesh);
+    GraphicsBaseData::setParent(mesh, model);
+    const vxGraphics linear = Linear::create();
+    linear->setDoubleProperty(Linear::IntervalId, 1.0);
+    linear->setDoubleProperty(Linear::AngleId, 0.0);
+    groupOf(mesh)->append(linear);
+    GraphicsBaseData::setParent(linear, mesh);
+    const QByteArray bytes = projectFileBytes(document, Qt::white);
+    document->dispose();
+    return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
+}
+
+// Polls, turning the event loop, until the condition holds or the time is up: the program is
+// another process, whose progress no signal of ours announces.
+bool pollFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(200);
+    }
+    return true;
+}
+
+int greyAt(const QImage &image, int x, int y)
+{
+    return image.rect().contains(x, y) ? qGray(image.pixel(x, y)) : 0;
+}
+
+// The centre of the white ring round the kind tile of the shown template: white at 15 and 16
+// pixels from the centre in the four directions, not white at 10 (the tile) nor at 21 (the
+// section). The page on the canvas is white throughout and the slider knobs are smaller.
+QPoint findKindRing(const QImage &image, const QRect &area)
+{
+    QPoint sum;
+    int found = 0;
+    const QRect inside = area.intersected(image.rect()).adjusted(22, 22, -22, -22);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            bool ring = true;
+            for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                const int edge = qMax(greyAt(image, x + 15 * d.x(), y + 15 * d.y()),
+                                      greyAt(image, x + 16 * d.x(), y + 16 * d.y()));
+                ring = ring && edge >= 200 && greyAt(image, x + 10 * d.x(), y + 10 * d.y()) < 180 &&
+                       greyAt(image, x + 21 * d.x(), y + 21 * d.y()) < 180;
+                if (!ring)
+                    break;
+            }
+            if (ring) {
+                sum += QPoint(x, y);
+                ++found;
+            }
+        }
+    }
+    return found ? sum / found : QPoint(-1, -1);
+}
+
+// The strokes drawn down a column of the screen: runs of dark pixels between the two rows (the
+// selection frame is lighter).
+int darkRunsDown(const QImage &image, int x, int top, int bottom)
+{
+    int runs = 0;
+    bool inRun = false;
+    for (int y = top; y <= bottom; ++y) {
+        const bool dark = greyAt(image, x, y) < 128;
+        runs += dark && !inRun;
+        inRun = dark;
+    }
+    return runs;
+}
+
+// The page on the canvas: the rows whose longest run of white is wider than a side panel, and the
+// columns of those runs.
+QRect findPage(const QImage &image, const QRect &window)
+{
+    QRect page;
+    const QRect area = window.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int runStart = -1;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            const bool white = x <= area.right() && image.pixel(x, y) == qRgb(255, 255, 255);
+            if (white && runStart < 0)
+                runStart = x;
+            if (!white && runStart >= 0) {
+                if (x - runStart > 400)
+                    page |= QRect(runStart, y, x - runStart, 1);
+                runStart = -1;
+            }
+        }
+    }
+    return page;
+}
+
+// An X server of the test's own for the program: windows of other test programs on the shared
+// display would cover it, and take its keyboard, while xdotool drives it and the screen is read.
+struct PrivateDisplay
+{
+    ~PrivateDisplay()
+    {
+        server.terminate();
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+
+    // Starts the server on a free display; its name, as ":N", once it accepts clients.
+    bool start()
+    {
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1600x1200x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server.waitForStarted(10000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!server.canReadLine() && clock.elapsed() < 20000)
+            server.waitForReadyRead(500);
+        const QByteArray number = server.readLine().trimmed();
+        if (number.isEmpty())
+            return false;
+        name = QStringLiteral(":") + QString::fromLatin1(number);
+        return true;
+    }
+
+    // Runs an X client on this display; its standard output, trimmed.
+    QByteArray run(const QString &program, const QStringList &arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), name);
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+            return QByteArray();
+        }
+        return process.readAllStandardOutput().trimmed();
+    }
+    QString xdotool(const QStringList &arguments) const
+    {
+        return QString::fromUtf8(run(QStringLiteral("xdotool"), arguments));
+    }
+    QImage grab() const
+    {
+        return QImage::fromData(
+            run(QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}),
+            "PNG");
+    }
+
+    QProcess server;
+    QString name;
+};
+
+struct Program
+{
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    }
+
+    bool start(const QString &home, const QString &project)
+    {
+        if (!screen.start())
+            return false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), screen.name);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(home);
+        process.start(QStringLiteral(TESSARIN_EXECUTABLE), {project});
+        return process.waitForStarted(20000);
+    }
+
+    // The program's largest shown window and where it is on the screen.
+    bool findMainWindow()
+    {
+        const QString pid = QString::number(process.processId());
+        return pollFor(
+            [&] {
+                const QStringList ids =
+                    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--pid"), pid})
+                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                int largest = 0;
+                for (const QString &id : ids) {
+                    QRect rect;
+                    const QStringList lines = xdotool({QStringLiteral("getwindowgeometry"),
+                                                       QStringLiteral("--shell"), id})
+                                                  .split(QLatin1Char('\n'));
+                    for (const QString &line : lines) {
+                        const QString value = line.section(QLatin1Char('='), 1);
+                        if (line.startsWith(QLatin1String("X=")))
+                            rect.moveLeft(value.toInt());
+                        else if (line.startsWith(QLatin1String("Y=")))
+                            rect.moveTop(value.toInt());
+                        else if (line.startsWith(QLatin1String("WIDTH=")))
+                            rect.setWidth(value.toInt());
+                        else if (line.startsWith(QLatin1String("HEIGHT=")))
+                            rect.setHeight(value.toInt());
+                    }
+                    if (rect.width() * rect.height() > largest) {
+                        largest = rect.width() * rect.height();
+                        window = id;
+                        geometry = rect;
+                    }
+                }
+                return largest > 400 * 300;
+            },
+            60000);
+    }
+
+    void focus() { xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}); }
+    // Clicks into a field and replaces its text, then Enter: one xdotool call right after the
+    // window took the keyboard.
+    void typeInto(const QPoint &field, const QString &text) const
+    {
+        QStringList chain{
+            QStringLiteral("windowfocus"), QStringLiteral("--sync"),   window,
+            QStringLiteral("mousemove"),   QString::number(field.x()), QString::number(field.y()),
+            QStringLiteral("click"),       QStringLiteral("1"),        QStringLiteral("key"),
+            QStringLiteral("End")};
+        for (int i = 0; i < 6; ++i)
+            chain << QStringLiteral("BackSpace");
+        chain << QStringLiteral("type") << text << QStringLiteral("key")
+              << QStringLiteral("Return");
+        xdotool(chain);
+    }
+    void click(const QPoint &at) const
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    }
+    // The pointer out of the way, where hovering shows nothing.
+    void park() const
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(geometry.center().x()),
+                 QString::number(geometry.bottom() - 4)});
+    }
+
+    QString xdotool(const QStringList &arguments) const { return screen.xdotool(arguments); }
+    QImage grabScreen() const { return screen.grab(); }
+
+    // Declared first: the program goes before its display.
+    PrivateDisplay screen;
+    QProcess process;
+    QString window;
+    QRect geometry;
+};
+
+TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
+{
+    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
+        GTEST_SKIP() << "the program is not built";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString project = home.filePath(QStringLiteral("interval.kvrx"));
+    ASSERT_TRUE(writeProject(project));
+    ASSERT_NEAR(savedInterval(project), 2.83, 1e-9);
+
+    Program program;
+    ASSERT_TRUE(program.start(home.path(), project));
+    ASSERT_TRUE(program.findMainWindow()) << program.process.readAllStandardError().constData();
+    program.focus();
+    program.park();
+
+    const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/app");
+    QDir().mkpath(artifacts);
+    // A click on the page, inside the mesh, once the project is in; the dock then rings the
+    // template's kind.
+    QPoint ring;
+    const bool ringed = pollFor(
+        [&] {
+            const QRect page = findPage(program.grabScreen(), program.geometry);
+            if (page.isEmpty())
+                return false;
+            program.click(page.center());
+            program.park();
+            // Out of the double-click time before the next click.
+            QTest::qWait(700);
+            ring = findKindRing(program.grabScreen(), program.geometry);
+            return ring.x() >= 0;
+        },
+        30000);
+    if (!ringed) {
+        program.grabScreen().save(artifacts + QStringLiteral("/program-not-selected.png"));
+        QFile::copy(project, artifacts + QStringLiteral("/program-project.kvrx"));
+    }
+    ASSERT_TRUE(ringed) << "no ringed kind tile";
+    const QImage selected = program.grabScreen();
+    selected.copy(program.geometry).save(artifacts + QStringLiteral("/program-selected.png"));
+
+    // The pass that opened the project drew the lines 1 mm apart.
+    const QRect page = findPage(selected, program.geometry);
+    const int linesAtOneMm = qRound(meshRect.height() / Linear::PointsPerMm);
+    EXPECT_NEAR(darkRunsDown(selected, page.center().x(), page.top(), page.bottom()), linesAtOneMm,
+                1);
+
+    // The Interval row stands right of the Angle row, a fixed step below the kind tiles.
+    const QPoint interval = ring + QPoint(120, 53);
+    const QRect field(interval - QPoint(30, 12), QSize(60, 24));
+    const QImage shownAtOne = selected.copy(field);
+
+    // Enter renders: the canvas draws the mesh's height over the new spacing in lines.
+    const int expectedLines = qRound(meshRect.height() / (1.5 * Linear::PointsPerMm));
+    QImage edited;
+    int drawn = 0;
+    program.typeInto(interval, QStringLiteral("1.5"));
+    program.park();
+    const bool rendered = pollFor(
+        [&] {
+            edited = program.grabScreen();
+            drawn = darkRunsDown(edited, page.center().x(), page.top(), page.bottom());
+            return qAbs(drawn - expectedLines) <= 1;
+        },
+        20000);
+    EXPECT_TRUE(rendered) << drawn << " lines drawn, " << expectedLines << " expected";
+    edited.copy(program.geometry).save(artifacts + QStringLiteral("/program-edited.png"));
+    EXPECT_NE(edited.copy(field), shownAtOne) << "the row shows the new value";
+}
+
+} // namespace
