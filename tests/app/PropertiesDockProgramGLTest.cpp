@@ -400,6 +400,33 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     EXPECT_TRUE(rendered) << drawn << " lines drawn, " << expectedLines << " expected";
     edited.copy(program.geometry).save(artifacts + QStringLiteral("/program-edited.png"));
     EXPECT_NE(edited.copy(field), shownAtOne) << "the row shows the new value";
+
+    // Undo through the window's Edit > Undo shortcut, with the canvas focused by a click on the
+    // mesh: the 1 mm lines come back and the row shows the old value again.
+    program.click(page.center());
+    program.park();
+    QTest::qWait(700);
+    program.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
+    // A pixel or two of the field may differ where the text cursor blinked.
+    const auto differingPixels = [](const QImage &a, const QImage &b) {
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differing += a.pixel(x, y) != b.pixel(x, y);
+        return differing;
+    };
+    QImage undone;
+    const bool restored = pollFor(
+        [&] {
+            undone = program.grabScreen();
+            drawn = darkRunsDown(undone, page.center().x(), page.top(), page.bottom());
+            return qAbs(drawn - linesAtOneMm) <= 1 &&
+                   differingPixels(undone.copy(field), shownAtOne) <= 4;
+        },
+        20000);
+    undone.copy(program.geometry).save(artifacts + QStringLiteral("/program-undone.png"));
+    EXPECT_TRUE(restored) << drawn << " lines drawn after the undo, " << linesAtOneMm
+                          << " expected, with the row as it was";
 }
 
 } // namespace
