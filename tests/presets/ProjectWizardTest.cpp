@@ -546,3 +546,18 @@ TEST(ProjectWizard, IconSizeSliderSizesThePresetIcons)
     EXPECT_EQ(list->iconSize(), QSize(120, 120));
     EXPECT_EQ(list->gridSize(), QSize(120, 150));
 }
+
+TEST(ProjectWizard, ReturnEndsAFieldsEditWithoutFinishing)
+{
+    ShownWizard w(true);
+    ASSERT_TRUE(w.exposed);
+    ASSERT_TRUE(w->applyImage(halfDarkImage(600, 300, 150)));
+    QDoubleSpinBox *width = w.field("widthEdit");
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("50"));
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(width->value(), 50);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_NE(w->result(), int(QDialog::Accepted));
+}
