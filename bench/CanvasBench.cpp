@@ -5,39 +5,30 @@
 // requested through a 100 ms single-shot timer as the project handler does.
 
 #include "BenchMain.h"
-#include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
-#include "model/DocumentData.h"
-#include "model/LrSectionData.h"
-#include "model/PictData.h"
 #include "project/UndoCommands.h"
 #include "project/DocumentKinds.h"
 #include "strokes/StrokeVertexArrays.h"
-#include "strokes/vStrokesProcessor.h"
 #include "templates/LinearStrokesTemplateData.h"
 
-#include "bench/BenchPage.h"
+#include "bench/CanvasScene.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QWindow>
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
 
-using namespace BenchPage;
-
-constexpr double Dpi = 300.0;
+constexpr double Dpi = CanvasScene::Dpi;
 
 // Counts the drawn stretches (interval pairs of set 6) of every stroke below the object.
 int visiblePieces(const vxGraphics &object)
@@ -52,19 +43,13 @@ int visiblePieces(const vxGraphics &object)
     return pieces;
 }
 
-// The page, its meshes, a shown canvas and the render thread, made once for all benchmarks.
-struct Scene
+// The page's meshes on the shared scene, made once for all benchmarks.
+struct Scene : CanvasScene
 {
     void report() const { std::fprintf(stderr, "visible stroke pieces: %d\n", pieces); }
 
     Scene()
     {
-        document = DocumentData::create(QSizeF(210, 297), Dpi);
-        const QRectF page = document.as<GraphicsBaseData>()->boundingRect();
-        model = DocumentData::model(document);
-        LrSectionData::setSourcePict(model,
-                                     PictData::create(photoLikeImage(), PixelsWide / page.width(),
-                                                      PixelsHigh / page.height()));
         // Two by two meshes, each with a 0° and a 90° template; continuity breaks the strokes
         // where the picture is too light.
         for (int row = 0; row < 2; ++row) {
@@ -84,21 +69,7 @@ struct Scene
                 model.as<GraphicsBaseData>()->appendChild(mesh);
             }
         }
-
-        canvas = std::make_unique<vGLWidget>(nullptr, 0);
-        canvas->resize(1920, 1080);
-        canvas->show();
-        QElapsedTimer waited;
-        waited.start();
-        while (!(canvas->windowHandle() && canvas->windowHandle()->isExposed()) &&
-               waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        exposed = canvas->windowHandle() && canvas->windowHandle()->isExposed();
-        vEnvironment::instance()->setGLWidget(canvas.get(), canvas.get());
-        canvas->setDocument(document);
-        QObject::connect(vEnvironment::instance(), &vEnvironment::renderingFinished, canvas.get(),
-                         [this] { ++passesEnded; });
-        processor.start();
+        showCanvas(1920, 1080);
         render();
         pieces = visiblePieces(model);
         for (const vxGraphics &t : templates) {
@@ -107,21 +78,6 @@ struct Scene
             for (const StrokeVertexArray &array : qAsConst(arrays))
                 vertices += array.size() / 3;
         }
-    }
-    ~Scene()
-    {
-        processor.stop();
-        vEnvironment::instance()->setGLWidget(nullptr, nullptr);
-    }
-
-    // One pass, from the request to the frame after it.
-    void render()
-    {
-        const int before = passesEnded;
-        processor.onStartRendering(false);
-        while (passesEnded == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        QCoreApplication::processEvents();
     }
 
     // One frame drawn into the canvas's framebuffer, with glFinish.
@@ -137,15 +93,9 @@ struct Scene
         return timer.nsecsElapsed() / 1e6;
     }
 
-    vxGraphics document;
-    vxGraphics model;
     std::vector<vxGraphics> templates;
-    std::unique_ptr<vGLWidget> canvas;
-    vStrokesProcessor processor;
-    int passesEnded = 0;
     int pieces = 0;
     qint64 vertices = 0; // in the canvas's vertex arrays
-    bool exposed = false;
 };
 
 Scene *scene = nullptr;

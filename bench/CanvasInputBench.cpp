@@ -6,54 +6,38 @@
 
 #include "BenchMain.h"
 #include "canvas/SelectionToolData.h"
-#include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
-#include "model/DocumentData.h"
-#include "model/LrSectionData.h"
-#include "model/PictData.h"
 #include "panels/CanvasToolServices.h"
 #include "project/DocumentKinds.h"
 #include "strokes/StrokeVertexArrays.h"
-#include "strokes/vStrokesProcessor.h"
 #include "templates/LinearStrokesTemplateData.h"
 
-#include "bench/BenchPage.h"
+#include "bench/CanvasScene.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QWindow>
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
 
-using namespace BenchPage;
-
-constexpr double Dpi = 300.0;
 constexpr int Columns = 10;
 constexpr int Rows = 20;
 
-struct Scene
+struct Scene : CanvasScene
 {
     void report() const { std::fprintf(stderr, "strokes: %d\n", strokes); }
 
     Scene()
     {
         installCanvasServices();
-        document = DocumentData::create(QSizeF(210, 297), Dpi);
-        page = document.as<GraphicsBaseData>()->boundingRect();
-        model = DocumentData::model(document);
-        LrSectionData::setSourcePict(model,
-                                     PictData::create(photoLikeImage(), PixelsWide / page.width(),
-                                                      PixelsHigh / page.height()));
         const QSizeF cell(page.width() / Columns, page.height() / Rows);
         for (int row = 0; row < Rows; ++row) {
             for (int column = 0; column < Columns; ++column) {
@@ -68,43 +52,15 @@ struct Scene
                 templates.push_back(t);
             }
         }
-
-        canvas = std::make_unique<vGLWidget>(nullptr, 0);
-        canvas->resize(1600, 1000);
-        canvas->show();
-        QElapsedTimer waited;
-        waited.start();
-        while (!(canvas->windowHandle() && canvas->windowHandle()->isExposed()) &&
-               waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        exposed = canvas->windowHandle() && canvas->windowHandle()->isExposed();
-        vEnvironment::instance()->setGLWidget(canvas.get(), canvas.get());
-        canvas->setDocument(document);
+        showCanvas(1600, 1000);
         canvas->setToolByType(1);
         canvas->zoomToFit();
-        QObject::connect(vEnvironment::instance(), &vEnvironment::renderingFinished, canvas.get(),
-                         [this] { ++passesEnded; });
-        processor.start();
         render();
         for (const vxGraphics &t : templates) {
             StrokeVertexArrayList arrays;
             StrokeVertexArrayStore::shared().find(t->objectId(), arrays);
             strokes += arrays.size();
         }
-    }
-    ~Scene()
-    {
-        processor.stop();
-        vEnvironment::instance()->setGLWidget(nullptr, nullptr);
-    }
-
-    void render()
-    {
-        const int before = passesEnded;
-        processor.onStartRendering(false);
-        while (passesEnded == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        QCoreApplication::processEvents();
     }
 
     // A mouse event at a widget point, through the application as the window system's are.
@@ -127,16 +83,9 @@ struct Scene
         return canvas->viewTransform().map(scenePoint);
     }
 
-    vxGraphics document;
-    vxGraphics model;
-    QRectF page;
     std::vector<vxGraphics> meshes;
     std::vector<vxGraphics> templates;
-    std::unique_ptr<vGLWidget> canvas;
-    vStrokesProcessor processor;
-    int passesEnded = 0;
     int strokes = 0;
-    bool exposed = false;
 };
 
 Scene *scene = nullptr;

@@ -51,6 +51,16 @@ vGLRuler::vGLRuler(QObject *parent)
       tickPen(QColor(0, 0, 0, 100), 0), textPen(QColor(0, 0, 0, 180), 0)
 {}
 
+void vGLRuler::setColours(const QBrush &band, const QBrush &corner, const QPen &edge,
+                          const QPen &tick, const QPen &text)
+{
+    bandBrush = band;
+    cornerBrush = corner;
+    edgePen = edge;
+    tickPen = tick;
+    textPen = text;
+}
+
 void vGLRuler::setMeasurement(int measurement)
 {
     switch (measurement) {

@@ -54,6 +54,12 @@ public:
     double unitFactor() const { return factor; }
     const QRect &rulerRect() const { return rect; }
 
+    // The colours of the bands, the corner box, the lines along the inner edges, the ticks and
+    // the labels.
+    void setColours(const QBrush &band, const QBrush &corner, const QPen &edge, const QPen &tick,
+                    const QPen &text);
+    const QBrush &bandColour() const { return bandBrush; }
+
     // The ticks of a ruler of `length` pixels (its rectangle's width or height) whose first pixel
     // shows document coordinate `start`, at `scale` pixels per point, walking until an offset
     // passes `limit`. Empty for a scale that is not a positive number or a start that is not one.

@@ -158,6 +158,14 @@ vGLWidget::vGLWidget(QWidget *parent, int viewOptions)
     connect(&focusTimer, &QTimer::timeout, this, [this] { setFocus(); });
 }
 
+void vGLWidget::setBackground(const vxGraphics &background)
+{
+    // The preview thread reads the page colour from the background.
+    DocumentGuard::Hold hold(DocumentGuard::Edit);
+    pageBackground = background;
+    update();
+}
+
 vGLWidget::~vGLWidget()
 {
     releaseDocumentForDrag();

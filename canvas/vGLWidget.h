@@ -66,6 +66,10 @@ public:
     bool isInteracting() const override { return documentHeldForDrag; }
 
     vxGraphics background() const { return pageBackground; }
+    // Replaces the page background; the previous one is released.
+    void setBackground(const vxGraphics &background);
+    // The rulers the holder paints around the canvas (their colours are the window's choice).
+    vGLRuler &rulers() { return ruler; }
     vxGraphics activeTool() const { return tool; }
     vxGraphics controlsGroup() const { return controls; }
     QRectF selectionBounds() const { return selectedBounds; }

@@ -87,20 +87,24 @@ QString cmykText(const QColor &color)
 
 void CurveData::writeEps(QTextStream &stream, ExportContext &context)
 {
-    // Room for a move-to and a curve-to: eight numbers and the operators.
-    char buffer[10 * numberRoom];
+    // The writer's transform takes document points (y down) to the output box (y up); a curve is
+    // written where it is painted only through it.
+    const QTransform &toPage = context.transform;
+    // The text goes to the stream in large pieces: every stream write has a cost of its own. The
+    // tail keeps room for a move-to and a curve-to (eight numbers and the operators) or the
+    // colour and line lines.
+    constexpr int piece = 16 * 1024;
+    char buffer[piece + 10 * numberRoom];
     char *out = buffer;
     // Stroked paths need their width and colour in EPS as well: without them a reader strokes
     // them one point wide and black.
     const bool filled = closed && brush.alpha() > 0;
     if (context.format == ExportContext::AI || (context.format == ExportContext::EPS && !filled)) {
         out = writeText(writeCmyk(out, pen), " K\n1 j\n0 J\n");
-        flush(stream, buffer, out);
-        stream << QString::number(lineWidth, 'g', 6) << QLatin1String(" w\n[]0 d\n");
-        out = buffer;
+        out = std::to_chars(out, out + numberRoom, lineWidth, std::chars_format::general, 6).ptr;
+        out = writeText(out, " w\n[]0 d\n");
     }
     out = writeText(writeCmyk(out, brush), " k\n");
-    flush(stream, buffer, out);
 
     bool started = false;
     int index = 0;
@@ -108,24 +112,24 @@ void CurveData::writeEps(QTextStream &stream, ExportContext &context)
     while (nextSegment(index, s)) {
         if (s.hasNaN())
             continue;
-        out = buffer;
         if (!started) {
-            out = writeText(writePoint(out, s.d), " m\n");
+            out = writeText(writePoint(out, toPage.map(s.d)), " m\n");
             started = true;
         }
         if (s.kind == CubicSegment::Line) {
-            out = writeText(writePoint(out, s.endPoint()), " L\n");
+            out = writeText(writePoint(out, toPage.map(s.endPoint())), " L\n");
         } else {
-            out = writePoint(out, s.control1());
+            out = writePoint(out, toPage.map(s.control1()));
             *out++ = ' ';
-            out = writePoint(out, s.control2());
+            out = writePoint(out, toPage.map(s.control2()));
             *out++ = ' ';
-            out = writeText(writePoint(out, s.endPoint()), " C\n");
+            out = writeText(writePoint(out, toPage.map(s.endPoint())), " C\n");
         }
-        flush(stream, buffer, out);
+        if (out - buffer >= piece) {
+            flush(stream, buffer, out);
+            out = buffer;
+        }
     }
-    if (closed)
-        stream << (brush.alpha() > 0 ? QLatin1String("f\n") : QLatin1String("s\n"));
-    else
-        stream << QLatin1String("S\n");
+    out = writeText(out, closed ? (brush.alpha() > 0 ? "f\n" : "s\n") : "S\n");
+    flush(stream, buffer, out);
 }

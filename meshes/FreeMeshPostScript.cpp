@@ -184,10 +184,6 @@ void MeshStrokeWriter::writeClosedStrokeCopy(const CurveData &stroke)
 void MeshStrokeWriter::writePath(CurveNodeList &nodes, bool closed, const QColor &pen,
                                  const QColor &brush, double width)
 {
-    if (!context.transform.isIdentity()) {
-        for (CurveNode &node : nodes)
-            node.setPoint(context.transform.map(node.point()));
-    }
     output.nodes.swap(nodes);
     output.closed = closed;
     output.pen = pen;

@@ -42,8 +42,7 @@ public:
     double pixelsPerPoint() const { return ppp; }
 
 private:
-    // Transforms the nodes by the export transform when that is not the identity and writes them
-    // as one path. The nodes are left transformed.
+    // Writes the nodes as one path; the curve writer maps them through the export transform.
     void writePath(CurveNodeList &nodes, bool closed, const QColor &pen, const QColor &brush,
                    double width);
     // Fits the side points of one outline piece and appends them to a side, dropping a first

@@ -4,7 +4,10 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 
+#include <QHash>
+
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -35,7 +38,30 @@ const StrokesTemplateData *templateOf(const vxGraphics &object)
     return StrokesTemplateData::fromHandle(object);
 }
 
+quint64 word(qint64 value)
+{
+    return quint64(value);
+}
+
 } // namespace
+
+void PropertyValueKey::addDouble(double value)
+{
+    if (value == 0.0)
+        value = 0.0; // -0 holds the same value as 0
+    if (std::isnan(value)) {
+        add(0x7ff8000000000000ull);
+        return;
+    }
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    add(bits);
+}
+
+uint qHash(const PropertyValueKey &key, uint seed)
+{
+    return qHashBits(key.words.constData(), sizeof(quint64) * size_t(key.words.size()), seed);
+}
 
 std::unique_ptr<PropertiesControl> PropertiesControl::forGroup(quint32 groupCode)
 {
@@ -74,6 +100,17 @@ qint64 ContinuityAgg::signature(const vxGraphics &object) const
     return signedWord(code);
 }
 
+void ContinuityAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
+{
+    if (const StrokesTemplateData *t = templateOf(object)) {
+        key.add(word(t->null_in_cut));
+        key.add(word(t->uplimit));
+        key.add(word(t->downlimit));
+        key.add(t->invert_cont);
+        key.add(lockTerm(object));
+    }
+}
+
 qint64 ThicknessPropertiesAgg::signature(const vxGraphics &object) const
 {
     const StrokesTemplateData *t = templateOf(object);
@@ -82,6 +119,17 @@ qint64 ThicknessPropertiesAgg::signature(const vxGraphics &object) const
     const quint32 integer = t->strokeColor() * 100000u + quint32(t->invert_wdth) * 1000000u;
     const double sum = double(integer) + t->base_width * 1000.0 + t->multiplier * 100.0;
     return truncated(double(lockTerm(object)) + sum, qint64(integer));
+}
+
+void ThicknessPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
+{
+    if (const StrokesTemplateData *t = templateOf(object)) {
+        key.add(t->strokeColor());
+        key.add(t->invert_wdth);
+        key.addDouble(t->base_width);
+        key.addDouble(t->multiplier);
+        key.add(lockTerm(object));
+    }
 }
 
 qint64 LineStylePropertiesAgg::signature(const vxGraphics &object) const
@@ -99,12 +147,33 @@ qint64 LineStylePropertiesAgg::signature(const vxGraphics &object) const
     return truncated(double(lockTerm(object)) + sum, qint64(integer));
 }
 
+void LineStylePropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
+{
+    if (const StrokesTemplateData *t = templateOf(object)) {
+        key.add(word(t->curve_cup));
+        key.add(word(t->thick_cup));
+        key.add(t->strokeColor());
+        key.add(word(t->width_mode));
+        key.add(word(t->smooth_width));
+        key.addDouble(t->null_tails_count);
+        key.add(lockTerm(object));
+    }
+}
+
 qint64 ColorPropertiesAgg::signature(const vxGraphics &object) const
 {
     const StrokesTemplateData *t = templateOf(object);
     if (!t)
         return 0;
     return qint64(quint32(t->strokeColor() * 10000u + quint32(t->color_mode)));
+}
+
+void ColorPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
+{
+    if (const StrokesTemplateData *t = templateOf(object)) {
+        key.add(t->strokeColor());
+        key.add(word(t->color_mode));
+    }
 }
 
 qint64 DashedLinePropertiesAgg::signature(const vxGraphics &object) const
@@ -121,6 +190,21 @@ qint64 DashedLinePropertiesAgg::signature(const vxGraphics &object) const
     return truncated(sum, integer);
 }
 
+void DashedLinePropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
+{
+    if (const StrokesTemplateData *t = templateOf(object)) {
+        key.add(t->enbl_dotted);
+        key.add(word(t->white_down_limit));
+        key.addDouble(t->white_min_const_len);
+        key.addDouble(t->black_min_constlen);
+        key.addDouble(t->white_max_len);
+        key.addDouble(t->black_max_len);
+        key.add(t->strokeColor());
+        key.add(lockTerm(object));
+        key.add(t->edged_dashes);
+    }
+}
+
 qint64 BasreliefPropertiesAgg::signature(const vxGraphics &object) const
 {
     const StrokesTemplateData *t = templateOf(object);
@@ -133,10 +217,39 @@ qint64 BasreliefPropertiesAgg::signature(const vxGraphics &object) const
     return truncated(double(lockTerm(object)) + sum, qint64(colour));
 }
 
+void BasreliefPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
+{
+    if (const StrokesTemplateData *t = templateOf(object)) {
+        key.add(t->enbl_basrelief);
+        key.addDouble(t->bsrf_rise);
+        key.add(word(t->bsrf_smoothness));
+        key.addDouble(t->bsrf_random);
+        key.add(t->strokeColor());
+        key.add(lockTerm(object));
+    }
+}
+
 qint64 TemplatePropertiesAgg::signature(const vxGraphics &object) const
 {
     const StrokesTemplateData *t = templateOf(object);
     return t ? qint64(t->parameterSignature()) : 0;
+}
+
+void TemplatePropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
+{
+    const StrokesTemplateData *t = templateOf(object);
+    if (!t)
+        return;
+    key.add(t->classId());
+    key.add(t->parameterSignature());
+    // The kind's own parameters, which its signature only summarises; the ids every template
+    // lists belong to the other groups.
+    const QList<int> common = t->StrokesTemplateData::propertyIds();
+    const QList<int> ids = t->propertyIds();
+    for (int id : ids) {
+        if (!common.contains(id))
+            key.addDouble(t->doubleProperty(quint32(id), 0.0));
+    }
 }
 
 qint64 MaskPropertiesAgg::signature(const vxGraphics &object) const
@@ -154,12 +267,66 @@ qint64 MaskPropertiesAgg::signature(const vxGraphics &object) const
     return signedWord(code);
 }
 
+void MaskPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
+{
+    const StrokesTemplateData *t = templateOf(object);
+    const StrokesGroupData *group = t ? StrokesGroupData::fromHandle(t->parent()) : nullptr;
+    if (!group)
+        return; // all templates without a strokes group share the code 0
+    key.add(1); // apart from those
+    key.add(word(group->transsparency));
+    key.add(word(group->tolerance));
+    key.add(group->mask_enabled);
+    key.add(group->is_transparent);
+    key.add(lockTerm(t->parent()));
+}
+
 namespace {
+
+// The panels hand the codes to QML, whose numbers are doubles: a code beyond 2^53 (huge values
+// from a damaged file) would come back from an editor as another number. Such codes are folded
+// into that range; they are opaque keys, so nothing reads them as values.
+qint64 exactInScript(qint64 code)
+{
+    constexpr qint64 span = qint64(1) << 53;
+    return code % span;
+}
+
+// Files templates under their control codes: one code per distinct value key, proposed by the
+// signature and moved on while another key holds it.
+class CodeFiler
+{
+public:
+    CodeFiler(const PropertiesControl &aggregator, QSet<qint64> &codes,
+              QMultiMap<qint64, TGraphicsBase> &objects)
+        : aggregator(aggregator), codes(codes), objects(objects)
+    {}
+
+    void file(const vxGraphics &templ)
+    {
+        PropertyValueKey key;
+        aggregator.valueKey(templ, key);
+        auto it = codeOfKey.constFind(key);
+        if (it == codeOfKey.constEnd()) {
+            qint64 code = exactInScript(aggregator.signature(templ));
+            while (codes.contains(code))
+                code = exactInScript(code + 1);
+            codes.insert(code);
+            it = codeOfKey.insert(key, code);
+        }
+        objects.insert(it.value(), templ);
+    }
+
+private:
+    const PropertiesControl &aggregator;
+    QSet<qint64> &codes;
+    QMultiMap<qint64, TGraphicsBase> &objects;
+    QHash<PropertyValueKey, qint64> codeOfKey;
+};
 
 // Depth first over the children; a template is filed, never entered. Groups nested in a cycle
 // (a damaged tree) are walked once.
-void walkTemplates(const vxGraphics &group, quint32 code, const PropertiesControl &aggregator,
-                   QSet<qint64> &codes, QMultiMap<qint64, TGraphicsBase> &objects,
+void walkTemplates(const vxGraphics &group, quint32 code, CodeFiler &filer,
                    QSet<const GraphicsData *> &seen)
 {
     const GraphicsGroupData *g = groupOf(group);
@@ -171,13 +338,10 @@ void walkTemplates(const vxGraphics &group, quint32 code, const PropertiesContro
         if ((classId & templateFamily) == templateFamily) {
             if (!templateOf(child))
                 continue;
-            if (!child.as<GraphicsBaseData>()->propertyIds().contains(int(code)))
-                continue;
-            const qint64 signature = aggregator.signature(child);
-            objects.insert(signature, child);
-            codes.insert(signature);
+            if (child.as<GraphicsBaseData>()->propertyIds().contains(int(code)))
+                filer.file(child);
         } else if (classId & 0x100u) {
-            walkTemplates(child, code, aggregator, codes, objects, seen);
+            walkTemplates(child, code, filer, seen);
         }
     }
 }
@@ -193,8 +357,9 @@ bool vPropertiesController::collectValueSets(const TGraphicsGroup &group, uint c
     const std::unique_ptr<PropertiesControl> aggregator = PropertiesControl::forGroup(code);
     if (!aggregator)
         return false;
+    CodeFiler filer(*aggregator, codeSet, objectsByCode);
     QSet<const GraphicsData *> seen;
-    walkTemplates(group, code, *aggregator, codeSet, objectsByCode, seen);
+    walkTemplates(group, code, filer, seen);
     for (qint64 c : qAsConst(codeSet))
         codes.append(c);
     objects = objectsByCode;

@@ -210,7 +210,8 @@ PsTokenKind ipsstream::classifyName(const QByteArray &text)
 
 PsTokenKind ipsstream::nextToken(QByteArray &text)
 {
-    text.clear();
+    // Keeps the room a caller reserved: a token per few bytes would otherwise allocate each time.
+    text.resize(0);
     while (pos < size && isBlank(static_cast<unsigned char>(data[pos])))
         ++pos;
     if (pos >= size)
@@ -261,6 +262,7 @@ PsTokenKind ipsstream::nextToken(QByteArray &text)
 bool ipsstream::skipUntil(int mask, const char *word)
 {
     QByteArray text;
+    text.reserve(64);
     const int length = int(std::strlen(word));
     for (;;) {
         const PsTokenKind kind = nextToken(text);
@@ -466,6 +468,7 @@ bool readAICBPaths(const char *data, qint64 size, QList<vxGraphics> &paths, QRec
     in.seek(marker);
 
     QByteArray text;
+    text.reserve(64);
     if (in.nextToken(text) != PsComment || text.size() < 10 ||
         qstrnicmp(text.constData(), "!PS-Adobe-", 10) != 0)
         return false;

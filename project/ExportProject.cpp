@@ -60,21 +60,47 @@ QString refusal(const QString &fileName, int format)
 
 } // namespace
 
-void vProjectHandler::exportProject()
+QString ExportDialogs::askSaveFile(QWidget *parent, const QString &title,
+                                   const QStringList &filters, const QString &folder)
 {
-    QFileDialog dialog(glWidget, QString(), QString(), QString());
+    QFileDialog dialog(parent, title, folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(
-        {QStringLiteral("Adobe Illustrator (*.ai)"), QStringLiteral("PostScript (*.eps)"),
-         QStringLiteral("Portable Network Graphics (*.png)"), QStringLiteral("JPEG (*.jpg)")});
-    const QString folder = ExportSettings::exportPath();
-    if (!folder.isEmpty())
-        dialog.setDirectory(folder);
+    dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+QString ExportDialogs::askExportPath(QWidget *parent, const QString &folder)
+{
+    return askSaveFile(
+        parent, QString(),
+        {QStringLiteral("Adobe Illustrator (*.ai)"), QStringLiteral("PostScript (*.eps)"),
+         QStringLiteral("Portable Network Graphics (*.png)"), QStringLiteral("JPEG (*.jpg)")},
+        folder);
+}
+
+QString ExportDialogs::askImagePath(QWidget *parent)
+{
+    return askSaveFile(parent, QObject::tr("Save Image"),
+                       {QStringLiteral("Portable Network Graphics (*.png)")}, QString());
+}
+
+int ExportDialogs::askResolution()
+{
+    JpegDialog dialog(10000, nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    return dialog.resolution();
+}
+
+void vProjectHandler::exportProject()
+{
+    const QString file = ask.askExportPath(glWidget, ExportSettings::exportPath());
+    if (file.isEmpty())
         return;
-    const QString file = dialog.selectedFiles().first();
     const QFileInfo info(file);
     ExportSettings::setExportPath(info.absolutePath());
     exportProject(file, exportFormatOfSuffix(info.suffix()), -1);
@@ -112,10 +138,9 @@ bool vProjectHandler::exportProject(const QString &fileName, int format, int ima
 
     int dpi = imageDpi;
     if (dpi < 0) {
-        JpegDialog dialog(10000, nullptr);
-        if (dialog.exec() != QDialog::Accepted)
+        dpi = ask.askResolution();
+        if (dpi <= 0)
             return false;
-        dpi = dialog.resolution();
     }
     context.optimization_on = false;
     context.dpi = dpi;
@@ -141,14 +166,9 @@ bool vProjectHandler::saveImage()
     const vxGraphics section = glWidget ? glWidget->firstSelected() : vxGraphics();
     if (!isSection(section))
         return false;
-    QFileDialog dialog(glWidget, tr("Save Image"), QString(),
-                       QStringLiteral("Portable Network Graphics (*.png)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString file = ask.askImagePath(glWidget);
+    if (file.isEmpty())
         return false;
-    const QString file = dialog.selectedFiles().first();
     vxGraphics picture;
     if (!LrSectionData::sourcePict(section, picture, true) || PictData::image(picture).isNull()) {
         ask.warn(QStringLiteral("%1 was not written: the layer has no source picture.")

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+class QWidget;
 
 // The export format code of a file name's suffix (ExportContext::Format), in any case.
 int exportFormatOfSuffix(const QString &suffix);
@@ -11,3 +14,19 @@ namespace ExportSettings {
 QString exportPath();
 void setExportPath(const QString &folder);
 } // namespace ExportSettings
+
+// The dialogs behind the export questions (the defaults of vProjectAskers), non-native.
+namespace ExportDialogs {
+// A non-native save dialog with these name filters, opened in `folder` when it is not empty; the
+// chosen path, or empty when the dialog is rejected.
+QString askSaveFile(QWidget *parent, const QString &title, const QStringList &filters,
+                    const QString &folder);
+// The export file: Illustrator, EPS, PNG or JPEG, opened in `folder` when it is not empty; empty
+// when the dialog is rejected.
+QString askExportPath(QWidget *parent, const QString &folder);
+// A PNG file for a layer's source picture; empty when the dialog is rejected.
+QString askImagePath(QWidget *parent);
+// The resolution of a raster export in dots per inch, offered from and stored into the settings;
+// 0 when the dialog is rejected.
+int askResolution();
+} // namespace ExportDialogs

@@ -283,9 +283,15 @@ bool vExportEPS::writeObject(const vxGraphics &node, ExportContext &walkContext)
         if (state.counting)
             return true;
         ExportContext copy = walkContext;
+        // The painter places a child through its own transform, then through its group's.
+        const QTransform groupToPage =
+            node.as<GraphicsBaseData>()->transform() * walkContext.transform;
         openLayer();
-        for (const vxGraphics &child : childrenOf(node))
-            child.as<GraphicsBaseData>()->writeEps(*state.stream, copy);
+        for (const vxGraphics &child : childrenOf(node)) {
+            auto *base = child.as<GraphicsBaseData>();
+            copy.transform = base->transform() * groupToPage;
+            base->writeEps(*state.stream, copy);
+        }
         closeLayer();
     }
     return true;

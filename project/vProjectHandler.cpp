@@ -20,7 +20,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
@@ -103,14 +102,9 @@ vProjectAskers vProjectAskers::dialogs()
         return QMessageBox::StandardButton(box.exec());
     };
     askers.askSavePath = [](QWidget *parent) {
-        QFileDialog dialog(parent, QStringLiteral("Save Project"), QString(),
-                           QStringLiteral("Engraving project (*.kvrx)"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
+        return ExportDialogs::askSaveFile(parent, QStringLiteral("Save Project"),
+                                          {QStringLiteral("Engraving project (*.kvrx)")},
+                                          QString());
     };
     askers.warn = [](const QString &text) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok);

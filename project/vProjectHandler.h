@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/vxGraphics.h"
+#include "project/ExportProject.h"
 #include "strokes/vStrokesProcessor.h"
 
 #include <QImage>
@@ -31,6 +32,11 @@ struct vProjectAskers
     std::function<QString(QWidget *parent)> askSavePath;
     // A warning box titled "Warning" with an OK button.
     std::function<void(const QString &text)> warn;
+    // The export's questions; the defaults show the dialogs.
+    std::function<QString(QWidget *parent, const QString &folder)> askExportPath =
+        ExportDialogs::askExportPath;
+    std::function<QString(QWidget *parent)> askImagePath = ExportDialogs::askImagePath;
+    std::function<int()> askResolution = ExportDialogs::askResolution;
 
     static vProjectAskers dialogs();
 };

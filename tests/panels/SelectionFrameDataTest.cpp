@@ -1,6 +1,8 @@
 #include "panels/SelectionFrameData.h"
 #include "model/GraphicsBaseData.h"
 
+#include "tests/support/TestArtifacts.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
@@ -68,4 +70,34 @@ TEST(SelectionFrame, DrawsAOnePixelOutlineInWidgetPixelsWhateverTheZoom)
     EXPECT_EQ(image.pixel(40, 21), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(40, 36), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(40, 19), qRgb(255, 255, 255));
+}
+
+// The frame the selection tool shows at any zoom: with no colour in the settings, a one-pixel
+// #a4cdfd outline of the scene rectangle mapped to widget pixels, its inside left as it was.
+TEST(SelectionFrame, DefaultOutlineThroughAScaledAndMovedPainter)
+{
+    QSettings(QStringLiteral("tessarin_config"), QString()).remove(QStringLiteral("frame_color"));
+    const vxGraphics frame = SelectionFrameData::create(nullptr);
+    SelectionFrameData::setFrameRect(frame, QRectF(4, 4, 20, 12));
+    QImage image(120, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QTransform view = QTransform::fromTranslate(10, 6).scale(2.5, 2.5);
+    painter.setTransform(view);
+    DrawContext context;
+    context.painter = &painter;
+    frame.as<GraphicsBaseData>()->draw(context);
+    EXPECT_EQ(painter.transform(), view);
+    painter.end();
+    image.save(testArtifactPath(QStringLiteral("panels"), QStringLiteral("selection-frame.png")));
+
+    // Scene (4, 4, 20, 12) lands on pixels 20..70 x 16..46.
+    const QRgb frameColour = qRgb(0xa4, 0xcd, 0xfd);
+    const QPoint outline[] = {{45, 16}, {45, 46}, {20, 30}, {70, 30}, {20, 16}, {70, 46}};
+    for (const QPoint &p : outline)
+        EXPECT_EQ(image.pixel(p), frameColour) << p.x() << "," << p.y();
+    const QPoint clear[] = {{45, 17}, {45, 45}, {21, 30}, {69, 30}, {45, 30},
+                            {45, 15}, {45, 47}, {19, 30}, {71, 30}};
+    for (const QPoint &p : clear)
+        EXPECT_EQ(qAlpha(image.pixel(p)), 0) << p.x() << "," << p.y();
 }

@@ -1,8 +1,8 @@
 #include "ProjectFixture.h"
 
-#include "bench/BenchPage.h"
+#include "bench/RenderedA4Mesh.h"
+#include "curves/CurveData.h"
 #include "model/ExportContext.h"
-#include "strokes/StrokesRenderContext.h"
 #include "tests/support/InkCompare.h"
 #include "tests/support/TestArtifacts.h"
 
@@ -70,29 +70,13 @@ QImage renderEps(const QString &eps, const QString &png, GsRun &run)
     return QImage(png);
 }
 
-// The render benchmark's A4 page: a free mesh over the page with two linear templates at 0.5 mm,
-// across and along, over the photo-like picture, rendered at the document's 300 dpi.
+// The render benchmark's A4 page on an A4 document at 300 dpi.
 struct A4Page
 {
     A4Page()
     {
-        using namespace BenchPage;
         document = DocumentData::create(QSizeF(210, 297), 300);
-        const vxGraphics mesh = FreeMeshData::create(PageRect);
-        FreeMeshData *m = FreeMeshData::fromHandle(mesh);
-        m->setSourcePicture(PictData::create(photoLikeImage(), PixelsWide / PageRect.width(),
-                                             PixelsHigh / PageRect.height()));
-        for (const double angle : {0.0, 90.0}) {
-            const vxGraphics t = LinearStrokesTemplateData::create();
-            LinearStrokesTemplateData::of(t)->interval =
-                0.5 * LinearStrokesTemplateData::PointsPerMm;
-            LinearStrokesTemplateData::of(t)->angle = angle;
-            m->appendChild(t);
-        }
-        StrokesRenderContext context;
-        context.requestFlags = 47;
-        context.pixelsPerPoint = PixelsPerPoint;
-        m->render(context);
+        const vxGraphics mesh = renderedA4Mesh();
         groupOf(DocumentData::model(document))->appendChild(mesh);
     }
     vxGraphics document;
@@ -209,4 +193,50 @@ TEST(EpsGhostscript, OurPrologFollowedByTheIllustratorTextInksLikeTheEps)
     const double iou = inkIntersectionOverUnion(fromAi, fromEps);
     RecordProperty("ink_iou", QString::number(iou, 'f', 4).toStdString());
     EXPECT_GE(iou, 0.99);
+}
+
+TEST(EpsGhostscript, GroupedCurvesInkWhereThePngPutsThem)
+{
+    if (QStandardPaths::findExecutable("gs").isEmpty())
+        GTEST_SKIP() << "Ghostscript is not installed";
+    // Filled shapes off the page's centre lines, so that a flip or a shift moves their ink: a
+    // triangle in a plain group at the top left, a moved square in a plain group in a section at
+    // the bottom right.
+    HandlerFixture f;
+    const vxGraphics document = DocumentData::create(QSizeF(100, 50), 300);
+    const vxGraphics model = DocumentData::model(document);
+    const auto shape = [](const QVector<QPointF> &points) {
+        return CurveData::fromPoints(points, true, QColor(0, 0, 0, 0), Qt::black);
+    };
+    const vxGraphics topLeft = GraphicsGroupData::create();
+    groupOf(topLeft)->appendChild(shape({{20, 15}, {90, 15}, {20, 60}}));
+    groupOf(model)->appendChild(topLeft);
+    const vxGraphics section = LrSectionData::create();
+    const vxGraphics bottomRight = GraphicsGroupData::create();
+    const vxGraphics square = shape({{0, 0}, {40, 0}, {40, 30}, {0, 30}});
+    square.as<GraphicsBaseData>()->changeTransform(QTransform::fromTranslate(200, 95));
+    groupOf(bottomRight)->appendChild(square);
+    groupOf(section)->appendChild(bottomRight);
+    groupOf(model)->appendChild(section);
+    f.install(document, Qt::white);
+
+    const QString eps = testArtifactPath("project", "grouped-curves.eps");
+    const QString png = testArtifactPath("project", "grouped-curves.png");
+    ASSERT_TRUE(f.handler->exportProject(eps, ExportContext::EPS, -1));
+    ASSERT_TRUE(f.handler->exportProject(png, ExportContext::PNG, 300));
+    GsRun run;
+    const QImage theirs = renderEps(eps, testArtifactPath("project", "grouped-curves-gs.png"), run);
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QImage ours(png);
+    ASSERT_FALSE(ours.isNull());
+    const double iou = inkIntersectionOverUnion(ours, theirs);
+    RecordProperty("ink_iou", QString::number(iou, 'f', 4).toStdString());
+    EXPECT_GE(iou, 0.97);
+    // The triangle's ink, 300/72 pixels a point: inside near its right-angle corner in both.
+    const QPoint inTriangle(int(30 * 300 / 72.0), int(25 * 300 / 72.0));
+    const QPoint inSquare(int(220 * 300 / 72.0), int(110 * 300 / 72.0));
+    for (const QImage *image : {&ours, &theirs}) {
+        EXPECT_LT(qGray(image->pixel(inTriangle)), 128);
+        EXPECT_LT(qGray(image->pixel(inSquare)), 128);
+    }
 }

@@ -204,6 +204,69 @@ TEST(EpsWriter, ACurveIsWrittenInAPlainGroupButNotDirectlyInASection)
     EXPECT_EQ(points.size(), 3);
 }
 
+namespace {
+
+// Where each node of a written curve lands, read back from the text.
+QVector<QPointF> writtenNodes(const QString &text)
+{
+    QList<vxGraphics> paths;
+    QRectF box;
+    EXPECT_TRUE(readAICBPaths(text.toLatin1(), paths, box));
+    QVector<QPointF> points;
+    for (const vxGraphics &path : qAsConst(paths)) {
+        for (const CurveNode &n : path.as<CurveData>()->nodes)
+            points << n.point();
+    }
+    return points;
+}
+
+} // namespace
+
+TEST(EpsWriter, AGroupedCurveLandsWhereItIsPaintedWithYUp)
+{
+    // Page 200 x 100 from (10, 20): a document point (px, py) is written at (px, 140 - py).
+    const QRectF page(10, 20, 200, 100);
+    struct Case
+    {
+        const char *name;
+        bool inSection;
+        QTransform curveMove;
+        QTransform groupMove;
+        QPointF shift; // where the moves take the curve
+    };
+    const Case cases[] = {
+        {"plain group in the model", false, {}, {}, {0, 0}},
+        {"plain group in a section", true, {}, {}, {0, 0}},
+        {"curve moved in its group", false, QTransform::fromTranslate(5, 7), {}, {5, 7}},
+        {"group moved in a section", true, {}, QTransform::fromTranslate(-3, 4), {-3, 4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const vxGraphics curve = CurveData::fromPoints({{20, 30}, {60, 30}, {60, 90}}, false,
+                                                       Qt::black, QColor(0, 0, 0, 0));
+        curve.as<GraphicsBaseData>()->changeTransform(c.curveMove);
+        const vxGraphics group = GraphicsGroupData::create();
+        group.as<GraphicsBaseData>()->changeTransform(c.groupMove);
+        add(group, curve);
+        const vxGraphics model = LrSectionData::create();
+        if (c.inSection) {
+            const vxGraphics section = LrSectionData::create();
+            add(section, group);
+            add(model, section);
+        } else {
+            add(model, group);
+        }
+        for (const int format : {int(ExportContext::AI), int(ExportContext::EPS)}) {
+            const QVector<QPointF> points = writtenNodes(writeText(model, format, page));
+            const QPointF d = c.shift;
+            EXPECT_EQ(points, QVector<QPointF>({QPointF(20, 110) + QPointF(d.x(), -d.y()),
+                                                QPointF(60, 110) + QPointF(d.x(), -d.y()),
+                                                QPointF(60, 50) + QPointF(d.x(), -d.y())}))
+                << format;
+        }
+    }
+}
+
 TEST(EpsWriter, AFailedFileWriteKeepsTheOldFile)
 {
     QTemporaryDir dir;

@@ -13,25 +13,36 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
 
 namespace {
 
-// Runs `act` on the dialog the next call opens, as a user would answer it: it waits until the
-// dialog is shown (the call may run the event loop, and so this timer, before it opens one).
+// Runs `act` on the dialog the next call opens, as a user would answer it. Only once the dialog's
+// own event loop runs: the call may run events before it opens the dialog, and the dialog shows
+// before its loop starts; an answer given meanwhile hides the dialog without ending a loop, and
+// the loop then waits for an answer that never comes.
 template <class Dialog> void answerNextDialog(std::function<void(Dialog *)> act)
 {
     auto *poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    const int callerLevel = QThread::currentThread()->loopLevel();
+    QObject::connect(poll, &QTimer::timeout, [poll, act, callerLevel] {
+        if (QThread::currentThread()->loopLevel() <= callerLevel)
+            return;
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<Dialog *>(widget);
-            if (dialog && dialog->isVisible()) {
+            if (dialog && dialog->isVisible() && QApplication::activeModalWidget() == dialog) {
                 poll->stop();
                 poll->deleteLater();
                 act(dialog);
+                if (dialog->isVisible()) {
+                    // An answer the dialog did not take would leave the call waiting for ever.
+                    ADD_FAILURE() << "the dialog stayed open after its answer";
+                    dialog->reject();
+                }
                 return;
             }
         }
@@ -39,12 +50,21 @@ template <class Dialog> void answerNextDialog(std::function<void(Dialog *)> act)
     poll->start();
 }
 
-// Chooses the file and presses the dialog's accept, as a user would (typing the path would open
-// the name completer's popup, which takes the Return).
+// Chooses the file and presses the dialog's accept, as a user would. The name goes into the name
+// field directly: selectFile leaves that field alone while it has the keyboard focus (and whether
+// the shown dialog has it depends on the window system's timing), and the dialog then takes the
+// folder as the answer and stays open. Typing the path would open the name completer's popup,
+// which takes the Return.
 void chooseFile(QFileDialog *dialog, const QString &path)
 {
-    dialog->selectFile(path);
-    static_cast<QDialog *>(dialog)->accept(); // the file dialog's own accept checks the name
+    const QFileInfo info(path);
+    dialog->setDirectory(info.absolutePath());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(info.fileName());
+    // Public in QDialog only; the call still reaches the file dialog's own accept, which checks
+    // the name.
+    static_cast<QDialog *>(dialog)->accept();
 }
 
 vxGraphics pageDocument(const QSizeF &mm, double dpi)
@@ -167,8 +187,34 @@ TEST(ExportProject, TheExportDialogRemembersTheFolderOfTheLastFile)
     f.handler->exportProject();
 }
 
-// Disabled: under the test display this run still waits after its dialog is answered.
-TEST(ExportProject, DISABLED_SaveImageAnswersWhetherItWrote)
+TEST(ExportProject, TheExportAsksForTheFileInTheLastFolder)
+{
+    HandlerFixture f;
+    f.install(pageDocument(QSizeF(100, 50), 72));
+    QTemporaryDir dir;
+    ExportSettings::setExportPath(dir.path());
+    QString answer;
+    QStringList folders;
+    vProjectAskers askers;
+    askers.warn = [&f](const QString &text) { f.log.warnings.append(text); };
+    askers.askExportPath = [&](QWidget *, const QString &folder) {
+        folders << folder;
+        return answer;
+    };
+    f.handler->setAskers(askers);
+
+    f.handler->exportProject(); // rejected: nothing written, the folder kept
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    QDir(dir.path()).mkdir("sub");
+    answer = dir.filePath("sub/art.ai");
+    f.handler->exportProject();
+    EXPECT_TRUE(fileBytes(answer).startsWith("%!PS-Adobe-3.0\n"));
+    f.handler->exportProject();
+    EXPECT_EQ(folders, QStringList({dir.path(), dir.path(), dir.filePath("sub")}));
+    EXPECT_TRUE(f.log.warnings.isEmpty());
+}
+
+TEST(ExportProject, SaveImageAnswersWhetherItWrote)
 {
     HandlerFixture f;
     const vxGraphics document = pageDocument(QSizeF(100, 50), 72);
@@ -176,16 +222,67 @@ TEST(ExportProject, DISABLED_SaveImageAnswersWhetherItWrote)
     const vxGraphics model = DocumentData::model(document);
     const vxGraphics group = StrokesGroupData::create();
     groupOf(model)->appendChild(group);
+    // A layer outside any document: it has no picture of its own and inherits none (a document
+    // always holds one).
+    const vxGraphics bare = LrSectionData::create(QStringLiteral("bare"));
 
-    f.canvas->selectObjects({group}, false);
-    EXPECT_FALSE(f.handler->saveImage()); // no dialog shown: it would wait for an answer
+    QTemporaryDir dir;
+    QString answer;
+    int questions = 0;
+    vProjectAskers askers;
+    askers.warn = [&f](const QString &text) { f.log.warnings.append(text); };
+    askers.askImagePath = [&](QWidget *) {
+        ++questions;
+        return answer;
+    };
+    f.handler->setAskers(askers);
 
-    f.canvas->selectObjects({model}, false);
+    struct Case
+    {
+        const char *name;
+        vxGraphics selected;
+        QString answer;
+        bool asked;
+        bool written;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"a strokes group", group, dir.filePath("a.png"), false, false, 0},
+        {"nothing selected", vxGraphics(), dir.filePath("a.png"), false, false, 0},
+        {"the dialog rejected", model, QString(), true, false, 0},
+        {"the layer's picture written", model, dir.filePath("source.png"), true, true, 0},
+        {"a folder that does not exist", model, dir.filePath("none/source.png"), true, false, 1},
+        {"a layer without a picture", bare, dir.filePath("bare.png"), true, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.canvas->selectObjects(
+            c.selected ? QList<TGraphicsBase>{c.selected} : QList<TGraphicsBase>{}, false);
+        answer = c.answer;
+        questions = 0;
+        f.log.warnings.clear();
+        EXPECT_EQ(f.handler->saveImage(), c.written);
+        EXPECT_EQ(questions, c.asked ? 1 : 0);
+        EXPECT_EQ(QFile::exists(c.answer), c.written);
+        ASSERT_EQ(f.log.warnings.size(), c.warnings);
+        if (c.warnings > 0) {
+            EXPECT_TRUE(f.log.warnings.first().contains(QFileInfo(c.answer).fileName()));
+        }
+    }
+    EXPECT_EQ(QImage(dir.filePath("source.png")).size(), QSize(64, 64));
+}
+
+TEST(ExportProject, TheImageDialogAsksForAPng)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("source.png");
-    answerNextDialog<QFileDialog>([path](QFileDialog *d) { chooseFile(d, path); });
-    EXPECT_TRUE(f.handler->saveImage());
-    EXPECT_EQ(QImage(path).size(), QSize(64, 64));
-
-    EXPECT_TRUE(f.log.warnings.isEmpty());
+    answerNextDialog<QFileDialog>([path](QFileDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Save Image");
+        EXPECT_EQ(d->nameFilters(), QStringList({"Portable Network Graphics (*.png)"}));
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+        chooseFile(d, path);
+    });
+    EXPECT_EQ(ExportDialogs::askImagePath(nullptr), path);
+    answerNextDialog<QFileDialog>([](QFileDialog *d) { d->reject(); });
+    EXPECT_EQ(ExportDialogs::askImagePath(nullptr), QString());
 }

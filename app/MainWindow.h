@@ -1,0 +1,282 @@
+#pragma once
+
+#include "model/vxGraphics.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QTimer>
+
+#include <functional>
+
+class AAdvancedPropertiesForm;
+class CnetralGlWidget;
+class HistoryWidget;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QSettings;
+class QtQuick2ApplicationViewer;
+class SolvenarOvershadowForm;
+class ToolbarForm;
+class vDataServer;
+class vGLWidget;
+class vProjectHandler;
+// Used by the command, reading, menu and event handlers declared below the marked line.
+class QAction;
+class QCloseEvent;
+class QContextMenuEvent;
+class QKeyEvent;
+class QMoveEvent;
+class QResizeEvent;
+class vProjectReader;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The program's single top-level window. The constructor builds the form and runs init(), which
+// assembles the canvas page beside the welcome page, the project handler, the tool column, the
+// QML panels and the docks, connects the hub to the window's slots, reads the view options, opens
+// the file named on the command line, loads the presets package and restores the saved geometry.
+//
+// GUI thread only. Signals of the render thread and the project readers reach the slots queued.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Sizes the status-bar widgets for the busy case (progress strip shown) or the idle one.
+    void layoutStatusBar(bool busy);
+    // Whether exactly one object is selected and it has a parent; the object and its parent are
+    // kept for the Arrange commands.
+    bool captureReorderTarget();
+    // The presets package the preset commands edit.
+    const vxGraphics &presets() const { return presetsPackage; }
+
+    // The start-up file: the first argument after the program name, whatever it is.
+    static QString startupFileArgument(const QStringList &arguments);
+    // Whether the arguments ask for the organisation-wide settings to be cleared.
+    static bool resetSettingsRequested(const QStringList &arguments);
+    // An on/off setting written as "1"/"0" or true/false; absent or unreadable: the fallback.
+    static bool storedSwitch(QSettings &store, const QString &key, bool fallback);
+
+    // Shows the warning box of a failed start-up step; tests replace it.
+    static std::function<void(QWidget *parent, const QString &title, const QString &text)>
+        showWarning;
+
+private:
+    void init();
+    void buildDocks();
+    QDockWidget *makePanelDock(const QString &title, const QString &objectName, QWidget *widget,
+                               Qt::DockWidgetAreas allowed, Qt::DockWidgetArea area);
+    void connectHub();
+    void buildStatusBar();
+    void readViewOptions(QSettings &store);
+    void loadPresetsPackage(QSettings &store);
+    void showWelcomeWithoutDocument();
+    // Empties both QML panels and stops the render thread before the window's children go.
+    void releaseForShutDown();
+
+    Ui::MainWindow *ui = nullptr;
+    vGLWidget *canvas = nullptr;
+    QWidget *progressStrip = nullptr;
+    QLabel *fillerLabel = nullptr;
+    QLabel *pathLabel = nullptr;
+    QLabel *spacerLabel = nullptr;
+    QLabel *resolutionLabel = nullptr;
+    ToolbarForm *toolColumn = nullptr;
+    QWidget *propertiesContainer = nullptr;
+    QWidget *layersContainer = nullptr;
+    HistoryWidget *historyView = nullptr;
+    SolvenarOvershadowForm *overlay = nullptr;
+    QWidget *previewForm = nullptr;
+    AAdvancedPropertiesForm *advancedForm = nullptr;
+    QDockWidget *propertiesDock = nullptr;
+    QDockWidget *layersDock = nullptr;
+    QDockWidget *historyDock = nullptr;
+    QDockWidget *toolColumnDock = nullptr;
+    QDockWidget *previewDock = nullptr;
+    QDockWidget *advancedDock = nullptr;
+    QMenu *contextMenu = nullptr;
+    vxGraphics reorderObject;
+    vxGraphics reorderParent;
+    vxGraphics presetsPackage;
+    int toolToRestore = -1;
+    bool readingProject = false;
+    vDataServer *dataServer = nullptr;
+    vProjectHandler *projectHandler = nullptr;
+    QTimer overlayGeometryTimer;
+    vxGraphics transformedPicture;
+    QtQuick2ApplicationViewer *propertiesView = nullptr;
+    QtQuick2ApplicationViewer *layersView = nullptr;
+    QMap<QWidget *, QDockWidget *> appendedDocks;
+    CnetralGlWidget *centralGlHolder = nullptr;
+    QList<vxGraphics> sourcePictures;
+
+private slots:
+    // Start-up and the page switch.
+    void _show_welcome();
+    void _show_workspace();
+    void _update_menu(bool visible);
+    void _update_status_bar();
+    void _validate_actions();
+    void _disable_actions();
+    void _controls_builded(bool) {}
+    void on_actionShow_Rulers_triggered(bool checked);
+    void on_actionShow_Status_Bar_triggered(bool checked);
+
+    // ---- Command, reading, menu and event handlers (kept in their own source files) ----
+    // Appended below this line; the block above stays as it is.
+    // --- Window reactions, commands and shut-down (MainWindowReading/Requests/Menus/Slots/
+    // FileActions/ViewActions/Events.cpp) ---
+public:
+    // Which of the Open command's two roads a file takes, by its lower-cased suffix.
+    enum OpenKind { OpenNothing, OpenProject, OpenPicture };
+    static OpenKind openKindOf(const QString &path);
+    // The sentence shown for a reader's error code.
+    static QString readErrorReason(int code);
+    // Answers whether Enter was used: the transform frame applied, or a curve edit that keeps it.
+    bool applyTransformControl();
+    void fillCanvasContextMenu(QMenu *menu);
+    void fillOrderMenu(QMenu *menu);
+    QString choosePresetsFile();
+    void requestWizard(bool newProject);
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void _project_reader_started(vProjectReader *reader);
+    void _project_reader_progress(vProjectReader *reader, int percent);
+    void _project_reader_finished(vProjectReader *reader);
+    void _project_reader_error(vProjectReader *reader, int code);
+    void _read_project_request(QString name);
+    void _show_overshadow(bool showGear);
+    void _hide_overshadow();
+    void _on_adjust_geometry_overshadow_timer();
+    void _document_installed(TGraphicsBase document);
+
+    void _change_color_request(TGraphicsBase object, int panel, QPoint position);
+    void _change_colors_request(QList<TGraphicsBase> objects, int panel, QPoint position);
+    void _append_dock_widget_request(QString title, QWidget *widget, Qt::DockWidgetArea area,
+                                     bool visible);
+    void _background_menu_triggered(QAction *action);
+    void _change_section_src_pict_request(bool *answer);
+    void _curve_control_deactivated();
+    void _focus_changed(QWidget *old, QWidget *now);
+    void _load_image(QString path);
+    void _move_up();
+    void _move_down();
+    void _objects_arrived(QList<TGraphicsBase> objects);
+    void _fit_to_zoom_update_workspace();
+    bool _is_empty_project();
+
+    void _context_menu_requested(QWidget *source, QContextMenuEvent *event);
+    void _context_measurements_menu_requested(QWidget *source, QContextMenuEvent *event);
+
+    void _rendering_begin(QString title);
+    void _rendering_progress(QString text, int percent);
+    void _rendering_finished(bool ok);
+    void _selection_changed(vxGraphics object, bool group);
+    void _tool_changed(vAbstractTool tool);
+    void _transform_deactivated();
+    void _standart_tool_request();
+    void _show_bounds(bool on);
+    void _show_selection(bool on);
+    void _source_visible_changed(bool visible);
+    void _update_ui();
+    void _update_source_images_menu(QList<TPict> pictures);
+    void _request_reorder(const TGraphicsBase &parent, const QList<TGraphicsBase> &objects,
+                          int index, const QString &title);
+    void _send_front();
+    void _send_back();
+    void _set_mm();
+    void _set_inch();
+    void _set_px();
+    void _zoom_in();
+    void _zoom_out();
+    void _zoom_to_fit();
+    void _zoom_to_selected();
+    void _apply_changes();
+    void _break_render_requaired();
+    void _command_executed();
+    void _update_masks();
+    void _before_tool_change();
+    void _object_changed(TGraphicsBase object, QString name);
+
+    void on_actionNew_triggered();
+    void on_actionOpen_triggered();
+    void on_actionSave_triggered();
+    void on_actionSave_As_triggered();
+    void on_actionExport_triggered();
+    void on_actionSave_Image_triggered();
+    void on_actionAbout_triggered();
+    void on_actionUndo_triggered();
+    void on_actionRedo_triggered();
+    void on_actionCopy_AICB_triggered();
+    void on_actionDelete_triggered();
+    void on_actionBring_to_Front_triggered();
+    void on_actionBring_Forward_triggered();
+    void on_actionSend_to_Back_triggered();
+    void on_actionSend_Backward_triggered();
+    void on_actionClear_All_triggered();
+    void on_actionPlace_Image_triggered();
+
+    void on_actionZoom_In_triggered();
+    void on_actionZoom_Out_triggered();
+    void on_actionZoom_to_Fit_triggered();
+    void on_actionZoom_to_Selected_triggered();
+    void on_actionBounds_triggered(bool checked);
+    void on_actionSelection_triggered(bool checked);
+    void on_actionSource_triggered(bool checked);
+    void on_actionStrokes_triggered(bool checked);
+    void on_actionStrong_triggered();
+    void on_actionMiddle_triggered();
+    void on_actionLight_triggered();
+    void on_actionTop_of_all_triggered(bool checked);
+    void on_actionProperties_triggered(bool checked);
+    void on_actionLayers_triggered(bool checked);
+    void on_actionHistory_triggered(bool checked);
+    void on_actionPreview_triggered(bool checked);
+    void on_actionTemplate_properties_triggered(bool checked);
+    void on_actionZoomToolbar_triggered(bool checked);
+    void on_actionTransformTopBar_triggered(bool checked);
+    void on_actionSelectorTool_triggered();
+    void on_actionRender_triggered();
+    void on_actionForm_Preview_triggered();
+    void on_actionAuto_triggered(bool checked);
+    void on_actionGroup_triggered();
+    void on_actionUngroup_triggered();
+    void on_actionFusion_Of_Templates_triggered(bool checked);
+    void on_actionLocal_triggered(bool checked);
+    void on_actionPin_To_Form_triggered(bool checked);
+    void on_actionIndexed_Color_triggered();
+    void on_actionCancel_triggered();
+    void on_actionAdvanced_controls_triggered(bool checked);
+    void on_actionShow_bounds_triggered(bool checked);
+    void on_actionWizard_triggered();
+    void on_actionParameters_Selection_triggered(bool checked);
+
+private:
+    void connectCommandSlots();
+    void placeOverlay();
+    QPoint colorDialogPosition(int panel, const QPoint &position) const;
+    bool askColor(int panel, const QPoint &position, QRgb &chosen);
+    void pushColor(QRgb colour, const QList<TGraphicsBase> &objects);
+    bool sectionForPicture(vxGraphics &section) const;
+    void moveAmongSiblings(int indexFromFront, const QString &title);
+    int reorderIndex() const;
+    void openFile(const QString &path, QSettings &store);
+    void deleteSelection();
+    void togglePanels();
+    bool escapeCanvasEdit();
+};

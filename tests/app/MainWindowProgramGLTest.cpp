@@ -1,0 +1,300 @@
+// Starts the real program under the test's display, finds its window as another X client does,
+// waits until it is painted and closes it the way a window manager does.
+
+#include "app/MainWindow.h"
+#include "project/vProjectHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+// The X client: Python's ctypes over Xlib, so that nothing of Qt stands between the test and the
+// window. Arguments: window name, the program's process id, sample point (negative coordinates
+// count from the right and bottom edges; "-" skips the paint check), expected colour "rrggbb",
+// timeout in seconds.
+const char *const WindowProbe = R"PY(
+import ctypes, ctypes.util, re, subprocess, sys, time
+name, pid, px, py, colour = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+timeout = float(sys.argv[6])
+X = ctypes.cdll.LoadLibrary(ctypes.util.find_library('X11'))
+X.XOpenDisplay.restype = ctypes.c_void_p
+X.XOpenDisplay.argtypes = [ctypes.c_char_p]
+X.XInternAtom.restype = ctypes.c_ulong
+X.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+X.XGetImage.restype = ctypes.c_void_p
+X.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+X.XGetPixel.restype = ctypes.c_ulong
+X.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+X.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                         ctypes.c_void_p]
+X.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong),
+                ('message_type', ctypes.c_ulong), ('format', ctypes.c_int),
+                ('l', ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [('xclient', ClientMessage), ('pad', ctypes.c_long * 24)]
+display = X.XOpenDisplay(None)
+if not display:
+    print('no display'); sys.exit(1)
+deadline = time.time() + timeout
+window = None
+# Other programs on the display may own windows of the same name: only the program's own counts.
+def candidates():
+    tree = subprocess.run(['xwininfo', '-root', '-children'], capture_output=True, text=True)
+    for line in tree.stdout.splitlines():
+        found = re.match(r'\s*(0x[0-9a-f]+) "(.*)": ', line)
+        if found and found.group(2) == name:
+            yield found.group(1)
+while time.time() < deadline and window is None:
+    for wid in candidates():
+        owner = subprocess.run(['xprop', '-id', wid, '_NET_WM_PID'], capture_output=True, text=True)
+        if not owner.stdout.strip().endswith('= ' + pid):
+            continue
+        info = subprocess.run(['xwininfo', '-id', wid], capture_output=True, text=True)
+        if 'IsViewable' in info.stdout:
+            window = int(wid, 16)
+            width = int(re.search(r'Width: (\d+)', info.stdout).group(1))
+            height = int(re.search(r'Height: (\d+)', info.stdout).group(1))
+            break
+    time.sleep(0.05)
+if window is None:
+    tree = subprocess.run(['xwininfo', '-root', '-children'], capture_output=True, text=True)
+    print('not found among', re.findall(r'"([^"]*)"', tree.stdout)); sys.exit(1)
+print('found', width, height, flush=True)
+if px != '-':
+    x = int(px) if int(px) >= 0 else width + int(px)
+    y = int(py) if int(py) >= 0 else height + int(py)
+    seen = None
+    while time.time() < deadline:
+        image = X.XGetImage(display, window, x, y, 1, 1, 0xffffffff, 2)
+        if image:
+            seen = '%06x' % (X.XGetPixel(image, 0, 0) & 0xffffff)
+            if seen == colour:
+                break
+        time.sleep(0.05)
+    if seen != colour:
+        print('not painted', seen); sys.exit(1)
+    print('painted', flush=True)
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = window
+event.xclient.message_type = X.XInternAtom(display, b'WM_PROTOCOLS', 0)
+event.xclient.format = 32
+event.xclient.l[0] = X.XInternAtom(display, b'WM_DELETE_WINDOW', 0)
+event.xclient.l[1] = 0  # CurrentTime
+X.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+X.XFlush(display)
+print('sent', flush=True)
+)PY";
+
+const char *const WelcomeColour = "444751";
+
+const char *const ForbiddenMessages[] = {
+    "QThread: Destroyed while thread is still running",
+    "No such signal",
+    "No such slot",
+    "Ambiguous shortcut",
+    "runtime error:", // undefined behaviour found in a sanitizer build
+};
+
+// Options of one INI file as Python's configparser reads them: "key=value" lines.
+QStringList readIni(const QString &file)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import configparser, sys\n"
+                                 "c = configparser.ConfigParser()\n"
+                                 "c.read(sys.argv[1])\n"
+                                 "for k, v in (c['General'].items() if 'General' in c else []):\n"
+                                 "    print(k + '=' + v)\n"),
+                  file});
+    if (!python.waitForFinished(20000) || python.exitCode() != 0)
+        return {QStringLiteral("python failed")};
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+struct ProgramRun
+{
+    QString probeOutput;
+    bool probed = false;
+    bool exited = false;
+    qint64 closeMs = -1;
+    int exitCode = -1;
+    QString stderrText;
+};
+
+struct ProgramFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        config = home.filePath(QStringLiteral("config"));
+        QDir().mkpath(config);
+    }
+
+    QString uiStoreFile() const
+    {
+        return config + QStringLiteral("/tessarin_config/project_config.conf");
+    }
+    QString organisationStoreFile() const
+    {
+        return config + QStringLiteral("/tessarin_config.conf");
+    }
+
+    // Starts the program, probes its window and closes it; the program must end by itself
+    // within the bound.
+    ProgramRun run(const QStringList &arguments, const QString &windowName, const char *colour,
+                   int closeBoundMs = 3000)
+    {
+        const int sampleX = 8, sampleY = 200; // on the welcome page, below the menu bar
+        ProgramRun result;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"),
+                           home.filePath(QStringLiteral("cache")));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // In a sanitizer build, what Mesa's driver and D-Bus keep to the end would turn the exit
+        // code into the leak report's; the window's own objects are checked in process.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(home.path());
+        program.start(QStringLiteral(TESSARIN_EXECUTABLE), arguments);
+        if (!program.waitForStarted(20000))
+            return result;
+
+        QProcess probe;
+        probe.start(QStringLiteral("python3"),
+                    {QStringLiteral("-c"), QLatin1String(WindowProbe), windowName,
+                     QString::number(program.processId()),
+                     colour ? QString::number(sampleX) : QStringLiteral("-"),
+                     QString::number(sampleY), QLatin1String(colour ? colour : "-"),
+                     QStringLiteral("60")});
+        probe.waitForFinished(90000);
+        QElapsedTimer closing;
+        closing.start();
+        result.probeOutput = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+        result.probed = probe.exitCode() == 0 && result.probeOutput.endsWith(QLatin1String("sent"));
+
+        result.exited = program.waitForFinished(result.probed ? closeBoundMs : 100);
+        if (result.exited) {
+            result.closeMs = closing.elapsed();
+            result.exitCode =
+                program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+        } else {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        result.stderrText = QString::fromUtf8(program.readAllStandardError());
+        return result;
+    }
+
+    static void expectCleanClose(const ProgramRun &run)
+    {
+        EXPECT_TRUE(run.probed) << run.probeOutput.toStdString() << "\n"
+                                << run.stderrText.toStdString();
+        EXPECT_TRUE(run.exited) << "still running after WM_DELETE_WINDOW\n"
+                                << run.stderrText.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+        for (const char *message : ForbiddenMessages)
+            EXPECT_FALSE(run.stderrText.contains(QLatin1String(message)))
+                << run.stderrText.toStdString();
+    }
+
+    // A small project file written by the program's own writer.
+    QString writeProject(const QString &name)
+    {
+        const QString file = home.filePath(name);
+        auto window = std::make_unique<MainWindow>();
+        EXPECT_TRUE(vProjectHandler::instance()->writeProjectFile(file));
+        return file;
+    }
+
+    QTemporaryDir home;
+    QString config;
+};
+
+TEST_F(ProgramFixture, StartsOnThePaintedWelcomePageAndClosesCleanly)
+{
+    const ProgramRun result = run({}, QStringLiteral("Pellarin"), WelcomeColour);
+    expectCleanClose(result);
+    EXPECT_LT(result.closeMs, 3000);
+
+    // The first start's keys, read by another program.
+    const QStringList values = readIni(uiStoreFile());
+    for (const char *expected : {"show_preview=false", "show_history=false", "show_advanced=false",
+                                 "001=1", "002=1", "003=1", "004=0"})
+        EXPECT_TRUE(values.contains(QLatin1String(expected))) << expected << "\n"
+                                                              << values.join('\n').toStdString();
+    EXPECT_TRUE(readIni(organisationStoreFile()).contains(QStringLiteral("18=0")));
+}
+
+TEST_F(ProgramFixture, ProjectOnTheCommandLineOpensTheWorkspace)
+{
+    const QString project = writeProject(QStringLiteral("a.kvrx"));
+    struct Case
+    {
+        QStringList arguments;
+        bool reset;
+    };
+    const Case cases[] = {
+        {{project}, false},
+        {{project, QStringLiteral("--reset_settings")}, true},
+        {{QStringLiteral("--reset_settings"), project}, true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.arguments.join(' ').toStdString());
+        {
+            QFile sentinel(organisationStoreFile());
+            ASSERT_TRUE(sentinel.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            sentinel.write("[General]\nsentinel=kept\n");
+        }
+        // The 3 s promise is the welcome page's; a project also releases its document, its
+        // panels' rows and its GL objects, which on a loaded display takes longer. The bound
+        // still tells a hang from a slow close.
+        const ProgramRun result =
+            run(test.arguments, QStringLiteral("Tessarin 2- a.kvrx"), nullptr, 10000);
+        expectCleanClose(result);
+        const QStringList organisation = readIni(organisationStoreFile());
+        EXPECT_EQ(organisation.contains(QStringLiteral("sentinel=kept")), !test.reset)
+            << organisation.join(' ').toStdString();
+    }
+}
+
+TEST_F(ProgramFixture, BadCommandLinesStayOnTheWelcomePage)
+{
+    const QString folder = home.filePath(QStringLiteral("folder.kvrx"));
+    QDir().mkpath(folder);
+    const QString fifo = home.filePath(QStringLiteral("pipe.kvrx"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString unknown = home.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(unknown);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<Project/>");
+    }
+    for (const QString &argument : {home.filePath(QStringLiteral("missing.kvrx")), folder, fifo,
+                                    unknown, QStringLiteral("--reset_settings")}) {
+        SCOPED_TRACE(argument.toStdString());
+        expectCleanClose(run({argument}, QStringLiteral("Pellarin"), WelcomeColour));
+    }
+}
+
+} // namespace
