@@ -2,8 +2,8 @@
 // picture, filling the page form and the first paint of the preview, against a bare decode of
 // the same file by QImageReader measured in the same run. Memory is the rise of the peak
 // resident size over what was resident before the intake, as a share of the decoded image.
-// Later repaints of the preview draw its cached scaled copy; beside them, a paint that scales
-// the whole picture into the same rectangle, as a paint without the cache would.
+// Later repaints of the preview draw its cached scaled copy; beside them, a paint that smoothly
+// scales the whole picture into the same rectangle, as a paint without the cache would.
 #include "bench/BenchMain.h"
 #include "bench/BenchMemory.h"
 #include "presets/ProjectWizard.h"
@@ -134,7 +134,8 @@ void BM_PreviewRepaint(benchmark::State &state)
     state.counters["preview_h"] = preview->height();
 }
 
-// The same rectangle filled by scaling the whole picture at every paint.
+// The same rectangle filled by scaling the whole picture smoothly at every paint, as the cached
+// copy is scaled once.
 void BM_PreviewPaintWithoutCache(benchmark::State &state)
 {
     Photo &p = photo();
@@ -146,6 +147,7 @@ void BM_PreviewPaintWithoutCache(benchmark::State &state)
     QImage target(preview->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&target);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(r, preview->image());
     }
 }

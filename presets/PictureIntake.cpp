@@ -30,20 +30,20 @@ Kind kindOf(const QByteArray &bytes)
 
 // The most pixels a byte of each format can describe: a deflate stream expands at most 1032
 // times and a 1-bit PNG holds 8 pixels a byte; a progressive JPEG spends at least about a bit on
-// each 8 x 8 block of each component; run-length BMP holds at most 255 pixels in 2 bytes.
+// each 8 x 8 block of each component; run-length BMP holds at most 255 pixels in 2 bytes. Other
+// formats Qt reads (GIF, TIFF, the portable maps, SVG) get the PNG bound: none packs more.
 qint64 pixelsPerByte(Kind kind)
 {
     switch (kind) {
-    case Kind::Png:
-        return 8 * 1032;
     case Kind::Jpeg:
         return 1024;
     case Kind::Bmp:
         return 128;
+    case Kind::Png:
     case Kind::Other:
         break;
     }
-    return 0;
+    return 8 * 1032;
 }
 
 quint32 bigEndian32(const char *p)
@@ -227,8 +227,7 @@ bool readBytes(const QByteArray &bytes, QImage &image, QString *why)
         return fail(why, QStringLiteral("The picture is too large (%1 x %2 pixels).")
                              .arg(size.width())
                              .arg(size.height()));
-    const qint64 density = pixelsPerByte(kind);
-    if (density > 0 && pixels > qint64(bytes.size()) * density)
+    if (pixels > qint64(bytes.size()) * pixelsPerByte(kind))
         return fail(why, QStringLiteral("The picture file is damaged: it claims %1 x %2 pixels.")
                              .arg(size.width())
                              .arg(size.height()));

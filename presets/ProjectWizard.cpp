@@ -194,6 +194,10 @@ ProjectWizard::ProjectWizard(bool isNew, QWidget *parent)
     if (vProjectHandler *handler = vProjectHandler::instance())
         handler->disableFileDrops();
 
+    // Return ends an edit of the page form; as a dialog's default button, Ok (or a page arrow)
+    // would also take it and finish the wizard halfway.
+    for (QPushButton *button : {ui->backButton, ui->nextButton, ui->finishButton})
+        button->setAutoDefault(false);
     ui->finishButton->hide();
     slideDuration = 500;
     slideEasing = QEasingCurve::OutQuart;

@@ -113,6 +113,12 @@ bool slideWithButton(ProjectWizard *wizard, const char *name)
     return finished.wait(3000);
 }
 
+void clickOk(ProjectWizard *wizard)
+{
+    QTest::mouseClick(wizard->findChild<QPushButton *>(QStringLiteral("finishButton")),
+                      Qt::LeftButton);
+}
+
 // Types a value into a spin box as a user does; Tab ends the edit (Return would also press the
 // dialog's default button).
 void typeInto(QAbstractSpinBox *field, const QString &text)
@@ -196,8 +202,7 @@ TEST(NewProjectWizard, MakesAProjectFromADroppedPictureAndAPreset)
             return false;
         typeInto(wizard->findChild<QDoubleSpinBox *>(QStringLiteral("thicknessEdit")),
                  QStringLiteral("1.5"));
-        QTest::mouseClick(wizard->findChild<QPushButton *>(QStringLiteral("finishButton")),
-                          Qt::LeftButton);
+        clickOk(wizard);
         return true;
     });
     ASSERT_TRUE(f.failures.isEmpty()) << qPrintable(f.failures.join('\n'));
@@ -297,8 +302,7 @@ TEST(NewProjectWizard, AddsToTheOpenProject)
                 return false;
             if (!clickFirstLinesPreset(wizard, f.failures))
                 return false;
-            QTest::mouseClick(wizard->findChild<QPushButton *>(QStringLiteral("finishButton")),
-                              Qt::LeftButton);
+            clickOk(wizard);
             return true;
         });
         ASSERT_TRUE(f.failures.isEmpty()) << c.name << ": " << qPrintable(f.failures.join('\n'));
@@ -340,8 +344,7 @@ TEST(NewProjectWizard, WithoutAPresetTheProjectHoldsThePictureAlone)
         data.setImageData(halfDarkImage(400, 300, 96));
         if (!dropOn(wizard, data))
             return false;
-        QTest::mouseClick(wizard->findChild<QPushButton *>(QStringLiteral("finishButton")),
-                          Qt::LeftButton);
+        clickOk(wizard);
         return true;
     });
     ASSERT_TRUE(f.failures.isEmpty()) << qPrintable(f.failures.join('\n'));

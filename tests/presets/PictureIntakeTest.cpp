@@ -67,6 +67,8 @@ TEST(PictureIntake, RefusesDamagedAndLyingPicturesBeforeDecoding)
         // 16000 x 16000 is within the pixel bounds, but a few hundred bytes cannot hold it.
         {"PNG claiming 16000 x 16000", pngClaimingSize(png, 16000, 16000), "claims"},
         {"PNG claiming a side of 40000", pngClaimingSize(png, 40000, 10), "too large"},
+        {"PBM claiming 30000 x 8000", QByteArray("P4\n30000 8000\n") + QByteArray(64, '\0'),
+         "claims"},
         {"JPEG cut in its data", jpeg.left(jpeg.size() * 2 / 3), "ends too early"},
         {"JPEG without its end marker", jpeg.left(jpeg.size() - 2), "ends too early"},
     };

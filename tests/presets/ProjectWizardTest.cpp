@@ -251,7 +251,7 @@ TEST(ProjectWizard, ButtonsFollowThePageThePictureAndTheMode)
 
 TEST(ProjectWizard, AddingToAProjectShowsOkOnlyOnThePresetsPage)
 {
-    DocumentOnCanvas canvas(DocumentData::create(QSizeF(100, 50), 150));
+    DocumentLink canvas(DocumentData::create(QSizeF(100, 50), 150));
     ShownWizard w(false);
     ASSERT_TRUE(w.exposed);
     EXPECT_FALSE(w->newProject);
@@ -280,7 +280,7 @@ TEST(ProjectWizard, AddingLeavesTheDocumentsOwnPictureAlone)
     const vxGraphics document = DocumentData::create(QSizeF(100, 50), 300.5);
     const vxGraphics composite = DocumentData::docPict(document);
     const QTransform fitted = composite.as<GraphicsBaseData>()->transform();
-    DocumentOnCanvas canvas(document);
+    DocumentLink canvas(document);
     ShownWizard w(false);
     w->setProjectParams(DocumentData::size(document), int(DocumentData::dpi(document)), false);
     const vxGraphics placed = w->placedPicture();
@@ -304,7 +304,7 @@ TEST(ProjectWizard, AddingWithoutADocumentOrItsPictureMakesANewProject)
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(DocumentData::docPict(c.document)) << c.name;
-        DocumentOnCanvas canvas(c.document);
+        DocumentLink canvas(c.document);
         ShownWizard w(false);
         EXPECT_TRUE(w->newProject) << c.name;
         EXPECT_FALSE(w->picture()) << c.name;
@@ -316,7 +316,7 @@ TEST(ProjectWizard, AddingWithoutADocumentOrItsPictureMakesANewProject)
 
 TEST(ProjectWizard, AddedPictureIsDrawnOnAWhitePageAtTheProjectsResolution)
 {
-    DocumentOnCanvas canvas(DocumentData::create(QSizeF(100, 100), 300));
+    DocumentLink canvas(DocumentData::create(QSizeF(100, 100), 300));
     PictureFolder files;
     // 200 x 100 pixels at 100 dpi: 50.8 x 25.4 mm, 600 x 300 pixels at the project's 300 dpi.
     const QString picture = files.png("hundred.png", halfDarkImage(200, 100, 100));
@@ -545,4 +545,19 @@ TEST(ProjectWizard, IconSizeSliderSizesThePresetIcons)
     slider->setSliderDown(false);
     EXPECT_EQ(list->iconSize(), QSize(120, 120));
     EXPECT_EQ(list->gridSize(), QSize(120, 150));
+}
+
+TEST(ProjectWizard, ReturnEndsAFieldsEditWithoutFinishing)
+{
+    ShownWizard w(true);
+    ASSERT_TRUE(w.exposed);
+    ASSERT_TRUE(w->applyImage(halfDarkImage(600, 300, 150)));
+    QDoubleSpinBox *width = w.field("widthEdit");
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("50"));
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(width->value(), 50);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_NE(w->result(), int(QDialog::Accepted));
 }

@@ -5,6 +5,7 @@
 #include "model/DocumentData.h"
 #include "model/vEnvironment.h"
 #include "presets/ProjectWizard.h"
+#include "tests/model/DocumentLink.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -37,31 +38,6 @@ struct WizardAsked
         };
         return askers;
     }
-};
-
-// The hub's canvas link holding a document, as the canvas does; the previous link comes back
-// when it goes.
-struct DocumentOnCanvas : vCanvasLink
-{
-    explicit DocumentOnCanvas(const vxGraphics &document)
-        : installed(document), previousWidget(vEnvironment::instance()->glWidget()),
-          previousLink(vEnvironment::instance()->canvasLink())
-    {
-        vEnvironment::instance()->setGLWidget(nullptr, this);
-    }
-    ~DocumentOnCanvas() override
-    {
-        vEnvironment::instance()->setGLWidget(previousWidget, previousLink);
-    }
-
-    vxGraphics document() const override { return installed; }
-    vxGraphics model() const override { return DocumentData::model(installed); }
-    vxGraphics firstSelected() const override { return vxGraphics(); }
-    bool hasSingleSelection() override { return false; }
-
-    vxGraphics installed;
-    vGLWidget *previousWidget;
-    vCanvasLink *previousLink;
 };
 
 // A wizard shown (not modally) with askers of the test.
