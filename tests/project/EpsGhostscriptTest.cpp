@@ -70,18 +70,6 @@ QImage renderEps(const QString &eps, const QString &png, GsRun &run)
     return QImage(png);
 }
 
-// The render benchmark's A4 page on an A4 document at 300 dpi.
-struct A4Page
-{
-    A4Page()
-    {
-        document = DocumentData::create(QSizeF(210, 297), 300);
-        const vxGraphics mesh = renderedA4Mesh();
-        groupOf(DocumentData::model(document))->appendChild(mesh);
-    }
-    vxGraphics document;
-};
-
 void setStrokesMode(int mode)
 {
     QSettings("tessarin_config", "project_config").setValue("export_strokes_mode", mode);
@@ -98,13 +86,30 @@ QString bboxOf(const QByteArray &err)
 
 } // namespace
 
-TEST(EpsGhostscript, TheA4PageExportedAsEpsInksLikeThePng)
+// The project handler on a canvas, skipped without Ghostscript; `installA4Page` puts the render
+// benchmark's A4 page on an A4 document at 300 dpi into it.
+class EpsGhostscript : public ::testing::Test
 {
-    if (QStandardPaths::findExecutable("gs").isEmpty())
-        GTEST_SKIP() << "Ghostscript is not installed";
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("gs").isEmpty())
+            GTEST_SKIP() << "Ghostscript is not installed";
+    }
+    void installA4Page()
+    {
+        a4Document = DocumentData::create(QSizeF(210, 297), 300);
+        groupOf(DocumentData::model(a4Document))->appendChild(renderedA4Mesh());
+        f.install(a4Document, Qt::white);
+    }
+
     HandlerFixture f;
-    A4Page page;
-    f.install(page.document, Qt::white);
+    vxGraphics a4Document;
+};
+
+TEST_F(EpsGhostscript, TheA4PageExportedAsEpsInksLikeThePng)
+{
+    installA4Page();
     setStrokesMode(0);
     const QString eps = testArtifactPath("project", "a4.eps");
     const QString png = testArtifactPath("project", "a4.png");
@@ -134,13 +139,9 @@ TEST(EpsGhostscript, TheA4PageExportedAsEpsInksLikeThePng)
     EXPECT_GT(corners[2].toDouble(), 500.0); // the mesh covers the page
 }
 
-TEST(EpsGhostscript, EveryStrokesModeGivesAValidEps)
+TEST_F(EpsGhostscript, EveryStrokesModeGivesAValidEps)
 {
-    if (QStandardPaths::findExecutable("gs").isEmpty())
-        GTEST_SKIP() << "Ghostscript is not installed";
-    HandlerFixture f;
-    A4Page page;
-    f.install(page.document, Qt::white);
+    installA4Page();
     for (const int mode : {0, 1, 2}) {
         setStrokesMode(mode);
         const QString eps = testArtifactPath("project", QString("a4-mode%1.eps").arg(mode));
@@ -163,13 +164,9 @@ TEST(EpsGhostscript, EveryStrokesModeGivesAValidEps)
     setStrokesMode(0);
 }
 
-TEST(EpsGhostscript, OurPrologFollowedByTheIllustratorTextInksLikeTheEps)
+TEST_F(EpsGhostscript, OurPrologFollowedByTheIllustratorTextInksLikeTheEps)
 {
-    if (QStandardPaths::findExecutable("gs").isEmpty())
-        GTEST_SKIP() << "Ghostscript is not installed";
-    HandlerFixture f;
-    A4Page page;
-    f.install(page.document, Qt::white);
+    installA4Page();
     setStrokesMode(0);
     const QString eps = testArtifactPath("project", "a4-ai-ref.eps");
     const QString ai = testArtifactPath("project", "a4.ai");
@@ -195,14 +192,11 @@ TEST(EpsGhostscript, OurPrologFollowedByTheIllustratorTextInksLikeTheEps)
     EXPECT_GE(iou, 0.99);
 }
 
-TEST(EpsGhostscript, GroupedCurvesInkWhereThePngPutsThem)
+TEST_F(EpsGhostscript, GroupedCurvesInkWhereThePngPutsThem)
 {
-    if (QStandardPaths::findExecutable("gs").isEmpty())
-        GTEST_SKIP() << "Ghostscript is not installed";
     // Filled shapes off the page's centre lines, so that a flip or a shift moves their ink: a
     // triangle in a plain group at the top left, a moved square in a plain group in a section at
     // the bottom right.
-    HandlerFixture f;
     const vxGraphics document = DocumentData::create(QSizeF(100, 50), 300);
     const vxGraphics model = DocumentData::model(document);
     const auto shape = [](const QVector<QPointF> &points) {
