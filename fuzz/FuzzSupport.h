@@ -5,6 +5,13 @@
 #include <QByteArray>
 #include <QGuiApplication>
 
+// Every target is its own program including this once. The first painter (a preview, an icon,
+// a decoded picture) starts fontconfig, which keeps what it loads until the process ends: not
+// ours to free, so not a leak to report.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 // The readers decode pictures, which needs a GUI application object; the offscreen platform
 // needs no display. Messages are dropped: the readers warn on every damaged input.

@@ -76,12 +76,6 @@ vxGraphics makeStroke(Bytes &in)
 
 } // namespace
 
-// The first paint starts fontconfig, which keeps what it loads until the process ends.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     startFuzzApplication();

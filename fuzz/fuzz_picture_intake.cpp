@@ -8,11 +8,6 @@
 
 #include <cstdlib>
 
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     startFuzzApplication();

@@ -8,13 +8,6 @@
 
 #include <QDomDocument>
 
-// Rendering a preview paints text-free strokes, but the first painter starts fontconfig, which
-// keeps what it loads until the process ends.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     startFuzzApplication();

@@ -14,12 +14,6 @@
 
 #include <cstring>
 
-// Drawing the first preview starts fontconfig, which keeps what it loads until the process ends.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 struct Installed

@@ -12,13 +12,6 @@
 
 #include <cmath>
 
-// Painting a group's preview icon after its render starts fontconfig, which keeps what it loads
-// until the process ends; that is not ours to free.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     startFuzzApplication();
