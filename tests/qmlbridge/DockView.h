@@ -12,6 +12,23 @@
 // What the properties dock tests look for in GroupPanel.qml and do to it.
 namespace bridgetest {
 
+// What the properties dock's root gives rows and combo boxes placed outside it: its own item, the
+// shared drop-down that reports picks and closes, and the drop-down's list.
+inline const char *const dockHostQml = R"(
+import QtQuick 2.0
+Item {
+    width: 300; height: 200
+    property alias dropDown: dropDown
+    property alias dropDownListView: dropDownListView
+    Item {
+        id: dropDown
+        signal chosedItem(int index)
+        signal closed()
+        ListView { id: dropDownListView; anchors.fill: parent }
+    }
+}
+)";
+
 inline void collectItems(QQuickItem *item, const QString &name, bool visibleOnly,
                          QList<QQuickItem *> &found)
 {

@@ -26,21 +26,6 @@ namespace {
 
 using Ids = vDataProvider;
 
-// What the dock's root gives the icon lists of rows placed outside it.
-const char *dockHostQml = R"(
-import QtQuick 2.0
-Item {
-    property alias dropDown: dropDown
-    property alias dropDownListView: dropDownListView
-    Item {
-        id: dropDown
-        signal chosedItem(int index)
-        signal closed()
-        ListView { id: dropDownListView }
-    }
-}
-)";
-
 // A provider answering from tables, for kinds and states the document cannot give yet (halftone
 // templates, plug-in kinds, locked codes, stored values out of range). QML calls the most derived
 // invokable of a name, so these answers take the place of the provider's own.

@@ -1,3 +1,4 @@
+#include "DockView.h"
 #include "QmlWarnings.h"
 
 #include "model/vEnvironment.h"
@@ -19,23 +20,6 @@
 using namespace bridgetest;
 
 namespace {
-
-// What the properties dock's root gives the combo boxes: its own item, the shared drop-down that
-// reports picks and closes, and the drop-down's list.
-const char *dockHostQml = R"(
-import QtQuick 2.0
-Item {
-    width: 300; height: 200
-    property alias dropDown: dropDown
-    property alias dropDownListView: dropDownListView
-    Item {
-        id: dropDown
-        signal chosedItem(int index)
-        signal closed()
-        ListView { id: dropDownListView; anchors.fill: parent }
-    }
-}
-)";
 
 class WidgetFiles : public ::testing::TestWithParam<const char *>
 {
