@@ -1,4 +1,5 @@
 import QtQuick 2.0
+import "Global.js" as Global
 
 Item {
     id: balloon
@@ -64,8 +65,15 @@ Item {
     }
 
     function typedValue() {
-        var v = parseFloat(textInput.text)
+        var v = Global.parseNumber(textInput.text)
         return isNaN(v) ? old_value : v
+    }
+
+    // Escape, and Enter on text that is no number: the value from before typing, and no edit.
+    function cancelEdit() {
+        textInput.text = String(old_value)
+        finishEdit(false)
+        showValue()
     }
 
     function incValue(i) {
@@ -77,7 +85,8 @@ Item {
     }
 
     function showValue() {
-        textInput.text = Number(validateValue(value)).toLocaleString(Qt.locale("us_US"), "g", 4)
+        var locale = Qt.locale(Global.numberLocaleName)
+        textInput.text = Number(validateValue(value)).toLocaleString(locale, "g", 4)
     }
 
     onValueChanged: showValue()
@@ -135,7 +144,9 @@ Item {
         anchors.topMargin: 1
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
+        // The text is read in the locale it is written in, whatever the system's is.
         validator: DoubleValidator {
+            locale: Global.numberLocaleName
             bottom: balloon.minValue
             top: balloon.maxValue
             decimals: balloon.decimals
@@ -145,6 +156,10 @@ Item {
             switch (event.key) {
             case Qt.Key_Enter:
             case Qt.Key_Return:
+                if (isNaN(Global.parseNumber(textInput.text))) {
+                    balloon.cancelEdit()
+                    break
+                }
                 textInput.focus = false
                 balloon.value = balloon.typedValue()
                 balloon.finishEdit(true)
@@ -153,8 +168,7 @@ Item {
                 balloon.shift_pressed = true
                 break
             case Qt.Key_Escape:
-                textInput.text = String(balloon.old_value)
-                balloon.finishEdit(false)
+                balloon.cancelEdit()
                 break
             case Qt.Key_Up:
                 balloon.incValue(balloon.incriment)

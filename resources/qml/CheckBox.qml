@@ -14,31 +14,6 @@ Item {
 
     onCheckedChanged: state = checked ? "CHECKED" : "UNCHECKED"
 
-    MouseArea {
-        id: mouseArea
-        anchors.fill: parent
-        hoverEnabled: true
-        onClicked: {
-            tooltipTimer.stop()
-            toolTip.hide()
-            checkBox.checked = !checkBox.checked
-            checkBox.editingFinished()
-        }
-        onEntered: {
-            imageCheck.opacity = 1
-            // The rows give the box a caption as tool tip; it shows after the same rest as a
-            // spin edit's.
-            if (toolTip.text !== "")
-                tooltipTimer.start()
-        }
-        onExited: {
-            imageCheck.opacity = 0.8
-            tooltipTimer.stop()
-            if (toolTip.visible)
-                toolTip.hide()
-        }
-    }
-
     Timer {
         id: tooltipTimer
         interval: 1000
@@ -78,6 +53,35 @@ Item {
             horizontalAlignment: TextInput.AlignLeft
             anchors.verticalCenter: parent.verticalCenter
             anchors.verticalCenterOffset: 0
+        }
+    }
+
+    // Over the label too, also where a long label passes the box's width: a click on the text
+    // toggles as a click on the box does.
+    MouseArea {
+        id: mouseArea
+        objectName: "mouseArea"
+        width: Math.max(checkBox.width, row1.x + textInput.x + textInput.width)
+        height: checkBox.height
+        hoverEnabled: true
+        onClicked: {
+            tooltipTimer.stop()
+            toolTip.hide()
+            checkBox.checked = !checkBox.checked
+            checkBox.editingFinished()
+        }
+        onEntered: {
+            imageCheck.opacity = 1
+            // The rows give the box a caption as tool tip; it shows after the same rest as a
+            // spin edit's.
+            if (toolTip.text !== "")
+                tooltipTimer.start()
+        }
+        onExited: {
+            imageCheck.opacity = 0.8
+            tooltipTimer.stop()
+            if (toolTip.visible)
+                toolTip.hide()
         }
     }
 

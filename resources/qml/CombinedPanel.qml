@@ -130,10 +130,12 @@ Rectangle {
 
             property bool hovered: false
             property bool pressed: false
+            property bool moved: false
             property int mouse_y: 0
 
             NumberAnimation {
                 id: combinedPanel_height_anim
+                objectName: "heightAnimation"
                 target: combinedPanel
                 property: "height"
                 duration: 200
@@ -159,6 +161,7 @@ Rectangle {
                 if (!hovered)
                     return
                 pressed = true
+                moved = false
                 mouse_y = mouse.y
                 mouse.accepted = true
                 combinedPanel.beginDrag()
@@ -166,15 +169,24 @@ Rectangle {
             onPositionChanged: {
                 if (!pressed)
                     return
+                if (mouse.y === mouse_y)
+                    return
+                moved = true
                 combinedPanel.height += mouse.y - mouse_y
                 notebookPanel.height = combinedPanel.height - 10
                 mouse.accepted = true
             }
+            // Only a drag ends by the drag rule: the releases of a click and of a double click
+            // would size the section from a height the double click's animation has not reached.
             onReleased: {
                 if (!pressed)
                     return
                 pressed = false
                 mouse.accepted = true
+                if (!moved) {
+                    combinedPanel.endDrag()
+                    return
+                }
                 var n = Math.ceil((combinedPanel.height - caption.height
                                    - combinedPanel.navigatorHeight) / combinedPanel.controlHeight)
                 n = Math.max(1, Math.min(n, combinedPanel.controlsCount))
@@ -187,6 +199,8 @@ Rectangle {
                 combinedPanel.endDrag()
             }
             onDoubleClicked: {
+                // A double click while the last one's animation runs heads for the new height.
+                combinedPanel_height_anim.stop()
                 combinedPanel.navigatorHeight = 16
                 if (combinedPanel.controlsOnPage === combinedPanel.controlsCount) {
                     combinedPanel.controlsOnPage = 1

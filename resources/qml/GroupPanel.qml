@@ -34,6 +34,10 @@ Item {
             cacheBuffer: 1000
             focus: false
             delegate: CombinedPanel {
+                // A section's separator grip reaches 10 px into the next section: each section
+                // lies above the ones below it, so the next title does not take the grip's
+                // pointer.
+                z: listView.count - index
                 dataProvider: provider
                 width: groupPanel.width
                 onBeginDrag: listView.interactive = false

@@ -61,19 +61,34 @@ Item {
         dataServer.doAction(DataServer.EditingFinished)
     }
 
+    // Ends the edit: a typed number is taken within the bounds and reported; text that is no
+    // number puts back the value from before the edit and reports nothing. False for such text.
     function stopEditing() {
+        var typed = Global.parseNumber(textInput.text)
+        // Losing the focus below ends the edit once more, from the focus handler: by then the
+        // field shows a number and nothing is left to report.
         textInput.focus = false
         textInput.deselect()
-        value = parseFloat(textInput.text)
-        value = parseFloat(textInput.text)
+        if (isNaN(typed)) {
+            if (was_changed) {
+                was_changed = false
+                value = old_value
+            }
+            textInput.text = formatted(validateValue(value))
+            return false
+        }
+        value = validateValue(typed)
         // Text that reads as the value it had ("1." for 1) changes no value, so nothing above
         // wrote the field: it shows the value as every other time.
-        textInput.text = formatted(validateValue(value))
+        textInput.text = formatted(value)
         if (was_changed) {
             was_changed = false
+            // The next edit that is given up returns to this value, not to the one before it.
+            old_value = value
             edit.editingFinished()
             dataServer.doAction(DataServer.EditingFinished)
         }
+        return true
     }
 
     function incValue(i) {
@@ -112,7 +127,8 @@ Item {
 
     function formatted(v) {
         if (shownDecimals() > 0)
-            return Number(v).toLocaleString(Qt.locale("us_US"), "f", shownDecimals())
+            return Number(v).toLocaleString(Qt.locale(Global.numberLocaleName), "f",
+                                           shownDecimals())
         return String(v)
     }
 
@@ -267,10 +283,10 @@ Item {
                 break
             case Qt.Key_Enter:
             case Qt.Key_Return:
-                edit.value = parseFloat(textInput.text)
                 event.accepted = true
-                edit.stopEditing()
-                dataProvider.editEnterPressed()
+                // Text that is no number asks for no render either.
+                if (edit.stopEditing())
+                    dataProvider.editEnterPressed()
                 break
             case Qt.Key_Escape:
                 textInput.text = String(edit.old_value)

@@ -122,9 +122,15 @@ Item {
         onEnabledChanged: showEnabled()
         onOpacityChanged: visible = opacity != 0
         onEditingStarted: dataProvider.editStarted()
+        // Every write is a step of the history: a drag writes the knobs it moved, so that one
+        // drag is one step.
         onEditingFinished: {
-            dataProvider.setDoubleValue(codeControl, DataProvider.Thickness, thickValue)
-            dataProvider.setDoubleValue(codeControl, DataProvider.BaseThickness, baseValue)
+            var thick = dataProvider.getDoubleValue(codeControl, DataProvider.Thickness)
+            var base = dataProvider.getDoubleValue(codeControl, DataProvider.BaseThickness)
+            if (thickValue !== thick)
+                dataProvider.setDoubleValue(codeControl, DataProvider.Thickness, thickValue)
+            if (baseValue !== base)
+                dataProvider.setDoubleValue(codeControl, DataProvider.BaseThickness, baseValue)
             dataProvider.notifyValuesChanged()
             dataProvider.editFinished()
         }

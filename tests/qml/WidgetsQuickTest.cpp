@@ -53,6 +53,17 @@ private:
     QImage image;
 };
 
+// Lets a test run under another default locale; validators take the default when they are made.
+class LocaleSwitch : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void setDefault(const QString &name) { QLocale::setDefault(QLocale(name)); }
+    Q_INVOKABLE QString decimalPoint() const { return QLocale().decimalPoint(); }
+};
+
 // Gives every test file what the dock's view gives its panels: the registered bridge types, the
 // data server and the screen's pixel ratio. The default locale is German, so that a widget
 // formatting with the system's separators would show a comma.
@@ -77,6 +88,7 @@ public slots:
         context->setContextProperty(QStringLiteral("hubProbe"), new HubProbe(engine));
         context->setContextProperty(QStringLiteral("artifactsDir"), artifacts);
         context->setContextProperty(QStringLiteral("windowGrab"), new WindowGrab(engine));
+        context->setContextProperty(QStringLiteral("localeSwitch"), new LocaleSwitch(engine));
         context->setContextProperty(QStringLiteral("pressAndHoldInterval"),
                                     qGuiApp->styleHints()->mousePressAndHoldInterval());
     }

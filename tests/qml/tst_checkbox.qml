@@ -61,15 +61,25 @@ Item {
             compare(box.state, "UNCHECKED")
         }
 
-        function test_label_is_read_only_and_lies_above_the_mouse_area() {
+        function test_click_on_the_label_toggles_data() {
+            return [
+                { tag: "short label", text: "Auto" },
+                // Wider than the box's 76 px: the end of the text still toggles.
+                { tag: "label past the box", text: "Expand lines evenly" },
+            ]
+        }
+        function test_click_on_the_label_toggles(data) {
             var box = make()
             var label = findChild(box, "textInput")
+            box.text = data.text
             verify(label.readOnly)
-            compare(label.text, "Auto")
-            // The label takes a click on itself: only the picture toggles.
-            mouseClick(label, 3, 3)
-            compare(box.finished, [])
-            compare(label.text, "Auto")
+            mouseClick(label, 3, 5)
+            compare(box.finished, [true])
+            compare(box.state, "CHECKED")
+            mouseClick(label, label.width - 2, 5)
+            compare(box.finished, [true, false])
+            compare(box.state, "UNCHECKED")
+            compare(label.text, data.text)
         }
 
         function test_hover_lights_the_picture() {

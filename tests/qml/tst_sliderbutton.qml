@@ -271,6 +271,11 @@ Item {
         name: "Balloon"
         when: windowShown
 
+        // The other tests run under the German default the setup gives.
+        function cleanup() {
+            localeSwitch.setDefault("de_DE")
+        }
+
         Component {
             id: balloonComponent
             Balloon {
@@ -326,6 +331,48 @@ Item {
             keyClick(Qt.Key_Return)
             compare(balloon.emitted, [data.emitted])
             compare(balloon.text, String(data.emitted))
+            compare(balloon.state, "SHOWED")
+        }
+
+        // The bubble validates, writes and reads C numbers under any system locale; text that
+        // is no number emits nothing. The keys pass the validator as a user's would.
+        function test_typed_text_under_a_locale_data() {
+            var texts = [
+                { text: "1.5", decimals: 3, value: 1.5, emitted: [1.5] },
+                // No decimals: the point is taken, the digit after it is not.
+                { text: "1.5", decimals: 0, value: 1, emitted: [1] },
+                { text: "1,5", decimals: 3, value: 40, emitted: [] },
+                { text: "", decimals: 3, value: 40, emitted: [] },
+                { text: "12abc", decimals: 3, value: 12, emitted: [12] },
+                { text: "-0", decimals: 3, value: 0, emitted: [0] },
+                { text: "1e3", decimals: 3, value: 255, emitted: [255] },
+            ]
+            var rows = []
+            var locales = ["en_US", "de_DE"]
+            for (var n = 0; n < locales.length; ++n) {
+                for (var i = 0; i < texts.length; ++i) {
+                    var row = { tag: locales[n] + " \"" + texts[i].text + "\" " + texts[i].decimals,
+                                locale: locales[n] }
+                    for (var key in texts[i])
+                        row[key] = texts[i][key]
+                    rows.push(row)
+                }
+            }
+            return rows
+        }
+        function test_typed_text_under_a_locale(data) {
+            localeSwitch.setDefault(data.locale)
+            var balloon = make({ maxValue: 255, decimals: data.decimals })
+            balloon.value = 40
+            balloon.startEdit()
+            keyClick(Qt.Key_Delete)
+            compare(balloon.text, "")
+            for (var i = 0; i < data.text.length; ++i)
+                keyClick(data.text[i])
+            keyClick(Qt.Key_Return)
+            compare(balloon.value, data.value)
+            compare(balloon.text, String(data.value))
+            compare(balloon.emitted, data.emitted)
             compare(balloon.state, "SHOWED")
         }
 

@@ -49,6 +49,11 @@ Item {
             typeText(text)
         }
 
+        // The other files' tests run under the German default the setup gives.
+        function cleanup() {
+            localeSwitch.setDefault("de_DE")
+        }
+
         function init() {
             root.dataProvider.enterCount = 0
             hubProbe.setPanelEditing(false)
@@ -95,11 +100,11 @@ Item {
 
         function test_bad_text_data() {
             return [
-                { tag: "letters", text: "abc", value: 5 },
-                { tag: "minus sign", text: "-", value: 5 },
-                { tag: "point", text: ".", value: 5 },
+                { tag: "letters", text: "abc", value: 5, finished: [] },
+                { tag: "minus sign", text: "-", value: 5, finished: [] },
+                { tag: "point", text: ".", value: 5, finished: [] },
                 { tag: "fifty digits", text: "12345678901234567890123456789012345678901234567890",
-                  value: 100 },
+                  value: 100, finished: [100] },
             ]
         }
         function test_bad_text(data) {
@@ -111,7 +116,62 @@ Item {
             spin.stopEditing()
             compare(spin.value, data.value)
             compare(field(spin).text, String(data.value))
-            compare(spin.finished, [data.value])
+            compare(spin.finished, data.finished)
+        }
+
+        // One rule for every typed text, whatever the system's locale: a C number, wholly, or
+        // nothing happens. The angle was 30 and has just been typed to 45.
+        function test_typed_text_under_a_locale_data() {
+            var texts = [
+                { text: "xyz", value: 45 },
+                { text: "1,5", value: 45 },
+                { text: "1.5", value: 1.5, shown: "1.5" },
+                { text: "", value: 45 },
+                { text: "12abc", value: 45 },
+                { text: "-", value: 45 },
+                { text: "Infinity", value: 45 },
+                { text: "-0", value: 0, shown: "0" },
+                { text: "1e3", value: 180, shown: "180" },
+                { text: " 7", value: 7, shown: "7" },
+                { text: "1.", value: 1, shown: "1" },
+                { text: ".5", value: 0.5, shown: "0.5" },
+            ]
+            var rows = []
+            var locales = ["en_US", "de_DE"]
+            for (var n = 0; n < locales.length; ++n) {
+                var l = locales[n]
+                for (var i = 0; i < texts.length; ++i) {
+                    var row = { tag: l + " \"" + texts[i].text + "\"", locale: l }
+                    for (var key in texts[i])
+                        row[key] = texts[i][key]
+                    rows.push(row)
+                }
+            }
+            return rows
+        }
+        function test_typed_text_under_a_locale(data) {
+            localeSwitch.setDefault(data.locale)
+            var spin = make({ minValue: -180, maxValue: 180 })
+            spin.value = 30
+            focusField(spin)
+            selectAllAndType(spin, "45")
+            keyClick(Qt.Key_Return)
+            compare(spin.finished, [45])
+            compare(root.dataProvider.enterCount, 1)
+
+            focusField(spin)
+            field(spin).selectAll()
+            keyClick(Qt.Key_Delete)
+            typeText(data.text)
+            compare(field(spin).text, data.text)
+            keyClick(Qt.Key_Return)
+            compare(spin.value, data.value)
+            var taken = data.shown !== undefined
+            compare(field(spin).text, taken ? data.shown : "45")
+            compare(spin.finished, taken ? [45, data.value] : [45])
+            // Text that is no number asks for no render either.
+            compare(root.dataProvider.enterCount, taken ? 2 : 1)
+            verify(!field(spin).activeFocus)
         }
 
         function test_steps_past_the_bound_end_at_it() {
@@ -138,8 +198,9 @@ Item {
             selectAllAndType(spin, "abc")
             keyClick(Qt.Key_Return)
             compare(field(spin).text, "5")
-            compare(spin.finished, [5])
-            compare(root.dataProvider.enterCount, 1)
+            compare(spin.value, 5)
+            compare(spin.finished, [])
+            compare(root.dataProvider.enterCount, 0)
             verify(!field(spin).activeFocus)
             compare(spin.state, "PASSIVE")
         }

@@ -145,6 +145,8 @@ inline bool typeIntoRow(QQuickView &view, QQuickItem *spin, const QString &text)
         if (!waitFor([field] { return field->hasActiveFocus(); }))
             continue;
         QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        // Cleared first, so that an empty text is typed too.
+        QTest::keyClick(&view, Qt::Key_Delete);
         for (const QChar c : text)
             QTest::keyClick(&view, c.toLatin1());
         if (field->hasActiveFocus() && field->property("text").toString() == text)

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFontInfo>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -19,7 +20,9 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace bridgetest;
 
@@ -401,3 +404,222 @@ TEST_F(PropertiesDock, DropDownReportsEveryCloseWithoutAChoice)
 }
 
 } // namespace
+
+// Typed text is read as a C number, wholly, whatever the system's locale; anything else changes
+// nothing and records nothing. The angle was 30 and has just been typed to 45.
+TEST_F(PropertiesDock, TypedTextIsACNumberOrNoEditUnderAnyLocale)
+{
+    struct Case
+    {
+        const char *text;
+        double value; // NaN: the text is no number
+        const char *shown;
+    };
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"xyz", none, "45"},  {"1,5", none, "45"}, {"", none, "45"},    {"12abc", none, "45"},
+        {"-", none, "45"},    {"1.5", 1.5, "1.5"}, {"-0", 0.0, "0"},    {"1e3", 180.0, "180"},
+        {"1.", 1.0, "1"},     {"-7.25", -7.25, "-7.25"},
+    };
+    const QLocale systemDefault;
+    linear->setDoubleProperty(angleId, 30.0);
+    selectLinear();
+    ASSERT_TRUE(activate());
+    auto enter = [this](const QString &text) {
+        if (!typeIntoRow(view, spinRow(QStringLiteral("Angle")), text))
+            return false;
+        QTest::keyClick(&view, Qt::Key_Return);
+        return true;
+    };
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " \"" + c.text + "\"");
+            if (linear->doubleProperty(angleId, 0.0) != 30.0)
+                ASSERT_TRUE(enter(QStringLiteral("30")));
+            ASSERT_TRUE(enter(QStringLiteral("45")));
+            ASSERT_DOUBLE_EQ(linear->doubleProperty(angleId, 0.0), 45.0);
+            const int steps = undoStack.count();
+
+            ASSERT_TRUE(enter(QLatin1String(c.text)));
+            const bool taken = !std::isnan(c.value);
+            EXPECT_DOUBLE_EQ(linear->doubleProperty(angleId, 0.0), taken ? c.value : 45.0);
+            EXPECT_EQ(undoStack.count(), steps + (taken ? 1 : 0));
+            EXPECT_EQ(shownText(spinRow(QStringLiteral("Angle"))), QLatin1String(c.shown));
+        }
+    }
+    QLocale::setDefault(systemDefault);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+namespace {
+
+// The section of the dock with that title.
+QQuickItem *sectionTitled(QQuickView &view, const QString &title)
+{
+    for (QQuickItem *caption : itemsNamed(view.rootObject(), QStringLiteral("caption"), false)) {
+        if (caption->property("text").toString() == title)
+            return caption->parentItem();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class PropertiesDockSections : public PropertiesDock
+{
+protected:
+    // Four templates of four thicknesses: the THICKNESS section holds four controls, all on one
+    // page (20 title + 4 x 32 + 16 navigator = 164 px).
+    void SetUp() override
+    {
+        PropertiesDock::SetUp();
+        const vxGraphics mesh4 = makeMesh(4);
+        add(root, mesh4);
+        QList<vxGraphics> four;
+        for (int i = 0; i < 4; ++i) {
+            four << child(mesh4, i);
+            four.last()->setDoubleProperty(thicknessId, 0.5 + 0.25 * i);
+        }
+        select(four);
+        section = sectionTitled(view, QStringLiteral("THICKNESS"));
+        ASSERT_TRUE(section);
+        ASSERT_EQ(section->property("controlsCount").toInt(), 4);
+        ASSERT_TRUE(waitFor([this] { return section->height() == 164; })) << section->height();
+    }
+
+    // A point of the separator's grip, dy below the section's bottom edge (the grip reaches from
+    // 5 px above it to 10 px below): in the middle of the dock, over the next section's title, or
+    // at the left, clear of it.
+    enum Where { Middle, Left };
+    QPoint grip(int dy, Where where = Left) const
+    {
+        const qreal x = where == Middle ? section->width() / 2 : 8;
+        return section->mapToScene(QPointF(x, section->height() + dy)).toPoint();
+    }
+
+    QQuickItem *separator() const
+    {
+        return section->findChild<QQuickItem *>(QStringLiteral("separator"));
+    }
+
+    bool hoverGrip(int dy, Where where = Left)
+    {
+        // From off the grip: a move to where the pointer already is enters nothing.
+        QTest::mouseMove(&view, grip(-40, where));
+        QTest::mouseMove(&view, grip(dy, where));
+        return waitFor([this] { return separator()->state() == QLatin1String("HOVERED"); });
+    }
+
+    // The section's height once the double click's animation has ended.
+    qreal settledHeight()
+    {
+        QObject *animation = section->findChild<QObject *>(QStringLiteral("heightAnimation"));
+        if (!animation)
+            return -1;
+        waitFor([animation] { return !animation->property("running").toBool(); });
+        return section->height();
+    }
+
+    static constexpr quint32 thicknessId = 0x2020000u;
+    QQuickItem *section = nullptr;
+};
+
+// A double click on the separator toggles between one control a page and all of them; its
+// releases are no drag.
+TEST_F(PropertiesDockSections, SeparatorDoubleClickShowsOneControlThenAllFour)
+{
+    QList<qreal> heights;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(hoverGrip(2));
+        QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, grip(2));
+        heights << settledHeight();
+    }
+    // The first double click only takes the first layout's five a page down to the four there
+    // are.
+    EXPECT_EQ(heights, (QList<qreal>{164, 20 + 32 + 35, 164}));
+    EXPECT_EQ(section->property("controlsOnPage").toInt(), 4);
+    grabDock(view, QStringLiteral("separator-double-clicked"));
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A drag ends on whole controls: 50 px up from 164 leaves 114, which holds ceil(78 / 32) = 3
+// controls and a page navigator.
+TEST_F(PropertiesDockSections, SeparatorDragEndsOnWholeControls)
+{
+    ASSERT_TRUE(hoverGrip(2));
+    const QPoint start = grip(2);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(&view, start - QPoint(0, 25));
+    QTest::mouseMove(&view, start - QPoint(0, 50));
+    EXPECT_EQ(section->height(), 114);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, start - QPoint(0, 50));
+    EXPECT_EQ(section->height(), 20 + 3 * 32 + 35);
+    EXPECT_EQ(section->property("controlsOnPage").toInt(), 3);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The lower part of the grip lies over the next section's title, in the middle of the dock: the
+// pointer there still finds the separator, which shows at its 0.1 black over the dock.
+TEST_F(PropertiesDockSections, SeparatorGripIsNotCoveredByTheNextTitle)
+{
+    QQuickItem *next = sectionTitled(view, QStringLiteral("DASHES"));
+    ASSERT_TRUE(next);
+    const QQuickItem *nextCaption = next->findChild<QQuickItem *>(QStringLiteral("caption"));
+    const QPointF below = next->mapFromScene(grip(7, Middle));
+    ASSERT_TRUE(nextCaption->contains(nextCaption->mapFromItem(next, below)))
+        << "the point must lie on the next title";
+    ASSERT_TRUE(hoverGrip(7, Middle));
+    ASSERT_TRUE(waitFor([this] { return qFuzzyCompare(separator()->opacity(), 0.1); }));
+
+    const QImage image = grabDock(view, QStringLiteral("separator-hovered"));
+    const QColor dock(0x43, 0x46, 0x50);
+    // At the left of the dock, clear of the centred title's letters.
+    const QPointF p =
+        section->mapToScene(QPointF(8, section->height() + 2)) * image.devicePixelRatio();
+    const QColor shown = image.pixelColor(p.toPoint());
+    EXPECT_NEAR(shown.red(), 0.9 * dock.red(), 2);
+    EXPECT_NEAR(shown.green(), 0.9 * dock.green(), 2);
+    EXPECT_NEAR(shown.blue(), 0.9 * dock.blue(), 2);
+
+    // And a drag from there works as from anywhere on the grip.
+    const QPoint start = grip(7, Middle);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(&view, start - QPoint(0, 50));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, start - QPoint(0, 50));
+    EXPECT_EQ(section->property("controlsOnPage").toInt(), 3);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// One drag of a thickness knob is one step of the history, begun and ended once.
+TEST_F(PropertiesDock, ThicknessKnobDragIsOneHistoryStep)
+{
+    selectLinear();
+    QQuickItem *knob = nullptr;
+    for (QQuickItem *k : itemsNamed(view.rootObject(), QStringLiteral("buttonThick")))
+        knob = k;
+    ASSERT_TRUE(knob);
+    constexpr quint32 thicknessId = 0x2020000u;
+    constexpr quint32 baseId = 0x13020013u;
+    const double thickness = linear->doubleProperty(thicknessId, 0.0);
+    const double base = linear->doubleProperty(baseId, 0.0);
+    QSignalSpy started(vEnvironment::instance(), SIGNAL(breakRender()));
+    QSignalSpy finished(vEnvironment::instance(), SIGNAL(editPropertiesFinished()));
+
+    const QPoint centre = knob->mapToScene(QPointF(8, 8)).toPoint();
+    // Towards the thicker end, so that the base stays where it is.
+    QTest::mouseMove(&view, centre);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, centre);
+    for (int dx = 2; dx <= 12; dx += 2)
+        QTest::mouseMove(&view, centre + QPoint(dx, 0));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, centre + QPoint(12, 0));
+    QTest::qWait(50);
+
+    EXPECT_GT(linear->doubleProperty(thicknessId, 0.0), thickness);
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(baseId, 0.0), base);
+    EXPECT_EQ(undoStack.count(), 1);
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}

@@ -153,19 +153,29 @@ Item {
             compare(heights, [32, 32])
         }
 
-        function test_knob_drag_writes_both_thicknesses_then_notifies() {
+        // Each write is a step of the document's history: a drag writes the one value it moved.
+        function test_knob_drag_writes_the_moved_value_then_notifies_data() {
+            return [
+                { tag: "thickness knob", knob: "buttonThick", dx: -20, key: "Thickness",
+                  property: "thickValue", kept: "BaseThickness", keptValue: 0.5 },
+                { tag: "base knob", knob: "buttonBase", dx: 20, key: "BaseThickness",
+                  property: "baseValue", kept: "Thickness", keptValue: 1.5 },
+            ]
+        }
+        function test_knob_drag_writes_the_moved_value_then_notifies(data) {
             var editor = make()
             provider.clearLog()
             var slider = part(editor, "thicknessSlider")
-            drag(part(editor, "buttonThick"), -20)
-            verify(slider.thickValue < 1.5 && slider.thickValue > 0.5, slider.thickValue)
+            drag(part(editor, data.knob), data.dx)
+            var moved = slider[data.property]
+            verify(moved < 1.5 && moved > 0.5, moved)
             compare(provider.actions(), [
                 "editStarted",
-                entry("setDoubleValue", "Thickness", slider.thickValue),
-                entry("setDoubleValue", "BaseThickness", 0.5),
+                entry("setDoubleValue", data.key, moved),
                 "notifyValuesChanged",
                 "editFinished"])
-            compare(provider.stored(code, DataProvider.Thickness), slider.thickValue)
+            compare(provider.stored(code, DataProvider[data.key]), moved)
+            compare(provider.stored(code, DataProvider[data.kept]), data.keptValue)
             for (var i = 0; i < provider.calls().length; ++i)
                 verify(provider.calls()[i].indexOf("ThicknessInverted") < 0
                        || provider.calls()[i].indexOf("get") === 0, provider.calls()[i])
