@@ -2,6 +2,7 @@
 
 #include "model/ImageBlur.h"
 #include "model/ObjStreamReader.h"
+#include "model/PictureMeasure.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -9,7 +10,6 @@
 #include <QDomDocument>
 #include <QHash>
 #include <QIODevice>
-#include <QImageReader>
 #include <QPainter>
 #include <QPolygonF>
 #include <QtEndian>
@@ -25,10 +25,6 @@ namespace {
 // Deflate cannot expand one input byte into more than about 1032 output bytes.
 constexpr qint64 maxDeflateRatio = 1032;
 constexpr qint64 maxUncompressedSize = qint64(1) << 30;
-// The densest a PNG packs pixels: one bit each, after the deflate expansion above.
-constexpr qint64 maxPngPixelsPerByte = 8 * maxDeflateRatio;
-// The densest a BMP packs pixels: a run-length pair of two bytes paints up to 255 pixels.
-constexpr qint64 maxBmpPixelsPerByte = 128;
 
 // A double from a file or a caller turned into an int without undefined behaviour.
 int clampToInt(double value)
@@ -139,49 +135,13 @@ bool boundedUncompress(const QByteArray &data, QByteArray &out)
     return true;
 }
 
-namespace {
-
-// The pixel count of the size the reader's header gives, or 0 when it is beyond the bounds.
-qint64 boundedPixels(const QImageReader &reader)
-{
-    const QSize size = reader.size();
-    const qint64 w = qAbs(qint64(size.width()));
-    const qint64 h = qAbs(qint64(size.height()));
-    if (w == 0 || h == 0 || w > maxImageSide || h > maxImageSide || w * h > maxImagePixels)
-        return 0;
-    return w * h;
-}
-
-bool readDecoded(QImageReader &reader, QImage &image)
-{
-    QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull())
-        return false;
-    image = std::move(decoded);
-    return true;
-}
-
-} // namespace
-
 bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    const qint64 pixels = boundedPixels(reader);
-    const qint64 density = qstricmp(format, "BMP") == 0 ? maxBmpPixelsPerByte : maxPngPixelsPerByte;
-    if (pixels == 0 || pixels > qint64(data.size()) * density)
-        return false;
-    return readDecoded(reader, image);
-}
-
-bool loadBoundedImageFile(const QString &path, QImage &image)
-{
-    QImageReader reader(path);
-    return boundedPixels(reader) > 0 && readDecoded(reader, image);
+    const PictureMeasure measure =
+        measurePicture(data, PictureBounds{maxImageSide, maxImagePixels});
+    // Bytes of another format than the record says are not a picture of the record.
+    return measure.taken() && measure.format == QByteArray(format).toLower() &&
+           decodeMeasuredPicture(data, measure, image);
 }
 
 void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image)

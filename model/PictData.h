@@ -121,13 +121,9 @@ bool decodeImageData(const QDomElement &element, QImage &image);
 constexpr int maxImageSide = 32768;
 constexpr qint64 maxImagePixels = qint64(1) << 28;
 
-// Decodes image bytes of the format ("PNG", "BMP") only after the header's size has been checked
-// against the bounds above and against what the bytes can describe, so a lying header cannot
-// make a huge allocation.
+// Decodes image bytes of the format ("PNG", "BMP") only after they have been measured
+// (measurePicture) within the bounds above, so a lying header cannot make a huge allocation.
 bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image);
-// A picture file the user opened or dropped (BMP, PNG, JPEG): decoded only when its header gives
-// a size within the bounds above, so that the decoder never allocates for a lying header.
-bool loadBoundedImageFile(const QString &path, QImage &image);
 // Inverts qCompress without trusting its length prefix: the output may grow only as far as a
 // zlib stream of that size can expand.
 bool boundedUncompress(const QByteArray &data, QByteArray &out);

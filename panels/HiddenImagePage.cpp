@@ -1,6 +1,7 @@
 #include "panels/HiddenImagePage.h"
 
 #include "model/PictData.h"
+#include "model/PictureMeasure.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -95,7 +96,7 @@ void HiddenImagePage::on_dropLabel_linkActivated(const QString &)
 bool HiddenImagePage::loadFile(const QString &path)
 {
     QImage image;
-    if (!loadBoundedImageFile(path, image))
+    if (!readMeasuredPictureFile(path, image))
         return false;
     takeImage(image);
     return true;

@@ -1,10 +1,8 @@
 #include "presets/PictureIntake.h"
 
 #include "model/PictData.h"
+#include "model/PictureMeasure.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QImageReader>
 #include <QtEndian>
 
 #include <cmath>
@@ -26,24 +24,6 @@ Kind kindOf(const QByteArray &bytes)
     if (bytes.size() >= 2 && std::memcmp(data, "BM", 2) == 0)
         return Kind::Bmp;
     return Kind::Other;
-}
-
-// The most pixels a byte of each format can describe: a deflate stream expands at most 1032
-// times and a 1-bit PNG holds 8 pixels a byte; a progressive JPEG spends at least about a bit on
-// each 8 x 8 block of each component; run-length BMP holds at most 255 pixels in 2 bytes. Other
-// formats Qt reads (GIF, TIFF, the portable maps, SVG) get the PNG bound: none packs more.
-qint64 pixelsPerByte(Kind kind)
-{
-    switch (kind) {
-    case Kind::Jpeg:
-        return 1024;
-    case Kind::Bmp:
-        return 128;
-    case Kind::Png:
-    case Kind::Other:
-        break;
-    }
-    return 8 * 1032;
 }
 
 quint32 bigEndian32(const char *p)
@@ -214,30 +194,15 @@ QSize pagePixels(const QSizeF &sizeMm, double dpi)
 
 bool readBytes(const QByteArray &bytes, QImage &image, QString *why)
 {
-    const Kind kind = kindOf(bytes);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid() || size.isEmpty())
-        return fail(why, QStringLiteral("The file is not a picture this program can read."));
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (size.width() > maxImageSide || size.height() > maxImageSide || pixels > maxImagePixels)
-        return fail(why, QStringLiteral("The picture is too large (%1 x %2 pixels).")
-                             .arg(size.width())
-                             .arg(size.height()));
-    if (pixels > qint64(bytes.size()) * pixelsPerByte(kind))
-        return fail(why, QStringLiteral("The picture file is damaged: it claims %1 x %2 pixels.")
-                             .arg(size.width())
-                             .arg(size.height()));
+    const PictureMeasure measure = measurePicture(bytes);
+    if (!measure.taken())
+        return fail(why, measure.refusal);
     if (!jpegComplete(bytes))
         return fail(why, QStringLiteral("The picture file is damaged: it ends too early."));
 
     QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull())
-        return fail(why,
-                    QStringLiteral("The picture file is damaged: %1.").arg(reader.errorString()));
+    if (!decodeMeasuredPicture(bytes, measure, decoded, why))
+        return false;
     // Set while the decoded pixels have one owner, so that no copy is made.
     const QSize stored = storedDotsPerMetre(bytes);
     decoded.setDotsPerMeterX(stored.width() > 0 ? stored.width() : DefaultDotsPerMetre);
@@ -248,14 +213,8 @@ bool readBytes(const QByteArray &bytes, QImage &image, QString *why)
 
 bool readFile(const QString &path, QImage &image, QString *why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(why, QStringLiteral("Can't open %1: %2").arg(path, file.errorString()));
-    if (file.size() > MaxFileSize)
-        return fail(why, QStringLiteral("The picture file %1 is too large.").arg(path));
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (!readBytes(bytes, image, why)) {
+    QByteArray bytes;
+    if (!readPictureFileBytes(path, bytes, why) || !readBytes(bytes, image, why)) {
         if (why)
             *why = QStringLiteral("%1\n%2").arg(path, *why);
         return false;

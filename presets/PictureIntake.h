@@ -1,15 +1,17 @@
 #pragma once
 
+#include "model/PictureMeasure.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
 
-// Source pictures that the user hands to the program (a file opened or dropped, image bytes
-// dropped or pasted). Nothing is decoded before the header's size has been checked against the
-// picture bounds (maxImageSide, maxImagePixels) and against what the bytes can describe, and a
-// JPEG whose data ends before its end marker is refused, so a damaged or lying file costs no
-// large allocation.
+// Source pictures that the user hands to the new-project wizard (a file opened or dropped, image
+// bytes dropped or pasted). Nothing is decoded before the picture has been measured
+// (measurePicture: the size the decoder allocates, against the picture bounds and against what
+// the bytes can describe), and a JPEG whose data ends before its end marker is refused, so a
+// damaged or lying file costs no large allocation.
 //
 // The resolution comes from the file itself (PNG pHYs, JFIF density, BMP pixels per metre);
 // a file that stores none is taken at 72 dpi. Qt would give such a picture the screen's
@@ -19,7 +21,7 @@
 namespace PictureIntake {
 
 // The largest file taken: the biggest picture the bounds allow, uncompressed.
-constexpr qint64 MaxFileSize = qint64(1) << 30;
+constexpr qint64 MaxFileSize = maxPictureFileSize;
 // Dots per metre of 72 dpi, for pictures without a stored resolution.
 constexpr int DefaultDotsPerMetre = 2835;
 

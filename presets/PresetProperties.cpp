@@ -1,16 +1,15 @@
 #include "presets/PresetProperties.h"
 
 #include "model/PictData.h"
+#include "model/PictureMeasure.h"
 #include "presets/PresetTemplateData.h"
 
 #include "ui_PresetProperties.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
@@ -40,53 +39,26 @@ PresetProperties::FileChooser &chooser()
 }
 
 // Far beyond any preview picture, and below what the picture bounds allow a BMP.
-constexpr qint64 maxPictureFileSize = qint64(256) << 20;
+constexpr qint64 maxPreviewFileSize = qint64(256) << 20;
 
 // A picture file as the user named it: only a regular file is opened (a FIFO would block the
-// reader), and only a header whose size lies within the picture bounds, and that the file's
-// bytes can describe, is decoded.
+// reader), and it is decoded only when measured within the picture bounds.
 bool readPictureFile(const QString &path, QImage &image)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > maxPictureFileSize)
+    if (!info.isFile() || info.size() > maxPreviewFileSize)
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray data = file.readAll();
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray format = QImageReader::imageFormat(&buffer);
-    return !format.isEmpty() && loadBoundedImage(data, format.constData(), image);
+    return readMeasuredPicture(file.read(maxPreviewFileSize), image);
 }
 
-// Another program's clipboard is read from its encoded bytes, so that the header's size is
-// checked before anything is decoded; our own holds a picture already decoded.
+// Another program's clipboard is read from its encoded bytes, so that the picture is measured
+// before anything is decoded; our own holds a picture already decoded.
 bool clipboardPicture(QImage &image)
 {
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QMimeData *mime = clipboard->mimeData();
-    if (!mime)
-        return false;
-    if (clipboard->ownsClipboard()) {
-        if (!mime->hasImage())
-            return false;
-        image = qvariant_cast<QImage>(mime->imageData());
-        return !image.isNull();
-    }
-    static const struct
-    {
-        const char *mimeType;
-        const char *format;
-    } encodings[] = {{"image/png", "PNG"}, {"image/bmp", "BMP"}, {"image/x-bmp", "BMP"}};
-    for (const auto &encoding : encodings) {
-        const QString type = QString::fromLatin1(encoding.mimeType);
-        if (mime->hasFormat(type))
-            return loadBoundedImage(mime->data(type), encoding.format, image);
-    }
-    return false;
+    return pictureFromMimeData(QGuiApplication::clipboard()->mimeData(), image);
 }
 
 } // namespace

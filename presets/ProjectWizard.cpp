@@ -74,9 +74,6 @@ vxGraphics currentDocumentPicture()
     return link ? DocumentData::docPict(link->document()) : vxGraphics();
 }
 
-// The image formats a drop may carry as bytes; read by the bounded reader.
-const char *const droppedImageFormats[] = {"image/png", "image/jpeg", "image/bmp", "image/x-bmp"};
-
 // The wizard as the project handler runs it.
 class HandlerWizard : public vNewProjectWizard
 {
@@ -331,23 +328,7 @@ bool ProjectWizard::loadImageFile(const QString &fileName)
 bool ProjectWizard::handleDroppedImage(const QMimeData *data)
 {
     QImage image;
-    bool offered = false;
-    for (const char *format : droppedImageFormats) {
-        const QByteArray bytes = data->data(QLatin1String(format));
-        if (bytes.isEmpty())
-            continue;
-        offered = true;
-        if (PictureIntake::readBytes(bytes, image))
-            break;
-    }
-    // A picture handed over inside this process is already decoded; only its size is checked.
-    if (!offered && data->formats().contains(QStringLiteral("application/x-qt-image"))) {
-        image = qvariant_cast<QImage>(data->imageData());
-        if (image.width() > maxImageSide || image.height() > maxImageSide ||
-            qint64(image.width()) * image.height() > maxImagePixels)
-            image = QImage();
-    }
-    if (image.isNull() || !applyImage(image))
+    if (!pictureFromMimeData(data, image, nullptr, PictureIntake::readBytes) || !applyImage(image))
         return false;
     imageChosen = true;
     return true;

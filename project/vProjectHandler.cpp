@@ -9,6 +9,7 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
+#include "model/PictureMeasure.h"
 #include "model/vEnvironment.h"
 #include "project/ProjectFileWriter.h"
 #include "project/vProjectReader.h"
@@ -368,8 +369,8 @@ bool vProjectHandler::eventFilter(QObject *, QEvent *event)
 
 bool vProjectHandler::handleDroppedImage(const QMimeData *data)
 {
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    if (image.isNull())
+    QImage image;
+    if (!pictureFromMimeData(data, image))
         return false;
     emit hub()->imageObjectDroppedToWorkspace(image);
     return true;

@@ -1,5 +1,6 @@
 #include "app/PictureFileCheck.h"
 #include "tests/app/PictureFixtures.h"
+#include "tests/support/HostilePictures.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +85,28 @@ TEST_F(PictureFileCheckTest, TakesASideOfExactlyTheLimitToTheDecoder)
     EXPECT_FALSE(
         readCheckedPicture(write("edge.bmp", bmpHeader(maxPictureSide, 1)), image, reason));
     EXPECT_FALSE(reason.contains(QString::number(maxPictureSide)));
+}
+
+TEST_F(PictureFileCheckTest, RefusesSmallFilesThatDecodeToHugePictures)
+{
+    // Each within the side limit by the size Qt's reader reports; each beyond the bounds as
+    // decoded.
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"black.png", blackGreyPng(16000, 16000)},
+        {"screen.gif", pictureIntakeSeed("gif_screen_16000x16000_46_bytes.gif")},
+        {"tall.gif", pictureIntakeSeed("gif_screen_6x64002.gif")},
+        {"chunk.png", pictureIntakeSeed("png_chunk_length_past_end_a.png")},
+    };
+    for (const auto &c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        QImage image;
+        QString reason;
+        EXPECT_FALSE(readCheckedPicture(write(c.name, c.bytes), image, reason)) << c.name;
+        EXPECT_TRUE(image.isNull()) << c.name;
+        EXPECT_FALSE(reason.isEmpty()) << c.name;
+    }
 }

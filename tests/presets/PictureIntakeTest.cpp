@@ -2,6 +2,7 @@
 
 #include "model/PictData.h"
 #include "presets/PictureIntake.h"
+#include "tests/support/HostilePictures.h"
 
 #include <QTemporaryDir>
 
@@ -64,10 +65,10 @@ TEST(PictureIntake, RefusesDamagedAndLyingPicturesBeforeDecoding)
     const Case cases[] = {
         {"nothing", QByteArray(), "not a picture"},
         {"text", QByteArray("just some words, not a picture at all"), "not a picture"},
-        // 16000 x 16000 is within the pixel bounds, but a few hundred bytes cannot hold it.
-        {"PNG claiming 16000 x 16000", pngClaimingSize(png, 16000, 16000), "claims"},
+        // 10000 x 10000 is within the pixel bounds, but a few hundred bytes cannot hold it.
+        {"PNG claiming 10000 x 10000", pngClaimingSize(png, 10000, 10000), "claims"},
         {"PNG claiming a side of 40000", pngClaimingSize(png, 40000, 10), "too large"},
-        {"PBM claiming 30000 x 8000", QByteArray("P4\n30000 8000\n") + QByteArray(64, '\0'),
+        {"PBM claiming 30000 x 4000", QByteArray("P4\n30000 4000\n") + QByteArray(64, '\0'),
          "claims"},
         {"JPEG cut in its data", jpeg.left(jpeg.size() * 2 / 3), "ends too early"},
         {"JPEG without its end marker", jpeg.left(jpeg.size() - 2), "ends too early"},
@@ -82,6 +83,39 @@ TEST(PictureIntake, RefusesDamagedAndLyingPicturesBeforeDecoding)
     QImage whole;
     EXPECT_TRUE(PictureIntake::readBytes(jpeg, whole));
     EXPECT_EQ(whole.size(), QSize(256, 256));
+}
+
+TEST(PictureIntake, RefusesSmallFilesThatDecodeToHugePictures)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        // 1.6 MB (248 KB at zlib's best) holding 16000 x 16000 grey pixels: sides within the
+        // bounds, pixels beyond.
+        {"PNG of 16000 x 16000 black pixels", blackGreyPng(16000, 16000), "too large"},
+        // The first frame is small; the decoder makes the logical screen.
+        {"GIF whose screen is 16000 x 16000",
+         pictureIntakeSeed("gif_screen_16000x16000_46_bytes.gif"), "too large"},
+        {"GIF whose screen is 6 x 64002", pictureIntakeSeed("gif_screen_6x64002.gif"), "too large"},
+        {"GIF whose screen is 4351 x 55551", pictureIntakeSeed("gif_screen_4351x55551.gif"),
+         "too large"},
+        // Chunk lengths beyond the file, which libpng allocated before any check.
+        {"PNG with a chunk past its end", pictureIntakeSeed("png_chunk_length_past_end_a.png"),
+         "ends too early"},
+        {"PNG with another chunk past its end",
+         pictureIntakeSeed("png_chunk_length_past_end_b.png"), "ends too early"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        QImage image;
+        QString why;
+        EXPECT_FALSE(PictureIntake::readBytes(c.bytes, image, &why)) << c.name;
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.name << ": " << qPrintable(why);
+        EXPECT_TRUE(image.isNull()) << c.name;
+    }
 }
 
 TEST(PictureIntake, JpegEndMarkerInsideAnEmbeddedPictureDoesNotCount)

@@ -7,6 +7,7 @@
 #include "presets/PresetsWidget.h"
 #include "presets/WizardImagePreviewForm.h"
 #include "strokes/StrokesGroupData.h"
+#include "tests/support/HostilePictures.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -161,6 +162,14 @@ TEST(ProjectWizard, RefusesDropsItCannotTake)
     damagedBytes.setData(QStringLiteral("application/x-qt-image"), QByteArray());
     QMimeData plainText;
     plainText.setText(QStringLiteral("hello"));
+    // Another program's drop: its bytes, and the platform's image decoded from them.
+    QMimeData hugeGifScreen;
+    hugeGifScreen.setData(QStringLiteral("image/gif"),
+                          pictureIntakeSeed("gif_screen_16000x16000_46_bytes.gif"));
+    hugeGifScreen.setImageData(halfDarkImage(6, 3, 72));
+    QMimeData unmeasuredBytes;
+    unmeasuredBytes.setData(QStringLiteral("image/tiff"), QByteArray("II*\0", 4));
+    unmeasuredBytes.setImageData(halfDarkImage(6, 3, 72));
 
     struct Case
     {
@@ -174,6 +183,8 @@ TEST(ProjectWizard, RefusesDropsItCannotTake)
         {"empty image", &emptyImage},
         {"damaged image bytes", &damagedBytes},
         {"plain text", &plainText},
+        {"GIF bytes whose screen is 16000 x 16000", &hugeGifScreen},
+        {"bytes of a type that is not measured", &unmeasuredBytes},
     };
     for (const Case &c : cases) {
         ShownWizard w(true);
