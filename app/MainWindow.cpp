@@ -10,6 +10,7 @@
 #include "model/BackgroundData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
+#include "model/LogCategories.h"
 #include "model/vEnvironment.h"
 #include "panels/AAdvancedPropertiesForm.h"
 #include "panels/CanvasToolServices.h"
@@ -28,6 +29,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
@@ -36,6 +38,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -141,6 +144,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 MainWindow::~MainWindow()
 {
     releaseForShutDown();
+    // A window deleted while shown is hidden by the base class destructor, after the form is
+    // gone: the focus change and the hub's signals that the hiding and the children's teardown
+    // raise must reach no slot of this window, which would read the form.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(vEnvironment::instance(), nullptr, this, nullptr);
     delete ui;
     ui = nullptr;
     reorderObject = vxGraphics();
@@ -202,6 +210,10 @@ void MainWindow::init()
 
     toolColumn = new ToolbarForm(this);
     toolColumnDock = new QDockWidget(this, Qt::FramelessWindowHint);
+    // Named so that the saved dock state can hold it (Qt warns about a nameless dock on every
+    // save); what the state restores of it is overridden by the page shown, which shows or hides
+    // it, and it can only lie along the top.
+    toolColumnDock->setObjectName(QStringLiteral("toolColumn"));
     toolColumnDock->setTitleBarWidget(new QWidget(toolColumnDock));
     toolColumnDock->setAllowedAreas(Qt::TopDockWidgetArea);
     toolColumnDock->setWidget(toolColumn);
@@ -267,8 +279,18 @@ void MainWindow::init()
     // Only a regular file is handed on: the reader thread would block on a FIFO until someone
     // writes to it, and the shut-down waits for the reader.
     const QString startupFile = startupFileArgument(arguments);
-    const bool opened = !startupFile.isEmpty() && QFileInfo(startupFile).isFile() &&
-                        projectHandler->openProject(startupFile);
+    QString startupProblem;
+    bool opened = false;
+    if (!startupFile.isEmpty()) {
+        startupProblem = startupFileProblem(startupFile);
+        opened = startupProblem.isEmpty() && projectHandler->openProject(startupFile);
+        if (!opened && startupProblem.isEmpty())
+            startupProblem = tr("It is not a project file (.kvrx, .tzpx, .kvr or .tzp).");
+        // A dash naming no file is an option of whoever started the program (Qt takes its own
+        // out before), not a file the user asked for.
+        if (startupFile.startsWith(QLatin1Char('-')) && !QFileInfo::exists(startupFile))
+            startupProblem.clear();
+    }
 
     projectHandler->buildRecentFilesMenu(ui->menuRecent_files);
     loadPresetsPackage(store);
@@ -286,6 +308,8 @@ void MainWindow::init()
 
     if (!opened) {
         showWelcomeWithoutDocument();
+        if (!startupProblem.isEmpty())
+            tellStartupFileProblem(startupFile, startupProblem);
     } else {
         // A start-up file that turns out unreadable leaves the empty document behind: the
         // window then starts as it does without a file.
@@ -297,6 +321,29 @@ void MainWindow::init()
         });
     }
     Q_UNUSED(hub);
+}
+
+QString MainWindow::startupFileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        return tr("It is a link that leads to no file.");
+    if (!info.exists())
+        return tr("There is no such file.");
+    if (info.isDir())
+        return tr("It is a folder, not a file.");
+    if (!info.isFile())
+        return tr("It is not a regular file.");
+    return QString();
+}
+
+void MainWindow::tellStartupFileProblem(const QString &path, const QString &reason)
+{
+    const QString text =
+        tr("%1 could not be opened.\n%2").arg(QDir::toNativeSeparators(path), reason);
+    qWarning().noquote() << text;
+    // Once the window is up: a box shown while it is built would stand alone on the screen.
+    QTimer::singleShot(0, this, [this, text] { showWarning(this, tr("Open"), text); });
 }
 
 void MainWindow::showWelcomeWithoutDocument()
@@ -467,7 +514,7 @@ void MainWindow::readViewOptions(QSettings &store)
 void MainWindow::loadPresetsPackage(QSettings &store)
 {
     const QString name = store.value(QStringLiteral("presets_file"), QString()).toString();
-    qDebug().noquote() << "Read presets from: " << name;
+    qCDebug(lcPresets).noquote() << "Read presets from: " << name;
     const QFileInfo info(name);
     if (name.isEmpty() || !info.exists())
         return;

@@ -64,6 +64,10 @@ public:
     // An on/off setting written as "1"/"0" or true/false; absent or unreadable: the fallback.
     static bool storedSwitch(QSettings &store, const QString &key, bool fallback);
 
+    // Why a start-up file cannot be handed to a reader (missing, a folder, a FIFO, a link that
+    // leads nowhere); empty for a regular file.
+    static QString startupFileProblem(const QString &path);
+
     // Shows the warning box of a failed start-up step; tests replace it.
     static std::function<void(QWidget *parent, const QString &title, const QString &text)>
         showWarning;
@@ -78,6 +82,9 @@ private:
     void readViewOptions(QSettings &store);
     void loadPresetsPackage(QSettings &store);
     void showWelcomeWithoutDocument();
+    // Says on the terminal at once, and in a box once the window is up, that the file named on
+    // the command line could not be opened and why.
+    void tellStartupFileProblem(const QString &path, const QString &reason);
     // Empties both QML panels and stops the render thread before the window's children go.
     void releaseForShutDown();
 

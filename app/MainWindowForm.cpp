@@ -424,7 +424,6 @@ void Ui::MainWindow::setupUi(QMainWindow *window)
     stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
     stackedWidget->setLineWidth(0);
     welcomePage = new ::WelcomePage();
-    welcomePage->setObjectName(QStringLiteral("welcomePage"));
     stackedWidget->addWidget(welcomePage);
     horizontalLayout->addWidget(stackedWidget);
     window->setCentralWidget(centralWidget);

@@ -8,6 +8,7 @@
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
+#include "model/LogCategories.h"
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
@@ -143,7 +144,8 @@ void vGLWidget::paintGL()
     context.painter = &painter;
 
     if (paintInProgress) {
-        qWarning() << "RECURSIVE ---> paintGL";
+        // Expected while a project is read: the previous picture stays.
+        qCDebug(lcCanvas) << "RECURSIVE ---> paintGL";
         return;
     }
     paintInProgress = true;

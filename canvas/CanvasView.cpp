@@ -108,6 +108,9 @@ void vGLWidget::fitRectToView(const QRectF &sceneRect)
 
 void vGLWidget::zoomToFit()
 {
+    // Nothing to fit to: the view stays as it is.
+    if (!installedDocument)
+        return;
     const QRectF page = installedDocument.as<GraphicsBaseData>()->boundingRect();
     fitRectToView(page.adjusted(20, 20, -20, -20));
     update();

@@ -1,5 +1,7 @@
 #include "model/AppLog.h"
 
+#include "model/LogCategories.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -21,7 +23,7 @@ QMutex &logMutex()
 
 void appendLog(const QString &text)
 {
-    qDebug().noquote() << text;
+    qCDebug(lcLog).noquote() << text;
 
     QMutexLocker locker(&logMutex());
     // The install folder is not writable for the user, so the log lives in the per-user data

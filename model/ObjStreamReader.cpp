@@ -2,6 +2,7 @@
 
 #include "model/ClassIds.h"
 #include "model/GraphicsBaseData.h"
+#include "model/LogCategories.h"
 #include "model/ObjectFactory.h"
 
 #include <QDebug>
@@ -171,7 +172,7 @@ bool ObjStreamReader::readHeader()
         return false;
 
     for (int slot = 0; slot < slotCount; ++slot)
-        qDebug().noquote() << headerString(slot);
+        qCDebug(lcStream).noquote() << headerString(slot);
     // The version sits in the second slot after two leading characters.
     bool ok = false;
     streamVersion = headerString(1).mid(2).toInt(&ok, 10);

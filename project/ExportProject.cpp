@@ -5,6 +5,7 @@
 #include "model/DocumentData.h"
 #include "model/ExportContext.h"
 #include "model/GraphicsBaseData.h"
+#include "model/LogCategories.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
@@ -114,7 +115,7 @@ bool vProjectHandler::exportProject(const QString &fileName, int format, int ima
     ExportContext context =
         ExportContext::forProjectExport(format, DocumentData::size(document), 300);
     context.scale = DocumentData::pixelsPerPoint(document);
-    qDebug().noquote() << "Export to: " + fileName;
+    qCDebug(lcProject).noquote() << "Export to: " + fileName;
 
     const vxGraphics model = DocumentData::model(document);
     if (format == ExportContext::AI || format == ExportContext::EPS) {
@@ -149,7 +150,7 @@ bool vProjectHandler::exportProject(const QString &fileName, int format, int ima
     emit env->showOvershadow(true);
     const bool written = model && model.as<GraphicsBaseData>()->exportImage(fileName, context);
     if (written)
-        qDebug() << "Export done.";
+        qCDebug(lcProject) << "Export done.";
     else
         qWarning() << "error in export";
     emit env->hideOvershadow();

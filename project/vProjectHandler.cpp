@@ -1,4 +1,5 @@
 #include "project/vProjectHandler.h"
+#include "model/LogCategories.h"
 #include "project/UndoCommands.h"
 
 #include "canvas/vGLWidget.h"
@@ -234,7 +235,7 @@ void vProjectHandler::connectReader(vProjectReader *reader)
 
 void vProjectHandler::startXmlReader(const QString &path)
 {
-    qDebug().noquote() << "Read: " << path;
+    qCDebug(lcProject).noquote() << "Read: " << path;
     sourceVisibleBeforeRead = sourceImageVisible;
     shownPictureBeforeRead = glWidget ? glWidget->sourcePicture() : vxGraphics();
     setSourceImageVisible(false);
@@ -434,7 +435,7 @@ bool vProjectHandler::saveProjectAs()
 
 bool vProjectHandler::writeProjectFile(const QString &path)
 {
-    qDebug().noquote() << "Save file: " << path;
+    qCDebug(lcProject).noquote() << "Save file: " << path;
     const vxGraphics document = glWidget ? glWidget->document() : vxGraphics();
     const vxGraphics model = DocumentData::model(document);
     if (!model) {
@@ -446,7 +447,7 @@ bool vProjectHandler::writeProjectFile(const QString &path)
     const QSettings editorStore(QStringLiteral("tessarin_config"), QString());
     if (editorStore.value(QStringLiteral("saveBackup")).toBool()) {
         const QString backup = projectBackupPath(path);
-        qDebug().noquote() << "Save old to:" << backup;
+        qCDebug(lcProject).noquote() << "Save old to:" << backup;
         // Fails when there is no file yet or a backup exists: the backup keeps the oldest state.
         QFile::copy(path, backup);
     }

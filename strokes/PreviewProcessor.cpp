@@ -1,6 +1,7 @@
 #include "strokes/PreviewProcessor.h"
 
 #include "model/DocumentData.h"
+#include "model/LogCategories.h"
 #include "model/LrSectionData.h"
 #include "model/MaxLevelsCounter.h"
 #include "model/ObjectFactory.h"
@@ -92,7 +93,7 @@ QSize PreviewProcessor::previewSize(const QSizeF &page, double pixelsPerPoint, d
 void PreviewProcessor::run()
 {
     vEnvironment *hub = vEnvironment::instance();
-    qDebug() << "   preview run....." << hub->previewPainting();
+    qCDebug(lcPreview) << "   preview run....." << hub->previewPainting();
     Run run(guard, &quit);
     if (!run.session.enter() || stopping())
         return;
@@ -126,7 +127,7 @@ void PreviewProcessor::run()
         else
             paintChildren(run, run.root, context);
     }
-    qDebug() << "   preview done.";
+    qCDebug(lcPreview) << "   preview done.";
     emit updatePreview(run.image.copy());
     run.painter.end();
 }
@@ -178,7 +179,7 @@ bool PreviewProcessor::paintChildren(Run &run, const vxGraphics &node, const Pai
                     !GraphicsBaseData::isVisibleInTree(object(child)->parent()))) {
             // Hidden with everything under it.
         } else if (hub->renderingAnnounced()) {
-            qDebug() << "vEnvironment::isRenderingStarted()!!!";
+            qCDebug(lcPreview) << "vEnvironment::isRenderingStarted()!!!";
         } else {
             hub->setPreviewPainting(true);
             run.painter.save();

@@ -4,6 +4,7 @@
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/ImageBlur.h"
+#include "model/LogCategories.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "strokes/InvalidationLevels.h"
@@ -188,7 +189,7 @@ int boundedAmount(int amount, const QImage &image)
 
 void reportElapsed(const QElapsedTimer &timer)
 {
-    qDebug().noquote() << QStringLiteral("elapsed: ") + QString::number(timer.elapsed());
+    qCDebug(lcRender).noquote() << QStringLiteral("elapsed: ") + QString::number(timer.elapsed());
 }
 
 QPolygonF corners(const QRectF &r)

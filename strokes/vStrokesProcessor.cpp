@@ -1,6 +1,7 @@
 #include "strokes/vStrokesProcessor.h"
 
 #include "model/DocumentData.h"
+#include "model/LogCategories.h"
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
@@ -303,11 +304,11 @@ void vStrokesProcessor::runPass(const Request &request, DocumentGuard::Session &
             renderNode(current.root, context, &painter);
         }
         painter.end();
-        qDebug() << "elapsed time[ms]:" << renderTimer.elapsed();
+        qCDebug(lcRender) << "elapsed time[ms]:" << renderTimer.elapsed();
     } else {
         qWarning() << "Not found source pict!";
     }
-    qDebug() << "vStrokesProcessor::run().elapsed: " << passTimer.elapsed();
+    qCDebug(lcRender) << "vStrokesProcessor::run().elapsed: " << passTimer.elapsed();
 }
 
 void vStrokesProcessor::prepareStrokes()

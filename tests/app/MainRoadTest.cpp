@@ -13,6 +13,7 @@
 #include "presets/ProjectWizard.h"
 #include "project/vProjectHandler.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/app/MessageRecord.h"
 #include "tests/app/ModalAnswer.h"
 #include "tests/support/TestArtifacts.h"
 
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QPushButton>
 #include <QQuickView>
@@ -200,6 +202,10 @@ vxGraphics clickFirstLinesPreset(ProjectWizard *wizard)
 TEST(MainRoadTest, FromAPictureThroughTheWizardToArtworkSavedAndReopened)
 {
     registerProjectWizard();
+    // What reaches the terminal on the way: warnings and errors only, the debug categories being
+    // off unless the logging rules turn them on.
+    QLoggingCategory::setFilterRules(QString());
+    MessageRecord messages;
     auto window = startRoad();
     const QString picture = artifact("ramp.png");
     QImage ramp(1200, 900, QImage::Format_RGB32);
@@ -234,4 +240,5 @@ TEST(MainRoadTest, FromAPictureThroughTheWizardToArtworkSavedAndReopened)
     QTRY_COMPARE_WITH_TIMEOUT(window->findChild<QStackedWidget *>()->currentIndex(), 1, 10000);
     ASSERT_TRUE(window->findChild<vGLWidget *>()->document());
     renderExportSaveCloseReopen(window);
+    EXPECT_EQ(messages.chatter(), QStringList());
 }

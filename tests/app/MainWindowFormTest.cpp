@@ -366,6 +366,9 @@ TEST_F(FormFixture, WindowStartsOnTheWelcomePage)
     EXPECT_EQ(form.stackedWidget->currentIndex(), 0);
     EXPECT_EQ(form.stackedWidget->widget(0), form.welcomePage);
     EXPECT_EQ(form.welcomePage->parentWidget(), form.stackedWidget);
+    // The page keeps the name its own form gives it.
+    EXPECT_EQ(form.welcomePage->objectName(), QStringLiteral("WelcomePage"));
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("WelcomePage")), form.welcomePage);
     EXPECT_TRUE(form.statusBar->styleSheet().contains(QStringLiteral("background: #434650")));
     // Pointers of the record are the window's objects by name.
     EXPECT_EQ(form.actionOpen, action("actionOpen"));

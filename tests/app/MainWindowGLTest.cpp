@@ -1,4 +1,5 @@
 #include "ConfigParser.h"
+#include "MessageRecord.h"
 
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -293,7 +295,8 @@ TEST_F(MainWindowFixture, DocksFollowTheirTable)
 
     QDockWidget *tools = toolColumnDock();
     ASSERT_NE(tools, nullptr);
-    EXPECT_TRUE(tools->objectName().isEmpty());
+    // Named, so that saving the dock state does not warn about it.
+    EXPECT_EQ(tools->objectName(), QStringLiteral("toolColumn"));
     EXPECT_EQ(tools->allowedAreas(), Qt::TopDockWidgetArea);
     EXPECT_EQ(window->dockWidgetArea(tools), Qt::TopDockWidgetArea);
     EXPECT_EQ(tools->minimumHeight(), 92);
@@ -600,6 +603,41 @@ TEST(MainWindowArguments, StartupFileIsTheFirstArgumentThatIsNotTheSwitch)
     }
 }
 
+TEST(MainWindowArguments, StartupFileProblemsNameWhatIsThere)
+{
+    QTemporaryDir dir;
+    const QString regular = dir.filePath(QStringLiteral("a.kvrx"));
+    {
+        QFile file(regular);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString folder = dir.filePath(QStringLiteral("folder.kvrx"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fifo = dir.filePath(QStringLiteral("pipe.kvrx"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString loop = dir.filePath(QStringLiteral("loop.kvrx"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString dangling = dir.filePath(QStringLiteral("dangling.kvrx"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.kvrx")), dangling));
+    const QString linked = dir.filePath(QStringLiteral("linked.kvrx"));
+    ASSERT_TRUE(QFile::link(regular, linked));
+    const struct
+    {
+        QString path;
+        QString problem;
+    } cases[] = {
+        {regular, QString()},
+        {linked, QString()},
+        {dir.filePath(QStringLiteral("missing.kvrx")), QStringLiteral("There is no such file.")},
+        {folder, QStringLiteral("It is a folder, not a file.")},
+        {fifo, QStringLiteral("It is not a regular file.")},
+        {loop, QStringLiteral("It is a link that leads to no file.")},
+        {dangling, QStringLiteral("It is a link that leads to no file.")},
+    };
+    for (const auto &test : cases)
+        EXPECT_EQ(MainWindow::startupFileProblem(test.path), test.problem) << test.path.toStdString();
+}
+
 TEST_F(MainWindowFixture, RulersAndStatusBarActionsWriteTheirKeys)
 {
     start();
@@ -730,6 +768,47 @@ TEST_F(MainWindowFixture, DestroyingTheWindowStopsTheRenderThreadFirst)
     window.reset();
     EXPECT_EQ(vProjectHandler::instance(), nullptr);
     EXPECT_TRUE(thread.isNull());
+}
+
+TEST_F(MainWindowFixture, DeletingAShownWindowWithoutClosingIt)
+{
+    start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The window holds the application's focus, so its hiding moves the focus: Qt's own record
+    // of the active window is set, whatever the display's focus is.
+    QApplication::setActiveWindow(window.get());
+    stack()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
+    QSignalSpy focusMoves(qApp, &QApplication::focusChanged);
+    window.reset();
+    EXPECT_FALSE(focusMoves.isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
+TEST_F(MainWindowFixture, SavingTheWindowStateNamesEveryDock)
+{
+    MessageRecord messages;
+    start(); // a first start saves the state
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QSettings store("tessarin_config", "project_config");
+    vEnvironment::saveWindowState(window.get(), store);
+    EXPECT_EQ(messages.containing(QStringLiteral("objectName")), QStringList());
+    for (QDockWidget *each : window->findChildren<QDockWidget *>())
+        EXPECT_FALSE(each->objectName().isEmpty()) << each->windowTitle().toStdString();
+
+    // The tool column comes back along the top, shown with the workspace and hidden with the
+    // welcome page, whatever the state saved of it.
+    store.sync();
+    start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->dockWidgetArea(toolColumnDock()), Qt::TopDockWidgetArea);
+    EXPECT_FALSE(toolColumnDock()->isVisible());
+    emit vEnvironment::instance()->showWorkspaceRequest();
+    EXPECT_TRUE(toolColumnDock()->isVisible());
+    EXPECT_FALSE(toolColumnDock()->isFloating());
 }
 
 } // namespace

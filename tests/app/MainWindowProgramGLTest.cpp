@@ -132,6 +132,7 @@ QStringList readIni(const QString &file)
 struct ProgramRun
 {
     QString probeOutput;
+    QStringList boxesClosed;
     bool probed = false;
     bool exited = false;
     qint64 closeMs = -1;
@@ -157,10 +158,10 @@ struct ProgramFixture : ::testing::Test
         return config + QStringLiteral("/tessarin_config.conf");
     }
 
-    // Starts the program, probes its window and closes it; the program must end by itself
-    // within the bound.
+    // Starts the program, closes the boxes named first (in that order, each once shown), probes
+    // its window and closes it; the program must end by itself within the bound.
     ProgramRun run(const QStringList &arguments, const QString &windowName, const char *colour,
-                   int closeBoundMs = 3000)
+                   int closeBoundMs = 3000, const QStringList &boxes = {})
     {
         const int sampleX = 8, sampleY = 200; // on the welcome page, below the menu bar
         ProgramRun result;
@@ -174,12 +175,26 @@ struct ProgramFixture : ::testing::Test
         // In a sanitizer build, what Mesa's driver and D-Bus keep to the end would turn the exit
         // code into the leak report's; the window's own objects are checked in process.
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        // Every message of Qt's log says its type, so that debug chatter can be told apart.
+        environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"),
+                           QStringLiteral("%{type}|%{category}|%{message}"));
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(home.path());
         program.start(QStringLiteral(TESSARIN_EXECUTABLE), arguments);
         if (!program.waitForStarted(20000))
             return result;
 
+        for (const QString &box : boxes) {
+            QProcess closer;
+            closer.start(QStringLiteral("python3"),
+                         {QStringLiteral("-c"), QLatin1String(WindowProbe), box,
+                          QString::number(program.processId()), QStringLiteral("-"),
+                          QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("60")});
+            closer.waitForFinished(90000);
+            const QString said = QString::fromUtf8(closer.readAllStandardOutput()).trimmed();
+            result.boxesClosed << (said.endsWith(QLatin1String("sent")) ? box : said);
+        }
         QProcess probe;
         probe.start(QStringLiteral("python3"),
                     {QStringLiteral("-c"), QLatin1String(WindowProbe), windowName,
@@ -216,6 +231,11 @@ struct ProgramFixture : ::testing::Test
         for (const char *message : ForbiddenMessages)
             EXPECT_FALSE(run.stderrText.contains(QLatin1String(message)))
                 << run.stderrText.toStdString();
+        // A user's terminal shows warnings and errors only: the debug categories are off.
+        for (const QString &line : run.stderrText.split(QLatin1Char('\n')))
+            EXPECT_FALSE(line.startsWith(QLatin1String("debug|")) ||
+                         line.startsWith(QLatin1String("info|")))
+                << line.toStdString();
     }
 
     // A small project file written by the program's own writer.
@@ -278,7 +298,7 @@ TEST_F(ProgramFixture, ProjectOnTheCommandLineOpensTheWorkspace)
     }
 }
 
-TEST_F(ProgramFixture, BadCommandLinesStayOnTheWelcomePage)
+TEST_F(ProgramFixture, BadCommandLinesStayOnTheWelcomePageAndSaySo)
 {
     const QString folder = home.filePath(QStringLiteral("folder.kvrx"));
     QDir().mkpath(folder);
@@ -290,10 +310,39 @@ TEST_F(ProgramFixture, BadCommandLinesStayOnTheWelcomePage)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<Project/>");
     }
-    for (const QString &argument : {home.filePath(QStringLiteral("missing.kvrx")), folder, fifo,
-                                    unknown, QStringLiteral("--reset_settings")}) {
-        SCOPED_TRACE(argument.toStdString());
-        expectCleanClose(run({argument}, QStringLiteral("Pellarin"), WelcomeColour));
+    const QString loop = home.filePath(QStringLiteral("loop.kvrx"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    struct Case
+    {
+        QString argument;
+        const char *reason; // null: nothing to say
+    };
+    const Case cases[] = {
+        {home.filePath(QStringLiteral("missing.kvrx")), "There is no such file."},
+        {folder, "It is a folder, not a file."},
+        {loop, "It is a link that leads to no file."},
+        {fifo, "It is not a regular file."},
+        {unknown, "It is not a project file"},
+        {QStringLiteral("--reset_settings"), nullptr},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.argument.toStdString());
+        // The box stands over the window until it is answered.
+        const QStringList boxes =
+            test.reason ? QStringList{QStringLiteral("Open")} : QStringList();
+        const ProgramRun result =
+            run({test.argument}, QStringLiteral("Pellarin"), WelcomeColour, 3000, boxes);
+        EXPECT_EQ(result.boxesClosed, boxes);
+        expectCleanClose(result);
+        if (test.reason) {
+            EXPECT_TRUE(result.stderrText.contains(test.argument + " could not be opened."))
+                << result.stderrText.toStdString();
+            EXPECT_TRUE(result.stderrText.contains(QLatin1String(test.reason)))
+                << result.stderrText.toStdString();
+        } else {
+            EXPECT_FALSE(result.stderrText.contains(QLatin1String("could not be opened")))
+                << result.stderrText.toStdString();
+        }
     }
 }
 

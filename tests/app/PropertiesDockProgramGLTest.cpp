@@ -9,6 +9,8 @@
 #include "project/ProjectFileWriter.h"
 #include "templates/LinearStrokesTemplateData.h"
 
+#include "tests/support/PrivateDisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -76,20 +78,6 @@ bool writeProject(const QString &path)
     const QByteArray bytes = projectFileBytes(document, Qt::white);
     document->dispose();
     return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
-}
-
-// Polls, turning the event loop, until the condition holds or the time is up: the program is
-// another process, whose progress no signal of ours announces.
-bool pollFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(200);
-    }
-    return true;
 }
 
 int greyAt(const QImage &image, int x, int y)
@@ -161,175 +149,27 @@ QRect findPage(const QImage &image, const QRect &window)
     return page;
 }
 
-// An X server of the test's own for the program: windows of other test programs on the shared
-// display would cover it, and take its keyboard, while xdotool drives it and the screen is read.
-struct PrivateDisplay
+// Clicks into a field and replaces its text, then Enter: one xdotool call right after the window
+// took the keyboard.
+void typeInto(const DisplayedProgram &program, const QPoint &field, const QString &text)
 {
-    ~PrivateDisplay()
-    {
-        server.terminate();
-        if (!server.waitForFinished(5000)) {
-            server.kill();
-            server.waitForFinished(5000);
-        }
-    }
+    QStringList chain{
+        QStringLiteral("windowfocus"), QStringLiteral("--sync"),   program.window,
+        QStringLiteral("mousemove"),   QString::number(field.x()), QString::number(field.y()),
+        QStringLiteral("click"),       QStringLiteral("1"),        QStringLiteral("key"),
+        QStringLiteral("End")};
+    for (int i = 0; i < 6; ++i)
+        chain << QStringLiteral("BackSpace");
+    chain << QStringLiteral("type") << text << QStringLiteral("key") << QStringLiteral("Return");
+    program.xdotool(chain);
+}
 
-    // Starts the server on a free display; its name, as ":N", once it accepts clients.
-    bool start()
-    {
-        server.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("1600x1200x24"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server.waitForStarted(10000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!server.canReadLine() && clock.elapsed() < 20000)
-            server.waitForReadyRead(500);
-        const QByteArray number = server.readLine().trimmed();
-        if (number.isEmpty())
-            return false;
-        name = QStringLiteral(":") + QString::fromLatin1(number);
-        return true;
-    }
-
-    // Runs an X client on this display; its standard output, trimmed.
-    QByteArray run(const QString &program, const QStringList &arguments) const
-    {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), name);
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        if (!process.waitForFinished(20000)) {
-            process.kill();
-            process.waitForFinished();
-            return QByteArray();
-        }
-        return process.readAllStandardOutput().trimmed();
-    }
-    QString xdotool(const QStringList &arguments) const
-    {
-        return QString::fromUtf8(run(QStringLiteral("xdotool"), arguments));
-    }
-    QImage grab() const
-    {
-        return QImage::fromData(
-            run(QStringLiteral("import"),
-                {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}),
-            "PNG");
-    }
-
-    QProcess server;
-    QString name;
-};
-
-struct Program
+// The pointer out of the way, where hovering shows nothing.
+void park(const DisplayedProgram &program)
 {
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        }
-    }
-
-    bool start(const QString &home, const QString &project)
-    {
-        if (!screen.start())
-            return false;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), screen.name);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(home);
-        process.start(QStringLiteral(TESSARIN_EXECUTABLE), {project});
-        return process.waitForStarted(20000);
-    }
-
-    // The program's largest shown window and where it is on the screen.
-    bool findMainWindow()
-    {
-        const QString pid = QString::number(process.processId());
-        return pollFor(
-            [&] {
-                const QStringList ids =
-                    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                             QStringLiteral("--pid"), pid})
-                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-                int largest = 0;
-                for (const QString &id : ids) {
-                    QRect rect;
-                    const QStringList lines = xdotool({QStringLiteral("getwindowgeometry"),
-                                                       QStringLiteral("--shell"), id})
-                                                  .split(QLatin1Char('\n'));
-                    for (const QString &line : lines) {
-                        const QString value = line.section(QLatin1Char('='), 1);
-                        if (line.startsWith(QLatin1String("X=")))
-                            rect.moveLeft(value.toInt());
-                        else if (line.startsWith(QLatin1String("Y=")))
-                            rect.moveTop(value.toInt());
-                        else if (line.startsWith(QLatin1String("WIDTH=")))
-                            rect.setWidth(value.toInt());
-                        else if (line.startsWith(QLatin1String("HEIGHT=")))
-                            rect.setHeight(value.toInt());
-                    }
-                    if (rect.width() * rect.height() > largest) {
-                        largest = rect.width() * rect.height();
-                        window = id;
-                        geometry = rect;
-                    }
-                }
-                return largest > 400 * 300;
-            },
-            60000);
-    }
-
-    void focus() { xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}); }
-    // Clicks into a field and replaces its text, then Enter: one xdotool call right after the
-    // window took the keyboard.
-    void typeInto(const QPoint &field, const QString &text) const
-    {
-        QStringList chain{
-            QStringLiteral("windowfocus"), QStringLiteral("--sync"),   window,
-            QStringLiteral("mousemove"),   QString::number(field.x()), QString::number(field.y()),
-            QStringLiteral("click"),       QStringLiteral("1"),        QStringLiteral("key"),
-            QStringLiteral("End")};
-        for (int i = 0; i < 6; ++i)
-            chain << QStringLiteral("BackSpace");
-        chain << QStringLiteral("type") << text << QStringLiteral("key")
-              << QStringLiteral("Return");
-        xdotool(chain);
-    }
-    void click(const QPoint &at) const
-    {
-        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                 QStringLiteral("click"), QStringLiteral("1")});
-    }
-    // The pointer out of the way, where hovering shows nothing.
-    void park() const
-    {
-        xdotool({QStringLiteral("mousemove"), QString::number(geometry.center().x()),
-                 QString::number(geometry.bottom() - 4)});
-    }
-
-    QString xdotool(const QStringList &arguments) const { return screen.xdotool(arguments); }
-    QImage grabScreen() const { return screen.grab(); }
-
-    // Declared first: the program goes before its display.
-    PrivateDisplay screen;
-    QProcess process;
-    QString window;
-    QRect geometry;
-};
+    program.xdotool({QStringLiteral("mousemove"), QString::number(program.geometry.center().x()),
+                     QString::number(program.geometry.bottom() - 4)});
+}
 
 TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
 {
@@ -341,11 +181,15 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     ASSERT_TRUE(writeProject(project));
     ASSERT_NEAR(savedInterval(project), 2.83, 1e-9);
 
-    Program program;
-    ASSERT_TRUE(program.start(home.path(), project));
-    ASSERT_TRUE(program.findMainWindow()) << program.process.readAllStandardError().constData();
+    // A display of the test's own: windows of other test programs on the shared display would
+    // cover the program, and take its keyboard, while xdotool drives it and the screen is read.
+    PrivateDisplay screen;
+    ASSERT_TRUE(screen.start());
+    DisplayedProgram program(screen);
+    ASSERT_TRUE(program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {project}));
+    ASSERT_TRUE(program.findMainWindow()) << program.standardError().toStdString();
     program.focus();
-    program.park();
+    park(program);
 
     const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/app");
     QDir().mkpath(artifacts);
@@ -358,7 +202,7 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
             if (page.isEmpty())
                 return false;
             program.click(page.center());
-            program.park();
+            park(program);
             // Out of the double-click time before the next click.
             QTest::qWait(700);
             ring = findKindRing(program.grabScreen(), program.geometry);
@@ -388,8 +232,8 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     const int expectedLines = qRound(meshRect.height() / (1.5 * Linear::PointsPerMm));
     QImage edited;
     int drawn = 0;
-    program.typeInto(interval, QStringLiteral("1.5"));
-    program.park();
+    typeInto(program, interval, QStringLiteral("1.5"));
+    park(program);
     const bool rendered = pollFor(
         [&] {
             edited = program.grabScreen();
@@ -404,7 +248,7 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     // Undo through the window's Edit > Undo shortcut, with the canvas focused by a click on the
     // mesh: the 1 mm lines come back and the row shows the old value again.
     program.click(page.center());
-    program.park();
+    park(program);
     QTest::qWait(700);
     program.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
     // A pixel or two of the field may differ where the text cursor blinked.

@@ -5,6 +5,7 @@
 #include "strokes/StrokesGroupData.h"
 #include "tests/support/RenderAnnouncements.h"
 
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSettings>
 
@@ -150,16 +151,21 @@ TEST(CanvasPainting, PaintDuringAProjectReadKeepsThePreviousPicture)
     scene.model.as<GraphicsBaseData>()->appendChild(probe);
     scene.canvas.grab();
 
-    QImage frame;
-    QStringList warnings;
-    {
-        WarningCapture capture;
-        scene.canvas->setPaintInProgress(true);
-        DrawProbe::of(probe)->color = Qt::red;
-        frame = scene.canvas.grab();
-        warnings = capture.warnings;
-    }
-    EXPECT_TRUE(warnings.contains(QStringLiteral("RECURSIVE ---> paintGL")));
+    // The skipped paint is told in the canvas's debug category, off unless the rules turn it on.
+    static QStringList said;
+    said.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("tessarin.canvas.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtDebugMsg && QLatin1String(context.category) == "tessarin.canvas")
+                said << text;
+        });
+    scene.canvas->setPaintInProgress(true);
+    DrawProbe::of(probe)->color = Qt::red;
+    const QImage frame = scene.canvas.grab();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(said.contains(QStringLiteral("RECURSIVE ---> paintGL"))) << said.join('\n').toStdString();
     EXPECT_EQ(scene.at(frame, QPointF(20, 20)), qRgb(0, 0, 255));
     EXPECT_TRUE(scene.canvas->isPaintInProgress()); // the reader lowers it, not the paint
     scene.canvas->setPaintInProgress(false);

@@ -180,6 +180,20 @@ TEST(CanvasView, FittingNothingLeavesTheView)
     EXPECT_NE(canvas->viewTransform(), view);
 }
 
+TEST(CanvasView, ZoomToFitWithoutADocumentLeavesTheView)
+{
+    ShownCanvas canvas;
+    canvas->setDocument(vxGraphics());
+    ASSERT_FALSE(canvas->document());
+    const QTransform view(2, 0, 0, 2, 5, 7);
+    canvas->setViewTransform(view);
+    canvas->zoomToFit();
+    EXPECT_EQ(canvas->viewTransform(), view);
+    // The view still paints.
+    canvas.grab();
+    EXPECT_EQ(canvas->viewTransform(), view);
+}
+
 TEST(CanvasView, ResizeKeepsThePointAtTheCentre)
 {
     ShownCanvas canvas(QSize(400, 300));

@@ -1,0 +1,240 @@
+#include "PrivateDisplay.h"
+
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+void endProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+bool pollFor(const std::function<bool()> &condition, int timeoutMs, int stepMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(stepMs);
+    }
+    return true;
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    endProcess(manager);
+    endProcess(server);
+}
+
+bool PrivateDisplay::hasOpenbox()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
+}
+
+bool PrivateDisplay::start(WindowManager windowManager, const QSize &screen)
+{
+    // -displayfd: the server picks a free display and writes its number once it accepts clients.
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"),
+                  QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server.waitForStarted(10000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!server.canReadLine() && clock.elapsed() < 20000)
+        server.waitForReadyRead(500);
+    const QByteArray number = server.readLine().trimmed();
+    if (number.isEmpty())
+        return false;
+    displayName = QStringLiteral(":") + QString::fromLatin1(number);
+    if (windowManager == WindowManager::None)
+        return true;
+
+    QProcessEnvironment managerEnvironment = environment();
+    // The desktop's own openbox settings, if the machine has any, stay out of the test.
+    managerEnvironment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    managerEnvironment.insert(QStringLiteral("XDG_CONFIG_DIRS"), QStringLiteral("/etc/xdg"));
+    manager.setProcessEnvironment(managerEnvironment);
+    manager.setStandardOutputFile(QProcess::nullDevice());
+    manager.setStandardErrorFile(QProcess::nullDevice());
+    manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    return manager.waitForStarted(10000) && waitForWindowManager();
+}
+
+// Openbox announces itself on the root window (_NET_SUPPORTING_WM_CHECK) once it manages the
+// screen; a window mapped before that would be placed and focused by nobody.
+bool PrivateDisplay::waitForWindowManager() const
+{
+    return pollFor(
+        [&] {
+            if (manager.state() != QProcess::Running)
+                return true;
+            return run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains("window id");
+        },
+        20000, 50) &&
+           manager.state() == QProcess::Running;
+}
+
+QProcessEnvironment PrivateDisplay::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    return environment;
+}
+
+QByteArray PrivateDisplay::run(const QString &program, const QStringList &arguments,
+                               int timeoutMs) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QByteArray();
+    }
+    return process.readAllStandardOutput().trimmed();
+}
+
+QString PrivateDisplay::xdotool(const QStringList &arguments) const
+{
+    return QString::fromUtf8(run(QStringLiteral("xdotool"), arguments));
+}
+
+QImage PrivateDisplay::grab() const
+{
+    return QImage::fromData(run(QStringLiteral("import"),
+                                {QStringLiteral("-window"), QStringLiteral("root"),
+                                 QStringLiteral("png:-")}),
+                            "PNG");
+}
+
+QString PrivateDisplay::focusedWindow() const
+{
+    return xdotool({QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+}
+
+DisplayedProgram::~DisplayedProgram()
+{
+    endProcess(process);
+}
+
+bool DisplayedProgram::start(const QString &executable, const QString &home,
+                             const QStringList &arguments, const QStringList &extraEnvironment)
+{
+    QProcessEnvironment environment = screen.environment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    // In a sanitizer build, what Mesa's driver and D-Bus keep to the end would turn the exit code
+    // into the leak report's; the window's own objects are checked in process.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    for (const QString &entry : extraEnvironment)
+        environment.insert(entry.section(QLatin1Char('='), 0, 0),
+                           entry.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(home);
+    process.start(executable, arguments);
+    return process.waitForStarted(20000);
+}
+
+QRect DisplayedProgram::windowGeometry(const QString &id) const
+{
+    QRect rect;
+    const QStringList lines =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id})
+            .split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const int value = line.section(QLatin1Char('='), 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            rect.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Y=")))
+            rect.moveTop(value);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            rect.setWidth(value);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            rect.setHeight(value);
+    }
+    return rect;
+}
+
+QString DisplayedProgram::windowName(const QString &id) const
+{
+    return xdotool({QStringLiteral("getwindowname"), id});
+}
+
+bool DisplayedProgram::findMainWindow(int timeoutMs)
+{
+    const QString pid = QString::number(process.processId());
+    return pollFor(
+        [&] {
+            const QStringList ids = xdotool({QStringLiteral("search"),
+                                             QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), pid})
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            int largest = 0;
+            for (const QString &id : ids) {
+                const QRect rect = windowGeometry(id);
+                if (rect.width() * rect.height() > largest) {
+                    largest = rect.width() * rect.height();
+                    window = id;
+                    geometry = rect;
+                }
+            }
+            return largest > 400 * 300;
+        },
+        timeoutMs);
+}
+
+QStringList DisplayedProgram::otherWindows() const
+{
+    QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--pid"), QString::number(process.processId())})
+                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ids.removeAll(window);
+    return ids;
+}
+
+void DisplayedProgram::focus() const
+{
+    // Without a window manager nobody answers the activation request and --sync would wait.
+    if (screen.hasWindowManager())
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+}
+
+void DisplayedProgram::click(const QPoint &at) const
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QString DisplayedProgram::standardError()
+{
+    errorSoFar += QString::fromUtf8(process.readAllStandardError());
+    return errorSoFar;
+}
+
+bool DisplayedProgram::waitForExit(int timeoutMs)
+{
+    const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+    standardError();
+    return ended;
+}
