@@ -43,8 +43,15 @@ char *writeUnsigned(char *out, std::uint64_t n)
 char *writeNumber(char *out, double v, int decimals)
 {
     char *const end = out + numberRoom;
+    // Below 2^52 the integer conversion truncates exactly as modf does and costs no call.
     double integral = 0.0;
-    const double fraction = std::modf(v, &integral);
+    double fraction = 0.0;
+    if (std::abs(v) < 0x1p52) {
+        integral = double(std::int64_t(v));
+        fraction = v - integral;
+    } else {
+        fraction = std::modf(v, &integral);
+    }
     if (std::abs(fraction) < 1e-5) {
         if (integral == 0.0) {
             *out = '0';

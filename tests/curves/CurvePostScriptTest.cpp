@@ -186,6 +186,25 @@ TEST(CurvePostScript, NearlyWholeNumbersPrintTheirInteger)
             buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 0).ptr);
         ASSERT_EQ(formatNumber(v, "%1", 6).toStdString(), expected) << v;
     }
+    // Around the 1e-5 edge on either side of whole values of every size a page coordinate takes.
+    std::uniform_real_distribution<double> offset(-3e-5, 3e-5);
+    std::uniform_int_distribution<int> wholes(-5000, 5000);
+    for (int i = 0; i < 200'000; ++i) {
+        const double v = double(wholes(random)) + offset(random);
+        double integral = 0.0;
+        const double fraction = std::modf(v, &integral);
+        char buffer[400];
+        const std::string expected =
+            std::abs(fraction) >= 1e-5 ? toCharsFixedSix(v)
+            : integral == 0.0
+                ? "0"
+                : std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, integral,
+                                                    std::chars_format::fixed, 0)
+                                          .ptr);
+        ASSERT_EQ(formatNumber(v, "%1", 6).toStdString(), expected) << v;
+    }
+    EXPECT_EQ(formatNumber(1e-5, "%1", 6), "0.000010");
+    EXPECT_EQ(formatNumber(-4.00002, "%1", 6), "-4.000020");
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ(formatNumber(inf, "%1", 6), "inf");
     EXPECT_EQ(formatNumber(-inf, "%1", 6), "-inf");
