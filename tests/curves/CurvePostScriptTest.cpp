@@ -90,9 +90,8 @@ std::string fixedSix(double v)
 std::string toCharsFixedSix(double v)
 {
     char buffer[400];
-    return std::string(buffer,
-                       std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6)
-                           .ptr);
+    return std::string(
+        buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6).ptr);
 }
 
 // The exact decimal value of the double decides, not the product with a million: ties and
@@ -106,13 +105,13 @@ TEST(CurvePostScript, FixedSixRoundsTheExactValue)
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {0.0000005, "0.000000"},             // just below the half
+        {0.0000005, "0.000000"}, // just below the half
         {2.5e-7, "0.000000"},
-        {0.0000015, "0.000002"},             // just above
-        {1.0000015, "1.000001"},             // below the half, its product is the half
+        {0.0000015, "0.000002"}, // just above
+        {1.0000015, "1.000001"}, // below the half, its product is the half
         {0.1234565, "0.123456"},
         {1e9 + 0.0000005, "1000000000.000000"},
-        {0.0078125, "0.007812"},             // an exact half goes to the even digit
+        {0.0078125, "0.007812"}, // an exact half goes to the even digit
         {1.0078125, "1.007812"},
         {0.0234375, "0.023438"},
         {-0.0, "-0.000000"},
@@ -183,7 +182,8 @@ TEST(CurvePostScript, NearlyWholeNumbersPrintTheirInteger)
         const double v = i % 2 ? whole : -whole;
         char buffer[400];
         const std::string expected(
-            buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 0).ptr);
+            buffer,
+            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 0).ptr);
         ASSERT_EQ(formatNumber(v, "%1", 6).toStdString(), expected) << v;
     }
     // Around the 1e-5 edge on either side of whole values of every size a page coordinate takes.
@@ -218,7 +218,8 @@ TEST(CurvePostScript, SegmentsWithNaNAreSkipped)
 {
     const vxGraphics curve = CurveData::fromNodes({{qQNaN(), 0, A}, {10, 0, A}, {10, 10, A}}, false,
                                                   Qt::black, Qt::black);
-    EXPECT_EQ(eps(curve, ExportContext::EPS), "0 0 0 1 K\n1 j\n0 J\n0 w\n[]0 d\n0 0 0 1 k\n10 0 m\n10 10 L\nS\n");
+    EXPECT_EQ(eps(curve, ExportContext::EPS),
+              "0 0 0 1 K\n1 j\n0 J\n0 w\n[]0 d\n0 0 0 1 k\n10 0 m\n10 10 L\nS\n");
 }
 
 // Ghostscript draws a page of curves; its ink must lie where a QPainter fill of the same curves
