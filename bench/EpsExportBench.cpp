@@ -152,6 +152,12 @@ double floorFwriteNs(const QByteArray &text)
     return ns;
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // The A4 page written as EPS into a buffer. Vertices per second; allocations per vertex; time
 // over the two floors that write the same bytes without formatting them.
 void BM_EpsWriteA4(benchmark::State &state)
@@ -160,6 +166,14 @@ void BM_EpsWriteA4(benchmark::State &state)
     const int mode = int(state.range(0));
     QByteArray bytes;
     p.write(ExportContext::EPS, bytes, mode);
+    // A change to the writer that must not change its output is checked by comparing these
+    // files from before and after it.
+    const QString dumpFolder = qEnvironmentVariable("TESSARIN_EPS_DUMP_DIR");
+    if (!dumpFolder.isEmpty() &&
+        !writeFile(dumpFolder + QStringLiteral("/a4-mode%1.eps").arg(mode), bytes)) {
+        state.SkipWithError("cannot write the dump");
+        return;
+    }
     const qint64 vertices = vertexCount(bytes);
     double writeNs = 0.0;
     double textStreamNs = 0.0;
@@ -248,12 +262,6 @@ double ghostscriptSeconds(const QString &eps, const QString &png)
         return -1.0;
     }
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Ghostscript renders the exported A4 EPS at 300 dpi, as the ink comparison does; beside it, the

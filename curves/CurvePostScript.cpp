@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -14,18 +16,58 @@ namespace {
 // writes millions of numbers. std::to_chars ignores the process locale, as PostScript needs.
 constexpr int numberRoom = 400;
 
+constexpr char digitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233"
+                              "34353637383940414243444546474849505152535455565758596061626364656667"
+                              "6869707172737475767778798081828384858687888990919293949596979899";
+
+char *writeUnsigned(char *out, std::uint64_t n)
+{
+    char digits[20];
+    char *p = digits + sizeof digits;
+    while (n >= 100) {
+        p -= 2;
+        std::memcpy(p, digitPairs + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        p -= 2;
+        std::memcpy(p, digitPairs + 2 * n, 2);
+    } else {
+        *--p = char('0' + n);
+    }
+    const std::size_t length = std::size_t(digits + sizeof digits - p);
+    std::memcpy(out, p, length);
+    return out + length;
+}
+
 char *writeNumber(char *out, double v, int decimals)
 {
     char *const end = out + numberRoom;
+    // Below 2^52 the integer conversion truncates exactly as modf does and costs no call.
     double integral = 0.0;
-    const double fraction = std::modf(v, &integral);
+    double fraction = 0.0;
+    if (std::abs(v) < 0x1p52) {
+        integral = double(std::int64_t(v));
+        fraction = v - integral;
+    } else {
+        fraction = std::modf(v, &integral);
+    }
     if (std::abs(fraction) < 1e-5) {
         if (integral == 0.0) {
             *out = '0';
             return out + 1;
         }
+        // Whole doubles below 2^63 are their integer's digits; larger ones and infinities go to
+        // to_chars.
+        if (std::abs(integral) < 0x1p63) {
+            if (integral < 0.0)
+                *out++ = '-';
+            return writeUnsigned(out, std::uint64_t(std::abs(integral)));
+        }
         return std::to_chars(out, end, integral, std::chars_format::fixed, 0).ptr;
     }
+    if (decimals == 6)
+        return writeFixedSix(out, v);
     if (decimals != 0)
         return std::to_chars(out, end, v, std::chars_format::fixed, decimals).ptr;
     return std::to_chars(out, end, std::round(v), std::chars_format::fixed, 0).ptr;
@@ -63,6 +105,33 @@ void flush(QTextStream &stream, const char *begin, const char *end)
 }
 
 } // namespace
+
+char *writeFixedSix(char *out, double v)
+{
+    const double magnitude = std::abs(v);
+    // The fast way needs the millionths as an exact integer with room to spare; NaN fails the
+    // test as well.
+    if (!(magnitude < 0x1p50 / 1e6))
+        return std::to_chars(out, out + numberRoom, v, std::chars_format::fixed, 6).ptr;
+    // The product is the exact one rounded once, so it is off by less than one unit in its last
+    // place. Only a fraction that close to one half can round the other way in the exact value;
+    // those few, and the exact halves (whose rounding is to_chars' own), go to to_chars.
+    const double scaled = magnitude * 1e6;
+    const double below = std::floor(scaled);
+    const double fraction = scaled - below;
+    if (std::abs(fraction - 0.5) <= scaled * 0x1p-50)
+        return std::to_chars(out, out + numberRoom, v, std::chars_format::fixed, 6).ptr;
+    const std::uint64_t millionths = std::uint64_t(below) + (fraction > 0.5 ? 1 : 0);
+    if (std::signbit(v))
+        *out++ = '-';
+    out = writeUnsigned(out, millionths / 1000000);
+    *out++ = '.';
+    const unsigned decimals = unsigned(millionths % 1000000);
+    std::memcpy(out, digitPairs + 2 * (decimals / 10000), 2);
+    std::memcpy(out + 2, digitPairs + 2 * (decimals / 100 % 100), 2);
+    std::memcpy(out + 4, digitPairs + 2 * (decimals % 100), 2);
+    return out + 6;
+}
 
 QString formatNumber(double v, const QString &format, int decimals)
 {

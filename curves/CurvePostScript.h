@@ -11,5 +11,8 @@
 QString formatNumber(double v, const QString &format, int decimals);
 // "x y", each with six decimals unless it is (nearly) whole.
 QString pointText(const QPointF &point);
+// Writes v from `out` on as std::to_chars(fixed, 6) does, with no allocation: the caller keeps
+// 400 characters of room. Returns the end of the text.
+char *writeFixedSix(char *out, double v);
 // "c m y k" of the colour, each with six significant digits.
 QString cmykText(const QColor &color);

@@ -11,6 +11,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
 namespace {
 
 constexpr int A = NodeKind::Anchor;
@@ -75,11 +81,145 @@ TEST(CurvePostScript, NumberAndColourTexts)
     EXPECT_EQ(cmykText(QColor(128, 128, 128)), "0 0 0 0.498039");
 }
 
+std::string fixedSix(double v)
+{
+    char buffer[400];
+    return std::string(buffer, writeFixedSix(buffer, v));
+}
+
+std::string toCharsFixedSix(double v)
+{
+    char buffer[400];
+    return std::string(
+        buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6).ptr);
+}
+
+// The exact decimal value of the double decides, not the product with a million: ties and
+// near-ties are where the two part.
+TEST(CurvePostScript, FixedSixRoundsTheExactValue)
+{
+    struct Case
+    {
+        double v;
+        const char *text;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {0.0000005, "0.000000"}, // just below the half
+        {2.5e-7, "0.000000"},
+        {0.0000015, "0.000002"}, // just above
+        {1.0000015, "1.000001"}, // below the half, its product is the half
+        {0.1234565, "0.123456"},
+        {1e9 + 0.0000005, "1000000000.000000"},
+        {0.0078125, "0.007812"}, // an exact half goes to the even digit
+        {1.0078125, "1.007812"},
+        {0.0234375, "0.023438"},
+        {-0.0, "-0.000000"},
+        {-0.0000004, "-0.000000"},
+        {-7.25, "-7.250000"},
+        {0.9999999996, "1.000000"},
+        {123456.7890123, "123456.789012"},
+        {1e15, "1000000000000000.000000"},
+        {-1e15 - 0.125, "-1000000000000000.125000"},
+        {1e22, "10000000000000000000000.000000"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(fixedSix(c.v), c.text) << c.v;
+        EXPECT_EQ(fixedSix(c.v), toCharsFixedSix(c.v)) << c.v;
+    }
+    EXPECT_EQ(fixedSix(std::numeric_limits<double>::quiet_NaN()),
+              toCharsFixedSix(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(fixedSix(-std::numeric_limits<double>::quiet_NaN()),
+              toCharsFixedSix(-std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(fixedSix(std::numeric_limits<double>::denorm_min()), "0.000000");
+    EXPECT_EQ(fixedSix(std::numeric_limits<double>::max()),
+              toCharsFixedSix(std::numeric_limits<double>::max()));
+}
+
+// Millions of doubles over the magnitudes a page reaches and beyond, and the halves between two
+// millionths with their neighbours a few units in the last place away, against to_chars.
+TEST(CurvePostScript, FixedSixAgreesWithToCharsOnRandomValues)
+{
+    std::mt19937_64 random(20261214);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-24, 40);
+    std::uniform_int_distribution<long long> millionths(0, 4'000'000'000'000LL);
+    std::uniform_int_distribution<int> steps(-3, 3);
+    int mismatches = 0;
+    const auto check = [&](double v) {
+        const std::string fast = fixedSix(v);
+        const std::string exact = toCharsFixedSix(v);
+        if (fast != exact && ++mismatches <= 10)
+            ADD_FAILURE() << std::hexfloat << v << ": " << fast << " instead of " << exact;
+    };
+    for (int i = 0; i < 1'500'000; ++i) {
+        const double v = std::ldexp(unit(random), exponent(random));
+        check(i % 2 ? v : -v);
+    }
+    for (int i = 0; i < 1'500'000; ++i) {
+        double v = (double(millionths(random)) + 0.5) / 1e6;
+        const int n = steps(random);
+        for (int s = 0; s < std::abs(n); ++s)
+            v = std::nextafter(v, n > 0 ? 1e300 : -1e300);
+        check(i % 2 ? v : -v);
+    }
+    // Page coordinates: whole points plus a few millionths, as curve nodes on a grid give.
+    for (int i = 0; i < 1'000'000; ++i)
+        check(double(i % 2000) + double(millionths(random) % 1000) / 1e6 * 0.5);
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Whole values, or values within 1e-5 of whole, print as integers.
+TEST(CurvePostScript, NearlyWholeNumbersPrintTheirInteger)
+{
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int> exponent(1, 70);
+    std::uniform_real_distribution<double> unit(0.5, 1.0);
+    for (int i = 0; i < 200'000; ++i) {
+        const double whole = std::trunc(std::ldexp(unit(random), exponent(random)));
+        const double v = i % 2 ? whole : -whole;
+        char buffer[400];
+        const std::string expected(
+            buffer,
+            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 0).ptr);
+        ASSERT_EQ(formatNumber(v, "%1", 6).toStdString(), expected) << v;
+    }
+    // Around the 1e-5 edge on either side of whole values of every size a page coordinate takes.
+    std::uniform_real_distribution<double> offset(-3e-5, 3e-5);
+    std::uniform_int_distribution<int> wholes(-5000, 5000);
+    for (int i = 0; i < 200'000; ++i) {
+        const double v = double(wholes(random)) + offset(random);
+        double integral = 0.0;
+        const double fraction = std::modf(v, &integral);
+        char buffer[400];
+        const std::string expected =
+            std::abs(fraction) >= 1e-5 ? toCharsFixedSix(v)
+            : integral == 0.0
+                ? "0"
+                : std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, integral,
+                                                    std::chars_format::fixed, 0)
+                                          .ptr);
+        ASSERT_EQ(formatNumber(v, "%1", 6).toStdString(), expected) << v;
+    }
+    EXPECT_EQ(formatNumber(1e-5, "%1", 6), "0.000010");
+    EXPECT_EQ(formatNumber(-4.00002, "%1", 6), "-4.000020");
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(formatNumber(inf, "%1", 6), "inf");
+    EXPECT_EQ(formatNumber(-inf, "%1", 6), "-inf");
+    EXPECT_EQ(formatNumber(0x1p63, "%1", 6), "9223372036854775808");
+    EXPECT_EQ(formatNumber(-0x1p63 + 1024, "%1", 6), "-9223372036854774784");
+    EXPECT_EQ(formatNumber(-5.000004, "%1", 6), "-5");
+    EXPECT_EQ(formatNumber(-0.0, "%1", 6), "0");
+}
+
 TEST(CurvePostScript, SegmentsWithNaNAreSkipped)
 {
     const vxGraphics curve = CurveData::fromNodes({{qQNaN(), 0, A}, {10, 0, A}, {10, 10, A}}, false,
                                                   Qt::black, Qt::black);
-    EXPECT_EQ(eps(curve, ExportContext::EPS), "0 0 0 1 K\n1 j\n0 J\n0 w\n[]0 d\n0 0 0 1 k\n10 0 m\n10 10 L\nS\n");
+    EXPECT_EQ(eps(curve, ExportContext::EPS),
+              "0 0 0 1 K\n1 j\n0 J\n0 w\n[]0 d\n0 0 0 1 k\n10 0 m\n10 10 L\nS\n");
 }
 
 // Ghostscript draws a page of curves; its ink must lie where a QPainter fill of the same curves
