@@ -206,6 +206,9 @@ ProjectWizard::ProjectWizard(bool isNew, QWidget *parent)
 
 ProjectWizard::~ProjectWizard()
 {
+    // A form's edges hold it as their parent: it is taken apart, or it keeps itself alive.
+    if (strokes)
+        strokes->dispose();
     if (vProjectHandler *handler = vProjectHandler::instance())
         handler->enableFileDrops();
     delete ui;
@@ -487,6 +490,8 @@ void ProjectWizard::_preset_selected(vPresetTemplate preset)
     const vxGraphics group = FreeMeshData::create(form);
     StrokesGroupData::fromHandle(group)->addTemplates(
         PresetTemplateData::cloneTemplates(preset).toVector(), false);
+    if (strokes)
+        strokes->dispose();
     strokes = group;
     updateButtons();
 }
