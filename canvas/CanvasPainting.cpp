@@ -92,7 +92,6 @@ void vGLWidget::connectHub()
     connect(h, &vEnvironment::updateWorkspace, this, &vGLWidget::_update_workspace);
     connect(h, &vEnvironment::renderingBegin, this, &vGLWidget::_render_started);
     connect(h, &vEnvironment::renderingProgress, this, &vGLWidget::_render_progress);
-    connect(h, &vEnvironment::renderingFinished, this, &vGLWidget::_render_finished);
     connect(h, &vEnvironment::unselectAll, this, qOverload<bool>(&vGLWidget::unselectAll));
     connect(h, &vEnvironment::setSelectedRequest, this, &vGLWidget::setSelected);
     connect(h, &vEnvironment::selectionChangedDetailsRequest, this,

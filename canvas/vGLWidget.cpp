@@ -146,6 +146,10 @@ vGLWidget::vGLWidget(QWidget *parent, int viewOptions)
     workspaceTimer.setSingleShot(true);
     connect(&workspaceTimer, &QTimer::timeout, this, &vGLWidget::_update_workspace);
     connect(&commands, &QUndoStack::indexChanged, this, &vGLWidget::_history_index_changed);
+    // Replaced documents are taken apart when a pass ends, whether or not the canvas has been
+    // painted yet: a canvas that is never shown (a helper program saving projects) must let its
+    // closed documents go as well.
+    connect(hub(), &vEnvironment::renderingFinished, this, &vGLWidget::_render_finished);
     options |= ConstructedOption;
 
     pageBackground =

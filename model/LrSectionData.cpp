@@ -154,6 +154,12 @@ void LrSectionData::forEachOwned(const std::function<void(const vxGraphics &)> &
 
 void LrSectionData::dispose()
 {
+    // A picture outlives the section wherever something else holds it (a nested section, an
+    // undo step, a panel): its parent link must not keep the taken-apart section alive.
+    for (const vxGraphics &picture : {sourcePicture, processedPicture}) {
+        if (picture && picture.as<GraphicsBaseData>()->parent().data() == this)
+            GraphicsBaseData::setParent(picture, vxGraphics());
+    }
     sourcePicture.reset();
     processedPicture.reset();
     for (const vxGraphics &curve : qAsConst(maskCurves)) {

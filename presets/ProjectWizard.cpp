@@ -203,6 +203,9 @@ ProjectWizard::ProjectWizard(bool isNew, QWidget *parent)
 
 ProjectWizard::~ProjectWizard()
 {
+    // A form's edges hold it as their parent: it is taken apart, or it keeps itself alive.
+    if (strokes)
+        strokes->dispose();
     if (vProjectHandler *handler = vProjectHandler::instance())
         handler->enableFileDrops();
     delete ui;
@@ -468,6 +471,8 @@ void ProjectWizard::_preset_selected(vPresetTemplate preset)
     const vxGraphics group = FreeMeshData::create(form);
     StrokesGroupData::fromHandle(group)->addTemplates(
         PresetTemplateData::cloneTemplates(preset).toVector(), false);
+    if (strokes)
+        strokes->dispose();
     strokes = group;
     updateButtons();
 }

@@ -131,6 +131,8 @@ void vProjectHandler::_action_wizard_exec(bool new_project, QImage image)
         // The wizard refuses such a page; a page without a picture would leave nothing to
         // render on.
         if (!isPictData(placed) || !DocumentData::docPict(document)) {
+            // Its model holds it as its parent.
+            document->dispose();
             appendLog(QStringLiteral("The wizard's page (%1 x %2 mm at %3 dpi) cannot be made.")
                           .arg(sizeMm.width())
                           .arg(sizeMm.height())

@@ -270,6 +270,9 @@ void vProjectHandler::_reading_started(vProjectReader *)
 
 void vProjectHandler::_document_readed(vProjectReader *reader)
 {
+    // Kept only to be shown again after a failed read; it would keep the closed document's
+    // section alive through the picture's parent link.
+    shownPictureBeforeRead = vxGraphics();
     if (glWidget)
         glWidget->setDocument(reader->document());
     emit documentReaded(reader);
@@ -315,6 +318,8 @@ void vProjectHandler::_reading_finished(vProjectReader *reader)
 void vProjectHandler::_reading_failed(vProjectReader *reader, int)
 {
     reader->wait();
+    // A failed reader is done as well; it would stay with what it read until the handler goes.
+    reader->deleteLater();
     if (activeReader == reader)
         activeReader = nullptr;
     // Nothing was installed: the canvas shows what it showed before the read began.

@@ -231,6 +231,8 @@ void vTZPProjectReader::run()
         !rootGroup->findByCaption(QStringLiteral("ID_ENGRAVINGS_SOURCE_LAYER"), sourceLayer) ||
         !rootGroup->findByCaption(QStringLiteral("ID_ENGRAVINGS_TOOLS"), toolsLayer) ||
         !groupOf(toolsLayer)) {
+        // The stream's children hold their parents: the tree is taken apart, or it stays.
+        root->dispose();
         emit warningRequested(this, QStringLiteral("Unsopported format of file: %1").arg(path));
         emit readingError(this, Unsupported);
         return;
@@ -255,8 +257,17 @@ void vTZPProjectReader::run()
     const vxGraphics picture =
         source && source->childCount() > 0 ? source->childAt(0) : vxGraphics();
     const vxGraphics document = DocumentData::create(picture, section);
+    // Only the tools' children and the page picture are kept of the stream's tree; the rest of
+    // it goes, and the picture must not keep the source layer (and through it the tree) as its
+    // parent.
+    if (document) {
+        groupOf(sourceLayer)->remove(picture);
+        GraphicsBaseData::setParent(picture, vxGraphics());
+    }
+    root->dispose();
     if (!document) {
         // A source layer without a picture leaves no page to lay the document on.
+        section->dispose();
         emit readingError(this, BadStream);
         return;
     }

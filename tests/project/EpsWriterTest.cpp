@@ -5,6 +5,7 @@
 #include "model/ClassIds.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -77,6 +78,7 @@ const QStringList IllustratorTrailer = {"%%PageTrailer",
 TEST(EpsWriter, IllustratorTextHasTheFixedHeaderLayersAndTrailerWithLineFeedsOnly)
 {
     const vxGraphics model = LrSectionData::create();
+    const TreeDisposer disposer{{model}};
     add(model, ProbeGroup::create("a", 1));
     const QString text = writeText(model, ExportContext::AI, QRectF(0, 0, 595.2, 841.92));
     EXPECT_FALSE(text.contains('\r'));
@@ -101,6 +103,7 @@ TEST(EpsWriter, IllustratorTextHasTheFixedHeaderLayersAndTrailerWithLineFeedsOnl
 TEST(EpsWriter, EpsHeaderIsEncapsulatedWithAnIntegerAndAnExactBox)
 {
     const vxGraphics model = LrSectionData::create();
+    const TreeDisposer disposer{{model}};
     add(model, ProbeGroup::create("a", 1));
     const QString text = writeText(model, ExportContext::EPS, QRectF(0, 0, 595.2, 841.92));
     const QStringList lines = text.split('\n');
@@ -138,6 +141,7 @@ TEST(EpsWriter, APageOffTheOriginKeepsThePathsInsideTheBox)
 TEST(EpsWriter, AHiddenOnlyModelGivesHeaderAndTrailerOnly)
 {
     const vxGraphics model = LrSectionData::create();
+    const TreeDisposer disposer{{model}};
     const vxGraphics layer = LrSectionData::create();
     add(layer, ProbeGroup::create("a", 2));
     add(model, layer);
@@ -151,6 +155,7 @@ TEST(EpsWriter, AHiddenOnlyModelGivesHeaderAndTrailerOnly)
 TEST(EpsWriter, AFusingSectionWritesLevelByLevelEachAsALayer)
 {
     const vxGraphics model = LrSectionData::create();
+    const TreeDisposer disposer{{model}};
     const vxGraphics section = LrSectionData::create();
     LrSectionData::setFusionOfTemplates(section, true);
     add(section, ProbeGroup::create("three", 3));
@@ -166,6 +171,7 @@ TEST(EpsWriter, AFusingSectionWritesLevelByLevelEachAsALayer)
 TEST(EpsWriter, ANonFusingSectionInsideAFusingOneIsWrittenWholeAtEveryLevel)
 {
     const vxGraphics model = LrSectionData::create();
+    const TreeDisposer disposer{{model}};
     const vxGraphics outer = LrSectionData::create();
     LrSectionData::setFusionOfTemplates(outer, true);
     const vxGraphics inner = LrSectionData::create();
@@ -185,6 +191,7 @@ TEST(EpsWriter, ACurveIsWrittenInAPlainGroupButNotDirectlyInASection)
                                      QColor(0, 0, 0, 0));
     };
     const vxGraphics model = LrSectionData::create();
+    const TreeDisposer disposer{{model}};
     add(model, curve());
     const vxGraphics group = GraphicsGroupData::create();
     const vxGraphics hidden = curve();
@@ -249,6 +256,7 @@ TEST(EpsWriter, AGroupedCurveLandsWhereItIsPaintedWithYUp)
         group.as<GraphicsBaseData>()->changeTransform(c.groupMove);
         add(group, curve);
         const vxGraphics model = LrSectionData::create();
+        const TreeDisposer disposer{{model}};
         if (c.inSection) {
             const vxGraphics section = LrSectionData::create();
             add(section, group);

@@ -5,6 +5,7 @@
 
 #include "tests/model/FuzzSeeds.h"
 #include "tests/support/TestArtifacts.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <QDomDocument>
 #include <QProcess>
@@ -80,6 +81,7 @@ TEST(CanonicalXml, ObjectTextIsTheSameForTwoCopiesWithOtherSerials)
     // Two copies made alike; the second's objects take later serials.
     const vxGraphics first = cloneObject(model);
     const vxGraphics second = cloneObject(model);
+    const TreeDisposer disposer{{document, first, second}};
     ASSERT_TRUE(first && second);
     ASSERT_NE(first->ensureObjectId(), second->ensureObjectId());
     CanonicalXmlOptions options;

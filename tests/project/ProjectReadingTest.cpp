@@ -5,6 +5,7 @@
 #include "model/XmlObjectIo.h"
 #include "project/ProjectFileWriter.h"
 #include "tests/model/StreamFixture.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <QDomDocument>
 #include <QSettings>
@@ -219,6 +220,7 @@ TEST(ProjectReading, WithoutDocumentTheSectionPictureMakesThePage)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bare.kvrx"));
     const vxGraphics model = LrSectionData::create(QStringLiteral("bare"));
+    const TreeDisposer disposer{{model}};
     LrSectionData::setSourcePict(model, PictData::create(gradientImage(), 1, 1));
     QDomDocument dom;
     QDomElement project;

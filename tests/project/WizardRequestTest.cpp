@@ -46,6 +46,8 @@ public:
         strokes->setThicknessMul(script.thicknessMul);
         strokes->setRotationMul(script.rotationMul);
     }
+    // As the real wizard does: the form's edges hold it as their parent.
+    ~ScriptedWizard() override { group->dispose(); }
 
     void setImage(const QImage &) override {}
     void setProjectParams(const QSizeF &sizeMm, int dpi, bool) override

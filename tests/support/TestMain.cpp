@@ -11,17 +11,12 @@
 #include <dlfcn.h>
 #endif
 
-// Under LeakSanitizer: allocations that Qt's platform plugins and Mesa's driver keep until the
-// process ends are not ours to free.
-extern "C" const char *__lsan_default_suppressions()
+// Under LeakSanitizer: what Qt's platform plugins, Mesa, fontconfig and D-Bus keep until the
+// process ends is not ours to free. The list is the tests' suppressions file, which ctest also
+// hands to the helper programs the tests start; LSAN_OPTIONS, when set, still has the last word.
+extern "C" const char *__lsan_default_options()
 {
-    return "leak:libqoffscreen.so\n"
-           "leak:libqxcb.so\n"
-           "leak:libxcb\n"
-           "leak:libfontconfig.so\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:swrast_dri.so\n"
-           "leak:libdbus-1.so\n";
+    return "suppressions=" TESSARIN_LSAN_SUPPRESSIONS;
 }
 
 // Under ThreadSanitizer: Qt, Mesa and the X libraries are not instrumented, so the locks they
