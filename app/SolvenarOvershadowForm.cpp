@@ -124,8 +124,11 @@ void SolvenarOvershadowForm::coverPanels()
         QWindow *view = containedWindow(container);
         if (!view || !view->isVisible())
             continue;
+        // A view not yet on the screen has nothing to show, and grabbing it before its scene
+        // graph exists crashes: the stand-in is then plain.
         QImage picture;
-        if (auto *quick = qobject_cast<QQuickWindow *>(view))
+        auto *quick = qobject_cast<QQuickWindow *>(view);
+        if (quick && quick->isExposed() && quick->isSceneGraphInitialized())
             picture = quick->grabWindow();
         auto *standIn = new PanelStandIn(picture, container);
         view->hide();
