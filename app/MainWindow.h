@@ -169,6 +169,9 @@ private slots:
     void _read_project_request(QString name);
     void _show_overshadow(bool showGear);
     void _hide_overshadow();
+    void _work_progress(const QString &text, int percent);
+    void _work_finished();
+    void _exported(const QString &fileName);
     void _on_adjust_geometry_overshadow_timer();
     void _document_installed(TGraphicsBase document);
 

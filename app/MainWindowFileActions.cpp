@@ -19,6 +19,8 @@
 
 namespace {
 
+// The patterns of a filter are separated by spaces: Qt's own dialog reads "(*.a;*.b;)" as one
+// pattern that no file matches, and lists nothing but folders.
 QString runFileDialog(QWidget *parent, const QString &caption, const QString &filter,
                       QFileDialog::FileMode mode, const QString &folder)
 {
@@ -62,8 +64,8 @@ void MainWindow::on_actionOpen_triggered()
     QSettings store("tessarin_config", "project_config");
     const QString path = runFileDialog(
         this, tr("Open"),
-        tr("All (*.tzpx;*.kvrx;*.kvr;*.tzp;*.bmp;*.png;*.jpg;);;Engraving Projects "
-           "(*.tzpx;*.kvrx;*.kvr;*.tzp;);;Images (*.bmp;*.png;*.jpg;)"),
+        tr("All (*.tzpx *.kvrx *.kvr *.tzp *.bmp *.png *.jpg *.jpeg);;Engraving Projects "
+           "(*.tzpx *.kvrx *.kvr *.tzp);;Images (*.bmp *.png *.jpg *.jpeg)"),
         QFileDialog::ExistingFiles, store.value("projects_path", QString()).toString());
     if (path.isEmpty())
         return;
@@ -202,8 +204,8 @@ void MainWindow::on_actionPlace_Image_triggered()
         folder = QDir::homePath();
     const QString path = runFileDialog(
         this, tr("Load image"),
-        tr("All Images (*.bmp;*.png;*.jpg;);;Image Files (*.bmp);; PNG Files (*.png);; Jpeg "
-           "(*.jpg)"),
+        tr("All Images (*.bmp *.png *.jpg *.jpeg);;Image Files (*.bmp);;PNG Files (*.png);;Jpeg "
+           "(*.jpg *.jpeg)"),
         QFileDialog::ExistingFile, folder);
     if (path.isEmpty())
         return;

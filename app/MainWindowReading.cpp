@@ -44,9 +44,12 @@ void MainWindow::_project_reader_started(vProjectReader *)
     _show_overshadow(true);
 }
 
-void MainWindow::_project_reader_progress(vProjectReader *, int)
+void MainWindow::_project_reader_progress(vProjectReader *reader, int percent)
 {
     _show_overshadow(true);
+    if (overlay && reader)
+        overlay->setMessage(tr("Reading %1").arg(QFileInfo(reader->fileName()).fileName()),
+                            percent);
     layoutStatusBar(true);
     progressStrip->show();
     QCoreApplication::processEvents();
@@ -112,6 +115,31 @@ void MainWindow::_hide_overshadow()
     if (ui->stackedWidget->currentIndex() == 0)
         ui->welcomePage->show();
     canvas->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::_work_progress(const QString &text, int percent)
+{
+    if (!overlay)
+        _show_overshadow(true);
+    if (!overlay)
+        return;
+    // The work holds the event loop: no fade would run and nothing would be painted. The cover is
+    // dimmed at once, and what lay under a closed dialog is drawn again with it, before the work
+    // goes on.
+    overlay->showDimmedNow();
+    overlay->setMessage(text, percent);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    repaint();
+}
+
+void MainWindow::_work_finished()
+{
+    _hide_overshadow();
+}
+
+void MainWindow::_exported(const QString &fileName)
+{
+    statusBar()->showMessage(tr("Exported %1").arg(QDir::toNativeSeparators(fileName)), 4000);
 }
 
 void MainWindow::_on_adjust_geometry_overshadow_timer()

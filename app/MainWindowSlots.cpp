@@ -285,6 +285,9 @@ void MainWindow::connectCommandSlots()
             &MainWindow::_project_reader_progress);
     connect(projectHandler, &vProjectHandler::readingFinished, this,
             &MainWindow::_project_reader_finished);
+    connect(projectHandler, &vProjectHandler::workProgress, this, &MainWindow::_work_progress);
+    connect(projectHandler, &vProjectHandler::workFinished, this, &MainWindow::_work_finished);
+    connect(projectHandler, &vProjectHandler::exported, this, &MainWindow::_exported);
     connect(hub, &vEnvironment::sourcesPictListChanged, this,
             &MainWindow::_update_source_images_menu);
     connect(ui->menuBackground, &QMenu::triggered, this, &MainWindow::_background_menu_triggered);

@@ -18,6 +18,7 @@ QString choosePresetsFile(vxGraphics &package)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("Pellarin templates presets (*.prstx)"));
+    dialog.setDefaultSuffix(QStringLiteral("prstx"));
     const QString folder = store.value("presets_path", QString()).toString();
     if (!folder.isEmpty())
         dialog.setDirectory(folder);

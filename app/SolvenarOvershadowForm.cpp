@@ -1,14 +1,84 @@
 #include "app/SolvenarOvershadowForm.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QMouseEvent>
+#include <QQuickWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QWindow>
 #include <QtMath>
+
+#include <algorithm>
+
+namespace {
+
+// The picture of a hidden QML view, laid over the view's container beneath the cover, which dims
+// it as it dims the widgets beside it. It swallows the pointer: a click on the covered panel does
+// nothing.
+class PanelStandIn : public QWidget
+{
+public:
+    PanelStandIn(const QImage &picture, QWidget *container) : QWidget(container), picture(picture)
+    {
+        setObjectName(QStringLiteral("coveredPanel"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(container->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        if (!picture.isNull())
+            painter.drawImage(rect(), picture);
+    }
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            event->accept();
+            return true;
+        default:
+            return QWidget::event(event);
+        }
+    }
+
+private:
+    QImage picture;
+};
+
+// The window a container shows, or null. The container keeps it as a child of its own native
+// window where it has one, else of the top-level window's, placed over the container.
+QWindow *containedWindow(QWidget *container)
+{
+    const QWindow *own = container->windowHandle();
+    const QWindow *top = container->window()->windowHandle();
+    const QRect place(container->mapTo(container->window(), QPoint()), container->size());
+    const QList<QWindow *> windows = QGuiApplication::allWindows();
+    for (QWindow *window : windows) {
+        const QWindow *parent = window->parent(QWindow::ExcludeTransients);
+        if (!parent)
+            continue;
+        if (own && parent == own)
+            return window;
+        if (parent == top && window->geometry() == place)
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 SolvenarOvershadowForm::SolvenarOvershadowForm(bool showGear, QWidget *parent) : QWidget(parent)
 {
@@ -30,7 +100,59 @@ SolvenarOvershadowForm::SolvenarOvershadowForm(bool showGear, QWidget *parent) :
     fadeTo(shownOpacity, fadeInMs, false);
 }
 
-SolvenarOvershadowForm::~SolvenarOvershadowForm() = default;
+SolvenarOvershadowForm::~SolvenarOvershadowForm()
+{
+    uncoverPanels();
+}
+
+void SolvenarOvershadowForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (covered.isEmpty())
+        coverPanels();
+}
+
+void SolvenarOvershadowForm::coverPanels()
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *container : widgets) {
+        if (!container->inherits("QWindowContainer") || !container->isVisible())
+            continue;
+        QWindow *view = containedWindow(container);
+        if (!view || !view->isVisible())
+            continue;
+        // A view not yet on the screen has nothing to show, and grabbing it before its scene
+        // graph exists crashes: the stand-in is then plain.
+        QImage picture;
+        auto *quick = qobject_cast<QQuickWindow *>(view);
+        if (quick && quick->isExposed() && quick->isSceneGraphInitialized())
+            picture = quick->grabWindow();
+        auto *standIn = new PanelStandIn(picture, container);
+        view->hide();
+        standIn->show();
+        covered.append({view, standIn});
+    }
+}
+
+void SolvenarOvershadowForm::uncoverPanels()
+{
+    for (const CoveredPanel &panel : qAsConst(covered)) {
+        if (panel.view)
+            panel.view->show();
+        delete panel.standIn.data();
+    }
+    covered.clear();
+}
+
+void SolvenarOvershadowForm::setMessage(const QString &message, int percent)
+{
+    text = message;
+    progressPercent = percent < 0 ? -1 : std::min(percent, 100);
+    update();
+}
 
 double SolvenarOvershadowForm::opacity() const
 {
@@ -39,7 +161,9 @@ double SolvenarOvershadowForm::opacity() const
 
 void SolvenarOvershadowForm::fadeTo(double target, int durationMs, bool deleteAtEnd)
 {
-    auto *fade = new QPropertyAnimation(effect, "opacity");
+    if (fade)
+        fade->stop();
+    fade = new QPropertyAnimation(effect, "opacity");
     fade->setStartValue(effect->opacity());
     fade->setEndValue(target);
     fade->setDuration(durationMs);
@@ -51,6 +175,13 @@ void SolvenarOvershadowForm::fadeTo(double target, int durationMs, bool deleteAt
 void SolvenarOvershadowForm::fadeOutAndDelete()
 {
     fadeTo(0.0, fadeOutMs, true);
+}
+
+void SolvenarOvershadowForm::showDimmedNow()
+{
+    if (fade && fade->endValue().toDouble() == shownOpacity)
+        fade->stop();
+    effect->setOpacity(shownOpacity);
 }
 
 QRect SolvenarOvershadowForm::coverRect(const QMainWindow *window)
@@ -113,6 +244,24 @@ void SolvenarOvershadowForm::paintEvent(QPaintEvent *)
     QStyleOption option;
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    if (!text.isEmpty() || progressPercent >= 0) {
+        QFont font = painter.font();
+        font.setPointSize(14);
+        painter.setFont(font);
+        const QFontMetrics metrics(font);
+        const int textTop = height() / 2 + 64;
+        const QRect line(0, textTop, width(), metrics.height());
+        painter.setPen(QColor(0xee, 0xf1, 0xf8));
+        painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter,
+                         metrics.elidedText(text, Qt::ElideMiddle, width() - 40));
+        if (progressPercent >= 0) {
+            const int barWidth = std::min(320, width() - 40);
+            const QRect bar((width() - barWidth) / 2, line.bottom() + 10, barWidth, 8);
+            painter.fillRect(bar, QColor(0x2e, 0x30, 0x3a));
+            painter.fillRect(QRect(bar.topLeft(), QSize(bar.width() * progressPercent / 100, 8)),
+                             QColor(0xa4, 0xcd, 0xfd));
+        }
+    }
     if (!gearStarted)
         return;
     painter.setOpacity(0.5);

@@ -48,7 +48,11 @@ JpegDialog::JpegDialog(int maximum, QWidget *parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    spin->setValue(resolutionStore().value(QStringLiteral("resolution"), 1200).toInt());
+    // A picture at 0 dpi has no pixels: the box never offers it, and a 0 stored by an older
+    // version opens at the default rather than at the lowest value.
+    spin->setMinimum(1);
+    const int stored = resolutionStore().value(QStringLiteral("resolution"), 1200).toInt();
+    spin->setValue(stored >= 1 ? stored : 1200);
     spin->setMaximum(maximum);
 }
 

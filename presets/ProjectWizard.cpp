@@ -67,6 +67,17 @@ int takenDpi(const QImage &image)
     return widthMm > 200.0 || heightMm > 200.0 ? 300 : dpi;
 }
 
+// The picture's own size in millimetres, the fraction kept: a size cut to whole millimetres
+// makes a page narrower than the picture (2480 px at 300 dpi is 209.97 mm, not 209), and the
+// picture is then squeezed onto it.
+QSizeF pictureSizeMm(const vxGraphics &picture)
+{
+    const double dpi = PictData::hResolution(picture) * 72.0;
+    if (!picture || !(dpi > 0.0))
+        return QSizeF();
+    return QSizeF(PictData::image(picture).size()) * (25.4 / dpi);
+}
+
 // The composite picture of the document installed on the hub's canvas, or null.
 vxGraphics currentDocumentPicture()
 {
@@ -126,8 +137,8 @@ ProjectWizardAskers ProjectWizardAskers::dialogs()
     ProjectWizardAskers askers;
     askers.chooseImageFiles = [](QWidget *parent, const QString &folder) {
         QFileDialog dialog(parent, QStringLiteral("Load image"), folder,
-                           QStringLiteral("All Images (*.bmp *.png *.jpg);;Image Files (*.bmp);; "
-                                          "PNG Files (*.png);; Jpeg (*.jpg)"));
+                           QStringLiteral("All Images (*.bmp *.png *.jpg *.jpeg);;Image Files "
+                                          "(*.bmp);;PNG Files (*.png);;Jpeg (*.jpg *.jpeg)"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::ExistingFiles);
         if (dialog.exec() != QDialog::Accepted)
@@ -306,7 +317,7 @@ bool ProjectWizard::applyImage(const QImage &image)
     source = image;
     pict = picture;
     ui->imagePreview->setImage(source);
-    ui->projectParams->setParams(QSizeF(PictData::sizeMm(pict)), PictData::dpi(pict), true);
+    ui->projectParams->setParams(pictureSizeMm(pict), PictData::dpi(pict), true);
     ui->dropLabel->hide();
     ui->dropImage->hide();
     updateButtons();
@@ -409,7 +420,20 @@ QSizeF ProjectWizard::projectSize()
 {
     VeilmarkProjectData &record = hub()->projectData;
     ui->projectParams->readParams(record);
-    return QSizeF(record.width, record.height);
+    const QSizeF shown(record.width, record.height);
+    // The fields show hundredths of a millimetre. While a new project's fields still show the
+    // picture's own size at its resolution, the page is that size to the last fraction: the
+    // picture then lies on it pixel for pixel instead of being resampled to a page a fraction of
+    // a pixel off. A page added to a project keeps the project's size.
+    if (!newProject || !pict || record.dpi != PictData::dpi(pict))
+        return shown;
+    const QSizeF exact = pictureSizeMm(pict);
+    const double shownStep = 0.005 + 1e-9;
+    if (std::abs(shown.width() - exact.width()) <= shownStep &&
+        std::abs(shown.height() - exact.height()) <= shownStep &&
+        PictureIntake::pagePixels(shown, record.dpi) == PictData::image(pict).size())
+        return exact;
+    return shown;
 }
 
 QSize ProjectWizard::pagePixels()
@@ -423,10 +447,17 @@ vxGraphics ProjectWizard::placedPicture()
     ui->projectParams->readParams(record);
     if (!pict)
         return pict;
+    const QSizeF page = projectSize();
     PictData::setResolution(pict, record.dpi / 72.0);
     auto *base = pict.as<GraphicsBaseData>();
-    const QRectF target(0, 0, record.width * DocumentData::PointsPerMm,
-                        record.height * DocumentData::PointsPerMm);
+    // A page of the picture's own size takes it as it is: a fit to the page in points (whose
+    // millimetre is rounded) would scale it by a hair, and the page's picture would be resampled.
+    if (page == pictureSizeMm(pict)) {
+        base->changeTransform(QTransform());
+        return pict;
+    }
+    const QRectF target(0, 0, page.width() * DocumentData::PointsPerMm,
+                        page.height() * DocumentData::PointsPerMm);
     QTransform fit;
     if (QTransform::quadToQuad(rectCorners(base->boundingRect()), rectCorners(target), fit))
         base->changeTransform(fit);

@@ -61,6 +61,28 @@ QString refusal(const QString &fileName, int format)
 
 } // namespace
 
+QString ExportDialogs::filterSuffix(const QString &filter)
+{
+    const int open = filter.lastIndexOf(QLatin1Char('('));
+    const int close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return QString();
+    const QStringList patterns = filter.mid(open + 1, close - open - 1)
+                                     .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (patterns.isEmpty() || !patterns.first().startsWith(QLatin1String("*.")))
+        return QString();
+    const QString suffix = patterns.first().mid(2);
+    return suffix.contains(QLatin1Char('*')) ? QString() : suffix;
+}
+
+QString ExportDialogs::withFilterSuffix(const QString &path, const QString &filter)
+{
+    const QString suffix = filterSuffix(filter);
+    if (path.isEmpty() || suffix.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
 QString ExportDialogs::askSaveFile(QWidget *parent, const QString &title,
                                    const QStringList &filters, const QString &folder)
 {
@@ -69,9 +91,16 @@ QString ExportDialogs::askSaveFile(QWidget *parent, const QString &title,
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
+    // A name typed without a suffix takes the chosen filter's: the dialog adds it before it asks
+    // about overwriting, so the question names the file that will be written.
+    dialog.setDefaultSuffix(filterSuffix(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString &filter) {
+                         dialog.setDefaultSuffix(filterSuffix(filter));
+                     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().first();
+    return withFilterSuffix(dialog.selectedFiles().first(), dialog.selectedNameFilter());
 }
 
 QString ExportDialogs::askExportPath(QWidget *parent, const QString &folder)
@@ -121,8 +150,10 @@ bool vProjectHandler::exportProject(const QString &fileName, int format, int ima
     if (format == ExportContext::AI || format == ExportContext::EPS) {
         vExportEPS writer(model, document.as<GraphicsBaseData>()->boundingRect(), context, 1.0,
                           false);
-        if (writer.writeFile(fileName))
+        if (writer.writeFile(fileName)) {
+            emit exported(fileName);
             return true;
+        }
         qWarning() << "error in export";
         ask.warn(QStringLiteral("%1 could not be written: the file cannot be created there, or "
                                 "the disk refused the text.")
@@ -148,13 +179,17 @@ bool vProjectHandler::exportProject(const QString &fileName, int format, int ima
 
     vEnvironment *env = vEnvironment::instance();
     emit env->showOvershadow(true);
+    emit workProgress(QStringLiteral("Exporting %1").arg(QFileInfo(fileName).fileName()), -1);
     const bool written = model && model.as<GraphicsBaseData>()->exportImage(fileName, context);
     if (written)
         qCDebug(lcProject) << "Export done.";
     else
         qWarning() << "error in export";
+    emit workFinished();
     emit env->hideOvershadow();
-    if (!written)
+    if (written)
+        emit exported(fileName);
+    else
         ask.warn(QStringLiteral("%1 could not be written at %2 dpi: the picture is too large or "
                                 "empty, or the file cannot be created there.")
                      .arg(QFileInfo(fileName).fileName())

@@ -17,8 +17,14 @@ void setExportPath(const QString &folder);
 
 // The dialogs behind the export questions (the defaults of vProjectAskers), non-native.
 namespace ExportDialogs {
+// The suffix of a name filter's first pattern ("PostScript (*.eps)" gives "eps"); empty when the
+// filter has no such pattern.
+QString filterSuffix(const QString &filter);
+// The path with the filter's suffix added when its name has none.
+QString withFilterSuffix(const QString &path, const QString &filter);
 // A non-native save dialog with these name filters, opened in `folder` when it is not empty; the
-// chosen path, or empty when the dialog is rejected.
+// chosen path, or empty when the dialog is rejected. A name without a suffix takes that of the
+// filter chosen in the dialog.
 QString askSaveFile(QWidget *parent, const QString &title, const QStringList &filters,
                     const QString &folder);
 // The export file: Illustrator, EPS, PNG or JPEG, opened in `folder` when it is not empty; empty

@@ -441,6 +441,16 @@ bool vProjectHandler::saveProjectAs()
 bool vProjectHandler::writeProjectFile(const QString &path)
 {
     qCDebug(lcProject).noquote() << "Save file: " << path;
+    // A large project takes seconds to write: the window shows what happens meanwhile, and every
+    // way out of here ends the display.
+    const QString doing = QStringLiteral("Saving %1").arg(QFileInfo(path).fileName());
+    struct WorkShown
+    {
+        explicit WorkShown(vProjectHandler *handler) : handler(handler) {}
+        ~WorkShown() { emit handler->workFinished(); }
+        vProjectHandler *handler;
+    } shown(this);
+    emit workProgress(doing, 0);
     const vxGraphics document = glWidget ? glWidget->document() : vxGraphics();
     const vxGraphics model = DocumentData::model(document);
     if (!model) {
@@ -465,6 +475,7 @@ bool vProjectHandler::writeProjectFile(const QString &path)
         DocumentGuard::Hold hold(DocumentGuard::Read);
         bytes = projectFileBytes(document, pageColor);
     }
+    emit workProgress(doing, 70);
 
     QString message;
     switch (saveBytesAtomically(path, bytes, &message)) {
@@ -482,6 +493,7 @@ bool vProjectHandler::writeProjectFile(const QString &path)
         break;
     }
 
+    emit workProgress(doing, 100);
     // Only a file that is complete on disk becomes the project's file.
     model->setDynamicProperty("project_file_name", path);
     hub()->setModel(model);

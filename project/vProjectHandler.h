@@ -128,6 +128,13 @@ signals:
     void renderingProgress(QString, int progress);
     void renderingFinished(bool success);
     void strokesProcessorStartRendering(bool ignore_mask);
+    // A long operation on the GUI thread (a save, an export): what it does and how far it is in
+    // percent (-1: unknown). The window covers itself and shows both, painted before the work
+    // goes on; workFinished() ends every operation that reported progress.
+    void workProgress(const QString &text, int percent);
+    void workFinished();
+    // An export wrote the file.
+    void exported(const QString &fileName);
 
 public slots:
     void buildRecentFilesMenu(QMenu *menu);

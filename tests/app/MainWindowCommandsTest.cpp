@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "app/PresetsFileChooser.h"
 #include "app/SolvenarOvershadowForm.h"
 #include "app/ToolbarForm.h"
 #include "canvas/vGLWidget.h"
@@ -11,6 +12,8 @@
 #include "model/LrWorkingData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "presets/ProjectWizard.h"
+#include "project/ExportProject.h"
 #include "project/NewProjectWizard.h"
 #include "project/vProjectHandler.h"
 #include "project/vProjectReader.h"
@@ -30,10 +33,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -709,6 +714,175 @@ TEST_F(CommandsFixture, PlaceImageRefusesUnreadableAndOversizedPicturesWithAMess
         vxGraphics picture;
         EXPECT_FALSE(LrSectionData::sourcePict(model, picture, false));
     }
+}
+
+// The files (not folders) the dialog's list shows in its present folder.
+QStringList listedFiles(QFileDialog *dialog)
+{
+    auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    if (!view || !view->model())
+        return {"no list"};
+    const QAbstractItemModel *model = view->model();
+    const QDir shown = dialog->directory();
+    QStringList names;
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        const QString name = model->index(row, 0, view->rootIndex()).data().toString();
+        if (QFileInfo(shown.filePath(name)).isFile())
+            names << name;
+    }
+    names.sort();
+    return names;
+}
+
+TEST_F(CommandsFixture, EveryFileDialogListsTheFilesOfEachOfItsFilters)
+{
+    start();
+    showWindow();
+    install(1);
+    QDir(folder.path()).mkdir(QStringLiteral("sub"));
+    const QStringList files{"a.png", "b.jpg", "c.kvrx", "d.prstx", "e.bmp", "f.ai", "g.eps"};
+    for (const QString &name : files) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    vProjectAskers realAskers = vProjectAskers::dialogs();
+    realAskers.warn = [this](const QString &text) { warnings << text; };
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> open;
+    } cases[] = {
+        {"Open", [&] { trigger("actionOpen"); }},
+        {"Place Image", [&] { trigger("actionPlace_Image"); }},
+        {"Save As",
+         [&] {
+             handler->setAskers(realAskers);
+             trigger("actionSave_As");
+         }},
+        {"Export", [&] { trigger("actionExport"); }},
+        {"Save Image", [&] { ExportDialogs::askImagePath(window.get()); }},
+        {"Wizard picture",
+         [&] { ProjectWizardAskers::dialogs().chooseImageFiles(window.get(), folder.path()); }},
+        {"Presets file",
+         [&] {
+             vxGraphics package;
+             choosePresetsFile(package);
+         }},
+    };
+    for (const auto &c : cases) {
+        QStringList failures;
+        int filtersSeen = 0;
+        auto watch = answerModal<QFileDialog>([&](QFileDialog *dialog) {
+            dialog->setDirectory(folder.path());
+            for (const QString &filter : dialog->nameFilters()) {
+                QStringList expected;
+                for (const QString &name : files) {
+                    const QRegularExpression pattern(
+                        QStringLiteral("\\*\\.%1\\b").arg(QFileInfo(name).suffix()));
+                    if (filter.contains(pattern))
+                        expected << name;
+                }
+                if (expected.isEmpty()) {
+                    failures << filter + ": names none of the files";
+                    continue;
+                }
+                dialog->selectNameFilter(filter);
+                QElapsedTimer clock;
+                clock.start();
+                while (listedFiles(dialog) != expected && clock.elapsed() < 3000)
+                    QTest::qWait(20);
+                const QStringList listed = listedFiles(dialog);
+                if (listed != expected)
+                    failures << QStringLiteral("%1 lists [%2], not [%3]")
+                                    .arg(filter, listed.join(' '), expected.join(' '));
+                ++filtersSeen;
+            }
+            dialog->reject();
+        });
+        c.open();
+        ASSERT_TRUE(watch->answered) << c.name;
+        EXPECT_GT(filtersSeen, 0) << c.name;
+        EXPECT_TRUE(failures.isEmpty()) << c.name << ":\n" << failures.join('\n').toStdString();
+    }
+}
+
+// Saving holds the window for seconds with a large project: by then the dialog must be gone from
+// the screen and the cover must show what happens, with a bar.
+TEST_F(CommandsFixture, SaveAsClosesTheDialogAndShowsTheCoverWithItsProgressWhileWriting)
+{
+    start();
+    showWindow();
+    install(1);
+    vProjectAskers realAskers = vProjectAskers::dialogs();
+    realAskers.warn = [this](const QString &text) { warnings << text; };
+    handler->setAskers(realAskers);
+    QTest::qWait(100);
+    const QPoint inCanvas = canvas()->mapTo(window.get(), canvas()->rect().center());
+    const QColor beneath = canvas()->grabFramebuffer().pixelColor(canvas()->rect().center());
+
+    struct
+    {
+        bool reached = false;
+        int dialogsShown = 0;
+        int covers = 0;
+        QString message;
+        int percent = -2;
+        double opacity = 0;
+        QColor onScreen;
+    } seen;
+    // Runs inside the save, after the window's own answer to the report.
+    const QMetaObject::Connection hook = QObject::connect(
+        handler, &vProjectHandler::workProgress, window.get(), [&](const QString &, int percent) {
+            if (percent != 70 || seen.reached)
+                return;
+            seen.reached = true;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                seen.dialogsShown += qobject_cast<QFileDialog *>(widget) && widget->isVisible();
+            seen.covers = overlays().size();
+            if (seen.covers == 1) {
+                seen.message = overlays()[0]->message();
+                seen.percent = overlays()[0]->percent();
+                seen.opacity = overlays()[0]->opacity();
+            }
+            const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+            screen.save(testArtifactPath(QStringLiteral("overlay"), QStringLiteral("saving.png")));
+            seen.onScreen = screen.pixelColor(inCanvas);
+        });
+    const QString path = folder.filePath(QStringLiteral("astro.kvrx"));
+    auto watch = answerModal<QFileDialog>(
+        [&](QFileDialog *dialog) { chooseFile(dialog, folder.filePath(QStringLiteral("astro"))); });
+    trigger("actionSave_As");
+    QObject::disconnect(hook);
+    ASSERT_TRUE(watch->answered);
+    ASSERT_TRUE(seen.reached);
+    EXPECT_EQ(seen.dialogsShown, 0);
+    EXPECT_EQ(seen.covers, 1);
+    EXPECT_EQ(seen.message, QStringLiteral("Saving astro.kvrx"));
+    EXPECT_EQ(seen.percent, 70);
+    EXPECT_EQ(seen.opacity, SolvenarOvershadowForm::shownOpacity);
+    EXPECT_TRUE(colourNear(seen.onScreen, coveredColour(beneath), 3))
+        << seen.onScreen.name().toStdString() << " for "
+        << coveredColour(beneath).name().toStdString();
+    EXPECT_GT(QFileInfo(path).size(), 0);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(overlays().isEmpty(), 800);
+}
+
+TEST_F(CommandsFixture, AFinishedExportNamesItsFileInTheStatusBarForAFewSeconds)
+{
+    start();
+    showWindow();
+    install(1);
+    trigger("actionShow_Status_Bar", true);
+    const QString path = folder.filePath(QStringLiteral("art.eps"));
+    auto watch = answerModal<QFileDialog>([&](QFileDialog *dialog) { chooseFile(dialog, path); });
+    trigger("actionExport");
+    ASSERT_TRUE(watch->answered);
+    ASSERT_GT(QFileInfo(path).size(), 0);
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("Exported ") + QDir::toNativeSeparators(path));
+    QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().isEmpty(), 8000);
 }
 
 TEST_F(CommandsFixture, OpenTakesTheLowerCasedSuffixAndOneRoadOnly)

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProcess>
+#include <QQuickView>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The cover on a window shown on the display: how it fades, what the screen shows through it and
@@ -122,4 +127,124 @@ TEST(OvershadowFormTest, GearStartsAfterOneSecondAndTurns)
     for (int dx = -40; dx <= 40 && !gearSeen; dx += 4)
         gearSeen = grab.pixelColor(centre + QPoint(dx, 0)) != grab.pixelColor(5, 5);
     EXPECT_TRUE(gearSeen);
+}
+
+TEST(OvershadowFormTest, DrawsTheMessageAndTheProgressBarBelowTheCentre)
+{
+    CoveredWindow covered(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&covered.window));
+    auto *form = new SolvenarOvershadowForm(false, &covered.window);
+    form->setGeometry(covered.window.rect());
+    form->show();
+    form->showDimmedNow();
+    EXPECT_EQ(form->opacity(), SolvenarOvershadowForm::shownOpacity);
+    form->setMessage(QStringLiteral("Saving astro.kvrx"), 50);
+    EXPECT_EQ(form->message(), QStringLiteral("Saving astro.kvrx"));
+    EXPECT_EQ(form->percent(), 50);
+
+    const QImage grab = form->grab().toImage();
+    grab.save(testArtifactPath(QStringLiteral("overlay"), QStringLiteral("message.png")));
+    const QColor plain = grab.pixelColor(5, 5);
+    // The text's line starts 64 pixels below the centre; some of its pixels differ from the cover.
+    const int textTop = form->height() / 2 + 64;
+    const int lineHeight = QFontMetrics(QFont(form->font().family(), 14)).height();
+    bool textSeen = false;
+    for (int y = textTop; y < textTop + lineHeight && !textSeen; ++y)
+        for (int x = form->width() / 4; x < form->width() * 3 / 4 && !textSeen; ++x)
+            textSeen = grab.pixelColor(x, y) != plain;
+    EXPECT_TRUE(textSeen);
+    // The bar below the text: filled on its left half, empty on its right.
+    int barRow = -1;
+    for (int y = textTop + lineHeight; y < form->height() && barRow < 0; ++y)
+        if (grab.pixelColor(form->width() / 2 - 20, y) != plain)
+            barRow = y;
+    ASSERT_GE(barRow, 0);
+    const QColor filled = grab.pixelColor(form->width() / 2 - 20, barRow + 3);
+    const QColor empty = grab.pixelColor(form->width() / 2 + 20, barRow + 3);
+    // The grab keeps the cover's opacity as alpha; the colours are the drawn ones.
+    EXPECT_TRUE(colourNear(filled, QColor(0xa4, 0xcd, 0xfd), 2)) << filled.name().toStdString();
+    EXPECT_NE(empty, filled);
+    EXPECT_NE(empty, plain);
+    delete form;
+}
+
+// A QML view in a dock is a native window above every widget: the cover puts a dimmed picture of
+// it in its place and hides it while it is shown, so it neither shows bright nor takes clicks.
+TEST(OvershadowFormTest, CoversTheQmlViewsOfTheDocks)
+{
+    QTemporaryDir folder;
+    const QString qml = folder.filePath(QStringLiteral("Panel.qml"));
+    {
+        QFile file(qml);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick 2.0\nRectangle { color: \"#f0e010\" }\n");
+    }
+    CoveredWindow covered(false);
+    auto *view = new QQuickView;
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setSource(QUrl::fromLocalFile(qml));
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    auto *dock = new QDockWidget(QStringLiteral("Layers"), &covered.window);
+    QWidget *container = QWidget::createWindowContainer(view, dock);
+    container->setMinimumSize(160, 200);
+    dock->setWidget(container);
+    covered.window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    covered.window.resize(600, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&covered.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    int presses = 0;
+    struct PressCount : QObject
+    {
+        explicit PressCount(int &count) : count(count) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                ++count;
+            return false;
+        }
+        int &count;
+    } pressCount(presses);
+    view->installEventFilter(&pressCount);
+
+    const QPoint inPanel = container->mapTo(&covered.window, container->rect().center());
+    const QColor panelColour(0xf0, 0xe0, 0x10);
+    const QImage before = grabScreenUntil(&covered.window, [&](const QImage &grab) {
+        return grab.pixelColor(inPanel) == panelColour;
+    });
+    ASSERT_EQ(before.pixelColor(inPanel), panelColour);
+
+    auto *form = new SolvenarOvershadowForm(false, &covered.window);
+    form->setGeometry(SolvenarOvershadowForm::coverRect(&covered.window));
+    form->show();
+    form->raise();
+    EXPECT_EQ(form->coveredPanelCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(form->opacity(), SolvenarOvershadowForm::shownOpacity, 500);
+    const QColor dimmed = coveredColour(panelColour);
+    const QImage after = grabScreenUntil(&covered.window, [&](const QImage &grab) {
+        return colourNear(grab.pixelColor(inPanel), dimmed, 3);
+    });
+    after.save(testArtifactPath(QStringLiteral("overlay"), QStringLiteral("dock-covered.png")));
+    EXPECT_TRUE(colourNear(after.pixelColor(inPanel), dimmed, 3))
+        << after.pixelColor(inPanel).name().toStdString() << " for "
+        << dimmed.name().toStdString();
+
+    // A click where the panel lies, sent through the X server as a user's is.
+    const QPoint global = covered.window.mapToGlobal(inPanel);
+    QProcess click;
+    click.start(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                 QString::number(global.x()), QString::number(global.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(click.waitForFinished(10000));
+    QTest::qWait(200);
+    EXPECT_EQ(presses, 0);
+
+    QPointer<SolvenarOvershadowForm> fading(form);
+    form->fadeOutAndDelete();
+    QTRY_VERIFY_WITH_TIMEOUT(fading.isNull(), 800);
+    EXPECT_TRUE(view->isVisible());
+    const QImage uncovered = grabScreenUntil(&covered.window, [&](const QImage &grab) {
+        return grab.pixelColor(inPanel) == panelColour;
+    });
+    EXPECT_EQ(uncovered.pixelColor(inPanel), panelColour);
 }

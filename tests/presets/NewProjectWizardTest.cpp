@@ -188,7 +188,7 @@ TEST(NewProjectWizard, MakesAProjectFromADroppedPictureAndAPreset)
         auto *width = wizard->findChild<QDoubleSpinBox *>(QStringLiteral("widthEdit"));
         auto *height = wizard->findChild<QDoubleSpinBox *>(QStringLiteral("heightEdit"));
         auto *dpi = wizard->findChild<QSpinBox *>(QStringLiteral("resolutionDPI"));
-        if (width->value() != 209 || height->value() != 297 || dpi->value() != 300) {
+        if (width->value() != 209.97 || height->value() != 297.01 || dpi->value() != 300) {
             f.failures << QStringLiteral("form %1 x %2 mm at %3 dpi")
                               .arg(width->value())
                               .arg(height->value())
@@ -209,8 +209,19 @@ TEST(NewProjectWizard, MakesAProjectFromADroppedPictureAndAPreset)
 
     const vxGraphics document = f.canvas->document();
     ASSERT_TRUE(document);
-    EXPECT_EQ(DocumentData::size(document), QSizeF(209, 297));
+    // The page is the picture's own size, so the picture lies on it pixel for pixel: the page's
+    // picture keeps all 2480 columns and its dark half ends where the picture's does.
+    const QSizeF pageMm = QSizeF(2480, 3508) * (25.4 / 300);
+    EXPECT_NEAR(DocumentData::size(document).width(), pageMm.width(), 1e-9);
+    EXPECT_NEAR(DocumentData::size(document).height(), pageMm.height(), 1e-9);
     EXPECT_EQ(DocumentData::dpi(document), 300);
+    const QImage pagePicture = PictData::image(DocumentData::docPict(document));
+    ASSERT_EQ(pagePicture.size(), QSize(2480, 3508));
+    for (int y : {0, 1754, 3507}) {
+        EXPECT_EQ(pagePicture.pixelColor(1239, y), QColor(40, 40, 40)) << y;
+        EXPECT_EQ(pagePicture.pixelColor(1240, y), QColor(230, 230, 230)) << y;
+        EXPECT_EQ(pagePicture.pixelColor(2479, y), QColor(230, 230, 230)) << y;
+    }
     EXPECT_FALSE(DocumentData::singleWorkspace(document));
     const GraphicsGroupData *images = groupOf(DocumentData::images(document));
     ASSERT_EQ(images->childList().size(), 1);
@@ -244,7 +255,8 @@ TEST(NewProjectWizard, MakesAProjectFromADroppedPictureAndAPreset)
     grab.save(testArtifactPath(QStringLiteral("presets"), QStringLiteral("wizard-project.png")));
     const qreal ratio = grab.devicePixelRatio();
     const QRectF page = f.canvas->viewTransform().mapRect(
-        QRectF(0, 0, 209 * DocumentData::PointsPerMm, 297 * DocumentData::PointsPerMm));
+        QRectF(0, 0, pageMm.width() * DocumentData::PointsPerMm,
+               pageMm.height() * DocumentData::PointsPerMm));
     const QRect device(int(page.left() * ratio), int(page.top() * ratio), int(page.width() * ratio),
                        int(page.height() * ratio));
     const QRect inner = device.intersected(grab.rect()).adjusted(4, 4, -4, -4);
@@ -351,7 +363,9 @@ TEST(NewProjectWizard, WithoutAPresetTheProjectHoldsThePictureAlone)
     const vxGraphics document = f.canvas->document();
     ASSERT_TRUE(document);
     EXPECT_EQ(DocumentData::dpi(document), 96);
-    EXPECT_EQ(DocumentData::size(document), QSizeF(105, 79));
+    EXPECT_NEAR(DocumentData::size(document).width(), 400 * 25.4 / 96, 1e-9);
+    EXPECT_NEAR(DocumentData::size(document).height(), 300 * 25.4 / 96, 1e-9);
+    EXPECT_EQ(PictData::image(DocumentData::docPict(document)).size(), QSize(400, 300));
     EXPECT_TRUE(groupOf(DocumentData::model(document))->childList().isEmpty());
     const GraphicsGroupData *images = groupOf(DocumentData::images(document));
     ASSERT_EQ(images->childList().size(), 1);

@@ -72,20 +72,23 @@ TEST(ProjectWizard, TakesAPictureAtItsOwnResolutionUnlessItIsAScreenPictureOfPri
         double heightMm;
         int dpi;
     };
+    // The form shows the picture's size to the hundredth of a millimetre, not cut to whole ones:
+    // a page a millimetre short squeezed the picture.
     const Case cases[] = {
         // Without a stored resolution the picture is 72 dpi: 706 mm wide, so it is taken at 300.
         {"2000 x 1000, none stored", files.png("wide.png", halfDarkImage(2000, 1000, 72), false),
-         169, 84, 300},
-        {"500 x 500 at 72", files.png("square.png", halfDarkImage(500, 500, 72)), 176, 176, 72},
-        {"3000 x 1500 at 96", files.png("large96.png", halfDarkImage(3000, 1500, 96)), 793, 396,
-         96},
+         2000 * 25.4 / 300, 1000 * 25.4 / 300, 300},
+        {"500 x 500 at 72", files.png("square.png", halfDarkImage(500, 500, 72)), 500 * 25.4 / 72,
+         500 * 25.4 / 72, 72},
+        {"3000 x 1500 at 96", files.png("large96.png", halfDarkImage(3000, 1500, 96)),
+         3000 * 25.4 / 96, 1500 * 25.4 / 96, 96},
     };
     for (const Case &c : cases) {
         ShownWizard w(true);
         ASSERT_TRUE(dropFiles(w.wizard.get(), {c.path})) << c.name;
         EXPECT_TRUE(w->imageChosen) << c.name;
-        EXPECT_EQ(w.field("widthEdit")->value(), c.widthMm) << c.name;
-        EXPECT_EQ(w.field("heightEdit")->value(), c.heightMm) << c.name;
+        EXPECT_NEAR(w.field("widthEdit")->value(), c.widthMm, 0.005) << c.name;
+        EXPECT_NEAR(w.field("heightEdit")->value(), c.heightMm, 0.005) << c.name;
         EXPECT_EQ(w.resolution(), c.dpi) << c.name;
         EXPECT_DOUBLE_EQ(PictData::hResolution(w->picture()), c.dpi / 72.0) << c.name;
         EXPECT_EQ(w->sourcePath(), c.path) << c.name;
@@ -101,8 +104,22 @@ TEST(ProjectWizard, PlacedPictureFillsThePageInPoints)
 {
     ShownWizard w(true);
     ASSERT_TRUE(w->applyImage(halfDarkImage(2480, 3508, 300)));
-    EXPECT_EQ(w.field("widthEdit")->value(), 209);
-    EXPECT_EQ(w.field("heightEdit")->value(), 297);
+    EXPECT_DOUBLE_EQ(w.field("widthEdit")->value(), 209.97);
+    EXPECT_DOUBLE_EQ(w.field("heightEdit")->value(), 297.01);
+    // Untouched, the fields stand for the picture's exact size, and it fills the page unscaled.
+    EXPECT_EQ(w->pagePixels(), QSize(2480, 3508));
+    const QSizeF exact = QSizeF(2480, 3508) * (25.4 / 300);
+    EXPECT_NEAR(w->projectSize().width(), exact.width(), 1e-9);
+    EXPECT_NEAR(w->projectSize().height(), exact.height(), 1e-9);
+    {
+        const vxGraphics unscaled = w->placedPicture();
+        ASSERT_TRUE(unscaled);
+        const auto *base = unscaled.as<GraphicsBaseData>();
+        EXPECT_TRUE(base->transform().isIdentity() ||
+                    (qAbs(base->transform().m11() - 1) < 1e-9 &&
+                     qAbs(base->transform().m22() - 1) < 1e-9))
+            << base->transform().m11() << " " << base->transform().m22();
+    }
     w->setProjectParams(QSizeF(210, 297), 300, true);
 
     const vxGraphics placed = w->placedPicture();
@@ -349,8 +366,8 @@ TEST(ProjectWizard, AddedPictureIsDrawnOnAWhitePageAtTheProjectsResolution)
     EXPECT_EQ(page.format(), QImage::Format_ARGB32);
     EXPECT_EQ(qGray(page.pixel(100, 150)), 40);
     EXPECT_EQ(qGray(page.pixel(500, 150)), 230);
-    EXPECT_EQ(w.field("widthEdit")->value(), 50);
-    EXPECT_EQ(w.field("heightEdit")->value(), 25);
+    EXPECT_DOUBLE_EQ(w.field("widthEdit")->value(), 50.8);
+    EXPECT_DOUBLE_EQ(w.field("heightEdit")->value(), 25.4);
     EXPECT_EQ(w.resolution(), 300);
     EXPECT_TRUE(w.child<QWidget>("projectParams")->isEnabled());
     EXPECT_FALSE(w.child<QWidget>("resolutionDPI")->isEnabled());

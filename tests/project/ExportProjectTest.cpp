@@ -7,12 +7,14 @@
 #include "tests/support/TestArtifacts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -285,4 +287,88 @@ TEST(ExportProject, TheImageDialogAsksForAPng)
     EXPECT_EQ(ExportDialogs::askImagePath(nullptr), path);
     answerNextDialog<QFileDialog>([](QFileDialog *d) { d->reject(); });
     EXPECT_EQ(ExportDialogs::askImagePath(nullptr), QString());
+}
+
+// A name typed without a suffix takes that of the filter the user chose in the dialog; a typed
+// suffix stays.
+TEST(ExportProject, ANameWithoutASuffixTakesTheChosenFiltersSuffix)
+{
+    QSettings("ui", "values").setValue("resolution", 36);
+    const struct
+    {
+        const char *typed;
+        int filterSteps; // presses of the down key on the filter box
+        const char *written;
+    } cases[] = {
+        {"portrait", 1, "portrait.eps"},
+        {"page", 2, "page.png"},
+        {"art", 0, "art.ai"},
+        {"photo", 3, "photo.jpg"},
+        {"kept.eps", 2, "kept.eps"},
+    };
+    for (const auto &c : cases) {
+        HandlerFixture f;
+        f.install(pageDocument(QSizeF(100, 50), 72));
+        QTemporaryDir dir;
+        ExportSettings::setExportPath(dir.path());
+        answerNextDialog<QFileDialog>([&](QFileDialog *d) {
+            auto *filters = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(filters, nullptr);
+            for (int i = 0; i < c.filterSteps; ++i)
+                QTest::keyClick(filters, Qt::Key_Down);
+            chooseFile(d, dir.filePath(QString::fromLatin1(c.typed)));
+        });
+        const QString suffix = QFileInfo(QString::fromLatin1(c.written)).suffix();
+        if (suffix == QLatin1String("png") || suffix == QLatin1String("jpg"))
+            answerNextDialog<JpegDialog>([](JpegDialog *d) { d->accept(); });
+        f.handler->exportProject();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+                  QStringList({QString::fromLatin1(c.written)}))
+            << c.typed;
+        EXPECT_GT(QFileInfo(dir.filePath(QString::fromLatin1(c.written))).size(), 0) << c.typed;
+        EXPECT_TRUE(f.log.warnings.isEmpty())
+            << c.typed << ": " << f.log.warnings.join('\n').toStdString();
+    }
+}
+
+TEST(ProjectSaving, SaveAsOfANameWithoutASuffixWritesAKvrx)
+{
+    HandlerFixture f;
+    f.install(fixtureDocument());
+    vProjectAskers askers = vProjectAskers::dialogs();
+    askers.warn = [&f](const QString &text) { f.log.warnings.append(text); };
+    f.handler->setAskers(askers);
+    QTemporaryDir dir;
+    answerNextDialog<QFileDialog>([&](QFileDialog *d) { chooseFile(d, dir.filePath("astro")); });
+    EXPECT_TRUE(f.handler->saveProjectAs());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"astro.kvrx"}));
+    EXPECT_EQ(f.handler->currentProjectFilePath(), dir.filePath("astro.kvrx"));
+    EXPECT_TRUE(f.log.warnings.isEmpty());
+}
+
+// A picture of 0 dpi has no pixels: the box does not take 0, and a 0 left in the store by an
+// older version opens at the default.
+TEST(ExportProject, TheResolutionDialogRefusesZero)
+{
+    QSettings("ui", "values").setValue("resolution", 0);
+    {
+        JpegDialog stored(10000, nullptr);
+        EXPECT_EQ(stored.resolutionBox()->value(), 1200);
+    }
+
+    HandlerFixture f;
+    f.install(pageDocument(QSizeF(100, 50), 72));
+    QSettings("ui", "values").setValue("resolution", 36);
+    QTemporaryDir dir;
+    answerNextDialog<JpegDialog>([](JpegDialog *d) {
+        QSpinBox *box = d->resolutionBox();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("0"));
+        QTest::keyClick(box, Qt::Key_Return);
+        if (d->isVisible())
+            d->accept();
+    });
+    EXPECT_TRUE(f.handler->exportProject(dir.filePath("z.png"), ExportContext::PNG, -1));
+    EXPECT_EQ(QImage(dir.filePath("z.png")).size(), QSize(141, 70));
+    EXPECT_EQ(QSettings("ui", "values").value("resolution").toInt(), 36);
 }

@@ -1,0 +1,118 @@
+// The file dialogs of the real program as a user meets them, on a display of its own with a
+// window manager, driven with xdotool: a name typed without a suffix is saved with the project's
+// suffix, and Open lists the project files of a folder.
+
+#include "model/DocumentData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "project/ProjectFileWriter.h"
+#include "tests/app/ProgramOnOwnDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#ifndef TESSARIN_EXECUTABLE
+#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
+#endif
+
+namespace {
+
+// A page with a grey picture and nothing on it.
+bool writePlainProject(const QString &path)
+{
+    const vxGraphics document = DocumentData::create(QSizeF(100.0, 80.0), 72.0);
+    QImage grey(283, 227, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    LrSectionData::setSourcePict(DocumentData::model(document), PictData::create(grey, 1.0, 1.0));
+    const QByteArray bytes = projectFileBytes(document, Qt::white);
+    document->dispose();
+    return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
+}
+
+} // namespace
+
+TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
+{
+    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
+        GTEST_SKIP() << "the program is not built";
+    if (!ProgramOnOwnDisplay::toolsPresent())
+        GTEST_SKIP() << "Xvfb, openbox or xdotool is missing";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QDir folder(home.path());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("out")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("listed")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("emptyy")));
+    const QString projectName = QStringLiteral("listedprojectwithalongname.kvrx");
+    // An older kind of project file: Save asks where to save it as a current one.
+    ASSERT_TRUE(writePlainProject(folder.filePath(QStringLiteral("start.tzpx"))));
+    ASSERT_TRUE(writePlainProject(folder.filePath(QStringLiteral("listed/") + projectName)));
+
+    ProgramOnOwnDisplay run;
+    ASSERT_TRUE(run.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(),
+                          {folder.filePath(QStringLiteral("start.tzpx"))}));
+    const QString window = run.waitForWindow(QStringLiteral("start"), 60000);
+    ASSERT_FALSE(window.isEmpty()) << run.program.readAllStandardError().constData();
+
+    run.keys(window, {QStringLiteral("ctrl+s")});
+    const QString saveDialog = run.waitForWindow(QStringLiteral("^Save Project$"));
+    ASSERT_FALSE(saveDialog.isEmpty());
+    run.type(saveDialog, folder.filePath(QStringLiteral("out/astro")));
+    run.keys(saveDialog, {QStringLiteral("Return")});
+    const QString saved = folder.filePath(QStringLiteral("out/astro.kvrx"));
+    EXPECT_TRUE(ProgramOnOwnDisplay::pollFor([&] { return QFileInfo(saved).size() > 0; }, 30000));
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("out"))).entryList(QDir::Files),
+              QStringList({QStringLiteral("astro.kvrx")}));
+    EXPECT_TRUE(ProgramOnOwnDisplay::pollFor(
+        [&] { return run.windowName(window).contains(QStringLiteral("astro")); }, 20000))
+        << run.windowName(window).toStdString();
+
+    // Open: the dialog shows a folder whose only entry is a project, then an empty folder of a
+    // name as long. Listed, the project's row makes the two pictures differ in far more pixels
+    // than the two folder names do.
+    run.keys(window, {QStringLiteral("ctrl+o")});
+    const QString openDialog = run.waitForWindow(QStringLiteral("^Open$"));
+    ASSERT_FALSE(openDialog.isEmpty());
+    const auto showFolder = [&](const QString &name) {
+        run.keys(openDialog, {QStringLiteral("ctrl+a")});
+        run.type(openDialog, folder.filePath(name));
+        run.keys(openDialog, {QStringLiteral("Return")});
+        QImage shown;
+        // The folder is read on a thread of the dialog: the picture settles once it is in.
+        QImage previous;
+        ProgramOnOwnDisplay::pollFor(
+            [&] {
+                shown = run.grabWindow(openDialog);
+                const bool settled = !shown.isNull() && shown == previous;
+                previous = shown;
+                return settled;
+            },
+            10000);
+        return shown;
+    };
+    const QImage listed = showFolder(QStringLiteral("listed"));
+    const QImage empty = showFolder(QStringLiteral("emptyy"));
+    const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/app");
+    QDir().mkpath(artifacts);
+    listed.save(artifacts + QStringLiteral("/program-open-listed.png"));
+    empty.save(artifacts + QStringLiteral("/program-open-empty.png"));
+    ASSERT_EQ(listed.size(), empty.size());
+    int differing = 0;
+    for (int y = 0; y < listed.height(); ++y)
+        for (int x = 0; x < listed.width(); ++x)
+            differing += listed.pixel(x, y) != empty.pixel(x, y);
+    EXPECT_GT(differing, 600) << "the project's row is not listed";
+
+    // And the listed project opens.
+    run.keys(openDialog, {QStringLiteral("ctrl+a")});
+    run.type(openDialog, folder.filePath(QStringLiteral("listed/") + projectName));
+    run.keys(openDialog, {QStringLiteral("Return")});
+    EXPECT_TRUE(ProgramOnOwnDisplay::pollFor(
+        [&] { return run.windowName(window).contains(QStringLiteral("listedprojectwith")); },
+        30000))
+        << run.windowName(window).toStdString();
+}
