@@ -1,5 +1,6 @@
 #include "fuzz/FuzzSupport.h"
 #include "model/DocumentData.h"
+#include "model/XmlDomLoad.h"
 #include "project/ProjectFileWriter.h"
 #include "project/vProjectReader.h"
 
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QDomDocument dom;
-    if (!dom.setContent(QByteArray(reinterpret_cast<const char *>(data), int(size))))
+    if (!loadXmlDocument(QByteArray(reinterpret_cast<const char *>(data), int(size)), dom, false))
         return 0;
     vxGraphics model;
     vxGraphics document;
