@@ -29,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!background.isValid() || !model || DocumentData::model(document) != model)
         __builtin_trap();
     const QByteArray written = projectFileBytes(document, background);
-    // The written file reads again.
+    // The written file reads again, as the program reads it. A picture that did not decode
+    // writes back what the file held for it, which only the reader that took it in may accept.
     QDomDocument again;
-    if (!again.setContent(written))
+    if (!loadXmlDocument(written, again, false))
         __builtin_trap();
     // Children hold their parents: the trees are released by taking them apart.
     document->dispose();
