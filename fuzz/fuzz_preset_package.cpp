@@ -1,6 +1,7 @@
 // Bytes read as a preset package, then used as the presets panel and the wizard use one: every
 // preset's templates copied out and its preview asked for, rendered when the file brought none.
 #include "fuzz/FuzzSupport.h"
+#include "model/XmlDomLoad.h"
 #include "model/XmlIoContext.h"
 #include "presets/PresetKinds.h"
 #include "presets/PresetTemplateData.h"
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QDomDocument document;
-    if (!document.setContent(QByteArray(reinterpret_cast<const char *>(data), int(size)), true))
+    if (!loadXmlDocument(QByteArray(reinterpret_cast<const char *>(data), int(size)), document,
+                         true))
         return 0;
     // As a package file is read: the root, whatever its name, into a new package.
     vxGraphics package;

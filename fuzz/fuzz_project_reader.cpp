@@ -1,5 +1,6 @@
 #include "fuzz/FuzzSupport.h"
 #include "model/DocumentData.h"
+#include "model/XmlDomLoad.h"
 #include "project/ProjectFileWriter.h"
 #include "project/vProjectReader.h"
 
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QDomDocument dom;
-    if (!dom.setContent(QByteArray(reinterpret_cast<const char *>(data), int(size))))
+    if (!loadXmlDocument(QByteArray(reinterpret_cast<const char *>(data), int(size)), dom, false))
         return 0;
     vxGraphics model;
     vxGraphics document;
@@ -28,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!background.isValid() || !model || DocumentData::model(document) != model)
         __builtin_trap();
     const QByteArray written = projectFileBytes(document, background);
-    // The written file reads again.
+    // The written file reads again, as the program reads it. A picture that did not decode
+    // writes back what the file held for it, which only the reader that took it in may accept.
     QDomDocument again;
-    if (!again.setContent(written))
+    if (!loadXmlDocument(written, again, false))
         __builtin_trap();
     // Children hold their parents: the trees are released by taking them apart.
     document->dispose();

@@ -1,6 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
+#include "model/XmlDomLoad.h"
 #include "model/XmlObjectIo.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
@@ -69,7 +70,8 @@ static void renderAndPaintStrokesGroups(const vxGraphics &root)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QDomDocument document;
-    if (!document.setContent(QByteArray(reinterpret_cast<const char *>(data), int(size))))
+    if (!loadXmlDocument(QByteArray(reinterpret_cast<const char *>(data), int(size)), document,
+                         false))
         return 0;
     // Used as a program uses the reader: whatever the read made and did not hand back is the
     // reader's to free, so only the result is taken apart here.

@@ -161,17 +161,31 @@ void encodeImageData(QDomElement &element, QDomDocument &document, const QImage 
     section.appendData(QString::fromLatin1(compressed.toBase64()));
 }
 
-bool decodeImageData(const QDomElement &element, QImage &image)
+bool decodeImageData(const QDomElement &element, QImage &image, QString *why)
 {
-    if (element.isNull())
+    const auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
         return false;
+    };
+    if (element.isNull())
+        return fail(QStringLiteral("it holds no picture data"));
     QByteArray png;
     {
         const QByteArray compressed = QByteArray::fromBase64(element.text().toLatin1());
         if (!boundedUncompress(compressed, png))
-            return false;
+            return fail(QStringLiteral("its compressed data is damaged"));
     }
-    return loadBoundedImage(png, "PNG", image);
+    if (loadBoundedImage(png, "PNG", image))
+        return true;
+    // The size the writer noted beside the data tells a picture too large to open from a
+    // damaged one; the PNG's own header was checked by the load.
+    const qint64 w = element.attribute(QStringLiteral("width")).toLongLong();
+    const qint64 h = element.attribute(QStringLiteral("height")).toLongLong();
+    if (w > maxImageSide || h > maxImageSide || w * h > maxImagePixels)
+        return fail(
+            QStringLiteral("it is %1 x %2 pixels, larger than can be opened").arg(w).arg(h));
+    return fail(QStringLiteral("its PNG data is damaged or larger than can be opened"));
 }
 
 PictData::PictData() = default;
@@ -187,6 +201,12 @@ QRectF PictData::boundingRect() const
 
 void PictData::imageReplaced()
 {
+    // An image given to a picture that did not decode replaces what the file held.
+    if (!pixels.isNull()) {
+        undecoded = false;
+        undecodedData = QDomDocument();
+        undecodedWhy.clear();
+    }
     colorList.clear();
     updatePixelTransform();
 }
@@ -357,6 +377,12 @@ void PictData::writeXml(QDomElement &element, QDomDocument &document, XmlIoConte
     // Left out at full opacity, so that such files stay as they were.
     if (opacity != 1.0)
         element.setAttribute(QStringLiteral("opacity"), opacity);
+    if (undecoded) {
+        const QDomElement kept = undecodedData.documentElement();
+        if (!kept.isNull())
+            element.appendChild(document.importNode(kept, true));
+        return;
+    }
     QDomElement data = document.createElement(QStringLiteral("ImageData"));
     encodeImageData(data, document, pixels);
     element.appendChild(data);
@@ -376,10 +402,36 @@ bool PictData::readXml(const QDomElement &element, XmlIoContext *context)
     opacity = number("opacity");
     proc_blur = element.attribute(QStringLiteral("proc_blur"), QStringLiteral("0")).toInt();
     proc_rgb = element.attribute(QStringLiteral("proc_rgb"), QStringLiteral("0")).toInt();
-    const bool decoded =
-        decodeImageData(element.firstChildElement(QStringLiteral("ImageData")), pixels);
+    const QDomElement data = element.firstChildElement(QStringLiteral("ImageData"));
+    QImage image;
+    QString why;
+    undecoded = !decodeImageData(data, image, &why);
+    pixels = std::move(image);
+    undecodedData = QDomDocument();
+    undecodedWhy.clear();
+    if (undecoded) {
+        // Only this element is copied: the picture must not hold the whole file's tree.
+        if (!data.isNull())
+            undecodedData.appendChild(undecodedData.importNode(data, true));
+        const QString name = caption.isEmpty()
+                                 ? element.tagName()
+                                 : QStringLiteral("%1 \"%2\"").arg(element.tagName(), caption);
+        const QString id = element.attribute(QStringLiteral("object_id"));
+        undecodedWhy = id.isEmpty() ? QStringLiteral("%1: %2").arg(name, why)
+                                    : QStringLiteral("%1 (object %2): %3").arg(name, id, why);
+    }
     imageReplaced();
-    return decoded;
+    return true;
+}
+
+bool PictData::isUndecoded(const vxGraphics &picture)
+{
+    return isPictData(picture) && picture.as<PictData>()->undecoded;
+}
+
+QString PictData::undecodedReason(const vxGraphics &picture)
+{
+    return isUndecoded(picture) ? picture.as<PictData>()->undecodedWhy : QString();
 }
 
 bool PictData::readStreamOffset(ObjStreamReader &reader)

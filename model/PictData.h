@@ -3,6 +3,7 @@
 #include "model/GraphicsBaseData.h"
 
 #include <QByteArray>
+#include <QDomDocument>
 #include <QImage>
 #include <QPair>
 #include <QPixmap>
@@ -63,6 +64,13 @@ public:
     static bool isUniform(const vxGraphics &picture);
     static vxGraphics cropped(const vxGraphics &picture, const QRectF &r);
 
+    // A picture whose "ImageData" could not be decoded (damaged, or a size beyond the bounds
+    // below) is read all the same, with no pixels: it keeps that element as the file had it and
+    // writes it back unchanged until it is given an image, so that saving loses nothing. The
+    // text says which picture it is and why it did not decode; empty for a picture that did.
+    static bool isUndecoded(const vxGraphics &picture);
+    static QString undecodedReason(const vxGraphics &picture);
+
     double h_resolution = 1.0;
     double v_resolution = 1.0;
     double width = 0.0;
@@ -77,6 +85,11 @@ protected:
     void imageReplaced();
 
     QImage pixels;
+    // The "ImageData" element (alone in its document) of a picture that did not decode; null
+    // otherwise. A picture read without one keeps a document with no element.
+    QDomDocument undecodedData;
+    bool undecoded = false;
+    QString undecodedWhy;
     QVector<quint32> colorList;
     QTransform pixelMap; // bounding rectangle onto the pixel rectangle
 };
@@ -113,8 +126,8 @@ public:
 // stream), Base64 in a CDATA section, with the pixel size in "width" and "height".
 void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image);
 // False when the text is not Base64 of a compressed PNG, or when the PNG is damaged or claims a
-// size that the data cannot hold.
-bool decodeImageData(const QDomElement &element, QImage &image);
+// size that the data cannot hold; then why, when given, says which.
+bool decodeImageData(const QDomElement &element, QImage &image, QString *why = nullptr);
 
 // The upper bounds on pictures read from files: a side of at most maxImageSide pixels, at most
 // maxImagePixels pixels in all.

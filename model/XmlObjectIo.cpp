@@ -4,6 +4,7 @@
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
+#include "model/XmlDomLoad.h"
 
 #include <QDomCDATASection>
 #include <QDomDocument>
@@ -165,9 +166,10 @@ bool GraphicsBaseData::readXml(const QDomElement &element, XmlIoContext *context
     const QDomElement icon = element.firstChildElement(QStringLiteral("PreviewIcon"));
     if (!icon.isNull() && icon.hasAttributes()) {
         // Icons are drawn and scaled as pictures: another object in their place is a damaged
-        // file, and the icon is cleared as after a failed read.
+        // file, and the icon is cleared as after a failed read. An icon is made again from its
+        // object, so one that does not decode is not worth keeping.
         const vxGraphics read = readGraphicsObject(icon, context);
-        previewIconHandle = isPictData(read) ? read : vxGraphics();
+        previewIconHandle = isPictData(read) && !PictData::isUndecoded(read) ? read : vxGraphics();
     }
 
     variants.clear();
@@ -353,13 +355,8 @@ bool GraphicsData::loadFromFile(const QString &fileName)
     }
     QDomDocument document;
     QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, true, &message, &line, &column)) {
-        appendLog(QStringLiteral("Parse error at line %1, column %2:\n%3")
-                      .arg(line)
-                      .arg(column)
-                      .arg(message));
+    if (!loadXmlDocument(file, document, true, &message)) {
+        appendLog(QStringLiteral("Can't read file %1:\n%2").arg(fileName, message));
         return false;
     }
     XmlIoContext context;

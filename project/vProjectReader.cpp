@@ -5,17 +5,20 @@
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/ObjStreamReader.h"
+#include "model/PictData.h"
+#include "model/XmlDomLoad.h"
 #include "model/XmlIoContext.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
+#include "project/UndoSnapshot.h"
 
 #include <QColor>
 #include <QDebug>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QXmlStreamReader>
 
 #include <atomic>
 
@@ -26,6 +29,14 @@ std::atomic<qint64> fileSizeLimit{qint64(512) * 1024 * 1024};
 bool isSectionLayer(const vxGraphics &object)
 {
     return object && (object->classId() & ClassIds::SectionFamily) == ClassIds::SectionFamily;
+}
+
+// The warning that names the pictures of a project that did not decode, one a line.
+QString undecodedPicturesText(const QString &path, const QStringList &pictures)
+{
+    return QStringLiteral("Pictures of %1 could not be read:\n%2\nThey are shown empty. Saving "
+                          "the project writes them back as they are in the file.")
+        .arg(QDir::toNativeSeparators(path), pictures.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -130,6 +141,9 @@ void vXProjectReader::run()
     emit documentReaded(this);
     emit readingFinished(this);
     emit vEnvironment::instance()->parameterChanged(0);
+    // Said once the project is on the screen, so that the user sees what the message is about.
+    if (!undecodedPictures.isEmpty())
+        emit warningRequested(this, undecodedPicturesText(path, undecodedPictures));
 }
 
 bool vXProjectReader::readProject(QFile &file)
@@ -139,15 +153,8 @@ bool vXProjectReader::readProject(QFile &file)
         if (file.size() > maxFileSize())
             return false;
         QString message;
-        int line = 0;
-        int column = 0;
-        // Parsed from the stream: the file's text never stands in memory whole beside its tree.
-        QXmlStreamReader stream(&file);
-        if (!dom.setContent(&stream, false, &message, &line, &column)) {
-            qWarning().noquote() << QStringLiteral("Parse error at line %1, column %2:\n%3")
-                                        .arg(line)
-                                        .arg(column)
-                                        .arg(message);
+        if (!loadXmlDocument(file, dom, false, &message)) {
+            qWarning().noquote() << message;
             return false;
         }
     }
@@ -160,6 +167,11 @@ bool vXProjectReader::readProject(QFile &file)
     store.setValue(QStringLiteral("project_back_color"), background.name(QColor::HexRgb));
     readModel = model;
     readDocument = document;
+    undecodedPictures.clear();
+    for (const vxGraphics &object : subtreeObjects(document)) {
+        if (PictData::isUndecoded(object))
+            undecodedPictures.append(PictData::undecodedReason(object));
+    }
     return true;
 }
 

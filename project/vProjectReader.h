@@ -3,6 +3,7 @@
 #include "model/vxGraphics.h"
 
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -87,6 +88,9 @@ private:
     bool readProject(QFile &file);
 
     QTimer progressTimer;
+    // What PictData::undecodedReason says of each picture of the project that did not decode;
+    // written and read by run() only.
+    QStringList undecodedPictures;
     int counter = 0;
 };
 

@@ -392,27 +392,31 @@ TEST(LayerTest, PicturesAreWrittenOnlyWhenAskedAndSharedOnesOnce)
     EXPECT_EQ(pa, pb);
 }
 
-TEST(LayerTest, SectionReadingFailsOnADamagedPictureOnly)
+// A picture whose data does not decode is kept (with no pixels) so that a save writes it back;
+// only something that is no picture fails the section.
+TEST(LayerTest, SectionReadingFailsOnAnObjectThatIsNoPictureOnly)
 {
     struct Case
     {
         const char *what;
         const char *xml;
         bool ok;
+        bool undecodedPicture;
     };
     const Case cases[] = {
-        {"no picture at all", "<LrSection type=\"16777602\"><Objects/></LrSection>", true},
+        {"no picture at all", "<LrSection type=\"16777602\"><Objects/></LrSection>", true, false},
         {"picture without pixels",
          "<LrSection type=\"16777602\"><Objects/><SourcePict type=\"16777728\"/></LrSection>",
-         false},
+         true, true},
         {"picture of no known kind",
-         "<LrSection type=\"16777602\"><Objects/><SourcePict type=\"99\"/></LrSection>", false},
+         "<LrSection type=\"16777602\"><Objects/><SourcePict type=\"99\"/></LrSection>", false,
+         false},
         {"a group where a picture belongs",
          "<LrSection type=\"16777602\"><Objects/><SourcePict type=\"16777472\"><Objects/>"
          "</SourcePict></LrSection>",
-         false},
+         false, false},
         {"unknown dpi text", "<LrSection type=\"16777602\" dpi=\"many\"><Objects/></LrSection>",
-         true},
+         true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -421,7 +425,9 @@ TEST(LayerTest, SectionReadingFailsOnADamagedPictureOnly)
         const vxGraphics section = readSection(document.documentElement());
         EXPECT_EQ(bool(section), c.ok);
         if (section) {
-            EXPECT_FALSE(section.as<LrSectionData>()->ownSourcePict());
+            const vxGraphics own = section.as<LrSectionData>()->ownSourcePict();
+            EXPECT_EQ(bool(own), c.undecodedPicture);
+            EXPECT_EQ(PictData::isUndecoded(own), c.undecodedPicture);
             section->dispose();
         }
     }

@@ -9,6 +9,7 @@
 #include <QDomCDATASection>
 #include <QDomDocument>
 #include <QPainter>
+#include <QTextStream>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,14 @@ bool readBack(const QDomElement &element, vxGraphics &picture)
     XmlIoContext context;
     picture = readGraphicsObject(element, &context);
     return bool(picture);
+}
+
+QString elementText(const QDomNode &node)
+{
+    QString text;
+    QTextStream stream(&text);
+    node.save(stream, 0);
+    return text;
 }
 
 QDomElement writePicture(const vxGraphics &picture, QDomDocument &document)
@@ -172,11 +181,79 @@ TEST(PictData, XmlAttributesAndDefaults)
     EXPECT_EQ(PictData::hResolution(read), 1.0);
     EXPECT_EQ(read.as<PictData>()->opacity, 0.5);
 
-    // A picture without a decodable "ImageData" fails to read.
+    // A picture without a decodable "ImageData" reads with no pixels, marked as not decoded.
     bare.removeChild(bare.firstChildElement("ImageData"));
-    EXPECT_FALSE(readBack(bare, read));
+    ASSERT_TRUE(readBack(bare, read));
+    EXPECT_TRUE(PictData::isUndecoded(read));
+    EXPECT_TRUE(PictData::image(read).isNull());
     bare.appendChild(document.createElement("ImageData"));
-    EXPECT_FALSE(readBack(bare, read));
+    ASSERT_TRUE(readBack(bare, read));
+    EXPECT_TRUE(PictData::isUndecoded(read));
+}
+
+// What a file held for a picture that does not decode goes back into the file as it was, so that
+// opening and saving a project loses nothing; a new image replaces it.
+TEST(PictData, UndecodableImageDataIsKeptAndWrittenBackUnchanged)
+{
+    QByteArray lyingLength = qCompress(pngBytes(gradient()));
+    qToBigEndian(quint32(0xFFFFFFF0u), lyingLength.data());
+    const struct
+    {
+        const char *name;
+        QByteArray payload;
+        const char *reason;
+    } cases[] = {
+        {"compressed length claiming 4 GB", lyingLength, "compressed data is damaged"},
+        {"PNG claiming 100000 x 100000", qCompress(pngClaiming(100000, 100000)), "100000 x 100000"},
+        {"not a PNG", qCompress(QByteArray("GIF89a and then some bytes")), "PNG data"},
+    };
+    for (bool big : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << big << " " << c.name);
+            QDomDocument source;
+            QDomElement element = source.createElement(big ? "BigPict" : "Pict");
+            element.setAttribute("type", big ? 0x01000201 : 0x01000200);
+            element.setAttribute("object_id", 7);
+            element.setAttribute("caption", "scan");
+            element.setAttribute("h_resolution", 4.25);
+            QDomElement data = imageDataFromBytes(source, c.payload);
+            // The size the writer notes beside the data; a lying one says what the PNG claims.
+            const bool huge = QByteArray(c.name).contains("100000");
+            data.setAttribute("width", huge ? 100000 : 64);
+            data.setAttribute("height", huge ? 100000 : 48);
+            element.appendChild(data);
+            const QString before = elementText(data);
+
+            vxGraphics read;
+            ASSERT_TRUE(readBack(element, read));
+            EXPECT_EQ(read->classId(), big ? 0x01000201u : 0x01000200u);
+            EXPECT_TRUE(PictData::isUndecoded(read));
+            EXPECT_TRUE(PictData::image(read).isNull());
+            EXPECT_EQ(PictData::hResolution(read), 4.25);
+            const QString reason = PictData::undecodedReason(read);
+            EXPECT_TRUE(reason.contains("\"scan\"")) << qPrintable(reason);
+            EXPECT_TRUE(reason.contains("object 7")) << qPrintable(reason);
+            EXPECT_TRUE(reason.contains(c.reason)) << qPrintable(reason);
+
+            // Written back, and through a copy as well: the same element, byte for byte.
+            for (const vxGraphics &written : {read, cloneObject(read)}) {
+                QDomDocument out;
+                const QDomElement again = writePicture(written, out).firstChildElement("ImageData");
+                EXPECT_EQ(elementText(again), before);
+                EXPECT_TRUE(PictData::isUndecoded(written));
+            }
+
+            // A new image is what the picture holds from then on.
+            PictData::setImage(read, gradient());
+            EXPECT_FALSE(PictData::isUndecoded(read));
+            EXPECT_TRUE(PictData::undecodedReason(read).isEmpty());
+            QDomDocument out;
+            QImage decoded;
+            ASSERT_TRUE(
+                decodeImageData(writePicture(read, out).firstChildElement("ImageData"), decoded));
+            EXPECT_EQ(decoded.size(), QSize(64, 48));
+        }
+    }
 }
 
 TEST(PictData, OpacitySurvivesXmlAndIsLeftOutWhenFull)

@@ -2,6 +2,7 @@
 #include "GroupImpostor.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
+#include "model/XmlDomLoad.h"
 #include "tests/model/FuzzSeeds.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,17 @@ TEST(XmlObjectFiles, LoadFailuresAnswerFalse)
     file.write("<Project type=\"16777472\"><Objects>");
     file.close();
     EXPECT_FALSE(target->loadFromFile(broken));
+
+    // A group whose file nests deeper than a tree may be built (a preset package read this way
+    // took minutes to build it before the group was read).
+    const QString deep = dir.filePath("deep.xml");
+    QFile deepFile(deep);
+    ASSERT_TRUE(deepFile.open(QIODevice::WriteOnly));
+    deepFile.write("<Presets type=\"16777472\"><Objects/>" + QByteArray("<x>").repeated(5000) +
+                   QByteArray("</x>").repeated(5000) + "</Presets>");
+    deepFile.close();
+    EXPECT_FALSE(target->loadFromFile(deep));
+    target->dispose();
 }
 
 TEST(XmlObjectFiles, SaveIntoAMissingFolderFailsAndLeavesNothing)
@@ -366,8 +378,17 @@ TEST(XmlObjectLayer, LiveCountFollowsObjects)
 // free mesh or a strokes group refuses, and objects whose own read failed.
 TEST(XmlObjectLayer, FuzzSeedsLeaveNothingBehind)
 {
+    // Parsed as the fuzzing target parses them.
     expectSeedsLeaveNothing("xml", [](const QByteArray &bytes) {
-        if (const vxGraphics result = readToEnd(bytes))
+        QDomDocument document;
+        if (!loadXmlDocument(bytes, document, false))
+            return;
+        vxGraphics result;
+        {
+            XmlIoContext context;
+            result = readGraphicsObject(document.documentElement(), &context);
+        }
+        if (result)
             result->dispose();
     });
 }

@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include "model/XmlDomLoad.h"
 #include "model/XmlObjectIo.h"
 #include "project/ProjectFileWriter.h"
 
@@ -235,7 +236,7 @@ TEST(ProjectFile, SeedsReadAndLeaveNothing)
     }
     expectSeedsLeaveNothing("project", [](const QByteArray &bytes) {
         QDomDocument dom;
-        if (!dom.setContent(bytes))
+        if (!loadXmlDocument(bytes, dom, false))
             return;
         vxGraphics model;
         vxGraphics document;

@@ -111,6 +111,42 @@ TEST(ProjectReading, FilesAboveTheSizeLimitAreRefusedWithCodeFive)
     EXPECT_TRUE(f.open(path));
 }
 
+// A tree nested 100000 deep took over a minute to build (and held the program on close), and one
+// of millions of empty elements took seventy times the file's size; inside an otherwise good
+// project both are refused before any tree is built.
+TEST(ProjectReading, DeepOrHugeXmlIsRefusedWithCodeFive)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shaped.kvrx"));
+    HandlerFixture f;
+    ASSERT_TRUE(f.installAndSave(path));
+    const QByteArray good = fileBytes(path);
+    ASSERT_TRUE(good.contains("</Project>"));
+    const vxGraphics installed = f.canvas->document();
+    const struct
+    {
+        const char *name;
+        QByteArray padding;
+    } cases[] = {
+        {"nested 100000 deep",
+         QByteArray("<pad>").repeated(100000) + QByteArray("</pad>").repeated(100000)},
+        {"4.5 million empty elements", "<pad>" + QByteArray("<p/>").repeated(4500000) + "</pad>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(
+            writeFileBytes(path, QByteArray(good).replace("</Project>", c.padding + "</Project>")));
+        int code = 0;
+        EXPECT_FALSE(f.open(path, &code));
+        EXPECT_EQ(code, 5);
+        EXPECT_EQ(f.canvas->document(), installed);
+        EXPECT_FALSE(f.handler->isReading());
+    }
+    // The bounds leave a good project alone.
+    ASSERT_TRUE(writeFileBytes(path, good));
+    EXPECT_TRUE(f.open(path));
+}
+
 // With automatic rendering switched off the composition update renders nothing: the read starts
 // its one pass itself.
 TEST(ProjectReading, WithAutomaticRenderingOffTheReadStartsItsOwnPass)
