@@ -96,6 +96,8 @@ public:
     {
         const bool bounded = area.isValid();
         std::vector<Chord> chords;
+        if (pieces.size() <= maxEntries)
+            chords.reserve(size_t(pieces.size()));
         left = top = std::numeric_limits<double>::max();
         double right = std::numeric_limits<double>::lowest();
         double bottom = right;
