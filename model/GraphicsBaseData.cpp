@@ -1,6 +1,7 @@
 #include "model/GraphicsBaseData.h"
 
 #include "model/AppLog.h"
+#include "model/DocumentGuard.h"
 #include "model/ExportContext.h"
 #include "model/ImageResources.h"
 #include "model/PictData.h"
@@ -423,6 +424,9 @@ bool GraphicsBaseData::exportImage(const QString &fileName, const ExportContext 
         return false;
     }
 
+    // The whole tree is read: a running pass pauses at its next checkpoint until the picture is
+    // written, rather than hand over new strokes in the middle of the painting.
+    DocumentGuard::Hold read(DocumentGuard::Read);
     // The strokes must all be there: a preview that cancels painting meanwhile does not count.
     PaintContext paintContext;
     paintContext.ignoreCancel = true;

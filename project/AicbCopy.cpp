@@ -1,5 +1,6 @@
 #include "canvas/vGLWidget.h"
 #include "model/DocumentData.h"
+#include "model/DocumentGuard.h"
 #include "model/ExportContext.h"
 #include "model/GraphicsGroupData.h"
 #include "project/vExportEPS.h"
@@ -50,6 +51,9 @@ void offer(std::unique_ptr<QMimeData> mime, bool prepared)
 
 bool vProjectHandler::prepareMimeDataAICB(QMimeData &mime)
 {
+    // The writer holds the document guard while it walks; the box of the copy is read under one
+    // too, since a pass may change the bounds of the strokes.
+    DocumentGuard::Hold read(DocumentGuard::Read);
     vxGraphics mesh;
     if (!glWidget || !glWidget->selectedFreeMesh(mesh))
         return false;
@@ -60,6 +64,7 @@ bool vProjectHandler::prepareMimeDataAICB(QMimeData &mime)
 
 bool vProjectHandler::prepareMimeDataAICB(QMimeData &mime, const QList<vxGraphics> &objects)
 {
+    DocumentGuard::Hold read(DocumentGuard::Read);
     const QVector<vxGraphics> list(objects.begin(), objects.end());
     const QRectF page = GraphicsGroupData::create(list).as<GraphicsBaseData>()->boundingRect();
     vExportEPS writer(objects, page, copyContext(QRectF(0, 0, 100, 100), glWidget), 1.0, false);

@@ -3,6 +3,7 @@
 #include "canvas/vGLWidget.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
+#include "model/DocumentGuard.h"
 #include "model/ExportContext.h"
 #include "model/GraphicsBaseData.h"
 #include "model/LogCategories.h"
@@ -141,15 +142,21 @@ bool vProjectHandler::exportProject(const QString &fileName, int format, int ima
     const vxGraphics document = glWidget ? glWidget->document() : vxGraphics();
     if (!document)
         return false;
+    // The writers hold the document guard themselves while they walk; the page is read under
+    // one too, since a pass may change the bounds of what it renders.
     ExportContext context =
         ExportContext::forProjectExport(format, DocumentData::size(document), 300);
-    context.scale = DocumentData::pixelsPerPoint(document);
+    QRectF page;
+    {
+        DocumentGuard::Hold read(DocumentGuard::Read);
+        context.scale = DocumentData::pixelsPerPoint(document);
+        page = document.as<GraphicsBaseData>()->boundingRect();
+    }
     qCDebug(lcProject).noquote() << "Export to: " + fileName;
 
     const vxGraphics model = DocumentData::model(document);
     if (format == ExportContext::AI || format == ExportContext::EPS) {
-        vExportEPS writer(model, document.as<GraphicsBaseData>()->boundingRect(), context, 1.0,
-                          false);
+        vExportEPS writer(model, page, context, 1.0, false);
         if (writer.writeFile(fileName)) {
             emit exported(fileName);
             return true;

@@ -2,6 +2,7 @@
 
 #include "model/AppLog.h"
 #include "model/ClassIds.h"
+#include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
@@ -87,6 +88,9 @@ QTransform vExportEPS::pageTransform(const QRectF &page, double scale)
 
 bool vExportEPS::write(QTextStream &stream)
 {
+    // The walk reads the whole tree, and lets events through on the way: a running pass pauses
+    // at its next checkpoint until the text is complete.
+    DocumentGuard::Hold read(DocumentGuard::Read);
     state = EpsWriteState();
     state.x = page.x();
     state.y = page.y();

@@ -31,8 +31,9 @@ struct EpsWriteState
 // group writes its own paths through writeEps; the writer adds the header, the Illustrator
 // layers, the trailer and the transform from document points (y down) to PostScript (y up).
 //
-// THREAD-SAFETY: GUI thread only; it lets pending events (but no user input) through while it
-// walks, so the window stays painted during a long export.
+// THREAD-SAFETY: GUI thread only; write holds the document guard for reading while it walks,
+// so the render thread pauses between templates meanwhile. It lets pending events (but no user
+// input) through while it walks, so the window stays painted during a long export.
 class vExportEPS : public QObject
 {
     Q_OBJECT

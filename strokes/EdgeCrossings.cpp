@@ -77,24 +77,41 @@ bool makeChord(const CurvePiece &p, int curve, Chord &c)
     return true;
 }
 
+bool meets(const Chord &c, const QRectF &area)
+{
+    return c.x1 >= area.left() && c.x0 <= area.right() && c.maxY >= area.top() &&
+           c.minY <= area.bottom();
+}
+
 // Square cells over the box of the edges, each listing copies of the edges that meet it, so that
 // a look at a cell reads one stretch of memory.
 class Grid
 {
 public:
-    // The edge pieces with the number of the curve of each.
-    Grid(const CurvePieceList &pieces, const std::vector<int> &curves)
+    // The edge pieces with the number of the curve of each; with a valid area only those whose
+    // box meets it, on cells over no more than the area. No cell is filled when the copies would
+    // be more than maxEntries.
+    Grid(const CurvePieceList &pieces, const std::vector<int> &curves, const QRectF &area,
+         qint64 maxEntries)
     {
+        const bool bounded = area.isValid();
         std::vector<Chord> chords;
-        chords.reserve(size_t(pieces.size()));
+        if (pieces.size() <= maxEntries)
+            chords.reserve(size_t(pieces.size()));
         left = top = std::numeric_limits<double>::max();
         double right = std::numeric_limits<double>::lowest();
         double bottom = right;
         double extent = 0.0;
         Chord c;
         for (int i = 0; i < pieces.size(); ++i) {
-            if (!makeChord(pieces.at(i), curves[size_t(i)], c))
+            if (!makeChord(pieces.at(i), curves[size_t(i)], c) || (bounded && !meets(c, area)))
                 continue;
+            // Counted against the budget before the list grows past it: the copies in the
+            // cells are at least as many.
+            if (qint64(chords.size()) >= maxEntries) {
+                tooLarge = true;
+                return;
+            }
             left = std::min(left, c.x0);
             top = std::min(top, c.minY);
             right = std::max(right, c.x1);
@@ -105,6 +122,12 @@ public:
         const int n = int(chords.size());
         if (n == 0)
             return;
+        if (bounded) {
+            left = std::max(left, area.left());
+            top = std::max(top, area.top());
+            right = std::min(right, area.right());
+            bottom = std::min(bottom, area.bottom());
+        }
         width = right - left;
         height = bottom - top;
         // About one edge per cell, and a cell no smaller than a typical edge piece; never more
@@ -118,12 +141,24 @@ public:
         columns = int(width / side) + 1;
         rows = int(height / side) + 1;
 
+        // Long pieces lie in many cells each: the copies are counted before any is made.
+        qint64 copies = 0;
+        for (const Chord &chord : chords) {
+            copies += qint64(column(chord.x1) - column(chord.x0) + 1) *
+                      (row(chord.maxY) - row(chord.minY) + 1);
+            if (copies > maxEntries) {
+                tooLarge = true;
+                return;
+            }
+        }
+
         start.assign(size_t(columns) * rows + 1, 0);
         for (const Chord &chord : chords)
             forCells(chord, [this](int cell) { ++start[cell + 1]; });
         for (size_t k = 1; k < start.size(); ++k)
             start[k] += start[k - 1];
         entryCount = start.back();
+        chordsIn = n;
         entries.reset(new Chord[size_t(entryCount)]);
         // The edges come along their curves and the cells row by row, so the copies land all
         // over the lists: the place of an edge a few ahead is fetched while this one is copied.
@@ -139,6 +174,9 @@ public:
     }
 
     bool isEmpty() const { return entryCount == 0; }
+    bool overBudget() const { return tooLarge; }
+    int entryTotal() const { return entryCount; }
+    int chordCount() const { return chordsIn; }
 
     // Calls `visit` with every edge whose box meets the chord's box, once per edge.
     template <class Visit> void forEdgesNear(const Chord &c, Visit visit) const
@@ -192,6 +230,8 @@ private:
     std::vector<int> start;
     std::unique_ptr<Chord[]> entries;
     int entryCount = 0;
+    int chordsIn = 0;
+    bool tooLarge = false;
 };
 
 // Orders the hits of each group (by `group`) along their curve (by `along`) and hands the
@@ -220,12 +260,12 @@ void forEachRun(const std::vector<EdgeHit> &hits, int groups, Group group, Along
 
 } // namespace
 
-void EdgeCrossings::find(const CurvePieceList &edgePieces, const QVector<vxGraphics> &strokes)
+bool EdgeCrossings::find(const CurvePieceList &edgePieces, const QVector<vxGraphics> &strokes,
+                         const QRectF &area)
 {
     hits.clear();
     edges.clear();
-    // About one crossing per edge piece on hatching crossed by hatching of the same spacing.
-    hits.reserve(size_t(edgePieces.size()) * 3 / 2);
+    gridEntries = 0;
     std::vector<int> curveOfPiece(size_t(edgePieces.size()));
     QHash<const GraphicsData *, int> edgeOf;
     const GraphicsData *previous = nullptr;
@@ -248,17 +288,33 @@ void EdgeCrossings::find(const CurvePieceList &edgePieces, const QVector<vxGraph
         }
         curveOfPiece[size_t(i)] = edge;
     }
-    const Grid grid(edgePieces, curveOfPiece);
+    const Grid grid(edgePieces, curveOfPiece, area, budget.gridEntries);
+    const auto giveUp = [this] {
+        // The memory goes back at once: the pass that asked goes on with other templates.
+        std::vector<EdgeHit>().swap(hits);
+        edges.clear();
+        return false;
+    };
+    if (grid.overBudget())
+        return giveUp();
     if (grid.isEmpty())
-        return;
+        return true;
+    gridEntries = grid.entryTotal();
 
-    for (int k = 0; k < strokes.size(); ++k) {
+    // About one crossing per edge piece on hatching crossed by hatching of the same spacing;
+    // more are possible, but never more than the budget.
+    hits.reserve(size_t(std::min(budget.hits, qint64(grid.chordCount()) * 3 / 2)));
+    const bool bounded = area.isValid();
+    bool overHits = false;
+    for (int k = 0; k < strokes.size() && !overHits; ++k) {
         const CurvePieceList pieces = curveToPieces(strokes.at(k), 1, 0.5, k);
         for (const CurvePiece &piece : pieces) {
             Chord s;
-            if (!makeChord(piece, k, s))
+            if (!makeChord(piece, k, s) || (bounded && !meets(s, area)))
                 continue;
             grid.forEdgesNear(s, [&](const Chord &e) {
+                if (overHits)
+                    return;
                 double u = 0.0;
                 double v = 0.0;
                 if (!intersectLines(QPointF(e.x0, e.y0), QPointF(e.x1, e.y1), QPointF(s.x0, s.y0),
@@ -273,10 +329,18 @@ void EdgeCrossings::find(const CurvePieceList &edgePieces, const QVector<vxGraph
                 h.tStroke = s.parameter(v);
                 h.countStroke = s.count;
                 h.point = QPointF(e.x0 + u * (e.x1 - e.x0), e.y0 + u * (e.y1 - e.y0));
+                if (qint64(hits.size()) >= budget.hits) {
+                    overHits = true;
+                    return;
+                }
                 hits.push_back(h);
             });
+            if (overHits)
+                break;
         }
     }
+    if (overHits)
+        return giveUp();
 
     // Along each stroke: a crossing found on both pieces of a joint of the same edge is one.
     std::vector<char> repeated(hits.size(), 0);
@@ -322,4 +386,5 @@ void EdgeCrossings::find(const CurvePieceList &edgePieces, const QVector<vxGraph
                 hits[run[i]].nextOnEdge = i + 1 < n ? run[i + 1] : -1;
             }
         });
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 #include "curves/IntervalSet.h"
+#include "model/AppLog.h"
 #include "model/PictData.h"
 #include "strokes/CurvePiece.h"
 #include "strokes/EdgeCrossings.h"
@@ -180,12 +181,34 @@ public:
             image = &PictData::image(picture);
     }
 
-    // False when no edge crosses a stroke.
+    // The page the strokes are rendered for, as the source picture lies on it, and as much
+    // again around it: crossings further out are never seen. Invalid without a picture.
+    QRectF searchArea() const
+    {
+        const vxGraphics &source = context.sourcePicture;
+        if (!source || PictData::image(source).isNull())
+            return QRectF();
+        const auto *picture = source.as<GraphicsBaseData>();
+        const QRectF page = picture->transformUpTo(vxGraphics()).mapRect(picture->boundingRect());
+        const double room = std::max(page.width(), page.height()) / 2.0;
+        if (!std::isfinite(room))
+            return QRectF();
+        return page.adjusted(-room, -room, room, room);
+    }
+
+    // False when no edge crosses a stroke, or when the crossings are too many to look at.
     bool findCrossings()
     {
         if (context.edges.isEmpty())
             return false;
-        crossings.find(context.edges, sources);
+        if (!crossings.find(context.edges, sources, searchArea())) {
+            appendLog(QStringLiteral("Edged strokes of \"%1\" left out: %2 edge pieces cross "
+                                     "%3 strokes in more ways than the pass can hold.")
+                          .arg(owner.caption)
+                          .arg(context.edges.size())
+                          .arg(sources.size()));
+            return false;
+        }
         return !crossings.hits.empty();
     }
 

@@ -7,6 +7,7 @@
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "strokes/StrokesGroupData.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -17,6 +18,9 @@
 namespace {
 
 constexpr qint64 UpdateInterval = 100; // ms between intermediate pictures
+// While a stop waits, the paint cancel is raised again at this interval (ms): a painter clears it
+// when it starts, and one top-level child (a layer) may hold several painters in a row.
+constexpr unsigned long CancelRepeat = 5;
 
 GraphicsBaseData *object(const vxGraphics &handle)
 {
@@ -58,6 +62,13 @@ void PreviewProcessor::stop()
     requestInterruption();
     quit.store(true, std::memory_order_release);
     guard.wakeWorkers();
+    // The run looks at its quit flag between top-level children only; inside one, the strokes
+    // painters break off at the per-stroke cancel (exports ignore it, so none is cut short).
+    if (isRunning()) {
+        StrokesGroupData::requestPaintCancel();
+        while (!wait(CancelRepeat))
+            StrokesGroupData::requestPaintCancel();
+    }
     wait();
     quit.store(false, std::memory_order_release);
 }

@@ -21,8 +21,8 @@ class QPainter;
 // announced children are skipped. The image belongs to the preview thread; each emission carries
 // a copy. The page colour is set on the GUI thread and read by the run (atomic). Everything else a
 // run uses lives on its stack, since every start runs on a new thread. The owner (the panel) may
-// destroy the processor while it runs: the destructor asks the run to stop between children and
-// waits for it.
+// destroy the processor while it runs: the destructor asks the run to stop, raises the painters'
+// per-stroke cancel so that the child being painted breaks off, and waits for it.
 class PreviewProcessor : public QThread
 {
     Q_OBJECT
@@ -34,7 +34,8 @@ public:
 
     // The page background the preview is painted on; white until set.
     void setPageColor(const QColor &color);
-    // Asks a run to stop at its next child and waits for the thread to end.
+    // Asks a run to stop at its next child, breaks off the painting of the current one at its
+    // next stroke, and waits for the thread to end.
     void stop();
 
     // Clamped to the limits of pictures, so that a page of any size gives a bounded image.

@@ -133,6 +133,90 @@ TEST(EdgeCrossings, DamagedPiecesCrossNothing)
     EXPECT_NEAR(grid.hits[0].point.x(), 3.0, 1e-4);
 }
 
+// Edges 0.5 pt off the whole numbers 1..n, upright from 0 to n + 10, and strokes across them
+// 0.37 pt off: n x n crossings, none at a joint of pieces.
+struct Hatching
+{
+    explicit Hatching(int n)
+    {
+        QVector<vxGraphics> edgeCurves;
+        for (int k = 1; k <= n; ++k) {
+            edgeCurves << CurveData::fromLine(QLineF(k + 0.5, 0, k + 0.5, n + 10), Qt::black, None);
+            strokes << CurveData::fromLine(QLineF(0, k + 0.37, n + 10, k + 0.37), Qt::black, None);
+        }
+        for (const vxGraphics &c : edgeCurves + strokes)
+            c.as<CurveData>()->refresh();
+        edges = curvesToPieces(edgeCurves, 0, 0.5);
+    }
+    CurvePieceList edges;
+    QVector<vxGraphics> strokes;
+};
+
+TEST(EdgeCrossings, OverItsBudgetTheSearchGivesUpWhole)
+{
+    const Hatching hatching(30);
+    struct Case
+    {
+        const char *what;
+        qint64 gridEntries;
+        qint64 hits;
+        bool found;
+        size_t hitCount;
+    };
+    const EdgeCrossings::Budget standard;
+    const Case cases[] = {
+        {"the standard budget", standard.gridEntries, standard.hits, true, 900},
+        {"room for every crossing", standard.gridEntries, 900, true, 900},
+        {"one crossing too many", standard.gridEntries, 899, false, 0},
+        {"a grid too large", 10, standard.hits, false, 0},
+    };
+    for (const Case &c : cases) {
+        EdgeCrossings search;
+        search.budget.gridEntries = c.gridEntries;
+        search.budget.hits = c.hits;
+        EXPECT_EQ(search.find(hatching.edges, hatching.strokes), c.found) << c.what;
+        EXPECT_EQ(search.hits.size(), c.hitCount) << c.what;
+        if (!c.found) {
+            EXPECT_TRUE(search.edges.empty()) << c.what;
+            EXPECT_EQ(search.hits.capacity(), 0u) << c.what; // the memory went back
+        }
+        EXPECT_LE(search.gridEntries, c.gridEntries) << c.what;
+    }
+    // A search that gave up leaves nothing behind for the next one.
+    EdgeCrossings search;
+    search.budget.hits = 10;
+    EXPECT_FALSE(search.find(hatching.edges, hatching.strokes));
+    search.budget = standard;
+    EXPECT_TRUE(search.find(hatching.edges, hatching.strokes));
+    EXPECT_EQ(search.hits.size(), 900u);
+}
+
+TEST(EdgeCrossings, AnAreaKeepsPiecesFarOffItOutOfTheGrid)
+{
+    // A short edge on the page and a long one far off it, each crossed by one stroke.
+    const vxGraphics near = CurveData::fromLine(QLineF(3, -10, 3, 10), Qt::black, None);
+    const vxGraphics far = CurveData::fromLine(QLineF(1000, 0, 1000, 20000), Qt::black, None);
+    const vxGraphics onPage = CurveData::fromLine(QLineF(-10, 5, 10, 5), Qt::black, None);
+    const vxGraphics offPage = CurveData::fromLine(QLineF(990, 100, 1010, 100), Qt::black, None);
+    for (const vxGraphics &c : {near, far, onPage, offPage})
+        c.as<CurveData>()->refresh();
+    CurvePieceList pieces = curveToPieces(near, 0, 0.5, 0);
+    pieces += curveToPieces(far, 0, 0.5, 1);
+
+    EdgeCrossings whole;
+    ASSERT_TRUE(whole.find(pieces, {onPage, offPage}));
+    EXPECT_EQ(whole.hits.size(), 2u);
+    EXPECT_GT(whole.gridEntries, 5000);
+
+    EdgeCrossings page;
+    ASSERT_TRUE(page.find(pieces, {onPage, offPage}, QRectF(-20, -20, 40, 40)));
+    ASSERT_EQ(page.hits.size(), 1u);
+    EXPECT_NEAR(page.hits[0].point.x(), 3.0, 1e-4);
+    EXPECT_NEAR(page.hits[0].point.y(), 5.0, 1e-4);
+    EXPECT_EQ(page.hits[0].stroke, 0);
+    EXPECT_LT(page.gridEntries, 50);
+}
+
 TEST(WidthReader, ReadsAsTheCurveDoes)
 {
     // A polyline of anchors, read from its nodes, and one with spline nodes, read through its

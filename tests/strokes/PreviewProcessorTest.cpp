@@ -1,4 +1,5 @@
 #include "DocumentCanvas.h"
+#include "DrawingFixtures.h"
 
 #include "../model/PaintRecorders.h"
 
@@ -10,6 +11,9 @@
 #include "strokes/PreviewProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPaintEngine>
 
 #include <atomic>
 #include <memory>
@@ -51,6 +55,116 @@ public:
     std::atomic<int> paints{0};
     std::atomic<bool> entered{false};
     std::atomic<bool> release{false};
+};
+
+// A paint device that counts the draws made on it and, at draw `stallAt`, stalls as a long
+// stroke would until the painters' cancel is raised (or a bound that tells a hang runs out).
+class StallingDevice : public QPaintDevice
+{
+public:
+    explicit StallingDevice(int stallAt) : engine(this), stallAt(stallAt) {}
+    QPaintEngine *paintEngine() const override { return const_cast<Engine *>(&engine); }
+
+    int strokes = 0;
+    bool stalled = false;
+    bool sawCancel = false;
+    std::atomic<bool> *announce = nullptr;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 1000;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(StallingDevice *owner) : QPaintEngine(AllFeatures), owner(owner) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPath(const QPainterPath &) override { stroke(); }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { stroke(); }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        Type type() const override { return User; }
+
+    private:
+        void stroke()
+        {
+            if (++owner->strokes != owner->stallAt)
+                return;
+            owner->stalled = true;
+            if (owner->announce)
+                owner->announce->store(true);
+            QElapsedTimer bound;
+            bound.start();
+            while (!StrokesGroupData::paintCancelRequested() && bound.elapsed() < 5000)
+                QThread::yieldCurrentThread();
+            owner->sawCancel = StrokesGroupData::paintCancelRequested();
+        }
+        StallingDevice *owner;
+    };
+    Engine engine;
+    int stallAt;
+};
+
+// A layer of strokes groups of many strokes each, painted by their real painters through stalling
+// devices: the first stalls at its fourth draw, every later one at its first, so each group shows
+// whether the cancel reached it.
+class StrokesLayer : public GraphicsBaseData
+{
+public:
+    static constexpr int Strokes = 400;
+    static int stallAt(int group) { return group == 0 ? 4 : 1; }
+
+    explicit StrokesLayer(int groupCount)
+    {
+        for (int g = 0; g < groupCount; ++g) {
+            QVector<vxGraphics> lines;
+            for (int k = 0; k < Strokes; ++k)
+                lines.append(DrawingFixtures::stroke({QPointF(0, k), QPointF(50, k)}, false, 1));
+            groups.append(StrokesGroupData::create());
+            groups.last().as<GraphicsBaseData>()->appendChild(DrawingFixtures::templateOf(lines));
+        }
+        painted.fill(-1, groupCount);
+    }
+    ~StrokesLayer() override
+    {
+        for (const vxGraphics &g : qAsConst(groups))
+            g->dispose();
+    }
+    void paint(QPainter &, const PaintContext &context) override
+    {
+        for (int g = 0; g < groups.size(); ++g) {
+            StallingDevice device(stallAt(g));
+            device.announce = g == 0 ? &stalling : nullptr;
+            QPainter painter(&device);
+            groups.at(g).as<StrokesGroupData>()->paint(painter, context);
+            painter.end();
+            painted[g] = device.strokes;
+            cancelSeen.append(device.sawCancel);
+        }
+    }
+
+    QVector<vxGraphics> groups;
+    QVector<int> painted;
+    QVector<bool> cancelSeen;
+    std::atomic<bool> stalling{false};
 };
 
 // The pictures a preview sends, taken on the preview thread under a lock of their own.
@@ -187,6 +301,32 @@ TEST(PreviewProcessor, DestroyingTheProcessorStopsTheRun)
     EXPECT_EQ(first->paints.load(), 1);
     EXPECT_EQ(second->paints.load(), 0);
     EXPECT_FALSE(vEnvironment::instance()->previewPainting());
+}
+
+// Closing the preview while a layer of strokes groups is painted breaks off the painting inside
+// the layer: every painter stops at its next stroke, also those that start after the request
+// (each clears the cancel when it starts), rather than the close waiting for the whole layer.
+TEST(PreviewProcessor, DestroyingTheProcessorBreaksOffThePaintersAtTheNextStroke)
+{
+    Installed document(QSizeF(50, 50), 72);
+    auto *layer = new StrokesLayer(3);
+    const vxGraphics handle(layer);
+    document.model().appendChild(handle);
+    auto preview = std::make_unique<PreviewProcessor>();
+    preview->start();
+    while (!layer->stalling.load())
+        QThread::yieldCurrentThread();
+    preview.reset();
+    { DocumentGuard::Hold read(DocumentGuard::Read); } // orders the run's writes for TSan
+    ASSERT_EQ(layer->painted.size(), 3);
+    // The painter looks at the cancel after each stroke: at most one more stroke is painted
+    // after the stalled draw.
+    for (int g = 0; g < 3; ++g)
+        EXPECT_LE(layer->painted.at(g), StrokesLayer::stallAt(g) + 1) << g;
+    EXPECT_EQ(layer->cancelSeen, QVector<bool>({true, true, true}));
+    // The request stays raised for the next painter, which clears it when it starts.
+    EXPECT_TRUE(StrokesGroupData::paintCancelRequested());
+    StrokesGroupData::clearPaintCancel();
 }
 
 // A GUI hold on the document keeps the preview out of the tree until it is released.
