@@ -1,5 +1,6 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
+#include "model/XmlDomLoad.h"
 #include "strokes/CurvePiece.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
@@ -286,8 +287,9 @@ QString WrinkleSettings::toXml(const WrinkleSettings &settings)
 
 bool WrinkleSettings::fromXml(WrinkleSettings &settings, const QString &text)
 {
+    // The text comes from a project file's attribute, so it meets the same bounds as a file.
     QDomDocument document;
-    if (text.isEmpty() || !document.setContent(text))
+    if (text.isEmpty() || !loadXmlDocument(text.toUtf8(), document, false))
         return false;
     const QDomElement root = document.documentElement();
     const QDomElement element = root.tagName() == QLatin1String("wrinkle")
