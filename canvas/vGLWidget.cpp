@@ -146,6 +146,9 @@ vGLWidget::vGLWidget(QWidget *parent, int viewOptions)
     workspaceTimer.setSingleShot(true);
     connect(&workspaceTimer, &QTimer::timeout, this, &vGLWidget::_update_workspace);
     connect(&commands, &QUndoStack::indexChanged, this, &vGLWidget::_history_index_changed);
+    // Undo, redo and the history view all move the stack: the modified mark follows each.
+    connect(&commands, &QUndoStack::cleanChanged, this,
+            [] { emit hub()->updateStatusBarRequest(); });
     options |= ConstructedOption;
 
     pageBackground =
@@ -172,6 +175,8 @@ vGLWidget::~vGLWidget()
     DocumentGuard::Hold hold(DocumentGuard::Edit);
     if (hub()->canvasLink() == this)
         hub()->setGLWidget(nullptr, nullptr);
+    // The window that would hear of a clean stack may be half destroyed itself.
+    disconnect(&commands, nullptr, this, nullptr);
     commands.clear();
     // Parents are handles: the trees are taken apart, or they would keep each other alive.
     for (const vxGraphics &object : {installedDocument, selection, controls, debugGroup}) {
@@ -205,7 +210,7 @@ void vGLWidget::setDocument(const vxGraphics &document)
     groupOf(controls)->clear();
     groupOf(selection)->clear();
     commands.clear();
-    modified = false;
+    changedPastHistory = false;
     if (installedDocument)
         retired.append(installedDocument);
     installedDocument = document;
@@ -256,9 +261,16 @@ void vGLWidget::_update_workspace()
     update();
 }
 
+void vGLWidget::setModified(bool on)
+{
+    changedPastHistory = on;
+    if (!on)
+        commands.setClean();
+}
+
 void vGLWidget::_set_has_changes()
 {
-    modified = true;
+    changedPastHistory = true;
     emit hub()->updateStatusBarRequest();
 }
 
@@ -279,7 +291,6 @@ void vGLWidget::pushUndoCommand(QUndoCommand *command, bool notify)
         const QString text = command->text().toLower();
         commands.push(command);
         command->setText(text);
-        modified = true;
     }
     if (notify) {
         emit hub()->commandExecuted();
