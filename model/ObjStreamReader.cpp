@@ -7,13 +7,12 @@
 #include <QDebug>
 #include <QHash>
 #include <QIODevice>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QStringList>
 #include <QtEndian>
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -63,11 +62,11 @@ ObjStreamReader::LegacyCreator legacyCreators[legacyClassCount] = {};
 
 // Stream class number to legacy index as every class table read so far left it: a file may use
 // the numbers of a table read before it. Readers on other threads add to it while one starts, so
-// it is only touched under its lock; each reader translates through a copy of its own (see
-// loadClassTable).
+// it is only touched under its lock (a std::mutex, whose ordering ThreadSanitizer sees); each
+// reader translates through a copy of its own (see loadClassTable).
 struct KnownClassNumbers
 {
-    QMutex lock;
+    std::mutex lock;
     QHash<int, int> translation;
 };
 
@@ -90,7 +89,7 @@ ObjStreamReader::ObjStreamReader(QIODevice *device, QObject *parent) : QObject(p
 {
     // Until its own table is loaded the reader knows the numbers of the tables read before.
     KnownClassNumbers &known = knownClassNumbers();
-    QMutexLocker locker(&known.lock);
+    std::lock_guard<std::mutex> locker(known.lock);
     translation = known.translation;
     translation.detach();
 }
@@ -149,7 +148,7 @@ int ObjStreamReader::translateClassNumber(qint32 classNumber) const
 void ObjStreamReader::clearClassTranslation()
 {
     KnownClassNumbers &known = knownClassNumbers();
-    QMutexLocker locker(&known.lock);
+    std::lock_guard<std::mutex> locker(known.lock);
     known.translation.clear();
 }
 
@@ -207,7 +206,7 @@ void ObjStreamReader::loadClassTable(qint64 offset)
     QHash<int, int> own;
     readClassTable(offset, own);
     KnownClassNumbers &known = knownClassNumbers();
-    QMutexLocker locker(&known.lock);
+    std::lock_guard<std::mutex> locker(known.lock);
     for (auto it = own.cbegin(); it != own.cend(); ++it)
         known.translation.insert(it.key(), it.value());
     translation = known.translation;

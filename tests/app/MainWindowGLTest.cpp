@@ -382,7 +382,11 @@ TEST_F(MainWindowFixture, TheModifiedMarkFollowsUndoToAndPastTheSavedState)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("saved.kvrx"));
     start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     showWorkspace();
+    // The canvas hears the hub once its context is made.
+    QTRY_VERIFY_WITH_TIMEOUT(canvas()->isValid(), 10000);
     const vxGraphics document = DocumentData::create(QSizeF(100, 80), 72);
     const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 50, 40));
     const vxGraphics templ = LinearStrokesTemplateData::create();
