@@ -409,9 +409,12 @@ private:
         auto *macro = new QUndoCommand(QStringLiteral("Horizontal align"));
         const int children = 1 + pick(3);
         for (int i = 0; i < children; ++i) {
-            const QList<vxGraphics> some = someOf(objects, objects.size());
+            const QList<vxGraphics> some = pick(2) ? objects : someOf(objects, objects.size());
+            const int roll = pick(4);
             const QTransform transform =
-                pick(2) ? QTransform::fromTranslate(pick(21) - 10, 0) : exactTransform();
+                roll == 0   ? QTransform::fromScale(0, 1)
+                : roll == 1 ? exactTransform()
+                            : QTransform::fromTranslate(pick(21) - 10, 0);
             if (!transform.isInvertible() && i > 0)
                 ++singularLaterChildren;
             if (pick(2))
