@@ -20,7 +20,7 @@ constexpr qint32 linearClass = 72;
 void linearRecord(StreamBuilder &s, int n)
 {
     s.record(linearClass, -1).int32(0).string("template");
-    s.record(groupClass, -1).int32(0).string("source");
+    s.byte(1).record(groupClass, -1).int32(0).string("source"); // the source curves, present
     s.byte(1).byte(1);
     s.byte(0).byte(1).int32(0).int32(7).byte(0).int32(1).int32(0x336699).int32(10);
     s.byte(0).byte(0).byte(0).double80(1.0 + n * 0.001).byte(0);

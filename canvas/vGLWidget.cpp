@@ -150,6 +150,9 @@ vGLWidget::vGLWidget(QWidget *parent, int viewOptions)
     // painted yet: a canvas that is never shown (a helper program saving projects) must let its
     // closed documents go as well.
     connect(hub(), &vEnvironment::renderingFinished, this, &vGLWidget::_render_finished);
+    // Undo, redo and the history view all move the stack: the modified mark follows each.
+    connect(&commands, &QUndoStack::cleanChanged, this,
+            [] { emit hub()->updateStatusBarRequest(); });
     options |= ConstructedOption;
 
     pageBackground =
@@ -176,6 +179,8 @@ vGLWidget::~vGLWidget()
     DocumentGuard::Hold hold(DocumentGuard::Edit);
     if (hub()->canvasLink() == this)
         hub()->setGLWidget(nullptr, nullptr);
+    // The window that would hear of a clean stack may be half destroyed itself.
+    disconnect(&commands, nullptr, this, nullptr);
     commands.clear();
     // Parents are handles: the trees are taken apart, or they would keep each other alive.
     for (const vxGraphics &object : {installedDocument, selection, controls, debugGroup}) {
@@ -209,7 +214,7 @@ void vGLWidget::setDocument(const vxGraphics &document)
     groupOf(controls)->clear();
     groupOf(selection)->clear();
     commands.clear();
-    modified = false;
+    changedPastHistory = false;
     if (installedDocument)
         retired.append(installedDocument);
     installedDocument = document;
@@ -260,9 +265,16 @@ void vGLWidget::_update_workspace()
     update();
 }
 
+void vGLWidget::setModified(bool on)
+{
+    changedPastHistory = on;
+    if (!on)
+        commands.setClean();
+}
+
 void vGLWidget::_set_has_changes()
 {
-    modified = true;
+    changedPastHistory = true;
     emit hub()->updateStatusBarRequest();
 }
 
@@ -283,7 +295,6 @@ void vGLWidget::pushUndoCommand(QUndoCommand *command, bool notify)
         const QString text = command->text().toLower();
         commands.push(command);
         command->setText(text);
-        modified = true;
     }
     if (notify) {
         emit hub()->commandExecuted();

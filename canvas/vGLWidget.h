@@ -80,8 +80,13 @@ public:
     void validateObjects();
     void scheduleWorkspaceUpdate();
     void updateRect(const QRectF &sceneRect) override;
-    bool isModified() const { return modified; }
-    void setModified(bool on) { modified = on; }
+    // Modified: the undo stack stands away from where the document was last saved or opened
+    // (its clean index), or a change was made that the stack does not hold. The title's mark
+    // follows through updateStatusBarRequest whenever the stack reaches or leaves that place.
+    bool isModified() const { return changedPastHistory || !commands.isClean(); }
+    // Off: the document as it stands now is the saved one, and the stack's place is marked so.
+    // On: a change the stack does not hold; only the next setModified(false) takes it back.
+    void setModified(bool on);
     // Raised while a project is read: paints then draw nothing.
     void setPaintInProgress(bool on) { paintInProgress = on; }
     bool isPaintInProgress() const { return paintInProgress; }
@@ -280,7 +285,7 @@ private:
     double lastZoomDelta = 0.0;
     vxGraphics tool;
     bool altHeld = false;
-    bool modified = false;
+    bool changedPastHistory = false; // a change made outside the undo stack
     qint64 renderStart = -1; // -1: no rendering announced
     QTimer focusTimer;
     QTransform view;

@@ -275,7 +275,7 @@ bool CurveData::readStream(ObjStreamReader &reader)
         qint32 objectIndex = 0;
         if (!reader.readInt(classNumber) || !reader.readInt(objectIndex))
             return false;
-        const int legacy = ObjStreamReader::translateClassNumber(classNumber);
+        const int legacy = reader.translateClassNumber(classNumber);
         if (legacy == bzNode) {
             BzNodeData node;
             if (!node.readStream(reader))

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -60,12 +61,20 @@ constexpr quint32 legacyClassCodes[legacyClassCount] = {
 
 ObjStreamReader::LegacyCreator legacyCreators[legacyClassCount] = {};
 
-// Stream class number to legacy index, for the whole process: a file may use the numbers of a
-// class table read before it.
-QHash<int, int> &classTranslation()
+// Stream class number to legacy index as every class table read so far left it: a file may use
+// the numbers of a table read before it. Readers on other threads add to it while one starts, so
+// it is only touched under its lock (a std::mutex, whose ordering ThreadSanitizer sees); each
+// reader translates through a copy of its own (see loadClassTable).
+struct KnownClassNumbers
 {
-    static QHash<int, int> map;
-    return map;
+    std::mutex lock;
+    QHash<int, int> translation;
+};
+
+KnownClassNumbers &knownClassNumbers()
+{
+    static KnownClassNumbers known;
+    return known;
 }
 
 // Every record read keeps its tree height in the reader, so that adopting one as a child can be
@@ -78,7 +87,13 @@ int subtreeHeight(const QHash<const GraphicsData *, int> &heights, const vxGraph
 } // namespace
 
 ObjStreamReader::ObjStreamReader(QIODevice *device, QObject *parent) : QObject(parent), io(device)
-{}
+{
+    // Until its own table is loaded the reader knows the numbers of the tables read before.
+    KnownClassNumbers &known = knownClassNumbers();
+    std::lock_guard<std::mutex> locker(known.lock);
+    translation = known.translation;
+    translation.detach();
+}
 
 ObjStreamReader::~ObjStreamReader() = default;
 
@@ -126,14 +141,16 @@ int ObjStreamReader::legacyClassIndex(const QString &name)
     return legacyClassNames().indexOf(name);
 }
 
-int ObjStreamReader::translateClassNumber(qint32 classNumber)
+int ObjStreamReader::translateClassNumber(qint32 classNumber) const
 {
-    return classTranslation().value(classNumber, 0);
+    return translation.value(classNumber, 0);
 }
 
 void ObjStreamReader::clearClassTranslation()
 {
-    classTranslation().clear();
+    KnownClassNumbers &known = knownClassNumbers();
+    std::lock_guard<std::mutex> locker(known.lock);
+    known.translation.clear();
 }
 
 vxGraphics ObjStreamReader::createLegacyObject(int legacyIndex)
@@ -187,6 +204,19 @@ bool ObjStreamReader::readHeader()
 void ObjStreamReader::loadClassTable(qint64 offset)
 {
     legacyClassNames();
+    QHash<int, int> own;
+    readClassTable(offset, own);
+    KnownClassNumbers &known = knownClassNumbers();
+    std::lock_guard<std::mutex> locker(known.lock);
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        known.translation.insert(it.key(), it.value());
+    translation = known.translation;
+    // A copy that shares nothing: the next reader's insert must not touch what this one reads.
+    translation.detach();
+}
+
+void ObjStreamReader::readClassTable(qint64 offset, QHash<int, int> &own)
+{
     if (offset < 0 || (!io->isSequential() && offset > io->size()) || !io->seek(offset))
         return;
     qint32 count = 0;
@@ -199,7 +229,7 @@ void ObjStreamReader::loadClassTable(qint64 offset)
         if (!readShortString(name) || !readInt(number))
             return;
         names.insert(number, name);
-        classTranslation().insert(number, legacyClassIndex(name));
+        own.insert(number, legacyClassIndex(name));
     }
 }
 

@@ -16,7 +16,9 @@ class QIODevice;
 // Reader of the older binary object stream ("ACSTREAM"): a fixed header, the object records and
 // a class table at the end that names the stream's class numbers. Each class reads its own fields
 // in readStream with the typed readers below; every reader answers false on a short read and
-// never trusts a size, count or index from the file.
+// never trusts a size, count or index from the file. A reader belongs to the thread that reads
+// with it; readers on other threads share only the class numbers known from earlier tables, kept
+// under a lock, and the legacy creators, which are set before any reader runs.
 class ObjStreamReader : public QObject
 {
     Q_OBJECT
@@ -68,9 +70,10 @@ public:
     // The 32 older class names at their fixed indexes.
     static const QStringList &legacyClassNames();
     static int legacyClassIndex(const QString &name);
-    // The stream class number translated through every class table read so far.
-    static int translateClassNumber(qint32 classNumber);
-    // Forgets the translations of every class table read so far.
+    // The stream class number translated through this reader's class table and those read
+    // before it (0 when unknown).
+    int translateClassNumber(qint32 classNumber) const;
+    // Forgets the translations of every class table read so far, for the readers made after.
     static void clearClassTranslation();
     // A new object of the class made for the legacy index, null for any other index.
     static vxGraphics createLegacyObject(int legacyIndex);
@@ -86,6 +89,7 @@ signals:
 private:
     bool readRecord(vxGraphics &object);
     void loadClassTable(qint64 offset);
+    void readClassTable(qint64 offset, QHash<int, int> &own);
     void reportProgress();
     QString classNameOf(qint32 classNumber) const;
 
@@ -93,6 +97,9 @@ private:
     QByteArray fileHead;
     QByteArray header;
     QMap<int, QString> names;
+    // Taken from the tables read before at construction, joined by this file's own table in
+    // readHeader; no other reader touches it.
+    QHash<int, int> translation;
     QList<vxGraphics> objects;
     int highestPercent = 0;
     int streamVersion = 0;

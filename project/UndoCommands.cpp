@@ -836,9 +836,6 @@ commChangeTransformation::commChangeTransformation(const QString &text,
 {
     invertible = false;
     inverse = transform.inverted(&invertible);
-    // Singular: "Edit width" 0 collapses the geometry, and no transform brings it back.
-    if (!invertible)
-        singular.record(objects);
 }
 
 commChangeTransformation::commChangeTransformation(const QString &text, const vxGraphics &object,
@@ -858,6 +855,11 @@ commChangeTransformation::~commChangeTransformation()
 
 void commChangeTransformation::redoChange()
 {
+    // Singular: "Edit width" 0 collapses the geometry, and no transform brings it back.
+    if (!invertible && !singularRecorded) {
+        singular.record(objects);
+        singularRecorded = true;
+    }
     pictures = picturesBelow(objects);
     for (const vxGraphics &object : qAsConst(objects)) {
         if (object)
@@ -879,13 +881,11 @@ void commChangeTransformation::undoChange()
 }
 
 commApplyTransform::commApplyTransform(const QString &text, const QList<TGraphicsBase> &objects,
-                                       const QTransform &transform, vGLWidget *canvas)
-    : UndoCommandFrame(text, canvas), group(GraphicsGroupData::create(objects.toVector())),
-      transform(transform)
-{
-    if (!transform.isInvertible())
-        singular.record(objects);
-}
+                                       const QTransform &transform, vGLWidget *canvas,
+                                       QUndoCommand *parent)
+    : UndoCommandFrame(text, canvas, parent),
+      group(GraphicsGroupData::create(objects.toVector())), transform(transform)
+{}
 
 commApplyTransform::~commApplyTransform()
 {
@@ -900,7 +900,12 @@ commApplyTransform::~commApplyTransform()
 
 void commApplyTransform::redoChange()
 {
-    pictures = picturesBelow(groupOf(group)->childList().toList());
+    const QList<TGraphicsBase> objects = groupOf(group)->childList().toList();
+    if (!transform.isInvertible() && !singularRecorded) {
+        singular.record(objects);
+        singularRecorded = true;
+    }
+    pictures = picturesBelow(objects);
     baseOf(group)->setTransform(transform);
 }
 

@@ -281,7 +281,10 @@ private:
     QTransform transform;
     QTransform inverse;
     bool invertible;
+    // Recorded at the first redo, not at construction: as a later child of a macro the command
+    // is made before the children ahead of it have run.
     RecordedObjects singular;
+    bool singularRecorded = false;
     PictureSlots pictures;
 };
 
@@ -290,7 +293,8 @@ class commApplyTransform : public UndoCommandFrame
 {
 public:
     commApplyTransform(const QString &text, const QList<TGraphicsBase> &objects,
-                       const QTransform &transform, vGLWidget *canvas);
+                       const QTransform &transform, vGLWidget *canvas,
+                       QUndoCommand *parent = nullptr);
     ~commApplyTransform() override;
 
 protected:
@@ -300,7 +304,8 @@ protected:
 private:
     vxGraphics group;
     QTransform transform;
-    RecordedObjects singular;
+    RecordedObjects singular; // at the first redo, as for commChangeTransformation
+    bool singularRecorded = false;
     PictureSlots pictures;
 };
 

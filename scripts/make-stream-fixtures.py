@@ -8,8 +8,11 @@ check the reader rather than repeat it. The files are committed; run again after
 
 Every project holds one older layer record with two strokes groups of linear templates (the
 first template with every optional block of the base record, the second with two), a plain group
-that is no strokes group, the layer's picture and its mask group with one curve. The values the
-tests expect are the constants below.
+that is no strokes group, the layer's picture and its mask group with one curve. Beside the
+projects there are records of their own for the linear kind's tests: a strokes group with two
+templates and a mask group, a template of version 104002 (no source curves yet), one with
+parameters no line can use and one whose source curves refer back to itself. The values the tests
+expect are the constants below.
 """
 import os
 import struct
@@ -37,9 +40,19 @@ PICTURE_SIZE = (60, 40)
 PICTURE_OFFSET = (0.0, 0.0)
 
 
+# The class numbers of the single records (strokes group, templates).
+RECORD_CLASSES = {
+    "TGraphGroup": 1,
+    "TLinearStrokesTemplate": 2,
+    "TStrokesGroup": 3,
+    "TMaskGraphGroup": 4,
+}
+
+
 class Stream:
-    def __init__(self, version):
+    def __init__(self, version, classes=CLASSES):
         self.version = version
+        self.classes = classes
         self.out = bytearray()
 
     def raw(self, data):
@@ -75,7 +88,7 @@ class Stream:
         return self.int32(len(data)).raw(data)
 
     def record(self, name, index=-1):
-        return self.int32(CLASSES[name]).int32(index)
+        return self.int32(self.classes[name]).int32(index)
 
     def group_body(self, children, caption):
         self.int32(len(children))
@@ -102,9 +115,9 @@ def header(version, table_offset):
     return head
 
 
-def class_table():
-    out = struct.pack("<i", len(CLASSES))
-    for name, number in CLASSES.items():
+def class_table(classes):
+    out = struct.pack("<i", len(classes))
+    for name, number in classes.items():
         data = name.encode("latin-1")
         out += struct.pack("<B", len(data)) + data + struct.pack("<i", number)
     return out
@@ -112,7 +125,7 @@ def class_table():
 
 def finish(stream):
     body = bytes(stream.out)
-    return header(stream.version, 104 + len(body)) + body + class_table()
+    return header(stream.version, 104 + len(body)) + body + class_table(stream.classes)
 
 
 def bmp(size):
@@ -152,6 +165,12 @@ def mask_curve(s):
         s.record("TNodeXY").byte(0).float32(x).float32(y)
 
 
+def empty_group(caption):
+    def write(s):
+        s.record("TGraphGroup").group_body([], caption)
+    return write
+
+
 def mask_group(invert, children=(mask_curve,), tolerance=MASK_TOLERANCE,
                transparency=MASK_TRANSPARENCY):
     def write(s):
@@ -176,14 +195,16 @@ TWO_BLOCKS = dict(FULL, color=0x00FF00, angle=-20.0, interval=5.0, enbl_basrelie
                   bsrf_rise=1.0, blocks=2)
 
 
-def linear_template(values, caption):
+def linear_template(values, caption, source=empty_group("source"), dirty=True):
     v = values
 
     def write(s):
         s.record("TLinearStrokesTemplate").group_body([], caption)
         if s.version > 104002:
-            s.record("TGraphGroup").group_body([], "source")
-            s.boolean(True).boolean(True)
+            # The source curves are an optional object: a presence byte, then the record.
+            s.byte(1)
+            source(s)
+            s.boolean(dirty).boolean(dirty)
         s.boolean(v["enbl_dotted"]).boolean(v["enbl_width"]).int32(v["color_mode"])
         s.uint32(v["channel_mask"]).boolean(v["channel_invert"]).int32(v["channel_mode"])
         s.uint32(v["color"]).int32(v["uplimit"]).boolean(v["invert_cont"])
@@ -214,10 +235,15 @@ def linear_template(values, caption):
     return write
 
 
-def strokes_group(caption, templates):
+def strokes_group(caption, templates, mask=None):
     def write(s):
         s.record("TStrokesGroup").group_body(templates, caption)
-        s.byte(0)  # no mask group of its own
+        # The mask group is an optional object too.
+        if mask:
+            s.byte(1)
+            mask(s)
+        else:
+            s.byte(0)
         s.boolean(False).boolean(False).boolean(False)
     return write
 
@@ -261,6 +287,40 @@ def layer_itself_as_mask(s):
     s.record("TOrvexLayer", 1)
 
 
+# The single records; tests/templates/LinearStreamTest.cpp expects these values.
+SINGLE = dict(enbl_dotted=True, enbl_width=True, color_mode=0, channel_mask=7,
+              channel_invert=False, channel_mode=1, color=0x336699, uplimit=20, invert_cont=False,
+              invert_wdth=True, invert_dotted=False, multiplier=1.25, static_stroke=False,
+              null_in_cut=True, tails=True, base_width=0.2, black_max_len=1.0,
+              black_min_constlen=0.2, white_max_len=1.0, white_min_const_len=0.2,
+              white_down_limit=128, rect=(0.0, 0.0, 200.0, 100.0), null_tails_count=2,
+              random_continuity=False, enbl_basrelief=True, bsrf_rise=1.0, bsrf_smoothness=3.0,
+              bsrf_random=0.5, width_mode=1, bsrf_front=0, smooth_width=2, min_length=0.05,
+              downlimit=240, blocks=3, angle=30.0, interval=4.0, middle=10.0, dispersion=0.5)
+
+
+def single_template(version, values, source=empty_group("curves")):
+    s = Stream(version, RECORD_CLASSES)
+    linear_template(values, "linear", source, dirty=False)(s)
+    return finish(s)
+
+
+def single_strokes_group():
+    s = Stream(104005, RECORD_CLASSES)
+    strokes_group("strokes",
+                  [linear_template(SINGLE, "linear", empty_group("curves"), dirty=False),
+                   linear_template(dict(SINGLE, blocks=2), "linear", empty_group("curves"),
+                                   dirty=False)],
+                  mask_group(False, (empty_group("mask curve"),), tolerance=0,
+                             transparency=0))(s)
+    return finish(s)
+
+
+def template_itself(s):
+    # Index 0: the template record, still being read.
+    s.record("TLinearStrokesTemplate", 0)
+
+
 FILES = {
     # Joined off and the mask inverted: both come from this version's own fields.
     "older_project_104005.bin": lambda: project(104005, older_layer(False, True, True)),
@@ -275,6 +335,14 @@ FILES = {
                                                        transparency=-5))),
     "older_layer_mask_is_itself.bin":
         lambda: project(104005, older_layer(True, False, True, layer_itself_as_mask)),
+    "strokes_group_mask.bin": single_strokes_group,
+    # Below 104003 the record has no source curves and its blocks stop after the first.
+    "linear_template_104002.bin": lambda: single_template(104002, dict(SINGLE, blocks=1)),
+    "linear_template_not_finite.bin":
+        lambda: single_template(104005, dict(SINGLE, angle=float("nan"), interval=float("inf"),
+                                             middle=float("-inf"),
+                                             dispersion=float("nan"))),
+    "template_source_is_itself.bin": lambda: single_template(104005, SINGLE, template_itself),
 }
 
 

@@ -93,16 +93,19 @@ bool StrokesTemplateData::readStream(ObjStreamReader &reader)
     }
 
     if (reader.version() > 104002) {
+        // An optional reference, with its presence byte, as the strokes group's mask group.
         vxGraphics curves;
-        if (!reader.readObject(curves))
+        if (!reader.readOptionalObject(curves))
             return false;
         // Generation fills this group with curves; anything else, or a record that is still
-        // being read (this template among them), cannot stand here.
-        if (!reader.canAdopt(curves) || curves->classId() != 0x01000100u) {
+        // being read (this template among them), cannot stand here. Without one the template
+        // keeps its own empty group and is generated anew.
+        if (curves && (!reader.canAdopt(curves) || curves->classId() != 0x01000100u)) {
             qWarning() << "template record: source curves are no plain group";
             return false;
         }
-        source_curves = curves;
+        if (curves)
+            source_curves = curves;
         if (!reader.readBool(baseDirty) || !reader.readBool(continuityDirty))
             return false;
     }

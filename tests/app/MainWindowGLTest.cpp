@@ -378,6 +378,80 @@ TEST_F(MainWindowFixture, TitleShowsNewProjectAndTheModifiedMark)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tessarin 2 - [new project]*"));
 }
 
+// The mark follows the undo stack's place: back where the file was saved there is nothing to
+// save, and a change the stack does not hold keeps the mark until the next save.
+TEST_F(MainWindowFixture, TheModifiedMarkFollowsUndoToAndPastTheSavedState)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("saved.kvrx"));
+    start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    showWorkspace();
+    // The canvas hears the hub once its context is made.
+    QTRY_VERIFY_WITH_TIMEOUT(canvas()->isValid(), 10000);
+    const vxGraphics document = DocumentData::create(QSizeF(100, 80), 72);
+    const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 50, 40));
+    const vxGraphics templ = LinearStrokesTemplateData::create();
+    {
+        DocumentGuard::Hold hold;
+        mesh.as<GraphicsBaseData>()->appendChild(templ);
+        DocumentData::model(document).as<GraphicsBaseData>()->appendChild(mesh);
+    }
+    canvas()->setDocument(document);
+    vEnvironment *hub = vEnvironment::instance();
+    emit hub->updateStatusBarRequest();
+    ASSERT_EQ(window->windowTitle(), QStringLiteral("Tessarin 2 - [new project]"));
+
+    // What the property panels send for an edit of the spacing.
+    const auto editInterval = [&](double value) {
+        emit hub->changePropertyDoubleRequest(0, LinearStrokesTemplateData::IntervalId, value,
+                                              {templ});
+    };
+    const auto interval = [&] {
+        return templ->doubleProperty(LinearStrokesTemplateData::IntervalId, 0.0);
+    };
+    const QString saved = QStringLiteral("Tessarin 2- saved.kvrx");
+    const QString marked = saved + QLatin1Char('*');
+    QAction *undo = action("actionUndo");
+    QAction *redo = action("actionRedo");
+
+    editInterval(5.0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tessarin 2 - [new project]*"));
+    ASSERT_TRUE(vProjectHandler::instance()->writeProjectFile(file));
+    EXPECT_EQ(window->windowTitle(), saved);
+    editInterval(7.0);
+    EXPECT_EQ(window->windowTitle(), marked);
+
+    undo->trigger(); // back to the saved state
+    EXPECT_EQ(interval(), 5.0);
+    EXPECT_EQ(window->windowTitle(), saved);
+    undo->trigger(); // past it
+    EXPECT_EQ(window->windowTitle(), marked);
+    redo->trigger();
+    EXPECT_EQ(interval(), 5.0);
+    EXPECT_EQ(window->windowTitle(), saved);
+
+    // Past the save and a new edit from there: the saved state cannot be reached again.
+    undo->trigger();
+    editInterval(9.0);
+    EXPECT_EQ(window->windowTitle(), marked);
+    undo->trigger();
+    EXPECT_EQ(window->windowTitle(), marked);
+
+    // Saved again, then a change the stack does not hold: no undo takes the mark away.
+    redo->trigger();
+    ASSERT_TRUE(vProjectHandler::instance()->writeProjectFile(file));
+    EXPECT_EQ(window->windowTitle(), saved);
+    emit hub->setHasChanges();
+    EXPECT_EQ(window->windowTitle(), marked);
+    editInterval(11.0);
+    undo->trigger();
+    EXPECT_EQ(window->windowTitle(), marked);
+    ASSERT_TRUE(vProjectHandler::instance()->writeProjectFile(file));
+    EXPECT_EQ(window->windowTitle(), saved);
+}
+
 TEST_F(MainWindowFixture, ResolutionLabelOfAnA4PageAt300Dpi)
 {
     start();

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace StreamClasses;
 
 namespace {
@@ -539,4 +544,93 @@ TEST(ObjStreamReader, AFailedReadFreesWhatItMadeAndLeavesEarlierResultsWhole)
     const vxGraphics a = first.as<GraphicsGroupData>()->childAt(0);
     EXPECT_EQ(a.as<GraphicsBaseData>()->parent(), first);
     first->dispose();
+}
+
+namespace {
+
+// Threads that meet before going on; a wait that runs out (a hang, not a slow machine) lets
+// them go on alone.
+class Meeting
+{
+public:
+    explicit Meeting(int parties) : parties(parties) {}
+    bool arrive()
+    {
+        std::unique_lock<std::mutex> locker(lock);
+        if (++arrived == parties) {
+            met.notify_all();
+            return true;
+        }
+        return met.wait_for(locker, std::chrono::seconds(30),
+                            [this] { return arrived == parties; });
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable met;
+    const int parties;
+    int arrived = 0;
+};
+
+// One file read on its own thread: the class of the root record it read, 0 when the read failed.
+struct ThreadRead
+{
+    QByteArray bytes;
+    quint32 classId = 0;
+    bool met = false;
+
+    void run(Meeting &headersRead)
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        ObjStreamReader reader(&buffer);
+        const bool header = reader.readHeader();
+        // Both tables are loaded before either file's records are read.
+        met = headersRead.arrive();
+        vxGraphics root;
+        if (header && reader.readObject(root)) {
+            classId = root->classId();
+            root->dispose();
+        }
+    }
+};
+
+} // namespace
+
+// Two projects opened at once: each file's class table names its own classes, whatever table
+// the other reader loads meanwhile. Under ThreadSanitizer this also shows that the readers share
+// nothing unguarded.
+TEST(ObjStreamReader, TwoReadersOnTwoThreadsEachReadThroughTheirOwnTable)
+{
+    // The same class number: a plain group in one file, a mask group in the other.
+    constexpr qint32 number = 50;
+    StreamBuilder groupFile;
+    groupFile.group(
+        number, -1, 1, [](StreamBuilder &g) { leaf(g, -1, "inner"); }, "outer");
+    StreamBuilder maskFile;
+    maskFile.group(number, -1, 0, noChildren, "mask");
+    maskFile.byte(0).int32(0).byte(0).byte(0).int32(0).byte(0).byte(0).byte(0).byte(0);
+    const QByteArray groups = groupFile.finish({{"TGraphGroup", number}, {"TGraphGroup", Group}});
+    const QByteArray masks = maskFile.finish({{"TMaskGraphGroup", number}});
+
+    const int liveBefore = GraphicsData::liveCount();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // Alternate which file starts first, so that either table can be the later one.
+        ThreadRead first{round % 2 ? masks : groups};
+        ThreadRead second{round % 2 ? groups : masks};
+        Meeting headersRead(2);
+        std::thread one([&] { first.run(headersRead); });
+        std::thread two([&] { second.run(headersRead); });
+        one.join();
+        two.join();
+        ASSERT_TRUE(first.met && second.met);
+        const quint32 groupId = 0x01000100u;
+        const quint32 maskId = 0x01000103u;
+        EXPECT_EQ(first.classId, round % 2 ? maskId : groupId);
+        EXPECT_EQ(second.classId, round % 2 ? groupId : maskId);
+    }
+    EXPECT_EQ(GraphicsData::liveCount(), liveBefore);
+    ObjStreamReader::clearClassTranslation();
 }

@@ -206,3 +206,71 @@ TEST(UndoFrame, AlignMacroUndoesItsChildrenInReverse)
     canvas->undo();
     EXPECT_EQ(base(doc.meshB)->boundingRect(), start);
 }
+
+namespace {
+
+QVector<QPointF> nodePoints(const vxGraphics &curve)
+{
+    QVector<QPointF> points;
+    CurveNode node;
+    for (int i = 0; curve.as<CurveData>()->nodeAt(i, node); ++i)
+        points << node.point();
+    return points;
+}
+
+using MacroChild = void (*)(const vxGraphics &object, const QTransform &transform,
+                            vGLWidget *canvas, QUndoCommand *macro);
+
+void changeTransformationChild(const vxGraphics &object, const QTransform &transform,
+                               vGLWidget *canvas, QUndoCommand *macro)
+{
+    new commChangeTransformation(QString(), object, transform, canvas, macro);
+}
+
+void applyTransformChild(const vxGraphics &object, const QTransform &transform, vGLWidget *canvas,
+                         QUndoCommand *macro)
+{
+    new commApplyTransform(QString(), {object}, transform, canvas, macro);
+}
+
+} // namespace
+
+// A singular child after another one: its record of the objects must be what the child before it
+// left, not what the objects were when the macro was put together.
+TEST(UndoFrame, SingularTransformAfterAnotherInAMacroUndoesToTheStart)
+{
+    const struct
+    {
+        const char *name;
+        MacroChild first;
+        MacroChild second;
+    } cases[] = {
+        {"change, then change", changeTransformationChild, changeTransformationChild},
+        {"apply, then apply", applyTransformChild, applyTransformChild},
+        {"change, then apply", changeTransformationChild, applyTransformChild},
+        {"apply, then change", applyTransformChild, changeTransformationChild},
+    };
+    const QVector<QPointF> start{QPointF(1, 1), QPointF(3, 1)};
+    const QVector<QPointF> collapsed{QPointF(0, 1), QPointF(0, 1)};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoCanvas canvas;
+        UndoDocument doc(canvas);
+        const vxGraphics curve =
+            CurveData::fromLine(QLineF(start[0], start[1]), Qt::black, QColor(0, 0, 0, 0));
+        base(doc.curves)->appendChild(curve);
+        ASSERT_EQ(nodePoints(curve), start);
+
+        auto *macro = new QUndoCommand(QStringLiteral("Horizontal align"));
+        c.first(curve, QTransform::fromScale(-1, 1), canvas.get(), macro);
+        c.second(curve, QTransform::fromScale(0, 1), canvas.get(), macro);
+        canvas->pushUndoCommand(macro, true);
+        EXPECT_EQ(nodePoints(curve), collapsed);
+        canvas->undo();
+        EXPECT_EQ(nodePoints(curve), start);
+        canvas->redo();
+        EXPECT_EQ(nodePoints(curve), collapsed);
+        canvas->undo();
+        EXPECT_EQ(nodePoints(curve), start);
+    }
+}

@@ -109,6 +109,7 @@ public:
     int redos = 0;
     int lastKind = -1;
     int kinds[12] = {};
+    int singularLaterChildren = 0; // singular children of macros after the first child
 
 private:
     static void collect(const vxGraphics &object, QList<vxGraphics> &out)
@@ -398,15 +399,29 @@ private:
                                       canvas.get()));
     }
 
+    // The children of a macro are all made before the first of them runs; here they share
+    // objects, and singular ones ("Edit width" 0) come after others.
     void alignMacro()
     {
         const QList<vxGraphics> objects = transformable();
         if (objects.isEmpty())
             return;
         auto *macro = new QUndoCommand(QStringLiteral("Horizontal align"));
-        for (const vxGraphics &o : objects)
-            new commChangeTransformation(QString(), o, QTransform::fromTranslate(pick(21) - 10, 0),
-                                         canvas.get(), macro);
+        const int children = 1 + pick(3);
+        for (int i = 0; i < children; ++i) {
+            const QList<vxGraphics> some = pick(2) ? objects : someOf(objects, objects.size());
+            const int roll = pick(4);
+            const QTransform transform =
+                roll == 0   ? QTransform::fromScale(0, 1)
+                : roll == 1 ? exactTransform()
+                            : QTransform::fromTranslate(pick(21) - 10, 0);
+            if (!transform.isInvertible() && i > 0)
+                ++singularLaterChildren;
+            if (pick(2))
+                new commChangeTransformation(QString(), some, transform, canvas.get(), macro);
+            else
+                new commApplyTransform(QString(), some, transform, canvas.get(), macro);
+        }
         canvas->pushUndoCommand(macro, true);
     }
 
@@ -498,6 +513,7 @@ void runHistory(quint32 seed, int steps)
     EXPECT_GT(history.redos, 0);
     for (int kind = 0; kind < 12; ++kind)
         EXPECT_GT(history.kinds[kind], 0) << "command kind " << kind << " never ran";
+    EXPECT_GT(history.singularLaterChildren, 0);
 }
 
 } // namespace

@@ -110,7 +110,8 @@ struct BaseRecord
 {
     int version = 104005;
     qint32 templateClass = TemplateClass;
-    // Written as the source curves above 104002: an empty plain group unless set.
+    // Written as the source curves above 104002, presence byte first: an empty plain group
+    // unless set.
     std::function<void(StreamBuilder &)> sourceCurves;
     int blocks = 3; // optional blocks that follow: 0 to 3
     bool cutFlag = true;
@@ -145,7 +146,7 @@ void writeTemplate(StreamBuilder &s, const BaseRecord &r)
         if (r.sourceCurves)
             r.sourceCurves(s);
         else
-            s.group(
+            s.byte(1).group(
                 GroupClass, -1, 0, [](StreamBuilder &) {}, "curves");
         s.byte(0).byte(0); // base and continuity dirty, decided again at the end
     }
@@ -336,7 +337,7 @@ TEST_F(StrokesStream, SourceCurvesAreKeptAndDecideTheBaseDirtyFlag)
 {
     BaseRecord r;
     r.sourceCurves = [](StreamBuilder &s) {
-        s.group(
+        s.byte(1).group(
             GroupClass, -1, 1,
             [](StreamBuilder &g) {
                 g.group(
@@ -354,15 +355,32 @@ TEST_F(StrokesStream, SourceCurvesAreKeptAndDecideTheBaseDirtyFlag)
     EXPECT_TRUE(t->continuityDirty);
 }
 
+TEST_F(StrokesStream, AbsentSourceCurvesLeaveTheTemplatesOwnEmptyGroup)
+{
+    BaseRecord r;
+    r.sourceCurves = [](StreamBuilder &s) { s.byte(0); };
+    ASSERT_TRUE(read(templateStream(r).finish(classTable())));
+    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(root);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->sourceCurves());
+    EXPECT_EQ(t->sourceCurves()->classId(), 0x01000100u);
+    EXPECT_EQ(t->sourceCurves().as<GraphicsGroupData>()->childCount(), 0);
+    EXPECT_TRUE(t->baseDirty); // generated anew at the next render
+    EXPECT_EQ(t->multiplier, 2.5); // the fields after the reference read in their places
+    EXPECT_EQ(t->downlimit, 200);
+}
+
 TEST_F(StrokesStream, SourceCurvesThatAreNoPlainGroupFailTheRead)
 {
     const std::pair<const char *, std::function<void(StreamBuilder &)>> cases[] = {
-        {"the template itself", [](StreamBuilder &s) { s.record(TemplateClass, 0); }},
+        {"the template itself", [](StreamBuilder &s) { s.byte(1).record(TemplateClass, 0); }},
         {"a node",
-         [](StreamBuilder &s) { s.record(NodeClass, -1).byte(0).float32(1.0f).float32(2.0f); }},
+         [](StreamBuilder &s) {
+             s.byte(1).record(NodeClass, -1).byte(0).float32(1.0f).float32(2.0f);
+         }},
         {"a strokes group",
          [](StreamBuilder &s) {
-             s.group(
+             s.byte(1).group(
                  StrokesGroupClass, -1, 0, [](StreamBuilder &) {}, "group");
              s.byte(0).byte(0).byte(0).byte(0);
          }},

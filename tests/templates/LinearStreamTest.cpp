@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-// The stream seeds of older strokes groups and linear templates were written by a small builder
-// of their own, apart from this reader; here they are read with the real kinds.
+// The stream seeds of older strokes groups and linear templates are written by
+// scripts/make-stream-fixtures.py, apart from this reader; here they are read with the real kinds.
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <QFile>
 
-// Reads one of the stream seeds (tests/data/fuzz/stream, written by
-// scripts/make-stream-fixtures.py and by an earlier builder of the same kind, apart from the
-// reader) with the real kinds, and checks at the end that every object the read made is freed.
+// Reads one of the stream seeds (tests/data/fuzz/stream, most of them written by
+// scripts/make-stream-fixtures.py from the record layouts, apart from the reader) with the real
+// kinds, and checks at the end that every object the read made is freed.
 struct SeedRead
 {
     explicit SeedRead(const char *name)
