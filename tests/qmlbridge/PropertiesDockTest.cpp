@@ -436,8 +436,9 @@ TEST_F(PropertiesDock, TypedTextIsACNumberOrNoEditUnderAnyLocale)
         QLocale::setDefault(locale);
         for (const Case &c : cases) {
             SCOPED_TRACE(locale.name().toStdString() + " \"" + c.text + "\"");
-            if (linear->doubleProperty(angleId, 0.0) != 30.0)
+            if (linear->doubleProperty(angleId, 0.0) != 30.0) {
                 ASSERT_TRUE(enter(QStringLiteral("30")));
+            }
             ASSERT_TRUE(enter(QStringLiteral("45")));
             ASSERT_DOUBLE_EQ(linear->doubleProperty(angleId, 0.0), 45.0);
             const int steps = undoStack.count();
