@@ -6,13 +6,14 @@
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "project/ProjectFileWriter.h"
-#include "tests/app/ProgramOnOwnDisplay.h"
+#include "tests/support/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #ifndef TESSARIN_EXECUTABLE
@@ -33,14 +34,46 @@ bool writePlainProject(const QString &path)
     return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
 }
 
+// The id of a shown window whose name matches, once there is one.
+QString waitForWindow(const DisplayedProgram &program, const QString &namePattern,
+                      int timeoutMs = 30000)
+{
+    QString id;
+    pollFor(
+        [&] {
+            id = program
+                     .xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--name"), namePattern})
+                     .section(QLatin1Char('\n'), 0, 0);
+            return !id.isEmpty();
+        },
+        timeoutMs);
+    return id;
+}
+
+// Keys and text to the window, after the window manager made it the active one.
+void keys(const DisplayedProgram &program, const QString &window, const QStringList &names)
+{
+    program.xdotool(QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                QStringLiteral("key"), QStringLiteral("--clearmodifiers")} +
+                    names);
+}
+void type(const DisplayedProgram &program, const QString &window, const QString &text)
+{
+    program.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                     QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                     text});
+}
+
 } // namespace
 
 TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
 {
     if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
         GTEST_SKIP() << "the program is not built";
-    if (!ProgramOnOwnDisplay::toolsPresent())
-        GTEST_SKIP() << "Xvfb, openbox or xdotool is missing";
+    if (!PrivateDisplay::hasOpenbox() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "openbox or xdotool is missing";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QDir folder(home.path());
@@ -52,41 +85,43 @@ TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
     ASSERT_TRUE(writePlainProject(folder.filePath(QStringLiteral("start.tzpx"))));
     ASSERT_TRUE(writePlainProject(folder.filePath(QStringLiteral("listed/") + projectName)));
 
-    ProgramOnOwnDisplay run;
+    PrivateDisplay screen;
+    ASSERT_TRUE(screen.start(PrivateDisplay::WindowManager::Openbox));
+    DisplayedProgram run(screen);
     ASSERT_TRUE(run.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(),
                           {folder.filePath(QStringLiteral("start.tzpx"))}));
-    const QString window = run.waitForWindow(QStringLiteral("start"), 60000);
-    ASSERT_FALSE(window.isEmpty()) << run.program.readAllStandardError().constData();
+    const QString window = waitForWindow(run, QStringLiteral("start"), 60000);
+    ASSERT_FALSE(window.isEmpty()) << run.standardError().toStdString();
 
-    run.keys(window, {QStringLiteral("ctrl+s")});
-    const QString saveDialog = run.waitForWindow(QStringLiteral("^Save Project$"));
+    keys(run, window, {QStringLiteral("ctrl+s")});
+    const QString saveDialog = waitForWindow(run, QStringLiteral("^Save Project$"));
     ASSERT_FALSE(saveDialog.isEmpty());
-    run.type(saveDialog, folder.filePath(QStringLiteral("out/astro")));
-    run.keys(saveDialog, {QStringLiteral("Return")});
+    type(run, saveDialog, folder.filePath(QStringLiteral("out/astro")));
+    keys(run, saveDialog, {QStringLiteral("Return")});
     const QString saved = folder.filePath(QStringLiteral("out/astro.kvrx"));
-    EXPECT_TRUE(ProgramOnOwnDisplay::pollFor([&] { return QFileInfo(saved).size() > 0; }, 30000));
+    EXPECT_TRUE(pollFor([&] { return QFileInfo(saved).size() > 0; }, 30000));
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral("out"))).entryList(QDir::Files),
               QStringList({QStringLiteral("astro.kvrx")}));
-    EXPECT_TRUE(ProgramOnOwnDisplay::pollFor(
+    EXPECT_TRUE(pollFor(
         [&] { return run.windowName(window).contains(QStringLiteral("astro")); }, 20000))
         << run.windowName(window).toStdString();
 
     // Open: the dialog shows a folder whose only entry is a project, then an empty folder of a
     // name as long. Listed, the project's row makes the two pictures differ in far more pixels
     // than the two folder names do.
-    run.keys(window, {QStringLiteral("ctrl+o")});
-    const QString openDialog = run.waitForWindow(QStringLiteral("^Open$"));
+    keys(run, window, {QStringLiteral("ctrl+o")});
+    const QString openDialog = waitForWindow(run, QStringLiteral("^Open$"));
     ASSERT_FALSE(openDialog.isEmpty());
     const auto showFolder = [&](const QString &name) {
-        run.keys(openDialog, {QStringLiteral("ctrl+a")});
-        run.type(openDialog, folder.filePath(name));
-        run.keys(openDialog, {QStringLiteral("Return")});
+        keys(run, openDialog, {QStringLiteral("ctrl+a")});
+        type(run, openDialog, folder.filePath(name));
+        keys(run, openDialog, {QStringLiteral("Return")});
         QImage shown;
         // The folder is read on a thread of the dialog: the picture settles once it is in.
         QImage previous;
-        ProgramOnOwnDisplay::pollFor(
+        pollFor(
             [&] {
-                shown = run.grabWindow(openDialog);
+                shown = run.grabScreen().copy(run.windowGeometry(openDialog));
                 const bool settled = !shown.isNull() && shown == previous;
                 previous = shown;
                 return settled;
@@ -108,10 +143,10 @@ TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
     EXPECT_GT(differing, 600) << "the project's row is not listed";
 
     // And the listed project opens.
-    run.keys(openDialog, {QStringLiteral("ctrl+a")});
-    run.type(openDialog, folder.filePath(QStringLiteral("listed/") + projectName));
-    run.keys(openDialog, {QStringLiteral("Return")});
-    EXPECT_TRUE(ProgramOnOwnDisplay::pollFor(
+    keys(run, openDialog, {QStringLiteral("ctrl+a")});
+    type(run, openDialog, folder.filePath(QStringLiteral("listed/") + projectName));
+    keys(run, openDialog, {QStringLiteral("Return")});
+    EXPECT_TRUE(pollFor(
         [&] { return run.windowName(window).contains(QStringLiteral("listedprojectwith")); },
         30000))
         << run.windowName(window).toStdString();

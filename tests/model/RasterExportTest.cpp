@@ -1,6 +1,7 @@
 #include "PaintRecorders.h"
 #include "model/ExportContext.h"
 #include "model/vEnvironment.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -110,23 +111,6 @@ QString pilDescription(const QString &python, const QString &fileName,
     return output.trimmed();
 }
 
-// Collects the debug output, where the log writes its lines too.
-struct LogCapture
-{
-    LogCapture()
-    {
-        lines().clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
-                                             const QString &text) { lines().append(text); });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    static QStringList &lines()
-    {
-        static QStringList captured;
-        return captured;
-    }
-    QtMessageHandler previous;
-};
 
 } // namespace
 
@@ -225,8 +209,8 @@ TEST(RasterExport, AMissingFolderIsLoggedAndNothingIsCreated)
         const QString name = missing + QStringLiteral("/a.out");
         LogCapture log;
         EXPECT_FALSE(exportTo(pageContent(), name, format, 72, QRectF(0, 0, 100, 50)));
-        EXPECT_TRUE(LogCapture::lines().contains(QStringLiteral("error in writing ") + name))
-            << LogCapture::lines().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(log.lines.contains(QStringLiteral("error in writing ") + name))
+            << log.lines.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(QFileInfo::exists(missing));
     }
 }

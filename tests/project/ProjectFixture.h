@@ -147,6 +147,10 @@ struct HandlerFixture
         for (int i = 0; i < 600 && done.isEmpty() && failed.isEmpty(); ++i)
             done.wait(100);
         QCoreApplication::processEvents();
+        // The handler hears of the failure through a second queued call, which may be posted a
+        // little after the one the spy saw.
+        for (int i = 0; i < 500 && !failed.isEmpty() && handler->isReading(); ++i)
+            QTest::qWait(10);
         if (!failed.isEmpty() && errorCode)
             *errorCode = failed.first().at(1).toInt();
         const bool opened = failed.isEmpty() && !done.isEmpty();

@@ -6,6 +6,7 @@
 #include "strokes/StrokesGroupData.h"
 
 #include <QImage>
+#include <QPaintDevice>
 #include <QPointF>
 #include <QVector>
 
@@ -13,6 +14,27 @@
 
 // Strokes and groups made by the drawing and painting tests.
 namespace DrawingFixtures {
+
+// The metrics of a recording paint device: a 1000-unit square at 72 dpi, so painters neither
+// scale nor clip what the tests record.
+inline int recorderMetric(QPaintDevice::PaintDeviceMetric metric)
+{
+    switch (metric) {
+    case QPaintDevice::PdmDpiX:
+    case QPaintDevice::PdmDpiY:
+    case QPaintDevice::PdmPhysicalDpiX:
+    case QPaintDevice::PdmPhysicalDpiY:
+        return 72;
+    case QPaintDevice::PdmDepth:
+        return 32;
+    case QPaintDevice::PdmDevicePixelRatio:
+        return 1;
+    case QPaintDevice::PdmDevicePixelRatioScaled:
+        return int(QPaintDevice::devicePixelRatioFScale());
+    default:
+        return 1000;
+    }
+}
 
 // A black stroke through the points; with a width function of constant full width when `width`
 // is positive.

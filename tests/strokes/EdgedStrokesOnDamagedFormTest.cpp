@@ -6,6 +6,7 @@
 #include "model/XmlObjectIo.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
+#include "tests/support/LogCapture.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -17,34 +18,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// The debug lines (the log's copy of each line) written while it lives.
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        sink = &lines;
-        previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &, const QString &text) {
-                if (type == QtDebugMsg && sink)
-                    sink->append(text);
-            });
-    }
-    ~DebugCapture()
-    {
-        qInstallMessageHandler(previous);
-        sink = nullptr;
-    }
-    DebugCapture(const DebugCapture &) = delete;
-    DebugCapture &operator=(const DebugCapture &) = delete;
-
-    QStringList lines;
-
-private:
-    static inline QStringList *sink = nullptr;
-    QtMessageHandler previous = nullptr;
-};
 
 qint64 peakResidentMegabytes()
 {
@@ -75,7 +48,7 @@ TEST(EdgedStrokes, AFormWithoutSpacingRendersWithinTheBudget)
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(qRgb(128, 128, 128));
     const vxGraphics picture = PictData::create(image, 64.0 / 595.0, 64.0 / 842.0);
-    DebugCapture log;
+    LogCapture log;
     StrokesRenderContext context;
     int groups = 0;
     QSet<GraphicsData *> seen;
