@@ -160,8 +160,11 @@ void typeInto(const DisplayedProgram &program, const QPoint &field, const QStrin
         QStringLiteral("End")};
     for (int i = 0; i < 6; ++i)
         chain << QStringLiteral("BackSpace");
-    chain << QStringLiteral("type") << text << QStringLiteral("key") << QStringLiteral("Return");
+    // "type" takes every word after it as text: Return needs a call of its own, or the field
+    // would read "1.5keyReturn" cut to its length.
+    chain << QStringLiteral("type") << text;
     program.xdotool(chain);
+    program.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
 // The pointer out of the way, where hovering shows nothing.
