@@ -4,6 +4,7 @@
 #include "presets/PresetKinds.h"
 #include "presets/PresetTemplateData.h"
 #include "presets/PresetsPackageData.h"
+#include "tests/support/LogCapture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -36,34 +37,6 @@ template <class T> void whenModal(std::function<void(T *)> act)
     });
     timer->start();
 }
-
-// The log lines written while it lives (appendLog also writes to the debug output).
-struct LogLines
-{
-    LogLines()
-    {
-        lines().clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
-                                             const QString &text) { lines().append(text); });
-    }
-    ~LogLines() { qInstallMessageHandler(previous); }
-
-    static QStringList &lines()
-    {
-        static QStringList all;
-        return all;
-    }
-    bool contains(const QString &part) const
-    {
-        for (const QString &line : lines()) {
-            if (line.contains(part))
-                return true;
-        }
-        return false;
-    }
-
-    QtMessageHandler previous = nullptr;
-};
 
 // The file's bytes; nothing for what is not a regular file (opening a FIFO would block).
 inline QByteArray bytesOf(const QString &path)

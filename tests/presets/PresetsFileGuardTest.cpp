@@ -53,7 +53,7 @@ TEST(PresetsFileGuard, OnlyRegularFilesOfSaneSizeAreRead)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        const LogLines log;
+        const LogCapture log;
         vxGraphics out = onePresetPackage();
         const vxGraphics before = out;
         QElapsedTimer clock;
@@ -81,7 +81,7 @@ TEST(PresetsFileGuard, FileThatFailedToReadKeepsItsBytesUntilTheUserAsks)
     // A later save, as after "Create preset" on the empty package the program went on with.
     const vxGraphics mine = onePresetPackage();
     {
-        const LogLines log;
+        const LogCapture log;
         EXPECT_FALSE(PresetsPackageData::save(mine, path, true));
         EXPECT_TRUE(log.contains(QStringLiteral("Can't write file %1").arg(path)));
     }

@@ -382,7 +382,7 @@ TEST(PresetsPanel, BuiltInPackageChangeStaysInMemoryAndTheFailedWriteIsLogged)
     first.loadBuiltInPackages(2);
     const vxGraphics preset = presetsOf(first.presetsWidget(0)->package()).at(0);
     preset->caption = QStringLiteral("Changed for this run");
-    const LogLines log;
+    const LogCapture log;
     emit vEnvironment::instance()->presetChanged(preset);
     EXPECT_TRUE(log.contains(
         QStringLiteral("Can't write file %1").arg(PresetsFrame::builtInPackageFiles().at(0))));

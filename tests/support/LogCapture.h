@@ -30,6 +30,15 @@ public:
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
+    bool contains(const QString &part) const
+    {
+        for (const QString &line : lines) {
+            if (line.contains(part))
+                return true;
+        }
+        return false;
+    }
+
     QStringList lines;
 
 private:
