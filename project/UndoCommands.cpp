@@ -856,10 +856,8 @@ commChangeTransformation::~commChangeTransformation()
 void commChangeTransformation::redoChange()
 {
     // Singular: "Edit width" 0 collapses the geometry, and no transform brings it back.
-    if (!invertible && !singularRecorded) {
+    if (!invertible && singular.isEmpty())
         singular.record(objects);
-        singularRecorded = true;
-    }
     pictures = picturesBelow(objects);
     for (const vxGraphics &object : qAsConst(objects)) {
         if (object)
@@ -901,10 +899,8 @@ commApplyTransform::~commApplyTransform()
 void commApplyTransform::redoChange()
 {
     const QList<TGraphicsBase> objects = groupOf(group)->childList().toList();
-    if (!transform.isInvertible() && !singularRecorded) {
+    if (!transform.isInvertible() && singular.isEmpty())
         singular.record(objects);
-        singularRecorded = true;
-    }
     pictures = picturesBelow(objects);
     baseOf(group)->setTransform(transform);
 }

@@ -284,7 +284,6 @@ private:
     // Recorded at the first redo, not at construction: as a later child of a macro the command
     // is made before the children ahead of it have run.
     RecordedObjects singular;
-    bool singularRecorded = false;
     PictureSlots pictures;
 };
 
@@ -305,7 +304,6 @@ private:
     vxGraphics group;
     QTransform transform;
     RecordedObjects singular; // at the first redo, as for commChangeTransformation
-    bool singularRecorded = false;
     PictureSlots pictures;
 };
 
