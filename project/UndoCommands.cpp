@@ -981,6 +981,18 @@ void pushPropertyEdit(vGLWidget *canvas, quint32 propertyId, int value,
         new commSetProperty(editText(propertyId), propertyId, value, objects, canvas), notify);
 }
 
+void beginPropertyEdits(vGLWidget *canvas, quint32 firstPropertyId)
+{
+    if (canvas)
+        canvas->undoStack()->beginMacro(editText(firstPropertyId));
+}
+
+void endPropertyEdits(vGLWidget *canvas)
+{
+    if (canvas)
+        canvas->undoStack()->endMacro();
+}
+
 void storeUndoData(vGLWidget *canvas, const QString &text, int code,
                    const QList<TGraphicsBase> &objects)
 {

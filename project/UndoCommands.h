@@ -335,6 +335,11 @@ void pushPropertyEdit(vGLWidget *canvas, quint32 propertyId, double value,
                       const QList<TGraphicsBase> &objects);
 void pushPropertyEdit(vGLWidget *canvas, quint32 propertyId, int value,
                       const QList<TGraphicsBase> &objects);
+// Several property edits of one gesture (a thickness drag that moves both knobs, a row applied
+// at once) as one step of the canvas's history, named after the first property's edit. Each
+// begin needs its end.
+void beginPropertyEdits(vGLWidget *canvas, quint32 firstPropertyId);
+void endPropertyEdits(vGLWidget *canvas);
 // What vGLWidget::executeStoreUndoData does: a commEditProperties pushed without notification,
 // before the caller changes the objects.
 void storeUndoData(vGLWidget *canvas, const QString &text, int code,

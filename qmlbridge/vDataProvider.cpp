@@ -1,10 +1,13 @@
 #include "qmlbridge/vDataProvider.h"
 
+#include "canvas/vGLWidget.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlIoContext.h"
 #include "model/vEnvironment.h"
+#include "project/UndoCommands.h"
+#include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 
@@ -403,6 +406,21 @@ void vDataProvider::editFinished()
     vEnvironment *hub = vEnvironment::instance();
     emit hub->editPropertiesFinished();
     emit hub->startRender();
+}
+
+void vDataProvider::beginStep(uint first_prop_id)
+{
+    if (stepCanvas)
+        return;
+    vProjectHandler *handler = vProjectHandler::instance();
+    stepCanvas = handler ? handler->canvas() : nullptr;
+    beginPropertyEdits(stepCanvas, first_prop_id);
+}
+
+void vDataProvider::endStep()
+{
+    endPropertyEdits(stepCanvas);
+    stepCanvas = nullptr;
 }
 
 void vDataProvider::editEnterPressed()

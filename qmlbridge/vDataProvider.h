@@ -3,9 +3,12 @@
 #include "model/vxGraphics.h"
 #include "strokes/PropertyIds.h"
 
+class vGLWidget;
+
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -76,6 +79,10 @@ public:
     Q_INVOKABLE void editStarted();
     Q_INVOKABLE void editFinished();
     Q_INVOKABLE void editEnterPressed();
+    // The writes between these two are one step of the history; an end without a begin, or a
+    // begin with no project open, does nothing.
+    Q_INVOKABLE void beginStep(uint first_prop_id);
+    Q_INVOKABLE void endStep();
     Q_INVOKABLE void setVariantValue(QVariant control_code, uint prop_id, QVariant value);
     Q_INVOKABLE QVariant getVariantValue(QVariant control_code, uint prop_id);
     Q_INVOKABLE void setBoolValue(QVariant control_code, uint prop_id, bool value);
@@ -117,6 +124,8 @@ private:
     QList<qint64> controlCodes;
     ObjectsByCode objectsByCode;
     QMap<qint64, QList<uint>> propertyIdCache;
+    // The canvas whose history holds the open step; null while none is open.
+    QPointer<vGLWidget> stepCanvas;
 };
 
 // A value description of one property; nothing in the program makes one yet.

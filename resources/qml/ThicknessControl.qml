@@ -122,15 +122,21 @@ Item {
         onEnabledChanged: showEnabled()
         onOpacityChanged: visible = opacity != 0
         onEditingStarted: dataProvider.editStarted()
-        // Every write is a step of the history: a drag writes the knobs it moved, so that one
-        // drag is one step.
+        // One drag is one step of the history: it writes the knobs it moved, both in one step
+        // when the thickness pushed the base along.
         onEditingFinished: {
-            var thick = dataProvider.getDoubleValue(codeControl, DataProvider.Thickness)
-            var base = dataProvider.getDoubleValue(codeControl, DataProvider.BaseThickness)
-            if (thickValue !== thick)
+            var thickMoved =
+                thickValue !== dataProvider.getDoubleValue(codeControl, DataProvider.Thickness)
+            var baseMoved =
+                baseValue !== dataProvider.getDoubleValue(codeControl, DataProvider.BaseThickness)
+            if (thickMoved && baseMoved)
+                dataProvider.beginStep(DataProvider.Thickness)
+            if (thickMoved)
                 dataProvider.setDoubleValue(codeControl, DataProvider.Thickness, thickValue)
-            if (baseValue !== base)
+            if (baseMoved)
                 dataProvider.setDoubleValue(codeControl, DataProvider.BaseThickness, baseValue)
+            if (thickMoved && baseMoved)
+                dataProvider.endStep()
             dataProvider.notifyValuesChanged()
             dataProvider.editFinished()
         }
@@ -161,9 +167,11 @@ Item {
         function applyValues() {
             if (!valueChanged)
                 return
+            dataProvider.beginStep(DataProvider.Thickness)
             dataProvider.setDoubleValue(codeControl, DataProvider.Thickness, thickValue)
             dataProvider.setDoubleValue(codeControl, DataProvider.BaseThickness, baseValue)
             dataProvider.setBoolValue(codeControl, DataProvider.ThicknessInverted, inverted)
+            dataProvider.endStep()
             dataProvider.notifyValuesChanged()
             dataProvider.editFinished()
         }

@@ -17,6 +17,7 @@
 #include "presets/PresetsPackageData.h"
 #include "project/vProjectHandler.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
+#include "qmlbridge/vDataProvider.h"
 #include "qmlbridge/vDataServer.h"
 #include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
@@ -450,6 +451,50 @@ TEST_F(MainWindowFixture, TheModifiedMarkFollowsUndoToAndPastTheSavedState)
     EXPECT_EQ(window->windowTitle(), marked);
     ASSERT_TRUE(vProjectHandler::instance()->writeProjectFile(file));
     EXPECT_EQ(window->windowTitle(), saved);
+}
+
+// A thickness drag that pushes the base along writes both values: the window's history holds
+// them as one step, which one undo takes back whole.
+TEST_F(MainWindowFixture, WritesBetweenAStepsBeginAndEndAreOneUndoStep)
+{
+    start();
+    const vxGraphics document = DocumentData::create(QSizeF(100, 80), 72);
+    const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 50, 40));
+    const vxGraphics templ = LinearStrokesTemplateData::create();
+    {
+        DocumentGuard::Hold hold;
+        mesh.as<GraphicsBaseData>()->appendChild(templ);
+        DocumentData::model(document).as<GraphicsBaseData>()->appendChild(mesh);
+    }
+    canvas()->setDocument(document);
+    QUndoStack *history = canvas()->undoStack();
+    const int before = history->count();
+    constexpr qint64 code = 0x2020000;
+    vDataProvider provider;
+    provider.setControls({{code, templ}});
+    const double thickness = templ->doubleProperty(vDataProvider::Thickness, 0.0);
+    const double base = templ->doubleProperty(vDataProvider::BaseThickness, 0.0);
+
+    provider.endStep(); // an end without a begin does nothing
+    provider.beginStep(vDataProvider::Thickness);
+    provider.setDoubleValue(code, vDataProvider::Thickness, 0.25);
+    provider.setDoubleValue(code, vDataProvider::BaseThickness, 0.25);
+    provider.endStep();
+    provider.endStep();
+    ASSERT_EQ(history->count(), before + 1);
+    EXPECT_EQ(history->text(before), QStringLiteral("edit thickness"));
+    EXPECT_EQ(templ->doubleProperty(vDataProvider::Thickness, 0.0), 0.25);
+    EXPECT_EQ(templ->doubleProperty(vDataProvider::BaseThickness, 0.0), 0.25);
+
+    history->undo();
+    EXPECT_EQ(templ->doubleProperty(vDataProvider::Thickness, 0.0), thickness);
+    EXPECT_EQ(templ->doubleProperty(vDataProvider::BaseThickness, 0.0), base);
+    history->redo();
+    EXPECT_EQ(templ->doubleProperty(vDataProvider::BaseThickness, 0.0), 0.25);
+
+    // The step is closed: the next write is a step of its own.
+    provider.setDoubleValue(code, vDataProvider::Thickness, 0.5);
+    EXPECT_EQ(history->count(), before + 2);
 }
 
 TEST_F(MainWindowFixture, ResolutionLabelOfAnA4PageAt300Dpi)

@@ -132,6 +132,18 @@ void FakeDataProvider::editFinished()
     record("editFinished");
 }
 
+void FakeDataProvider::beginStep(uint id)
+{
+    const char *key = QMetaEnum::fromType<PropertiesEnum>().valueToKey(int(id));
+    log.append(QStringLiteral("beginStep ") +
+               (key ? QString::fromLatin1(key) : QString::number(id, 16)));
+}
+
+void FakeDataProvider::endStep()
+{
+    record("endStep");
+}
+
 void FakeDataProvider::editEnterPressed()
 {
     record("editEnterPressed");

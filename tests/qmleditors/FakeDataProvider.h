@@ -38,6 +38,8 @@ public:
     Q_INVOKABLE void editStarted();
     Q_INVOKABLE void editFinished();
     Q_INVOKABLE void editEnterPressed();
+    Q_INVOKABLE void beginStep(uint id);
+    Q_INVOKABLE void endStep();
 
     // What the tests call; none of it is logged.
     Q_INVOKABLE void put(QVariant code, uint id, QVariant value);

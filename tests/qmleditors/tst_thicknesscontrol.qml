@@ -190,9 +190,15 @@ Item {
             compare(slider.baseValue, slider.thickValue)
             compare(provider.stored(code, DataProvider.BaseThickness), slider.thickValue)
             compare(provider.stored(code, DataProvider.Thickness), slider.thickValue)
-            compare(provider.actions()[1], entry("setDoubleValue", "Thickness", slider.thickValue))
-            compare(provider.actions()[2],
-                    entry("setDoubleValue", "BaseThickness", slider.thickValue))
+            // Both writes are one step of the history.
+            compare(provider.actions(), [
+                "editStarted",
+                "beginStep Thickness",
+                entry("setDoubleValue", "Thickness", slider.thickValue),
+                entry("setDoubleValue", "BaseThickness", slider.thickValue),
+                "endStep",
+                "notifyValuesChanged",
+                "editFinished"])
         }
 
         function test_base_knob_stops_at_the_thickness() {
@@ -247,9 +253,11 @@ Item {
             mouseClick(apply, 9, 9)
             compare(editor.state, "SLIDER")
             var written = [
+                "beginStep Thickness",
                 entry("setDoubleValue", "Thickness", 1.5),
                 entry("setDoubleValue", "BaseThickness", 0.5),
                 entry("setBoolValue", "ThicknessInverted", true),
+                "endStep",
                 "notifyValuesChanged",
                 "editFinished"]
             compare(provider.actions(), written)
@@ -306,9 +314,11 @@ Item {
             compare(provider.actions(), [
                 "editStarted",
                 "editEnterPressed",
+                "beginStep Thickness",
                 entry("setDoubleValue", "Thickness", 1.6),
                 entry("setDoubleValue", "BaseThickness", 0.5),
                 entry("setBoolValue", "ThicknessInverted", false),
+                "endStep",
                 "notifyValuesChanged",
                 "editFinished"])
         }
@@ -365,8 +375,8 @@ Item {
             row.valueChanged = true
             provider.clearLog()
             editor.doChangeEditMode()
-            compare(provider.actions()[0], entry("setDoubleValue", "Thickness", 1.75))
-            compare(provider.actions()[1], entry("setDoubleValue", "BaseThickness", 0.75))
+            compare(provider.actions()[1], entry("setDoubleValue", "Thickness", 1.75))
+            compare(provider.actions()[2], entry("setDoubleValue", "BaseThickness", 0.75))
         }
 
         function test_view_mode_cross_fades_without_a_height_change() {
