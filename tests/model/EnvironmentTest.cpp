@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -386,7 +387,8 @@ TEST_F(EnvironmentTest, ProgressFromAnotherThreadArrivesQueuedOnTheGuiThread)
                          received << value;
                      });
     hub->beginRendering("Rendering");
-    bool answered = false;
+    // Atomic: the thread's end is seen through QThread::wait, a lock ThreadSanitizer cannot see.
+    std::atomic<bool> answered{false};
     std::unique_ptr<QThread> worker(QThread::create([&] {
         for (int value : {10, 20, 30})
             answered = hub->reportProgress("Progress", value);

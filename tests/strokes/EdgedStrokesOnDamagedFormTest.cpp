@@ -74,6 +74,9 @@ TEST(EdgedStrokes, AFormWithoutSpacingRendersWithinTheBudget)
     ASSERT_EQ(leftOut.size(), 1) << log.lines.join('\n').toStdString();
     EXPECT_TRUE(leftOut.first().startsWith(QLatin1String("Edged strokes of \"Linear\"")));
     // The strokes themselves take about a gigabyte; unbounded, the search took as much again.
+    // A sanitizer's shadow memory multiplies every figure, so the bound holds only without one.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(peakResidentMegabytes(), 1536);
+#endif
     root->dispose();
 }

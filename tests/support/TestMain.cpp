@@ -43,6 +43,9 @@ extern "C" const char *__tsan_default_suppressions()
            "race:swrast_dri.so\n"
            "race:libLLVM-15.so.1\n"
            "called_from_lib:libxcb.so.1\n"
+           // A queued signal's arguments are copied on the sending thread and read on the
+           // receiving one after Qt's event queue hands them over, through a lock TSan cannot see.
+           "race:QtMetaTypePrivate::QMetaTypeFunctionHelper\n"
            "called_from_lib:libfontconfig.so.1\n";
 }
 
