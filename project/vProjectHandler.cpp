@@ -11,6 +11,7 @@
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/PictureMeasure.h"
+#include "model/ThreadHandOff.h"
 #include "model/vEnvironment.h"
 #include "project/ProjectFileWriter.h"
 #include "project/vProjectReader.h"
@@ -191,8 +192,10 @@ vProjectHandler::~vProjectHandler()
     // Readers are children: their destructors wait for their threads before the objects they
     // would report to are gone.
     const auto readers = findChildren<vProjectReader *>();
-    for (vProjectReader *reader : readers)
+    for (vProjectReader *reader : readers) {
         reader->wait();
+        handOffAcquire(reader);
+    }
 }
 
 // Reading ------------------------------------------------------------------------------------
@@ -270,6 +273,7 @@ void vProjectHandler::_reading_started(vProjectReader *)
 
 void vProjectHandler::_document_readed(vProjectReader *reader)
 {
+    handOffAcquire(reader);
     // Kept only to be shown again after a failed read; it would keep the closed document's
     // section alive through the picture's parent link.
     shownPictureBeforeRead = vxGraphics();
@@ -282,6 +286,7 @@ void vProjectHandler::_reading_finished(vProjectReader *reader)
 {
     // Waiting without an event loop: the user must not act on a half-installed document.
     reader->wait();
+    handOffAcquire(reader);
     reader->deleteLater();
     if (activeReader == reader)
         activeReader = nullptr;
@@ -318,6 +323,7 @@ void vProjectHandler::_reading_finished(vProjectReader *reader)
 void vProjectHandler::_reading_failed(vProjectReader *reader, int)
 {
     reader->wait();
+    handOffAcquire(reader);
     // A failed reader is done as well; it would stay with what it read until the handler goes.
     reader->deleteLater();
     if (activeReader == reader)

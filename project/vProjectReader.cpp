@@ -6,6 +6,7 @@
 #include "model/LrSectionData.h"
 #include "model/ObjStreamReader.h"
 #include "model/PictData.h"
+#include "model/ThreadHandOff.h"
 #include "model/XmlDomLoad.h"
 #include "model/XmlIoContext.h"
 #include "model/XmlObjectIo.h"
@@ -23,6 +24,14 @@
 #include <atomic>
 
 namespace {
+
+// What the reading thread wrote is handed to whoever waits for it or deletes the reader.
+struct ReleasedAtEnd
+{
+    explicit ReleasedAtEnd(const vProjectReader *reader) : reader(reader) {}
+    ~ReleasedAtEnd() { handOffRelease(reader); }
+    const vProjectReader *reader;
+};
 
 std::atomic<qint64> fileSizeLimit{qint64(512) * 1024 * 1024};
 
@@ -52,6 +61,7 @@ vProjectReader::~vProjectReader()
     // A reader is deleted once its thread has ended; waiting here only guards a reader dropped
     // together with its parent while it still reads.
     wait();
+    handOffAcquire(this);
 }
 
 qint64 vProjectReader::maxFileSize()
@@ -122,10 +132,12 @@ vXProjectReader::vXProjectReader(const QString &fileName, QObject *parent)
 vXProjectReader::~vXProjectReader()
 {
     wait();
+    handOffAcquire(this);
 }
 
 void vXProjectReader::run()
 {
+    const ReleasedAtEnd released(this);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         emit readingError(this, CannotRead);
@@ -138,6 +150,7 @@ void vXProjectReader::run()
         emit readingError(this, CannotRead);
         return;
     }
+    handOffRelease(this);
     emit documentReaded(this);
     emit readingFinished(this);
     emit vEnvironment::instance()->parameterChanged(0);
@@ -215,6 +228,7 @@ void vTZPProjectReader::readerProgress(ObjStreamReader *, int percent)
 
 void vTZPProjectReader::run()
 {
+    const ReleasedAtEnd released(this);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         emit readingError(this, CannotRead);
@@ -285,6 +299,7 @@ void vTZPProjectReader::run()
     }
     readModel = section;
     readDocument = document;
+    handOffRelease(this);
     emit documentReaded(this);
     emit readingFinished(this);
 }
