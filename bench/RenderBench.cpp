@@ -1,6 +1,8 @@
 #include "curves/CurveData.h"
+#include "curves/CurveSegments.h"
 #include "meshes/FreeMeshData.h"
 #include "model/PictData.h"
+#include "model/WorkerThreads.h"
 #include "strokes/MaskCutScratch.h"
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
@@ -17,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -25,6 +28,13 @@ using namespace BenchPage;
 enum Pass { BasePass, ThicknessPass, ContinuityPass, ColorPass, PassCount };
 const char *const PassNames[PassCount] = {"base_ms", "thickness_ms", "continuity_ms", "colour_ms"};
 double passNanoseconds[PassCount] = {};
+// Templates render side by side: their passes add up under a lock.
+std::mutex passMutex;
+void addPassTime(Pass pass, double ns)
+{
+    std::lock_guard<std::mutex> lock(passMutex);
+    passNanoseconds[pass] += ns;
+}
 
 // A linear template that times each pass it runs.
 class TimedLinear : public LinearStrokesTemplateData
@@ -37,7 +47,7 @@ public:
         QElapsedTimer timer;
         timer.start();
         LinearStrokesTemplateData::generateBase(context);
-        passNanoseconds[BasePass] += timer.nsecsElapsed();
+        addPassTime(BasePass, timer.nsecsElapsed());
     }
     void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
     {
@@ -45,7 +55,7 @@ public:
         timer.start();
         LinearStrokesTemplateData::applyThickness(context, strokes);
         lastThicknessNs = timer.nsecsElapsed();
-        passNanoseconds[ThicknessPass] += lastThicknessNs;
+        addPassTime(ThicknessPass, lastThicknessNs);
     }
     void applyContinuity(StrokesRenderContext &context, const QVector<vxGraphics> &strokes,
                          QVector<vxGraphics> &out) override
@@ -53,14 +63,14 @@ public:
         QElapsedTimer timer;
         timer.start();
         LinearStrokesTemplateData::applyContinuity(context, strokes, out);
-        passNanoseconds[ContinuityPass] += timer.nsecsElapsed();
+        addPassTime(ContinuityPass, timer.nsecsElapsed());
     }
     void applyColor(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
     {
         QElapsedTimer timer;
         timer.start();
         LinearStrokesTemplateData::applyColor(context, strokes);
-        passNanoseconds[ColorPass] += timer.nsecsElapsed();
+        addPassTime(ColorPass, timer.nsecsElapsed());
     }
 
     double lastThicknessNs = 0.0;
@@ -142,27 +152,110 @@ void report(benchmark::State &state, double samples)
     state.counters["peak_MB"] = peakMegabytes();
 }
 
-// A render after an edit at the level (1: everything from the base curves).
+// The floor loop: the walk every sampling pass makes at the least, one picture read per pixel
+// step along every base curve of the page, with nothing made of what it reads. Milliseconds of
+// the best of three walks.
+double floorLoopMs(Document &doc)
+{
+    const QImage &pixels = PictData::image(doc.picture);
+    const auto *m = doc.mesh.as<StrokesGroupData>();
+    const int w = pixels.width();
+    const int h = pixels.height();
+    const double toX = w / PageRect.width();
+    const double toY = h / PageRect.height();
+    double best = 0.0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        quint64 sum = 0;
+        for (int i = 0; i < m->childCount(); ++i) {
+            const StrokesTemplateData *t = StrokesTemplateData::fromHandle(m->childAt(i));
+            for (const vxGraphics &curve : t->sourceCurves().as<GraphicsGroupData>()->childList()) {
+                CurveSegments segments(curve);
+                if (segments.count == 0)
+                    continue;
+                const double length = curve.as<CurveData>()->length(5);
+                const int n = std::max(2, int(length * PixelsPerPoint));
+                for (int k = 0; k < n; ++k) {
+                    const QPointF p = segments.pointAt(double(k) * segments.count / (n - 1));
+                    const int x = std::max(0, std::min(w - 1, int(p.x() * toX)));
+                    const int y = std::max(0, std::min(h - 1, int(p.y() * toY)));
+                    const QRgb c = reinterpret_cast<const QRgb *>(pixels.constScanLine(y))[x];
+                    sum += (qRed(c) * 11 + qGreen(c) * 16 + qBlue(c) * 5) / 32;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        best = run == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+// Milliseconds of one render after an invalidation at the level.
+double timedRender(Document &doc, int level)
+{
+    doc.mesh.as<StrokesGroupData>()->invalidate(level);
+    QElapsedTimer timer;
+    timer.start();
+    doc.render();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The thickness passes of all templates in one full render on one thread (the best of three).
+double fullThicknessMs(Document &doc)
+{
+    WorkerThreads::setCount(1);
+    double best = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        passNanoseconds[ThicknessPass] = 0.0;
+        timedRender(doc, 1);
+        const double ms = passNanoseconds[ThicknessPass] / 1e6;
+        best = k == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+// A render after an edit at the level (1: everything from the base curves), on the number of
+// threads of the second argument. References measured in the same run: the floor loop, the
+// thickness passes of a full render, and the same render on one thread.
 void renderAfterEdits(benchmark::State &state, Document &doc)
 {
     const int level = int(state.range(0));
+    const int threads = int(state.range(1));
     doc.render();
+    const double floorMs = floorLoopMs(doc);
+    const double thicknessMs = fullThicknessMs(doc);
+    double oneThreadMs = 0.0;
+    for (int k = 0; k < 3; ++k)
+        oneThreadMs += timedRender(doc, level) / 3.0;
+
+    WorkerThreads::setCount(threads);
     const QImage &pixels = PictData::image(doc.picture);
     const qint64 key = pixels.cacheKey();
     const uchar *bits = pixels.constBits();
     std::fill(std::begin(passNanoseconds), std::end(passNanoseconds), 0.0);
     double samples = 0.0;
+    double renderMs = 0.0;
     const double perPass = doc.samplesPerPass();
     for (auto _ : state) {
-        doc.mesh.as<StrokesGroupData>()->invalidate(level);
-        doc.render();
+        renderMs += timedRender(doc, level);
         // Thickness runs at every level but 32, continuity at 1 and 8.
         if (level != 32)
             samples += perPass;
         if (level == 1 || level == 8)
             samples += perPass;
     }
+    WorkerThreads::setCount(0);
+    renderMs /= state.iterations();
     report(state, samples);
+    state.counters["render_ms"] = renderMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["over_floor"] = renderMs / floorMs;
+    state.counters["full_thickness_ms"] = thicknessMs;
+    state.counters["over_full_thickness"] = renderMs / thicknessMs;
+    state.counters["one_thread_ms"] = oneThreadMs;
+    state.counters["over_one_thread"] = renderMs / oneThreadMs;
     if (pixels.cacheKey() != key || pixels.constBits() != bits)
         state.SkipWithError("the source picture was copied");
 }
@@ -383,9 +476,21 @@ BENCHMARK(BM_EdgedStrokes)
     ->Args({0, 100})
     ->Args({0, 50})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderPair)->ArgName("level")->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Render)->ArgName("level")->Arg(1)->Arg(4)->Arg(8)->Arg(32)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_RenderPair)
+    ->ArgNames({"level", "threads"})
+    ->Args({1, 1})
+    ->Args({32, 1})
+    ->Args({1, 4})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render)
+    ->ArgNames({"level", "threads"})
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Args({8, 1})
+    ->Args({32, 1})
+    ->Args({1, 4})
+    ->Args({4, 4})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

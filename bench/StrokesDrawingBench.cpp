@@ -1,9 +1,10 @@
 // Painting and OpenGL drawing of a plain strokes group over the benchmark page: the 0.5 mm pair
-// of linear templates (0° and 90°) painted into the 300 dpi export image, set beside the full
-// render of the same pair; the pair at 0.25 mm, whose strokes are twice as long in all; and,
+// of linear templates (0° and 90°) painted into the 300 dpi export image, by one painter and in
+// bands on four threads, set beside the full render of the same pair; the pair at 0.25 mm, whose strokes are twice as long in all; and,
 // when a display offers OpenGL, the recording of the display lists and one replay.
 
 #include "curves/CurveData.h"
+#include "model/BandPainting.h"
 #include "model/ExportContext.h"
 #include "model/GraphicsBaseData.h"
 #include "model/PictData.h"
@@ -120,35 +121,55 @@ double meanMilliseconds(benchmark::State &state, Before before, Timed timed)
     return ns / 1e6 / state.iterations();
 }
 
-// Mean paint time of each interval, for the ratio of the 0.25 mm run to the 0.5 mm one.
+// Mean paint time of each interval on one thread, for the ratio of the 0.25 mm run to the 0.5 mm
+// one.
 QMap<int, double> paintMilliseconds;
+
+const QTransform PageToPixels =
+    QTransform::fromScale(PixelsWide / PageRect.width(), PixelsHigh / PageRect.height());
+
+// The pair painted into the 300 dpi page image in bands on `threads` threads (one: a single
+// painter), as the PNG export paints.
+void paintPage(PlainPair &p, QImage &image, int threads)
+{
+    image.fill(Qt::white);
+    paintInBands(*p.group(), image, PageToPixels, PaintContext(), threads,
+                 QPainter::Antialiasing);
+}
 
 void BM_PaintPlainPair(benchmark::State &state)
 {
     const int hundredths = int(state.range(0));
+    const int threads = int(state.range(1));
     PlainPair &p = pair(hundredths);
     const double renderMs = p.meanRender(3);
     QImage image(PixelsWide, PixelsHigh, QImage::Format_ARGB32);
-    const QTransform pageToPixels =
-        QTransform::fromScale(PixelsWide / PageRect.width(), PixelsHigh / PageRect.height());
+    // The reference of the same run: the paint on one thread, the best of three.
+    double oneThreadMs = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        QElapsedTimer timer;
+        timer.start();
+        paintPage(p, image, 1);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        oneThreadMs = k == 0 ? ms : std::min(oneThreadMs, ms);
+    }
     long allocated = 0;
     const double paintMs = meanMilliseconds(
         state, [] {},
         [&] {
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setTransform(pageToPixels);
             const long long before = AllocationCounter::count();
-            p.group()->paint(painter, PaintContext());
+            paintPage(p, image, threads);
             allocated += AllocationCounter::count() - before;
         });
-    paintMilliseconds[hundredths] = paintMs;
+    if (threads == 1)
+        paintMilliseconds[hundredths] = paintMs;
     state.counters["strokes"] = p.strokes();
     state.counters["render_ms"] = renderMs;
     state.counters["paint_over_render"] = paintMs / renderMs;
     state.counters["allocs_per_stroke"] = double(allocated) / state.iterations() / p.strokes();
-    if (hundredths != 50 && paintMilliseconds.contains(50))
+    state.counters["one_thread_ms"] = oneThreadMs;
+    state.counters["over_one_thread"] = paintMs / oneThreadMs;
+    if (hundredths != 50 && threads == 1 && paintMilliseconds.contains(50))
         state.counters["paint_over_0.5mm"] = paintMs / paintMilliseconds.value(50);
 }
 
@@ -221,9 +242,6 @@ GlPage *glPage()
     return page;
 }
 
-const QTransform PageToPixels =
-    QTransform::fromScale(PixelsWide / PageRect.width(), PixelsHigh / PageRect.height());
-
 void clearPage()
 {
     glClearColor(1, 1, 1, 1);
@@ -288,7 +306,12 @@ void BM_DisplayListsReplay(benchmark::State &state)
         state.counters["record_over_replay"] = recordMilliseconds / replayMs;
 }
 
-BENCHMARK(BM_PaintPlainPair)->ArgName("mm_x100")->Arg(50)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintPlainPair)
+    ->ArgNames({"mm_x100", "threads"})
+    ->Args({50, 1})
+    ->Args({25, 1})
+    ->Args({50, 4})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportPng)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DisplayListsRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayListsReplay)->Unit(benchmark::kMillisecond);

@@ -60,6 +60,13 @@ bool CurveOutlineBuilder::buildPolygon(const CurveData &curve, const CurveData &
     return true;
 }
 
+bool CurveOutlineBuilder::walk(const CurveData &curve, const CurveData &widthFunction, int steps)
+{
+    sideA.nodes.clear();
+    sideB.nodes.clear();
+    return walkSides(curve, widthFunction, steps);
+}
+
 bool CurveOutlineBuilder::walkSides(const CurveData &curve, const CurveData &widthFunction,
                                     int steps)
 {

@@ -42,6 +42,10 @@ public:
     // a step is below a pixel and the side curves would cost most of the painting.
     bool buildPolygon(const CurveData &curve, const CurveData &widthFunction, int steps);
 
+    // The walk alone: the pushed-out points, no side curves and an empty outline, for painters
+    // that fill the points themselves and draw no outline.
+    bool walk(const CurveData &curve, const CurveData &widthFunction, int steps);
+
     const QPainterPath &outline() const { return path; }
     // The pushed-out walk points of the last build, in walk order.
     const QVector<QPointF> &leftPoints() const { return left; }

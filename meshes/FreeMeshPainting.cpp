@@ -19,6 +19,8 @@ namespace {
 constexpr double PointsPerMm = 2.83;
 // Device length of the pieces a long outline is filled in.
 constexpr double FillPieceLength = 128.0;
+// Outline samples per device pixel of a thumbnail (an icon, a preset preview).
+constexpr double IconSamplesPerPixel = 1.0;
 
 // Painters misbehave on coordinates far outside any page; such segments come only from damaged
 // files and are left out.
@@ -38,9 +40,33 @@ QRectF strokeBounds(const CubicSegmentList &segments)
     return bounds;
 }
 
+// How far a stroke's outline reaches beside its centre line: half its width plus the side offset
+// of its width function, the widest anywhere, with half again for curved or fitted outlines;
+// half the template's width without a function.
+double outlineReach(const CurveData &stroke, double baseWidth)
+{
+    if (!stroke.hasWidthFunction() || !isCurve(stroke.widthFunction()))
+        return std::abs(baseWidth) / 2.0;
+    double reach = 0.0;
+    for (const CurveNode &node : stroke.widthFunction().as<CurveData>()->nodes)
+        reach = std::max(reach, std::abs(node.x) + std::abs(node.y) / 2.0);
+    return 1.5 * reach;
+}
+
+// The part of the device a painter reaches, for passing over strokes outside it: a picture's
+// rectangle; null (nothing passed over) on other devices.
+QRectF paintArea(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return QRectF();
+    return QRectF(0, 0, device->width(), device->height());
+}
+
 bool cancelled(const PaintContext &context)
 {
-    return !context.ignoreCancel && StrokesGroupData::paintCancelRequested();
+    return !context.ignoreCancel &&
+           (StrokesGroupData::paintCancelRequested() || StrokesGroupData::runPaintCancelled());
 }
 
 } // namespace
@@ -66,7 +92,7 @@ int paintStepsPerSegment(double length, int segments, double pixelsPerPoint, boo
 } // namespace MeshStroke
 
 MeshStrokePainter::MeshStrokePainter(QPainter &target, const PaintContext &paintContext)
-    : painter(target), context(paintContext)
+    : painter(target), context(paintContext), area(paintArea(target))
 {
     ppp = canvasPixelsPerPoint(300.0 / 72.0);
     ppmm = ppp * 72.0 / 25.4;
@@ -147,11 +173,21 @@ void MeshStrokePainter::paintStroke(const StrokesTemplateData &templ, const Curv
 {
     if (!sampler.load(stroke))
         return;
-    if (context.scale != 1.0) {
+    if (context.scale != 1.0 || !area.isNull()) {
         const QRectF bounds = strokeBounds(sampler.curve.segments).adjusted(-0.1, -0.1, 0.1, 0.1);
         const QRectF device = painter.transform().mapRect(bounds);
-        if (!(device.width() * device.height() >= 2.0))
+        if (context.scale != 1.0 && !(device.width() * device.height() >= 2.0))
             return;
+        // A stroke wholly outside the picture (another band of a page painted in bands) costs
+        // its outline for nothing; two pixels of margin cover antialiasing.
+        if (!area.isNull()) {
+            const double reach = outlineReach(stroke, templ.base_width * PointsPerMm);
+            const QRectF reached =
+                painter.transform().mapRect(bounds.adjusted(-reach, -reach, reach, reach));
+            if (std::isfinite(reached.width()) && std::isfinite(reached.height()) &&
+                !reached.adjusted(-2, -2, 2, 2).intersects(area))
+                return;
+        }
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
@@ -227,6 +263,11 @@ void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool rounded
     sampler.setJoinedWidthEnds(wholeClosed);
     const bool caps = roundedCaps && !wholeClosed;
     const double deviceScale = std::sqrt(std::abs(painter.transform().determinant()));
+    // The page's own density, about two samples per point; a thumbnail takes one per pixel of
+    // its own, since finer samples only land in the same pixels.
+    double perPoint = 28.3 / ppmm;
+    if (context.scale < 1.0 && deviceScale > 0.0)
+        perPoint = std::min(perPoint, std::max(deviceScale * IconSamplesPerPixel, 0.01));
     for (int i = 0; i + 1 < intervals.size(); i += 2) {
         // The left side from start to end, the right side likewise; caps from left to right.
         front.clear();
@@ -241,7 +282,7 @@ void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool rounded
             std::copy(points, points + 17, capPoints[atEnd ? 1 : 0]);
             capCount |= atEnd ? 2 : 1;
         };
-        walkOutlineInterval(sampler, intervals.at(i), intervals.at(i + 1), caps, 28.3 / ppmm, left,
+        walkOutlineInterval(sampler, intervals.at(i), intervals.at(i + 1), caps, perPoint, left,
                             right, body, cap);
         const int capPointsTotal = ((capCount & 1) ? 17 : 0) + ((capCount & 2) ? 17 : 0);
         if (front.size() + back.size() + capPointsTotal <= 5)

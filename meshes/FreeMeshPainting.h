@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QPolygonF>
+#include <QRectF>
 #include <QVector>
 
 class QPainter;
@@ -44,6 +45,8 @@ private:
 
     QPainter &painter;
     const PaintContext &context;
+    // The picture painted into, null on other devices: strokes wholly outside it are passed over.
+    QRectF area;
     double ppp = 1.0;
     double ppmm = 1.0;
     MeshStroke::Sampler sampler;

@@ -76,7 +76,7 @@ bool DocumentGuard::Session::enter()
         return false;
     ++owner.workersInside;
     isInside = true;
-    broken = false;
+    broken.store(false, std::memory_order_relaxed);
     serial = owner.breakSerial.load(std::memory_order_acquire);
     return true;
 }
@@ -93,11 +93,13 @@ void DocumentGuard::Session::leave()
 
 bool DocumentGuard::Session::cancelled() const
 {
-    if (broken)
+    if (broken.load(std::memory_order_relaxed))
         return true;
-    if (quitting() || owner.breakSerial.load(std::memory_order_acquire) != serial)
-        broken = true;
-    return broken;
+    if (quitting() || owner.breakSerial.load(std::memory_order_acquire) != serial) {
+        broken.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    return false;
 }
 
 bool DocumentGuard::Session::checkpoint()

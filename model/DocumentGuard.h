@@ -83,7 +83,7 @@ public:
         // a break was requested after enter (it stays false), or quit was raised.
         bool checkpoint();
         // Between strokes: true once a break was requested after enter, or quit was raised.
-        // Never waits.
+        // Never waits; any thread may ask while the session is inside.
         bool cancelled() const;
 
     private:
@@ -93,7 +93,8 @@ public:
         const std::atomic<bool> *quitFlag;
         quint64 serial = 0;
         bool isInside = false;
-        mutable bool broken = false;
+        // Atomic: the threads a render hands templates to look at it between their strokes.
+        mutable std::atomic<bool> broken{false};
     };
 
 private:

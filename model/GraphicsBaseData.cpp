@@ -1,11 +1,13 @@
 #include "model/GraphicsBaseData.h"
 
 #include "model/AppLog.h"
+#include "model/BandPainting.h"
 #include "model/DocumentGuard.h"
 #include "model/ExportContext.h"
 #include "model/ImageResources.h"
 #include "model/PictData.h"
 #include "model/ProgressClock.h"
+#include "model/WorkerThreads.h"
 #include "model/vEnvironment.h"
 
 #include <QImage>
@@ -55,11 +57,9 @@ bool writeRaster(GraphicsBaseData &object, QSaveFile &file, const QSize &size, i
 
     ProgressClock::restart();
     vEnvironment::instance()->beginRendering(QStringLiteral("Export PNG/JPG"));
-    QPainter painter(&image);
     const double factor = dpi / 72.0;
-    painter.setTransform(QTransform::fromScale(factor, factor));
-    object.paint(painter, context);
-    painter.end();
+    paintInBands(object, image, QTransform::fromScale(factor, factor), context,
+                 WorkerThreads::count());
     vEnvironment::instance()->finishRendering(true);
 
     return image.save(&file, format);

@@ -18,9 +18,6 @@
 namespace {
 
 constexpr qint64 UpdateInterval = 100; // ms between intermediate pictures
-// While a stop waits, the paint cancel is raised again at this interval (ms): a painter clears it
-// when it starts, and one top-level child (a layer) may hold several painters in a row.
-constexpr unsigned long CancelRepeat = 5;
 
 GraphicsBaseData *object(const vxGraphics &handle)
 {
@@ -29,10 +26,16 @@ GraphicsBaseData *object(const vxGraphics &handle)
 
 } // namespace
 
-// The state of one run, on the preview thread's stack.
+// The state of one run, on the preview thread's stack. The strokes painters of the thread heed
+// the processor's paint cancel while the run lasts.
 struct PreviewProcessor::Run
 {
-    explicit Run(DocumentGuard &guard, const std::atomic<bool> *quit) : session(guard, quit) {}
+    Run(DocumentGuard &guard, const std::atomic<bool> *quit, const std::atomic<bool> *paintStop)
+        : session(guard, quit)
+    {
+        StrokesGroupData::setRunPaintCancel(paintStop);
+    }
+    ~Run() { StrokesGroupData::setRunPaintCancel(nullptr); }
 
     DocumentGuard::Session session;
     // The document model taken at the start, held for the whole run whatever the GUI thread
@@ -63,13 +66,10 @@ void PreviewProcessor::stop()
     quit.store(true, std::memory_order_release);
     guard.wakeWorkers();
     // The run looks at its quit flag between top-level children only; inside one, the strokes
-    // painters break off at the per-stroke cancel (exports ignore it, so none is cut short).
-    if (isRunning()) {
-        StrokesGroupData::requestPaintCancel();
-        while (!wait(CancelRepeat))
-            StrokesGroupData::requestPaintCancel();
-    }
+    // painters break off at the run's own paint cancel, which no other paint looks at.
+    paintStop.store(true, std::memory_order_release);
     wait();
+    paintStop.store(false, std::memory_order_release);
     quit.store(false, std::memory_order_release);
 }
 
@@ -105,7 +105,7 @@ void PreviewProcessor::run()
 {
     vEnvironment *hub = vEnvironment::instance();
     qCDebug(lcPreview) << "   preview run....." << hub->previewPainting();
-    Run run(guard, &quit);
+    Run run(guard, &quit, &paintStop);
     if (!run.session.enter() || stopping())
         return;
     const vCanvasLink *link = hub->canvasLink();

@@ -21,8 +21,8 @@ class QPainter;
 // announced children are skipped. The image belongs to the preview thread; each emission carries
 // a copy. The page colour is set on the GUI thread and read by the run (atomic). Everything else a
 // run uses lives on its stack, since every start runs on a new thread. The owner (the panel) may
-// destroy the processor while it runs: the destructor asks the run to stop, raises the painters'
-// per-stroke cancel so that the child being painted breaks off, and waits for it.
+// destroy the processor while it runs: the destructor asks the run to stop, raises the run's own
+// per-stroke paint cancel so that the child being painted breaks off, and waits for it.
 class PreviewProcessor : public QThread
 {
     Q_OBJECT
@@ -58,5 +58,7 @@ private:
 
     DocumentGuard &guard;
     std::atomic<bool> quit{false};
+    // The paint cancel of this processor's runs: stop raises it, the painters of the run read it.
+    std::atomic<bool> paintStop{false};
     std::atomic<QRgb> pageColour{0xffffffffu};
 };

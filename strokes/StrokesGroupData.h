@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <atomic>
 #include <mutex>
 
 // The raster mask of a strokes group, a plain record that the render hands to the passes.
@@ -90,7 +91,9 @@ public:
     void invalidateAllStrokes() override;
 
     // Brings every template's strokes up to date: the pass driver of each template that needs
-    // it (clones last), then the passes that combine templates and the drawn intervals.
+    // it (clones last), then the passes that combine templates and the drawn intervals. The
+    // templates before the clones render side by side on WorkerThreads::count() threads; the
+    // preview icon is dropped, not made again (makePreviewIcon does that when it is wanted).
     virtual void render(StrokesRenderContext &context);
     // The curves that mask the strokes of `templ`: the group's vector masks and own mask curves
     // cut by the stroke-mask curves of its other templates.
@@ -189,6 +192,11 @@ public:
     static bool paintCancelRequested();
     // A painter that starts clears the cancel (free meshes; the plain group clears it itself).
     static void clearPaintCancel();
+    // The cancel of the run that paints on the calling thread (the preview thread's run, for its
+    // duration; null: none). Strokes painters on this thread break off at their next stroke once
+    // it is raised, unless they paint an export; paints on other threads never see it.
+    static void setRunPaintCancel(const std::atomic<bool> *cancel);
+    static bool runPaintCancelled();
 
     RenderingProgressNotifier progress;
     double dpi = 0.0;
@@ -238,6 +246,10 @@ private:
     // Releases the children that are no templates, as both readers take them from the file.
     void dropNonTemplates();
     void recordTemplate(StrokesTemplateData &templ, quint32 list);
+    // The templates of `due` (none a clone) rendered on up to `threads` threads; those that
+    // finished go into `rendered` in the order of `due`. False when the render breaks off.
+    bool renderSideBySide(StrokesRenderContext &context, const QVector<vxGraphics> &due,
+                          int threads, QVector<vxGraphics> &rendered);
 
     // Serial of the GL context the display lists belong to (0: none yet). Lists are only ever
     // deleted with that context current: names let go elsewhere wait for its next draw.

@@ -26,6 +26,13 @@
 namespace {
 
 std::atomic<bool> paintCancel{false};
+// The cancel of the run that paints on this thread, if it has one of its own.
+thread_local const std::atomic<bool> *runCancel = nullptr;
+
+bool runCancelled()
+{
+    return runCancel && runCancel->load(std::memory_order_acquire);
+}
 
 // Names of display lists that their group let go of, by the GL context they belong to. A group
 // lets go from wherever it happens to be (its destructor on the render thread, readXml on a
@@ -418,6 +425,16 @@ bool StrokesGroupData::paintCancelRequested()
     return paintCancel.load(std::memory_order_acquire);
 }
 
+void StrokesGroupData::setRunPaintCancel(const std::atomic<bool> *cancel)
+{
+    runCancel = cancel;
+}
+
+bool StrokesGroupData::runPaintCancelled()
+{
+    return runCancelled();
+}
+
 namespace {
 
 // Buffers of one painting, reused from stroke to stroke so that no outline point allocates.
@@ -436,7 +453,8 @@ constexpr double FillPieceLength = 128.0;
 // fill is laid down instead in pieces of about FillPieceLength device pixels of the same walk
 // points, each overlapping the next by one step so that no seam shows between them. Overlaps
 // would show through a translucent brush: such strokes are filled in one piece.
-void fillOutline(QPainter &painter, const QColor &colour, double pageStep, PaintScratch &scratch)
+void fillOutline(QPainter &painter, const QColor &colour, double pageStep, const QRectF &area,
+                 PaintScratch &scratch)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
@@ -452,6 +470,7 @@ void fillOutline(QPainter &painter, const QColor &colour, double pageStep, Paint
                           ? n
                           : std::max(4, int(FillPieceLength / deviceStep));
     QVector<QPointF> &polygon = scratch.polyline;
+    const QTransform &toDevice = painter.transform();
     for (int a = 0; a < n - 1; a += piece) {
         const int b = std::min(n - 1, a + piece + 1);
         polygon.clear();
@@ -459,6 +478,20 @@ void fillOutline(QPainter &painter, const QColor &colour, double pageStep, Paint
             polygon.append(left.at(i));
         for (int i = b; i >= a; --i)
             polygon.append(right.at(i));
+        // Pieces outside the picture (most of a long stroke across a band) are passed over
+        // before the rasterizer takes each of their points.
+        if (!area.isNull()) {
+            double x0 = polygon.first().x(), x1 = x0, y0 = polygon.first().y(), y1 = y0;
+            for (const QPointF &p : qAsConst(polygon)) {
+                x0 = std::min(x0, p.x());
+                x1 = std::max(x1, p.x());
+                y0 = std::min(y0, p.y());
+                y1 = std::max(y1, p.y());
+            }
+            const QRectF reached = toDevice.mapRect(QRectF(x0, y0, x1 - x0, y1 - y0));
+            if (!reached.adjusted(-2, -2, 2, 2).intersects(area))
+                continue;
+        }
         painter.drawPolygon(polygon.constData(), polygon.size());
     }
 }
@@ -502,16 +535,53 @@ QRectF strokeBounds(const CurveData &stroke)
     return bounds;
 }
 
-void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext &context,
-                 PaintScratch &scratch)
+// How far a stroke's outline reaches beside its centre line: half its width plus the side offset
+// of the width function, the widest anywhere, with half again for curved or fitted outlines.
+double outlineReach(const CurveData &stroke)
 {
-    if (context.scale != 1.0) {
+    const CurveData *function = widthFunctionOf(stroke);
+    if (!function)
+        return 0.0;
+    double reach = 0.0;
+    for (const CurveNode &node : function->nodes)
+        reach = std::max(reach, std::abs(node.x) + std::abs(node.y) / 2.0);
+    return 1.5 * reach;
+}
+
+// The part of the device a painter reaches, for passing over strokes outside it: a picture's
+// rectangle; null (nothing passed over) on other devices.
+QRectF paintArea(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return QRectF();
+    return QRectF(0, 0, device->width(), device->height());
+}
+
+void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext &context,
+                 const QRectF &area, PaintScratch &scratch)
+{
+    if (context.scale != 1.0 || !area.isNull()) {
+        const QRectF bounds = strokeBounds(stroke);
+        const QRectF device = painter.transform().mapRect(bounds);
         // Thumbnails leave out what covers less than two device pixels. A line is at least one
         // pixel thick: a bare width x height would drop every horizontal or vertical stroke,
         // however long.
-        const QRectF device = painter.transform().mapRect(strokeBounds(stroke));
-        if (!(std::max(device.width(), 1.0) * std::max(device.height(), 1.0) >= 2.0))
+        if (context.scale != 1.0 &&
+            !(std::max(device.width(), 1.0) * std::max(device.height(), 1.0) >= 2.0))
             return;
+        // A stroke wholly outside the picture (another band of a page painted in bands) costs
+        // its outline for nothing. Two pixels of margin cover antialiasing and hairline pens.
+        if (!area.isNull() && device.isValid()) {
+            const double reach = outlineReach(stroke);
+            const QRectF reached =
+                reach > 0.0 ? painter.transform().mapRect(
+                                  bounds.adjusted(-reach, -reach, reach, reach))
+                            : device;
+            if (std::isfinite(reached.width()) && std::isfinite(reached.height()) &&
+                !reached.adjusted(-2, -2, 2, 2).intersects(area))
+                return;
+        }
     }
     const StrokeExtent extent(stroke);
     if (!extent.drawable())
@@ -520,16 +590,21 @@ void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext 
 
     if (const CurveData *function = widthFunctionOf(stroke)) {
         const int scaled = CurveOutlineBuilder::scaledSteps(steps, context.scale);
-        // Thumbnails (scale below 1) take the straight outline of the same walk.
-        const bool built = context.scale < 1.0
-                               ? scratch.outline.buildPolygon(stroke, *function, scaled)
-                               : scratch.outline.build(stroke, *function, scaled,
-                                                       context.fitStrokeOutlines);
+        // An opaque stroke without outline pen is filled from the walk points alone: its side
+        // curves and outline path would be made for nothing. Thumbnails (scale below 1) take
+        // the straight outline of the same walk.
+        const bool pointsOnly =
+            stroke.brushColor().alpha() == 255 && stroke.penColor().alpha() == 0;
+        const bool built =
+            pointsOnly            ? scratch.outline.walk(stroke, *function, scaled)
+            : context.scale < 1.0 ? scratch.outline.buildPolygon(stroke, *function, scaled)
+                                  : scratch.outline.build(stroke, *function, scaled,
+                                                          context.fitStrokeOutlines);
         if (!built)
             return;
         const double pageStep =
             extent.length / (double(extent.segments) * scratch.outline.stepsUsed());
-        fillOutline(painter, stroke.brushColor(), pageStep, scratch);
+        fillOutline(painter, stroke.brushColor(), pageStep, area, scratch);
         if (stroke.penColor().alpha() != 0) {
             painter.setPen(hairlinePen(stroke.penColor()));
             painter.setBrush(Qt::NoBrush);
@@ -565,6 +640,7 @@ void StrokesGroupData::paint(QPainter &painter, const PaintContext &context)
     if (cancellable)
         paintCancel.store(false, std::memory_order_release);
     PaintScratch scratch;
+    const QRectF area = paintArea(painter);
     for (int i = 0; i < children.size(); ++i) {
         StrokesTemplateData *t = templateAt(i);
         if (!t)
@@ -577,8 +653,8 @@ void StrokesGroupData::paint(QPainter &painter, const PaintContext &context)
         const int count = t->strokesCount();
         for (int k = 0; k < count; ++k) {
             if (const CurveData *stroke = strokeCurve(t->strokeAt(k)))
-                paintStroke(painter, *stroke, context, scratch);
-            if (cancellable && paintCancel.load(std::memory_order_acquire))
+                paintStroke(painter, *stroke, context, area, scratch);
+            if (cancellable && (paintCancel.load(std::memory_order_acquire) || runCancelled()))
                 break;
         }
         painter.restore();

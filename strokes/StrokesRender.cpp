@@ -1,14 +1,58 @@
 #include "curves/CurveData.h"
 #include "curves/IntervalSet.h"
 #include "model/PictData.h"
+#include "model/WorkerThreads.h"
 #include "model/vEnvironment.h"
+#include "strokes/FormCalculator.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/MaskCutScratch.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 using namespace Invalidation;
+
+// Progress ---------------------------------------------------------------------------------------
+
+int RenderingProgressNotifier::done() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return progressDone;
+}
+
+void RenderingProgressNotifier::reset()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    progressDone = 0;
+}
+
+void RenderingProgressNotifier::advance(int weight)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    progressDone += weight;
+    emit renderingProgress(progressDone);
+}
+
+void RenderingProgressNotifier::report(int share)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    emit renderingProgress(share + progressDone);
+}
+
+namespace {
+
+// The templates whose own passes (base curves, thickness, continuity) would run: only they are
+// worth a thread; a colour-only render is over before a thread would have started.
+bool hasSamplingWork(const StrokesTemplateData &t)
+{
+    return t.baseDirty || t.basreliefDirty || t.continuityDirty || t.thicknessDirty;
+}
+
+} // namespace
 
 // Pass driver ------------------------------------------------------------------------------------
 
@@ -173,7 +217,7 @@ void StrokesGroupData::render(StrokesRenderContext &context)
         }
     }
 
-    progress.progressDone = 0;
+    progress.reset();
     // Templates whose passes ran in this call; a render broken off before the combining passes
     // leaves them flagged at the colour level, so that the next render finishes the group.
     QVector<vxGraphics> rendered;
@@ -186,8 +230,7 @@ void StrokesGroupData::render(StrokesRenderContext &context)
             return false;
         rendered.append(child);
         markChildRendered(child);
-        progress.progressDone += t.progressWeight();
-        progress.continueProgress(0);
+        progress.advance(t.progressWeight());
         return true;
     };
     const auto breakOff = [&context, &rendered, &savedEdges] {
@@ -195,6 +238,11 @@ void StrokesGroupData::render(StrokesRenderContext &context)
             StrokesTemplateData::invalidateHandle(child, ColorLevel);
         context.edges = savedEdges;
     };
+
+    // Until the combining passes no template reads another's strokes: they are rendered side by
+    // side when there are threads for it, in the order of the serial walk otherwise.
+    QVector<vxGraphics> due;
+    int sampling = 0;
     for (int i = children.size() - 1; i >= 0; --i) {
         const vxGraphics child = children.at(i);
         StrokesTemplateData *t = StrokesTemplateData::fromHandle(child);
@@ -203,9 +251,23 @@ void StrokesGroupData::render(StrokesRenderContext &context)
         // A locked template keeps the strokes it has; without any it is rendered all the same.
         if (t->isLocked() && t->childCount() > 0)
             continue;
-        if (t->needsRender() && !renderOne(child, *t)) {
+        if (t->needsRender()) {
+            due.append(child);
+            sampling += hasSamplingWork(*t) ? 1 : 0;
+        }
+    }
+    const int threads = std::min(WorkerThreads::count(), int(due.size()));
+    if (threads > 1 && sampling > 1) {
+        if (!renderSideBySide(context, due, threads, rendered)) {
             breakOff();
             return;
+        }
+    } else {
+        for (const vxGraphics &child : qAsConst(due)) {
+            if (!renderOne(child, *StrokesTemplateData::fromHandle(child))) {
+                breakOff();
+                return;
+            }
         }
     }
     for (const vxGraphics &child : qAsConst(clones)) {
@@ -247,8 +309,49 @@ void StrokesGroupData::render(StrokesRenderContext &context)
     mask_changed = false;
     rebuildDrawing = true;
     markChanged();
+    // The icon shows the strokes as they were: it is made again when something asks for it (the
+    // render thread after the group, the layers panel, a save), not by every pass.
     invalidatePreview();
-    makePreviewIcon();
     renderComplete = true;
     emit vEnvironment::instance()->strokesRenderFinished();
+}
+
+bool StrokesGroupData::renderSideBySide(StrokesRenderContext &context,
+                                        const QVector<vxGraphics> &due, int threads,
+                                        QVector<vxGraphics> &rendered)
+{
+    // The GUI thread may wait here to read or change the tree: no task has started yet.
+    if (!context.checkpoint())
+        return false;
+    // Each task renders on a copy of the context with a form of its own: mapping onto the form
+    // moves the form's cached cell, and the lists of the record are shared read-only.
+    std::vector<char> done(size_t(due.size()), 0);
+    WorkerThreads::run(due.size(), threads, [&](int k) {
+        if (context.cancelled())
+            return;
+        StrokesTemplateData *t = StrokesTemplateData::fromHandle(due.at(k));
+        StrokesRenderContext own(context);
+        std::unique_ptr<FormCalculator> form;
+        if (context.form) {
+            form = std::make_unique<FormCalculator>();
+            form->copyFrom(*context.form);
+            own.form = form.get();
+        }
+        t->runPasses(own);
+        if (own.cancelled())
+            return;
+        done[size_t(k)] = 1;
+        progress.advance(t->progressWeight());
+    });
+    // The group's own records are written here only, in the order of the serial walk.
+    bool whole = true;
+    for (int k = 0; k < due.size(); ++k) {
+        if (!done[size_t(k)]) {
+            whole = false;
+            continue;
+        }
+        rendered.append(due.at(k));
+        markChildRendered(due.at(k));
+    }
+    return whole && !context.cancelled();
 }

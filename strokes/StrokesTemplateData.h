@@ -12,24 +12,39 @@
 #include <QTransform>
 #include <QVector>
 
+#include <mutex>
+
 struct CurvePiece;
 struct StrokesRenderContext;
 
-// Progress of a render, counted by a strokes group and its templates. The passes emit
-// renderingProgress with the progress already done plus their own share; the render thread
-// connects to it while a group renders.
+// Progress of a render, counted by a strokes group and its templates. The passes report their
+// own share on top of the progress already done; the render thread connects to renderingProgress
+// while a group renders, directly, so the receiver runs on the thread that reports.
+//
+// THREAD-SAFETY: templates rendered side by side report from several threads; every report and
+// every change of the progress done goes through the mutex, so the receiver sees them one at a
+// time and in an order.
 class RenderingProgressNotifier : public QObject
 {
     Q_OBJECT
 
 public:
-    int progressDone = 0;
+    int done() const;
+    void reset();
+    // Adds a finished template's weight and reports the new total.
+    void advance(int weight);
+    // A pass's own share of the template it works on.
+    void report(int share);
 
 public slots:
-    void continueProgress(int progress) { emit renderingProgress(progress + progressDone); }
+    void continueProgress(int progress) { report(progress); }
 
 signals:
     void renderingProgress(int progress);
+
+private:
+    mutable std::mutex mutex;
+    int progressDone = 0; // under mutex
 };
 
 // The base of every stroke template kind. Its children are the engraving strokes that the passes

@@ -40,8 +40,7 @@ void reportProgress(StrokesGroupData *group, int counter, int total)
         return;
     if (!ProgressClock::due(ProgressIntervalMs))
         return;
-    emit group->progress.renderingProgress(int(qint64(counter) * ProgressShare / total) +
-                                           group->progress.progressDone);
+    group->progress.report(int(qint64(counter) * ProgressShare / total));
 }
 
 // Alpha of a pixel, or `fallback` where the image has no pixel.

@@ -451,6 +451,10 @@ bool vStrokesProcessor::renderGroup(const vxGraphics &group, StrokesRenderContex
                 if (isTemplate(child))
                     buildVertexArrays(child);
             }
+            // The group's render leaves its icon to whoever wants one: the layers panel and
+            // the picking of meshes by their picture do, and they ask on the GUI thread.
+            if (!g->cachedPreviewIcon())
+                g->makePreviewIcon();
         }
         g->arraysBusy = false;
     }

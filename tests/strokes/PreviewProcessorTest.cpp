@@ -99,9 +99,10 @@ private:
                 owner->announce->store(true);
             QElapsedTimer bound;
             bound.start();
-            while (!StrokesGroupData::paintCancelRequested() && bound.elapsed() < 5000)
+            // The run's own cancel, on the thread that paints.
+            while (!StrokesGroupData::runPaintCancelled() && bound.elapsed() < 5000)
                 QThread::yieldCurrentThread();
-            owner->sawCancel = StrokesGroupData::paintCancelRequested();
+            owner->sawCancel = StrokesGroupData::runPaintCancelled();
         }
         StallingDevice *owner;
     };
@@ -310,9 +311,8 @@ TEST(PreviewProcessor, DestroyingTheProcessorBreaksOffThePaintersAtTheNextStroke
     for (int g = 0; g < 3; ++g)
         EXPECT_LE(layer->painted.at(g), StrokesLayer::stallAt(g) + 1) << g;
     EXPECT_EQ(layer->cancelSeen, QVector<bool>({true, true, true}));
-    // The request stays raised for the next painter, which clears it when it starts.
-    EXPECT_TRUE(StrokesGroupData::paintCancelRequested());
-    StrokesGroupData::clearPaintCancel();
+    // The cancel is the run's own: paints of other threads (an export in bands) go on.
+    EXPECT_FALSE(StrokesGroupData::paintCancelRequested());
 }
 
 // A GUI hold on the document keeps the preview out of the tree until it is released.

@@ -6,6 +6,7 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
+#include "model/WorkerThreads.h"
 #include "model/vEnvironment.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
@@ -401,6 +402,13 @@ TEST(RenderThread, TemplatesDoneBeforeABreakAreFinishedByTheNextPass)
 
 TEST(RenderThread, GuiReadsBetweenTemplatesWhileThePassPauses)
 {
+    // One thread walks the templates one after the other, with a pause between them; on several,
+    // the templates of a group start together and the read waits for all of them.
+    struct OneThread
+    {
+        OneThread() { WorkerThreads::setCount(1); }
+        ~OneThread() { WorkerThreads::setCount(0); }
+    } oneThread;
     GatedPass pass(GatedPass::Second);
     auto &[page, gate, first, second, heard, p] = pass;
 

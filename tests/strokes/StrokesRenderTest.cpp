@@ -203,7 +203,7 @@ TEST(StrokesRender, GroupMarksRenderedTemplatesAndCountsProgress)
     f.tmpl(2)->invalidate(4);
     QSignalSpy spy(&f.group()->progress, &RenderingProgressNotifier::renderingProgress);
     f.render();
-    EXPECT_EQ(f.group()->progress.progressDone, 200);
+    EXPECT_EQ(f.group()->progress.done(), 200);
     ASSERT_EQ(spy.size(), 2);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 100);
     EXPECT_EQ(spy.at(1).at(0).toInt(), 200);

@@ -1,0 +1,71 @@
+#include "model/BandPainting.h"
+
+#include "model/GraphicsBaseData.h"
+#include "model/WorkerThreads.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A band thinner than this is not worth a thread: every band walks all the strokes.
+constexpr int MinBandRows = 64;
+// Rows painted beyond each band on both sides and then dropped.
+constexpr int BandMargin = 16;
+
+} // namespace
+
+void paintInBands(GraphicsBaseData &object, QImage &image, const QTransform &transform,
+                  const PaintContext &context, int threads, QPainter::RenderHints hints)
+{
+    if (image.isNull())
+        return;
+    const int rows = image.height();
+    const int bands = std::max(1, std::min(threads, rows / MinBandRows));
+    if (bands == 1) {
+        QPainter painter(&image);
+        painter.setRenderHints(hints);
+        painter.setTransform(transform);
+        object.paint(painter, context);
+        return;
+    }
+    {
+        // Plain curves and shapes fill the cache of their painter path on first use. A paint
+        // over one pixel fills those caches here, so the bands only read them; strokes outside
+        // the pixel are passed over by their bounds.
+        QImage pixel(1, 1, image.format());
+        QPainter painter(&pixel);
+        painter.setTransform(transform);
+        object.paint(painter, context);
+    }
+    // Taken once here: bits() detaches, which must not happen on the band threads.
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int width = image.width();
+    const QImage::Format format = image.format();
+    WorkerThreads::run(bands, bands, [&](int band) {
+        const int top = int(qint64(rows) * band / bands);
+        const int bottom = int(qint64(rows) * (band + 1) / bands);
+        // Each band is painted with a margin of rows beyond it on both sides and only its own
+        // rows are kept: a painter clips lines and pens at the edge of its picture, and the
+        // steps of a clipped one-pixel line may differ near that edge from those of the line
+        // painted whole.
+        const int from = std::max(0, top - BandMargin);
+        const int to = std::min(rows, bottom + BandMargin);
+        QImage rowsOfBand(width, to - from, format);
+        if (rowsOfBand.isNull())
+            return;
+        for (int y = from; y < to; ++y)
+            std::memcpy(rowsOfBand.scanLine(y - from), bits + stride * y, size_t(stride));
+        {
+            QPainter painter(&rowsOfBand);
+            painter.setRenderHints(hints);
+            painter.setTransform(transform * QTransform::fromTranslate(0, -from));
+            object.paint(painter, context);
+        }
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(bits + stride * y, rowsOfBand.constScanLine(y - from), size_t(stride));
+    });
+}

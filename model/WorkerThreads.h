@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+// Threads for work that splits into independent tasks: the templates of a strokes group that
+// render side by side, the bands of a page painted into a picture.
+//
+// THREAD-SAFETY: count and setCount may be called from any thread. run starts its threads and
+// joins them before it returns, so whatever a task wrote is seen by the caller afterwards; the
+// tasks themselves must not share anything they write.
+namespace WorkerThreads {
+
+// Threads a split may use: the machine's cores unless setCount fixed another number.
+int count();
+// n > 0 fixes the number (tests and benchmarks compare one thread with several); 0 goes back to
+// the machine's cores.
+void setCount(int n);
+
+// Runs task(0) .. task(tasks - 1), each once, on at most `threads` threads, the calling thread
+// being one of them; tasks are taken in index order. Returns when every task has returned.
+void run(int tasks, int threads, const std::function<void(int)> &task);
+
+} // namespace WorkerThreads
