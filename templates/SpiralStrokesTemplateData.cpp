@@ -65,11 +65,13 @@ CurveNodeList SpiralStrokesTemplateData::spiralNodes(const QRectF &rect, double 
     do {
         const double k = radius * 0.6366197723675814 / 0.1;
         turn += M_PI / k;
-        nodes.append(CurveNode(centre.x() + radius * std::sin(turn) +
-                                   wobble * std::cos(2.0 * M_PI * turn / 13.0),
-                               centre.y() + radius * std::cos(turn) +
-                                   wobble * std::sin(2.0 * M_PI * turn / 18.0),
-                               NodeKind::Spline));
+        double x = centre.x() + radius * std::sin(turn);
+        double y = centre.y() + radius * std::cos(turn);
+        if (wobble != 0.0) {
+            x += wobble * std::cos(2.0 * M_PI * turn / 13.0);
+            y += wobble * std::sin(2.0 * M_PI * turn / 18.0);
+        }
+        nodes.append(CurveNode(x, y, NodeKind::Spline));
         radius += half / k;
     } while (radius <= farthest && nodes.size() < MaxNodes + 16);
     return nodes;

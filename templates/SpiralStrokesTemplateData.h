@@ -13,8 +13,8 @@ public:
     static constexpr quint32 Code = 0x01001105u;
 
     // Nodes of the spiral; a spacing that would ask for more is widened so that the spiral
-    // still reaches the farthest corner.
-    static constexpr qint64 MaxNodes = 2000000;
+    // still reaches the farthest corner. An A4 page at 0.5 mm takes 1.2 million.
+    static constexpr qint64 MaxNodes = 1250000;
 
     SpiralStrokesTemplateData();
 
