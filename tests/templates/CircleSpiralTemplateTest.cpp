@@ -184,12 +184,13 @@ TEST(SpiralTemplate, TurnsLieOneSpacingApart)
 
 TEST(SpiralTemplate, SpacingWithoutValueFallsBackAndNodesAreBounded)
 {
-    // The mesh of the issue: -0.5 pt never ended, -2 pt ran to 1.45 million nodes.
+    // Negative spacings kept the radius near 0: -0.5 pt never ended on a 200 pt mesh.
     for (double spacing : {-0.5, -2.0, 0.0, notANumber}) {
         const vxGraphics object = Spiral::create();
-        const CurveNodeList nodes = Spiral::of(object)->spiralNodes(Square, spacing);
+        const CurveNodeList nodes =
+            Spiral::of(object)->spiralNodes(QRectF(0, 0, 100, 100), spacing);
         // The fallback 0.1: about 10 R^2 / (pi 0.05) nodes.
-        EXPECT_NEAR(nodes.size(), 10.0 * 20000.0 / (M_PI * 0.05), 2000.0) << spacing;
+        EXPECT_NEAR(nodes.size(), 10.0 * 5000.0 / (M_PI * 0.05), 1000.0) << spacing;
     }
     const vxGraphics object = Spiral::create();
     const CurveNodeList nodes =
