@@ -1,5 +1,6 @@
 #pragma once
 
+#include "curves/CurveData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjStreamReader.h"
 #include "strokes/FormCalculator.h"
@@ -10,6 +11,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 // Helpers the kinds drawn from a formula share: reading their numbers from files, their
@@ -88,6 +90,45 @@ inline double farthestCorner(const QPointF &centre, const QRectF &rect)
          {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()})
         best = std::max(best, std::hypot(corner.x() - centre.x(), corner.y() - centre.y()));
     return best;
+}
+
+// Nodes of one stroke of the kinds that draw long curves (spiral, Peano). The engraving passes
+// and the painters sample each stroke within a budget of their own, and a longer stroke lost its
+// far part: the spiral showed a blank ring, the Peano curve a blank corner. Such a curve is
+// handed on as consecutive strokes that share their end nodes.
+constexpr int MaxStrokeNodes = 4096;
+
+// Appends the curve to the group, cut into strokes of at most MaxStrokeNodes nodes. Cuts fall on
+// spline nodes whose neighbours are spline nodes too, so each stroke keeps the course of the
+// curve.
+inline void appendInStrokes(GraphicsGroupData *group, const vxGraphics &curve)
+{
+    const CurveData *c = curve.as<CurveData>();
+    const int count = c->nodes.size();
+    if (count <= MaxStrokeNodes) {
+        group->append(curve);
+        return;
+    }
+    auto splineAt = [c, count](int i) {
+        return i > 0 && i + 1 < count && c->nodes.at(i).kind() == NodeKind::Spline &&
+               c->nodes.at(i - 1).kind() == NodeKind::Spline &&
+               c->nodes.at(i + 1).kind() == NodeKind::Spline;
+    };
+    int start = 0;
+    while (start < count - 1) {
+        int end = std::min(count - 1, start + MaxStrokeNodes - 1);
+        if (end < count - 1) {
+            int cut = end;
+            while (cut > start + 1 && !splineAt(cut))
+                --cut;
+            if (cut > start + 1)
+                end = cut;
+        }
+        vxGraphics stroke = CurveData::fromNodes(c->nodes.mid(start, end - start + 1), false,
+                                                 c->penColor(), c->brushColor());
+        group->append(stroke);
+        start = end;
+    }
 }
 
 // Brings the source curves from template-rect coordinates into the unit square by the one

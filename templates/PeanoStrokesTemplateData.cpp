@@ -282,6 +282,6 @@ void PeanoStrokesTemplateData::generateCurve(const QRectF &rect)
     // source curves then span the template rect exactly when they are brought into the unit
     // square.
     curve.as<CurveData>()->fitTo(rect.adjusted(0.05, 0.05, -0.05, -0.05));
-    source_curves.as<GraphicsGroupData>()->append(curve);
+    appendInStrokes(source_curves.as<GraphicsGroupData>(), curve);
     resetSourceCurves();
 }

@@ -92,7 +92,7 @@ void SpiralStrokesTemplateData::generateSpiral(const QRectF &rect, double spacin
         spiral.as<CurveData>()->clipToRect(rect, pieces);
         for (const vxGraphics &piece : qAsConst(pieces)) {
             CurveData::setPenColor(piece, pen);
-            target->append(piece);
+            appendInStrokes(target, piece);
         }
     }
     if (!mapRectToUnitSquare(source_curves, rect, unitRect))

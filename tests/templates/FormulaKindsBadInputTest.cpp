@@ -143,7 +143,10 @@ TEST(FormulaKindsBadInput, PeanoDepthFromAFileIsHeldToItsRange)
         ASSERT_TRUE(object->readXml(doc.documentElement(), nullptr));
         const int held = PeanoStrokesTemplateData::of(object)->peanoDepth;
         EXPECT_TRUE(held >= 3 && held <= 10) << depth;
-        const Generated g = generateOn(object, QRectF(0, 0, 200, 200), 1.0);
-        EXPECT_EQ(g.nodes, qint64(1) << (2 * (held - 1))) << depth;
+        generateOn(object, QRectF(0, 0, 200, 200), 1.0);
+        EXPECT_EQ(joinedStrokes(*PeanoStrokesTemplateData::of(object), QRectF(0, 0, 200, 200))
+                      .size(),
+                  1 << (2 * (held - 1)))
+            << depth;
     }
 }

@@ -44,6 +44,19 @@ inline QVector<QVector<QPointF>> curvesInRect(const StrokesTemplateData &t, cons
     return curves;
 }
 
+// The nodes of a curve handed on as consecutive strokes that share their end nodes, joined.
+inline QVector<QPointF> joinedStrokes(const StrokesTemplateData &t, const QRectF &rect)
+{
+    QVector<QPointF> joined;
+    for (const auto &stroke : curvesInRect(t, rect, false)) {
+        if (!joined.isEmpty() && !stroke.isEmpty())
+            joined += stroke.mid(1);
+        else
+            joined += stroke;
+    }
+    return joined;
+}
+
 inline int sourceCurveCount(const StrokesTemplateData &t)
 {
     const auto *group = t.sourceCurves().as<GraphicsGroupData>();

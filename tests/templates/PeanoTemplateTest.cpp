@@ -15,11 +15,12 @@ using Peano = PeanoStrokesTemplateData;
 
 namespace {
 
+// The curve's nodes; a long curve comes as strokes of at most 4096 nodes sharing their ends.
 QVector<QPointF> peanoNodes(const Peano &t, const QRectF &rect)
 {
-    const auto curves = curvesInRect(t, rect, false);
-    EXPECT_EQ(curves.size(), 1);
-    return curves.value(0);
+    for (const auto &stroke : curvesInRect(t, rect, false))
+        EXPECT_LE(stroke.size(), 4096);
+    return joinedStrokes(t, rect);
 }
 
 } // namespace
@@ -51,8 +52,7 @@ TEST(PeanoTemplate, DepthGivesAHilbertCurveOnItsGrid)
         // The stroke, which swings a little past its outer nodes, fills the inset rect; the
         // nodes lie on a grid a little inside it (99.9 / 31 apart on this rect were the nodes
         // themselves fitted).
-        const auto *curve = t->sourceCurves().as<GraphicsGroupData>()->childAt(0).as<CurveData>();
-        const QRectF unit = curve->boundingRect();
+        const QRectF unit = t->sourceCurves().as<GraphicsGroupData>()->boundingRect();
         EXPECT_NEAR(unit.left() * 100, 0.05, 1e-6);
         EXPECT_NEAR(unit.right() * 100, 99.95, 1e-6);
         EXPECT_NEAR(unit.top() * 100, 0.05, 1e-6);
@@ -125,7 +125,7 @@ TEST(PeanoTemplate, DepthIsClampedToThePanelsRange)
         t->generateCurve(QRectF(0, 0, 10, 10));
         const int expected = wild < 3 ? 3 : 10;
         EXPECT_EQ(t->peanoDepth, expected) << wild;
-        EXPECT_EQ(sourceNodeCount(*t), qint64(1) << (2 * (expected - 1))) << wild;
+        EXPECT_EQ(peanoNodes(*t, QRectF(0, 0, 10, 10)).size(), 1 << (2 * (expected - 1))) << wild;
     }
 }
 
