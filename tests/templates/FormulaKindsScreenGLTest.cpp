@@ -13,8 +13,8 @@
 
 namespace {
 
-// Widget pixels per point: the top left of the page, 450 x 300 points, fills the canvas.
-constexpr double ViewScale = 2.5;
+// Widget pixels per point: the top left of the page, 280 x 185 points, fills the canvas.
+constexpr double ViewScale = 4.0;
 const QPoint Offset(10, 10);
 
 struct A4Screen
@@ -22,7 +22,13 @@ struct A4Screen
     explicit A4Screen(int kind) : canvas(QSize(1140, 760))
     {
         document = DocumentData::create(QSizeF(210, 297), 300);
-        mesh = a4MeshWith({FormulaKindsPage::makeTemplate(kind)});
+        const vxGraphics templ = FormulaKindsPage::makeTemplate(kind);
+        // Constant width, thick enough that both rasterisers ink a stroke across whole pixels:
+        // hairlines of a pixel or less fall on either side of mid grey by their antialiasing.
+        auto *t = StrokesTemplateData::fromHandle(templ);
+        t->base_width = 0.25;
+        t->multiplier = 0.25;
+        mesh = a4MeshWith({templ});
         groupOf(DocumentData::model(document))->appendChild(mesh);
         canvas->setDocument(document);
         canvas->setViewTransform(QTransform(ViewScale, 0, 0, ViewScale, Offset.x(), Offset.y()));
