@@ -246,6 +246,17 @@ void SigmoidStrokesTemplateData::generateWaves(const QRectF &rect, double spacin
         for (int j = 0; j < wavesPerLine; ++j) {
             s = OneJitter.apply(s);
             const double shift = (qint32(s) % 100000) * dispersion / 100000.0;
+            // Wave lengths that lie wholly beyond the reach of the rect (two more on each side
+            // keep the course of the spline where it enters) draw their jitter but no nodes.
+            if (x + waveLength + 2.0 * waveLength < -reach) {
+                x += waveLength;
+                continue;
+            }
+            if (x - 2.0 * waveLength > reach) {
+                for (++j; j < wavesPerLine; ++j)
+                    s = OneJitter.apply(s);
+                break;
+            }
             for (int k = 1; k <= 12; ++k) {
                 const QPointF p(x + shift + waveLength * k / 12.0,
                                 y0 + shift + amplitude * sines[k - 1]);
