@@ -1,4 +1,6 @@
 #include "fuzz/FuzzSupport.h"
+#include "meshes/FreeMeshData.h"
+#include "model/ClassIds.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
 #include "model/XmlDomLoad.h"
@@ -38,6 +40,38 @@ static void paintSmall(GraphicsBaseData *drawable)
     drawable->paint(painter, PaintContext());
 }
 
+// The kinds drawn from a formula take every number of a file into their generators: a copy of
+// each such template read is generated alone on a small mesh (generation only), so that a
+// damaged spacing, period, radius or depth reaches them whatever group holds it.
+static bool isFormulaKind(const vxGraphics &object)
+{
+    if (!object)
+        return false;
+    switch (object->classId()) {
+    case ClassIds::SigmoidTemplate:
+    case ClassIds::CircleTemplate:
+    case ClassIds::RadialTemplate:
+    case ClassIds::SpiralTemplate:
+    case ClassIds::PeanoTemplate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+static void generateOnSmallMesh(const vxGraphics &templ)
+{
+    const vxGraphics copy = cloneObject(templ);
+    if (!copy)
+        return;
+    const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 64, 64));
+    FreeMeshData::fromHandle(mesh)->appendChild(copy);
+    StrokesRenderContext context;
+    context.requestFlags = 1;
+    FreeMeshData::fromHandle(mesh)->render(context);
+    mesh->dispose();
+}
+
 // Each strokes group read is rendered once on a small picture, in one pass as the render thread
 // does (global edges included), and painted on its own. Whole trees are not: a file whose groups
 // share subgroups in a doubling chain makes every walk over the tree (bounds, painting) take
@@ -56,7 +90,17 @@ static void renderAndPaintStrokesGroups(const vxGraphics &root)
         if (!next || seen.contains(next.as<GraphicsData>()))
             continue;
         seen.insert(next.as<GraphicsData>());
+        if (isFormulaKind(next))
+            generateOnSmallMesh(next);
         if (StrokesGroupData *group = StrokesGroupData::fromHandle(next)) {
+            // Its templates are generated on their own as well, before the render gives them
+            // strokes that a copy would have to carry.
+            for (const vxGraphics &child : group->childList()) {
+                if (isFormulaKind(child) && !seen.contains(child.as<GraphicsData>())) {
+                    seen.insert(child.as<GraphicsData>());
+                    generateOnSmallMesh(child);
+                }
+            }
             group->setSourcePicture(picture);
             group->render(context);
             group->addGlobalEdges(context);

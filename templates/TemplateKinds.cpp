@@ -2,10 +2,25 @@
 
 #include "model/ClassIds.h"
 #include "model/ObjectFactory.h"
+#include "templates/CircleStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "templates/PeanoStrokesTemplateData.h"
+#include "templates/RadialStrokesTemplateData.h"
+#include "templates/SigmoidStrokesTemplateData.h"
+#include "templates/SpiralStrokesTemplateData.h"
 
 void registerTemplateKinds()
 {
     registerGraphicsCreator(ClassIds::LinearTemplate,
                             makeGraphicsObject<LinearStrokesTemplateData>);
+    registerGraphicsCreator(ClassIds::SigmoidTemplate,
+                            makeGraphicsObject<SigmoidStrokesTemplateData>);
+    registerGraphicsCreator(ClassIds::CircleTemplate,
+                            makeGraphicsObject<CircleStrokesTemplateData>);
+    registerGraphicsCreator(ClassIds::RadialTemplate,
+                            makeGraphicsObject<RadialStrokesTemplateData>);
+    registerGraphicsCreator(ClassIds::SpiralTemplate,
+                            makeGraphicsObject<SpiralStrokesTemplateData>);
+    registerGraphicsCreator(ClassIds::PeanoTemplate,
+                            makeGraphicsObject<PeanoStrokesTemplateData>);
 }
