@@ -1,4 +1,5 @@
 #include "meshes/FreeMeshData.h"
+#include "meshes/FreeMeshGathers.h"
 
 #include <QVarLengthArray>
 
@@ -800,11 +801,18 @@ void FreeMeshData::prepareRender(const StrokesRenderContext &context, MeshRender
     k.frontGatherPolygons.clear();
     k.backGatherPolygons.clear();
     k.gathersOn = z_mask_enbl;
+    k.clipToEdges = z_mask_enbl;
     if (z_mask_enbl) {
-        for (QPolygonF &polygon : frontGatherPolygons)
-            k.frontGatherPolygons.append(&polygon);
-        for (QPolygonF &polygon : backGatherPolygons)
-            k.backGatherPolygons.append(&polygon);
+        // Computed here on the render's own form copy and handed over whole; the GUI thread may
+        // compute them at the same time from the panel, and whichever finishes last stays.
+        if (gathersDirty) {
+            gathersDirty = false;
+            setGathers(MeshGathers::computeGathers(out.form, z_mask_mode, z_mask_quality));
+            invalidate(EverythingLevel);
+        }
+        const GatherLists lists = gathers();
+        k.frontGatherPolygons = lists.frontPolygons;
+        k.backGatherPolygons = lists.backPolygons;
     }
 }
 

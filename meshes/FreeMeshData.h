@@ -53,6 +53,19 @@ int columnNode(const FormCalculator &form, int column, int row);
 
 struct MeshRenderPreparation;
 
+// The visible parts of a mesh's gather cells after the overlaps are cut: in grid parameters for
+// the render, in mesh coordinates for the canvas outlines. Made whole and handed over whole.
+struct GatherLists
+{
+    QVector<QPolygonF> frontPolygons;
+    QVector<QPolygonF> backPolygons;
+    QVector<QPolygonF> frontOutlines;
+    QVector<QPolygonF> backOutlines;
+    int columns = 0;
+    int rows = 0;
+};
+
+
 // A strokes group whose templates are laid on a four-sided form cut by a grid of row and column
 // edge curves instead of a plain rectangle. The edges are curve objects whose parent is the mesh.
 //
@@ -206,10 +219,20 @@ public:
     void setGatherOutlines(const QVector<QPolygonF> &front, const QVector<QPolygonF> &back);
     void gatherOutlines(QVector<QPolygonF> &front, QVector<QPolygonF> &back) const;
 
+    // Gathers (FreeMeshGathers.cpp). Switching them does not recompute them.
+    void setGathersEnabled(bool enabled);
+    static void setGathersEnabled(const vxGraphics &mesh, bool enabled);
+    // Stores mode and quality, drops what was computed and, with gathers on, computes them
+    // again (GUI thread; the render thread recomputes through prepareRender when they are
+    // dirty).
+    void updateGathers(int mode, int quality);
+    static void updateGathers(const vxGraphics &mesh, int mode, int quality);
+    // The finished gathers, whole (any thread).
+    GatherLists gathers() const;
+    void setGathers(const GatherLists &lists);
+
     int gatherColumns = 0;
     int gatherRows = 0;
-    QVector<QPolygonF> frontGatherPolygons;
-    QVector<QPolygonF> backGatherPolygons;
     // 0x2 no row insert, 0x4 no column insert, 0x8 no row removal, 0x10 no column removal.
     int formFlags = 0;
     bool gathersDirty = false;
@@ -245,6 +268,9 @@ private:
     mutable std::mutex gatherOutlinesMutex;
     QVector<QPolygonF> frontGatherOutlines;
     QVector<QPolygonF> backGatherOutlines;
+    // Under gatherOutlinesMutex as well.
+    QVector<QPolygonF> frontGatherPolygons;
+    QVector<QPolygonF> backGatherPolygons;
 };
 
 // The object or one of its ancestors is selected.

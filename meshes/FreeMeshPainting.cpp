@@ -6,6 +6,7 @@
 
 #include <QLineF>
 #include <QPainter>
+#include <QHash>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -141,10 +142,35 @@ void MeshStrokePainter::paintCompoundStrokes(const vxGraphics &templ, const QCol
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     const int count = t->strokesCount();
+    // Kinds that place one shape in many places (halftone cells): each shape's path is made
+    // once and mapped into place, rather than a placed copy of the curve per stroke.
+    QHash<const CurveData *, QPainterPath> shapePaths;
     for (int i = 0; i < count; ++i) {
-        const vxGraphics stroke = placedStroke(templ, i);
-        if (const CurveData *c = strokeCurve(stroke))
+        const vxGraphics stroke = t->strokeAt(i);
+        const CurveData *c = strokeCurve(stroke);
+        if (!c)
+            continue;
+        const QTransform placement = t->strokePlacement(i);
+        if (placement.isIdentity()) {
             addStrokePath(*c, path);
+        } else {
+            auto found = shapePaths.find(c);
+            if (found == shapePaths.end()) {
+                QPainterPath own;
+                addStrokePath(*c, own);
+                found = shapePaths.insert(c, own);
+            }
+            path.addPath(placement.map(found.value()));
+        }
+        // The raster engine fills one path of many thousand pieces far slower than the same
+        // pieces in batches; whole strokes go together, so a stroke's holes stay holes.
+        if (path.elementCount() > 4096) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QBrush(colour, Qt::SolidPattern));
+            painter.drawPath(path);
+            path = QPainterPath();
+            path.setFillRule(Qt::WindingFill);
+        }
         if (cancelled(context))
             break;
     }

@@ -16,6 +16,9 @@
 #include <cmath>
 #include <vector>
 
+// GatherCut.cpp
+void limitCurvesToGathers(const vxGraphics &curves, int pageB, const StrokesRenderContext &context);
+
 namespace {
 
 constexpr quint32 FreeCurvesCode = 0x0100110au;
@@ -204,6 +207,8 @@ void StrokesTemplateData::generateBase(StrokesRenderContext &context)
         colorDirty = true;
     } else {
         generate(context);
+        if (context.clipToEdges)
+            limitCurvesToGathers(source_curves, page_b, context);
         mapOntoForm(context);
     }
 

@@ -123,6 +123,12 @@ void StrokesTemplateData::applyContinuity(StrokesRenderContext &context,
 {
     if (!(passMask & Invalidation::PassContinuity) || strokes.isEmpty())
         return;
+    // With the gathers' cut on, only the stretches inside the visible gather parts stay.
+    const auto limitToEdges = [&context](const vxGraphics &stroke, IntervalSet &set) {
+        const CurveData *c = stroke.as<CurveData>();
+        if (context.clipToEdges && c->intervalSets.size() > 3 && !c->intervalSets.at(3).isEmpty())
+            intervalsIntersect(set, c->intervalSets.at(3));
+    };
 
     MaskTest mask;
     if (context.mask && context.mask->mask_enabled && context.mask->maskPicture) {
@@ -143,7 +149,11 @@ void StrokesTemplateData::applyContinuity(StrokesRenderContext &context,
             const int segments = segmentsOf(curve);
             if (segments == 0)
                 continue;
-            CurveData::setIntervalSet(stroke, 0, makeInterval(0.0, segments));
+            IntervalSet whole = makeInterval(0.0, segments);
+            limitToEdges(stroke, whole);
+            if (whole.isEmpty())
+                continue;
+            CurveData::setIntervalSet(stroke, 0, whole);
             out.append(stroke);
         }
         return;
@@ -253,6 +263,7 @@ void StrokesTemplateData::applyContinuity(StrokesRenderContext &context,
             std::swap(kept, moved);
         }
 
+        limitToEdges(stroke, kept);
         if (!kept.isEmpty()) {
             CurveData::setIntervalSet(stroke, 0, kept);
             CurveData::setIntervalSet(stroke, 1, visible);

@@ -56,13 +56,15 @@ struct StrokesRenderContext
     // The shared target image of a pass; null in the preset preview.
     QImage image;
     bool ignoreMask = false;
-    // Carries interval set 3 of the base curves over to their images on the form. Nothing sets
-    // it: the edge polygons that would fill set 3 are not made.
+    // Limits the base curves to the gather polygons (interval set 3, by the template's page_b),
+    // carries set 3 over to their images on the form and keeps only it in the continuity pass.
+    // A free mesh sets it while its gathers are on.
     bool clipToEdges = false;
     bool gathersOn = false;
-    // Front and back gather polygons of a free mesh, in grid parameters; owned by the mesh.
-    QList<QPolygonF *> frontGatherPolygons;
-    QList<QPolygonF *> backGatherPolygons;
+    // Front and back gather polygons of a free mesh, in grid parameters: the render's own copy
+    // of the lists the mesh handed over.
+    QVector<QPolygonF> frontGatherPolygons;
+    QVector<QPolygonF> backGatherPolygons;
     // The mask curves of the template being finished (the group's vector mask limited by the
     // stroke-mask curves of its other templates), set before its cut at mask curves: strokes
     // are kept only inside them.

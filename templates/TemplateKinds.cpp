@@ -1,13 +1,14 @@
-#include "templates/TemplateKinds.h"
 
 #include "model/ClassIds.h"
 #include "model/ObjectFactory.h"
 #include "templates/CircleStrokesTemplateData.h"
+#include "templates/HalftoneStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "templates/PeanoStrokesTemplateData.h"
 #include "templates/RadialStrokesTemplateData.h"
 #include "templates/SigmoidStrokesTemplateData.h"
 #include "templates/SpiralStrokesTemplateData.h"
+#include "templates/TemplateKinds.h"
 
 void registerTemplateKinds()
 {
@@ -23,4 +24,6 @@ void registerTemplateKinds()
                             makeGraphicsObject<SpiralStrokesTemplateData>);
     registerGraphicsCreator(ClassIds::PeanoTemplate,
                             makeGraphicsObject<PeanoStrokesTemplateData>);
+    registerGraphicsCreator(ClassIds::HalftoneTemplate,
+                            makeGraphicsObject<HalftoneStrokesTemplateData>);
 }

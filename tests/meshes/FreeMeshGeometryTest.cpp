@@ -170,8 +170,10 @@ TEST(FreeMeshGeometryTest, PrepareRenderHandsOverGathersOnlyWhenEnabled)
 {
     const vxGraphics handle = FreeMeshData::create();
     FreeMeshData *mesh = meshOf(handle);
-    mesh->frontGatherPolygons.append(QPolygonF({{0, 0}, {1, 0}, {1, 1}}));
-    mesh->backGatherPolygons.append(QPolygonF({{0, 0}, {0, 1}, {1, 1}}));
+    GatherLists lists;
+    lists.frontPolygons.append(QPolygonF({{0, 0}, {1, 0}, {1, 1}}));
+    lists.backPolygons.append(QPolygonF({{0, 0}, {0, 1}, {1, 1}}));
+    mesh->setGathers(lists);
     for (bool enabled : {false, true}) {
         mesh->z_mask_enbl = enabled;
         StrokesRenderContext context;
@@ -181,7 +183,7 @@ TEST(FreeMeshGeometryTest, PrepareRenderHandsOverGathersOnlyWhenEnabled)
         EXPECT_EQ(prepared.context.frontGatherPolygons.size(), enabled ? 1 : 0);
         EXPECT_EQ(prepared.context.backGatherPolygons.size(), enabled ? 1 : 0);
         if (enabled) {
-            EXPECT_EQ(prepared.context.frontGatherPolygons[0], &mesh->frontGatherPolygons[0]);
+            EXPECT_EQ(prepared.context.frontGatherPolygons[0], lists.frontPolygons[0]);
         }
     }
     handle->dispose();
