@@ -299,6 +299,18 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
             }
             if (contour.points.size() < 5)
                 return true;
+            // Smoothing averages neighbouring points, so it never widens their extent: a
+            // contour whose points already fit within the minimal size is dropped unbuilt.
+            double left = contour.points.first().x(), right = left;
+            double top = contour.points.first().y(), bottom = top;
+            for (const QPointF &p : contour.points) {
+                left = std::min(left, p.x());
+                right = std::max(right, p.x());
+                top = std::min(top, p.y());
+                bottom = std::max(bottom, p.y());
+            }
+            if (right - left <= minimum && bottom - top <= minimum)
+                return true;
             nodes.resize(0);
             for (const QPointF &p : contour.points)
                 nodes.append(CurveNode(p, NodeKind::Spline));
