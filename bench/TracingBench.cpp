@@ -99,8 +99,8 @@ struct Page
 
 // Seconds and added peak megabytes of one render after a level-1 invalidation, timed.
 template <class Setup>
-void timeRenders(benchmark::State &state, const vxGraphics &templ, Setup &&setup,
-                 double &seconds, double &peakMegabytes)
+void timeRenders(benchmark::State &state, const vxGraphics &templ, Setup &&setup, double &seconds,
+                 double &peakMegabytes)
 {
     setup();
     Page p(templ);
@@ -157,7 +157,8 @@ void BM_TracedArea(benchmark::State &state)
     auto *t = TracedAreaTemplateData::of(templ);
     double seconds = 0.0;
     double peak = 0.0;
-    timeRenders(state, templ, [t] { t->setContinuityLimits(128, 255); }, seconds, peak);
+    timeRenders(
+        state, templ, [t] { t->setContinuityLimits(128, 255); }, seconds, peak);
     const PotraceRun &r = potrace();
     state.counters["s"] = seconds;
     state.counters["peak_MB"] = peak;
@@ -195,10 +196,13 @@ void BM_Outlines(benchmark::State &state)
     auto *t = AutoWireFrameStrokesTemplateData::of(templ);
     double seconds = 0.0;
     double peak = 0.0;
-    timeRenders(state, templ, [&] {
-        t->outline_type = type;
-        t->detailing = detailing;
-    }, seconds, peak);
+    timeRenders(
+        state, templ,
+        [&] {
+            t->outline_type = type;
+            t->detailing = detailing;
+        },
+        seconds, peak);
     const double linear = linearSeconds();
     state.counters["s"] = seconds;
     state.counters["peak_MB"] = peak;

@@ -136,10 +136,9 @@ QList<int> AutoWireFrameStrokesTemplateData::propertyIds() const
 quint64 AutoWireFrameStrokesTemplateData::parameterSignature() const
 {
     // Unsigned 32-bit arithmetic wraps as the signatures of earlier versions did.
-    const quint32 sum = ((classId() * 16u + quint32(detailing)) * 256u + quint32(smoothness)) *
-                            4096u +
-                        10u * quint32(depth) + 100u * quint32(outline_type) +
-                        quint32(clearing_level);
+    const quint32 sum =
+        ((classId() * 16u + quint32(detailing)) * 256u + quint32(smoothness)) * 4096u +
+        10u * quint32(depth) + 100u * quint32(outline_type) + quint32(clearing_level);
     return quint64(sum);
 }
 
@@ -367,9 +366,9 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     const double h = image.height();
     double z = std::max(1.0, detailing / 100.0);
     z = std::min({z, MaxWalkScale, std::max(1.0, std::sqrt(double(MaxWalkPixels) / (w * h)))});
-    QImage raster = image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio,
-                                 Qt::FastTransformation)
-                        .convertToFormat(QImage::Format_ARGB32);
+    QImage raster =
+        image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_ARGB32);
     if (raster.isNull())
         return true;
 

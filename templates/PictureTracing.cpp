@@ -130,8 +130,7 @@ QRectF formRect(const StrokesRenderContext &context, const QRectF &fallback)
     if (!form || form->rowEdges.isEmpty() || form->columnEdges.isEmpty())
         return fallback;
     const QRectF r = curveExtent(form->rowEdges.first()) | curveExtent(form->rowEdges.last()) |
-                     curveExtent(form->columnEdges.first()) |
-                     curveExtent(form->columnEdges.last());
+                     curveExtent(form->columnEdges.first()) | curveExtent(form->columnEdges.last());
     return r.isValid() ? r : fallback;
 }
 
@@ -152,8 +151,7 @@ FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRe
     if (!invertible)
         return crop;
     const QRectF sourcePixels(0, 0, source.width(), source.height());
-    const QTransform documentToSource =
-        toPicture * rectToRectTransform(bounds, sourcePixels);
+    const QTransform documentToSource = toPicture * rectToRectTransform(bounds, sourcePixels);
     // R, the form's rectangle in the picture's pixels; the crop is its part on the picture.
     const QRectF formPixels = documentToSource.mapRect(documentRect);
     if (!finiteRect(formPixels) || !(formPixels.width() > 0.0 && formPixels.height() > 0.0))
@@ -181,8 +179,8 @@ FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRe
         crop.image = QImage(kw, kh, QImage::Format_ARGB32);
         if (crop.image.isNull())
             return crop;
-        const bool direct = source.format() == QImage::Format_ARGB32 ||
-                            source.format() == QImage::Format_RGB32;
+        const bool direct =
+            source.format() == QImage::Format_ARGB32 || source.format() == QImage::Format_RGB32;
         for (int j = 0; j < kh; ++j) {
             const int sy = std::min(y1 - 1, y0 + int((j + 0.5) * h / kh));
             auto *out = reinterpret_cast<quint32 *>(crop.image.scanLine(j));
@@ -224,7 +222,8 @@ void whitenBorder(QImage &image)
     }
 }
 
-bool traceRegions(QImage &image, int mark, const std::function<bool(const TracedContour &)> &receive)
+bool traceRegions(QImage &image, int mark,
+                  const std::function<bool(const TracedContour &)> &receive)
 {
     if (image.isNull() || image.format() != QImage::Format_ARGB32 || image.width() < 3 ||
         image.height() < 3)

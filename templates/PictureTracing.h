@@ -48,8 +48,9 @@ FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRe
 // The grey of a pixel both tracing kinds threshold: (11 R + 16 G + 5 B) / 32, truncated.
 inline int greyOf(quint32 pixel)
 {
-    return int((11u * ((pixel >> 16) & 0xFFu) + 16u * ((pixel >> 8) & 0xFFu) + 5u * (pixel & 0xFFu)) /
-               32u);
+    return int(
+        (11u * ((pixel >> 16) & 0xFFu) + 16u * ((pixel >> 8) & 0xFFu) + 5u * (pixel & 0xFFu)) /
+        32u);
 }
 
 // Pixel values of a two-valued working image: regions are black, background has blue 255.
@@ -75,6 +76,7 @@ struct TracedContour
 // background is 8-connected). The image is rewritten on the way. `receive` gets each contour as
 // it is traced and answers false to stop the tracing (a cancel, a limit reached). False when the
 // tracing was stopped.
-bool traceRegions(QImage &image, int mark, const std::function<bool(const TracedContour &)> &receive);
+bool traceRegions(QImage &image, int mark,
+                  const std::function<bool(const TracedContour &)> &receive);
 
 } // namespace PictureTracing

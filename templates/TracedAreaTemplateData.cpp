@@ -45,7 +45,8 @@ struct TracedAreaTemplateData::RasterMask
         const int qx = std::clamp(int(pixel.x() - rect.left()), 0, maskImage->width() - 1);
         const int qy = std::clamp(int(pixel.y() - rect.top()), 0, maskImage->height() - 1);
         const int maskAlpha = alphaAt(*maskImage, qx, qy, 0);
-        const int targetAlpha = target ? alphaAt(*target, int(pixel.x()), int(pixel.y()), 255) : 255;
+        const int targetAlpha =
+            target ? alphaAt(*target, int(pixel.x()), int(pixel.y()), 255) : 255;
         return std::max(maskAlpha, 255 - targetAlpha) >= 240;
     }
 };
@@ -116,7 +117,7 @@ QList<int> TracedAreaTemplateData::propertyIds() const
     if (is_clone_strokes)
         return {};
     using namespace PropertyIds;
-    return {ContinuityControl, ColorControl, PropertiesControl,
+    return {ContinuityControl, ColorControl,  PropertiesControl,
             Smoothness,        ClearingLevel, MaskControl};
 }
 

@@ -64,4 +64,3 @@ inline QImage renderEps(const QString &eps, const QString &png, GsRun &run)
                        "-dEPSCrop", "-sOutputFile=" + png, "-c", "0 0 .setfilladjust2", "-f", eps});
     return QImage(png);
 }
-

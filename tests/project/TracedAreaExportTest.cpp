@@ -80,7 +80,8 @@ TEST_F(TracedAreaExport, PngAndEpsFillTheWindowWithEveryHoleEmpty)
     ASSERT_FALSE(ours.isNull());
     const QSize shared(std::min(ours.width(), cells.image.width()),
                        std::min(ours.height(), cells.image.height()));
-    const std::vector<bool> window = thresholded(cells.image.copy(QRect(QPoint(), shared)), 128, 255);
+    const std::vector<bool> window =
+        thresholded(cells.image.copy(QRect(QPoint(), shared)), 128, 255);
     const double pngMatch = iou(inkOf(ours, shared), window);
     RecordProperty("png_vs_threshold", QString::number(pngMatch, 'f', 4).toStdString());
     EXPECT_GE(pngMatch, 0.98);
@@ -108,7 +109,8 @@ TEST_F(TracedAreaExport, HolesStayEmptyAfterAColourChange)
     for (const Cell &c : cells.cells) {
         const QPoint middle = c.rect.center();
         if (c.shape == Shape::Disc) {
-            EXPECT_EQ(ours.pixel(middle), qRgb(0xc0, 0x20, 0x20)) << c.rect.x() << "," << c.rect.y();
+            EXPECT_EQ(ours.pixel(middle), qRgb(0xc0, 0x20, 0x20))
+                << c.rect.x() << "," << c.rect.y();
         } else {
             EXPECT_EQ(ours.pixel(middle), qRgb(255, 255, 255)) << c.rect.x() << "," << c.rect.y();
         }
@@ -136,8 +138,8 @@ TEST_F(TracedAreaExport, PotraceFindsTheSameRegionsAndAreas)
     const QImage ours = exportPng("traced-cells-vs-potrace.png");
     const QSize shared(std::min(ours.width(), potrace.width()),
                        std::min(ours.height(), potrace.height()));
-    const double potraceMatch =
-        iou(inkOf(potrace, shared), thresholded(cells.image.copy(QRect(QPoint(), shared)), 128, 255));
+    const double potraceMatch = iou(
+        inkOf(potrace, shared), thresholded(cells.image.copy(QRect(QPoint(), shared)), 128, 255));
     const double mutual = iou(inkOf(ours, shared), inkOf(potrace, shared));
     RecordProperty("potrace_vs_threshold", QString::number(potraceMatch, 'f', 4).toStdString());
     RecordProperty("png_vs_potrace", QString::number(mutual, 'f', 4).toStdString());

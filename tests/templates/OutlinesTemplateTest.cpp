@@ -3,13 +3,16 @@
 #include "TracingFixtures.h"
 
 #include "model/ClassIds.h"
+#include "model/DocumentGuard.h"
 #include "model/ObjectFactory.h"
 #include "strokes/PropertyIds.h"
 
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
+
 #include <QPainter>
+#include <atomic>
 
 #include <algorithm>
 #include <cmath>
@@ -61,8 +64,9 @@ TEST(OutlinesTemplate, StartsWithTheXmlDefaults)
     EXPECT_EQ(f.t().parameterSignature(), quint64(expected));
     f.t().outline_type = 1;
     EXPECT_EQ(f.t().parameterSignature(), quint64(expected + 100u));
-    EXPECT_NE(AutoWireFrameStrokesTemplateData::of(createGraphicsObject(ClassIds::OutlinesTemplate)),
-              nullptr);
+    EXPECT_NE(
+        AutoWireFrameStrokesTemplateData::of(createGraphicsObject(ClassIds::OutlinesTemplate)),
+        nullptr);
 }
 
 TEST(OutlinesTemplate, LevelsFallByTheDetailingStepWithinTheWindow)
@@ -77,9 +81,10 @@ TEST(OutlinesTemplate, LevelsFallByTheDetailingStepWithinTheWindow)
         int last;
     };
     const Case cases[] = {
-        {90, 0, 255, 24, 255, 2},   {100, 0, 255, 254, 255, 2}, {150, 0, 255, 254, 255, 2},
-        {2147483647, 0, 255, 254, 255, 2}, {-2147483647, 0, 255, 1, 255, 255},
-        {90, 100, 200, 9, 155, 67}, {90, 200, 50, 1, 55, 55},
+        {90, 0, 255, 24, 255, 2},           {100, 0, 255, 254, 255, 2},
+        {150, 0, 255, 254, 255, 2},         {2147483647, 0, 255, 254, 255, 2},
+        {-2147483647, 0, 255, 1, 255, 255}, {90, 100, 200, 9, 155, 67},
+        {90, 200, 50, 1, 55, 55},
     };
     for (const Case &c : cases) {
         Outlines f;
@@ -132,8 +137,8 @@ TEST(OutlinesTemplate, ClearingRemovesContoursUpToTheThresholdBothWays)
     QImage image = uniform(200, 100, 255);
     {
         QPainter p(&image);
-        p.fillRect(QRect(20, 20, 10, 10), Qt::black);  // 9 × 9 between pixel centres
-        p.fillRect(QRect(60, 20, 10, 60), Qt::black);  // narrow but tall
+        p.fillRect(QRect(20, 20, 10, 10), Qt::black); // 9 × 9 between pixel centres
+        p.fillRect(QRect(60, 20, 10, 60), Qt::black); // narrow but tall
         p.fillRect(QRect(100, 20, 40, 40), Qt::black);
     }
     Outlines f;
@@ -161,11 +166,10 @@ TEST(OutlinesTemplate, PanelRowsFollowTheType)
 {
     using namespace PropertyIds;
     Outlines f;
-    const QList<int> base = {ContinuityControl, ThicknessControl, StyleControl, ColorControl,
+    const QList<int> base = {ContinuityControl, ThicknessControl, StyleControl,      ColorControl,
                              DashesControl,     BasreliefControl, PropertiesControl, MaskControl};
-    EXPECT_EQ(f.t().propertyIds(),
-              base + (QList<int>{OutlinesType, Detailing, PeanoDepth, Dispersion, Angle,
-                                 Smoothness}));
+    EXPECT_EQ(f.t().propertyIds(), base + (QList<int>{OutlinesType, Detailing, PeanoDepth,
+                                                      Dispersion, Angle, Smoothness}));
     f.t().baseDirty = false;
     f.t().setIntProperty(AutoWireFrameStrokesTemplateData::OutlinesTypeId, 1);
     EXPECT_TRUE(f.t().baseDirty);
@@ -297,4 +301,20 @@ TEST(OutlinesTemplate, HostileParametersEndBounded)
         nodes += c.as<CurveData>()->nodeCount();
     }
     EXPECT_LE(nodes, PictureTracing::MaxTracedNodes);
+}
+
+TEST(OutlinesTemplate, ABrokenOffGenerationStartsAgainAtTheNextRender)
+{
+    std::atomic<bool> quit{true};
+    DocumentGuard::Session session(DocumentGuard::instance(), &quit);
+    for (int type : {0, 1}) {
+        Outlines f;
+        f.t().outline_type = type;
+        f.context.guard = &session;
+        EXPECT_TRUE(f.generate(uniform(100, 100, 20)).isEmpty()) << type;
+        EXPECT_TRUE(f.t().generationBroken) << type;
+        f.t().baseDirty = false;
+        f.t().prepare(f.context);
+        EXPECT_TRUE(f.t().baseDirty) << type;
+    }
 }

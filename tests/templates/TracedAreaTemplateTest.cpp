@@ -3,6 +3,7 @@
 #include "TracingFixtures.h"
 
 #include "model/ClassIds.h"
+#include "model/DocumentGuard.h"
 #include "model/ObjectFactory.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
+
 #include <QPainter>
+#include <atomic>
 
 #include <cmath>
 #include <random>
@@ -206,9 +209,9 @@ TEST(TracedAreaTemplate, WholeWindowMakesOneRegionInsideTheBorder)
 TEST(TracedAreaTemplate, SmallAndFewNodedCurvesAreDropped)
 {
     QImage image = canvas(200, 100);
-    fillPath(image, rectPath(QRectF(10, 10, 1, 1)), 0);   // too few nodes once fitted
-    fillPath(image, rectPath(QRectF(40, 10, 6, 6)), 0);   // below 3 × 2.83 both ways
-    fillPath(image, rectPath(QRectF(80, 10, 6, 60)), 0);  // narrow but tall
+    fillPath(image, rectPath(QRectF(10, 10, 1, 1)), 0);  // too few nodes once fitted
+    fillPath(image, rectPath(QRectF(40, 10, 6, 6)), 0);  // below 3 × 2.83 both ways
+    fillPath(image, rectPath(QRectF(80, 10, 6, 60)), 0); // narrow but tall
     fillPath(image, rectPath(QRectF(120, 10, 40, 40)), 0);
     struct Case
     {
@@ -256,9 +259,8 @@ TEST(TracedAreaTemplate, PanelShowsItsRowsUnlessItIsAStrokesClone)
 {
     Traced f;
     using namespace PropertyIds;
-    EXPECT_EQ(f.t().propertyIds(),
-              (QList<int>{ContinuityControl, ColorControl, PropertiesControl, Smoothness,
-                          ClearingLevel, MaskControl}));
+    EXPECT_EQ(f.t().propertyIds(), (QList<int>{ContinuityControl, ColorControl, PropertiesControl,
+                                               Smoothness, ClearingLevel, MaskControl}));
     f.t().is_clone_strokes = true;
     EXPECT_TRUE(f.t().propertyIds().isEmpty());
 }
@@ -288,8 +290,8 @@ TEST(TracedAreaTemplate, XmlKeepsTheFieldsAndReadsDefaultsForMissingOnes)
     EXPECT_EQ(back.t().clearing_level, 12);
     EXPECT_TRUE(back.t().mask_gen);
 
-    for (const char *name : {"base_x0", "base_y1", "detailing", "smoothness", "clearing_level",
-                             "mask_gen"})
+    for (const char *name :
+         {"base_x0", "base_y1", "detailing", "smoothness", "clearing_level", "mask_gen"})
         e.removeAttribute(name);
     e.setAttribute("smoothness", "many");
     ASSERT_TRUE(back.t().readXml(e, nullptr));
@@ -326,8 +328,8 @@ TEST(TracedAreaTemplate, RasterMaskHidesPixelsAndInvertingTracesTheOutsideOfTheW
         f.t().setContinuityLimits(128, 255);
         const QVector<vxGraphics> curves = f.trace(image);
         ASSERT_EQ(curves.size(), 1) << invert;
-        const QRectF r = Traced::toPixels(image.size())
-                             .mapRect(curves[0].as<CurveData>()->boundingRect());
+        const QRectF r =
+            Traced::toPixels(image.size()).mapRect(curves[0].as<CurveData>()->boundingRect());
         EXPECT_NEAR(r.top(), 50.5, 1.0) << invert;
         EXPECT_NEAR(r.bottom(), 98.5, 1.0) << invert;
         EXPECT_NEAR(r.left(), invert ? 100.5 : 1.5, 1.0) << invert;
@@ -434,4 +436,25 @@ TEST(TracedAreaTemplate, AccumulatorKeepsPixelCentresOfOutlinePointsOnly)
     a.receive(9, 9, 0);
     a.receive(3, 4, ConturIteratorReciver::ClosingPoint);
     EXPECT_EQ(a.points, (QVector<QPointF>{{3.5, 4.5}, {4.5, 4.5}, {3.5, 4.5}}));
+}
+
+// A render broken off mid-trace leaves nothing half traced, and the next render traces again.
+TEST(TracedAreaTemplate, ABrokenOffTraceIsTracedAgainByTheNextRender)
+{
+    QImage image = canvas(120, 120);
+    fillPath(image, ringPath(QPointF(60, 60), 50, 20), 0);
+    std::atomic<bool> quit{true};
+    DocumentGuard::Session session(DocumentGuard::instance(), &quit);
+    Traced f;
+    f.t().setContinuityLimits(128, 255);
+    f.context.guard = &session;
+    EXPECT_TRUE(f.trace(image).isEmpty());
+    EXPECT_TRUE(f.t().traceBroken);
+    f.t().baseDirty = false;
+    f.t().prepare(f.context);
+    EXPECT_TRUE(f.t().baseDirty);
+
+    f.context.guard = nullptr;
+    EXPECT_EQ(f.trace(image).size(), 2);
+    EXPECT_FALSE(f.t().traceBroken);
 }

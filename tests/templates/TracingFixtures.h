@@ -137,10 +137,8 @@ inline bool writePgm(const QImage &picture, const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray data = QStringLiteral("P5\n%1 %2\n255\n")
-                          .arg(image.width())
-                          .arg(image.height())
-                          .toLatin1();
+    QByteArray data =
+        QStringLiteral("P5\n%1 %2\n255\n").arg(image.width()).arg(image.height()).toLatin1();
     const int head = data.size();
     data.resize(head + image.width() * image.height());
     char *out = data.data() + head;
@@ -195,7 +193,8 @@ inline bool readGeoJson(const QString &path, PotraceCounts &counts)
     if (!doc.isObject())
         return false;
     for (const QJsonValue &feature : doc.object().value(QStringLiteral("features")).toArray()) {
-        const QJsonObject geometry = feature.toObject().value(QStringLiteral("geometry")).toObject();
+        const QJsonObject geometry =
+            feature.toObject().value(QStringLiteral("geometry")).toObject();
         const QString type = geometry.value(QStringLiteral("type")).toString();
         const QJsonArray coordinates = geometry.value(QStringLiteral("coordinates")).toArray();
         if (type == QLatin1String("Polygon")) {
