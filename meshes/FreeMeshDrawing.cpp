@@ -178,6 +178,35 @@ void tessellatePolygon(const StrokeVertexArray &polygon, const QColor &colour,
     work.combined.clear();
 }
 
+// Every polygon as a contour of one polygon in one colour: the holes of traced areas lie inside
+// their outer contours, so the odd winding rule leaves them out whatever the colour of the areas.
+void tessellateCompound(const StrokeVertexArrayList &polygons, const QColor &colour,
+                        GLUtesselator *tessellator, Tessellation &work)
+{
+    size_t total = 0;
+    for (const StrokeVertexArray &polygon : polygons)
+        total += size_t(polygon.size() / 3) * 3;
+    setGLColor(colour);
+    work.coordinates.resize(total);
+    gluTessBeginPolygon(tessellator, &work);
+    GLdouble *v = work.coordinates.data();
+    for (const StrokeVertexArray &polygon : polygons) {
+        const int vertices = polygon.size() / 3;
+        if (vertices < 3)
+            continue;
+        gluTessBeginContour(tessellator);
+        for (int i = 0; i < vertices; ++i, v += 3) {
+            v[0] = polygon.at(3 * i);
+            v[1] = polygon.at(3 * i + 1);
+            v[2] = 0.0;
+            gluTessVertex(tessellator, v, v);
+        }
+        gluTessEndContour(tessellator);
+    }
+    gluTessEndPolygon(tessellator);
+    work.combined.clear();
+}
+
 QColor opaqueStrokeColour(const StrokesTemplateData &templ)
 {
     QColor colour = QColor::fromRgba(templ.strokeColor());
@@ -346,17 +375,12 @@ void FreeMeshData::tessellateCompoundStrokes(StrokesTemplateData &templ)
         gluTessProperty(tessellator, GLU_TESS_TOLERANCE, 1.0);
         gluTessProperty(tessellator, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
         const QColor templateColour = opaqueStrokeColour(templ);
-        const bool traced = templ.classId() == TracedAreaKind;
-        const int strokes = templ.strokesCount();
         Tessellation work;
-        for (int i = 0; i < arrays.size(); ++i) {
-            QColor colour = templateColour;
-            if (traced && i < strokes) {
-                const vxGraphics stroke = templ.strokeAt(i);
-                if (stroke)
-                    colour = GraphFuncData::penColor(stroke);
-            }
-            tessellatePolygon(arrays.at(i), colour, tessellator, work);
+        if (templ.classId() == TracedAreaKind) {
+            tessellateCompound(arrays, templateColour, tessellator, work);
+        } else {
+            for (int i = 0; i < arrays.size(); ++i)
+                tessellatePolygon(arrays.at(i), templateColour, tessellator, work);
         }
         gluDeleteTess(tessellator);
     }

@@ -1,6 +1,7 @@
 #include "meshes/FreeMeshPostScript.h"
 
 #include "curves/CurveJoining.h"
+#include "curves/CurvePostScript.h"
 #include "meshes/FreeMeshData.h"
 #include "model/ExportContext.h"
 #include "strokes/StrokesTemplateData.h"
@@ -45,6 +46,9 @@ int segmentCountOf(const CurveData &curve)
     return count;
 }
 
+// Traced areas are written as one path: their holes must stay empty whatever the colour.
+constexpr quint32 TracedAreaKind = 0x01001109u;
+
 } // namespace
 
 MeshStrokeWriter::MeshStrokeWriter(QTextStream &out, ExportContext &exportContext)
@@ -67,7 +71,10 @@ void MeshStrokeWriter::writeTemplate(const vxGraphics &templ)
         writeSeparateStrokes(templ, colour);
     } else if (t->drawMode == 2) {
         stream << QLatin1String("*u\n");
-        writeCompoundStrokes(templ, colour);
+        if (t->classId() == TracedAreaKind)
+            writeAreaPath(templ, colour);
+        else
+            writeCompoundStrokes(templ, colour);
         stream << QLatin1String("*U\n");
     }
 }
@@ -80,6 +87,63 @@ void MeshStrokeWriter::writeCompoundStrokes(const vxGraphics &templ, const QColo
         if (const CurveData *c = strokeCurve(stroke))
             writeStroke(*c, colour, t->curve_cup);
     }
+}
+
+void MeshStrokeWriter::writeAreaPath(const vxGraphics &templ, const QColor &colour)
+{
+    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
+    const QTransform &toPage = context.transform;
+    constexpr int piece = 16 * 1024;
+    char buffer[piece + 4096];
+    char *out = buffer;
+    const auto point = [&out, &toPage](const QPointF &p) {
+        const QPointF q = toPage.map(p);
+        out = writeFixedSix(out, q.x());
+        *out++ = ' ';
+        out = writeFixedSix(out, q.y());
+    };
+    const auto text = [&out](const char *s) {
+        while (*s)
+            *out++ = *s++;
+    };
+    stream << cmykText(colour) << QLatin1String(" k\n");
+    bool any = false;
+    for (int i = t->strokesCount() - 1; i >= 0; --i) {
+        const CurveData *c = strokeCurve(placedStroke(templ, i));
+        if (!c || !c->closed)
+            continue;
+        bool started = false;
+        int index = 0;
+        CubicSegment s;
+        while (c->nextSegment(index, s)) {
+            if (s.hasNaN())
+                continue;
+            if (!started) {
+                point(s.d);
+                text(" m\n");
+                started = true;
+            }
+            if (s.kind == CubicSegment::Line) {
+                point(s.endPoint());
+                text(" L\n");
+            } else {
+                point(s.control1());
+                *out++ = ' ';
+                point(s.control2());
+                *out++ = ' ';
+                point(s.endPoint());
+                text(" C\n");
+            }
+            if (out - buffer >= piece) {
+                stream << QLatin1String(buffer, int(out - buffer));
+                out = buffer;
+            }
+        }
+        any = any || started;
+    }
+    // Fill closes every subpath; a path with none is cleared instead.
+    text(any ? "F\n" : "n\n");
+    stream << QLatin1String(buffer, int(out - buffer));
 }
 
 void MeshStrokeWriter::writeSeparateStrokes(const vxGraphics &templ, const QColor &colour)

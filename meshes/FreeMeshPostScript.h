@@ -38,6 +38,9 @@ public:
     void writeOffsetLines(const CurveData &stroke, const QColor &colour);
     void writeZigzag(const CurveData &stroke, const QColor &colour, int cup);
     void writeClosedStrokeCopy(const CurveData &stroke);
+    // The closed strokes of a traced-area template as the subpaths of one path, filled once by
+    // nonzero winding in the template's colour: the holes, which run the other way, stay empty.
+    void writeAreaPath(const vxGraphics &templ, const QColor &colour);
 
     double pixelsPerPoint() const { return ppp; }
 

@@ -1,6 +1,8 @@
+#include "templates/TemplateKinds.h"
 
 #include "model/ClassIds.h"
 #include "model/ObjectFactory.h"
+#include "templates/AutoWireFrameStrokesTemplateData.h"
 #include "templates/CircleStrokesTemplateData.h"
 #include "templates/HalftoneStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
@@ -8,7 +10,7 @@
 #include "templates/RadialStrokesTemplateData.h"
 #include "templates/SigmoidStrokesTemplateData.h"
 #include "templates/SpiralStrokesTemplateData.h"
-#include "templates/TemplateKinds.h"
+#include "templates/TracedAreaTemplateData.h"
 
 void registerTemplateKinds()
 {
@@ -26,4 +28,8 @@ void registerTemplateKinds()
                             makeGraphicsObject<PeanoStrokesTemplateData>);
     registerGraphicsCreator(ClassIds::HalftoneTemplate,
                             makeGraphicsObject<HalftoneStrokesTemplateData>);
+    registerGraphicsCreator(ClassIds::TracedAreaTemplate,
+                            makeGraphicsObject<TracedAreaTemplateData>);
+    registerGraphicsCreator(ClassIds::OutlinesTemplate,
+                            makeGraphicsObject<AutoWireFrameStrokesTemplateData>);
 }

@@ -134,13 +134,13 @@ TEST(FreeMeshDrawingGL, CompoundTemplatesAreTessellatedWithTheOddWindingRule)
 {
     REQUIRE_FRAME(frame);
     MeshScene scene;
-    const vxGraphics traced = scene.add(TracedTemplate::create(), {star(Qt::red)});
+    const vxGraphics traced = scene.add(TracedTemplate::create(Qt::red), {star(Qt::red)});
     scene.render();
     const QImage image = frame.draw(scene.m(), strokesPass());
     image.save(testArtifactPath("meshes", "compound-star.png"));
     EXPECT_NE(scene.m().displayListOf(traced), 0u);
     EXPECT_FALSE(scene.m().vertexBuffers.contains(traced->objectId()));
-    // A point of the star is filled in its stroke's pen colour; the middle, wound twice, is not.
+    // A point of the star is filled in the template's colour; the middle, wound twice, is not.
     EXPECT_TRUE(near(image.pixel(50, 12), Qt::red))
         << qPrintable(QColor(image.pixel(50, 12)).name());
     EXPECT_TRUE(blank(image, 50, 50));
@@ -155,7 +155,7 @@ TEST(FreeMeshDrawingGL, EveryDrawLeavesTheGlStateAsItFoundIt)
         for (bool decorations : {false, true}) {
             MeshScene scene;
             scene.add(TestTemplate::create(), {band({QPointF(10, 30), QPointF(90, 30)})});
-            const vxGraphics traced = scene.add(TracedTemplate::create(), {star(Qt::red)});
+            const vxGraphics traced = scene.add(TracedTemplate::create(Qt::red), {star(Qt::red)});
             traced->selected = true;
             scene.m().setCenterPoint(QPointF(50, 50));
             scene.m().addWrinkle(CurveData::fromPoints({QPointF(0, 10), QPointF(100, 10)}, false,
@@ -224,7 +224,7 @@ TEST(FreeMeshDrawingGL, ARemovedTemplateLosesItsListAndBufferAtTheNextPreparatio
     MeshScene scene;
     const vxGraphics plain =
         scene.add(TestTemplate::create(), {band({QPointF(10, 30), QPointF(90, 30)})});
-    const vxGraphics traced = scene.add(TracedTemplate::create(), {star(Qt::red)});
+    const vxGraphics traced = scene.add(TracedTemplate::create(Qt::red), {star(Qt::red)});
     scene.render();
     frame.draw(scene.m(), strokesPass());
     const GLuint list = scene.m().displayListOf(traced);
@@ -234,7 +234,7 @@ TEST(FreeMeshDrawingGL, ARemovedTemplateLosesItsListAndBufferAtTheNextPreparatio
 
     scene.m().removeChild(traced);
     scene.m().removeChild(plain);
-    const vxGraphics next = scene.add(TracedTemplate::create(), {star(Qt::blue)});
+    const vxGraphics next = scene.add(TracedTemplate::create(Qt::blue), {star(Qt::blue)});
     scene.render();
     const QImage image = frame.draw(scene.m(), strokesPass());
     EXPECT_FALSE(glIsBufferARB(buffer));

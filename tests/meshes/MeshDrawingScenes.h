@@ -24,10 +24,13 @@ inline const QColor SelectionColor(0xa4, 0xcd, 0xfd);
 class TracedTemplate : public TestTemplate
 {
 public:
-    static vxGraphics create()
+    // The areas are filled in the template's colour, as one compound path.
+    static vxGraphics create(const QColor &colour = Qt::black)
     {
         auto *t = new TracedTemplate;
         t->drawMode = 2;
+        t->color_mode = 2;
+        t->color = colour.rgba();
         return vxGraphics(t);
     }
     quint32 classId() const override { return 0x01001109u; }

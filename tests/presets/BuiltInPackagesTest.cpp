@@ -184,9 +184,10 @@ TEST(BuiltInPackages, ShipThePresetsWhoseKindsTheFactoryMakes)
     }
 }
 
-// Today's factory makes the linear kind only: that is all of "Lines" and "Random"'s "Wave" and
-// "Skin"; the others are titles waiting for their kinds.
-TEST(BuiltInPackages, TodaysFactoryGivesLinesAndTwoRandomPresets)
+// Today's factory makes the linear, traced-area and outlines kinds: that is all of "Lines" and
+// "Trace", and "Random"'s "Wave", "Wireframe" and "Skin"; the others are titles waiting for their
+// kinds.
+TEST(BuiltInPackages, TodaysFactoryGivesLinesTraceAndThreeRandomPresets)
 {
     if (createGraphicsObject(ClassIds::SigmoidTemplate))
         GTEST_SKIP() << "the wave kind has landed; the test above covers the new packages";
@@ -199,8 +200,8 @@ TEST(BuiltInPackages, TodaysFactoryGivesLinesAndTwoRandomPresets)
          {"Lines", "Light", "Lightest", "Basrelief", "Basrelief Dashed", "Basrelief Strong Dashed",
           "Dashed", "Medium Dashed", "Strong Dashed"}},
         {"wavy", {}},
-        {"first", {"Wave", "Skin"}},
-        {"trace", {}},
+        {"first", {"Wave", "Wireframe", "Skin"}},
+        {"trace", {"Middle level"}},
     };
     for (const auto &e : expected) {
         ShippedPackage shipped(QString::fromLatin1(e.name));

@@ -1,3 +1,4 @@
+#include "GhostscriptRun.h"
 #include "ProjectFixture.h"
 
 #include "bench/RenderedA4Mesh.h"

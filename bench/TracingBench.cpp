@@ -1,0 +1,229 @@
+#include "bench/BenchMain.h"
+#include "bench/BenchMemory.h"
+#include "bench/BenchPage.h"
+#include "meshes/FreeMeshData.h"
+#include "model/PictData.h"
+#include "strokes/StrokesRenderContext.h"
+#include "templates/AutoWireFrameStrokesTemplateData.h"
+#include "templates/LinearStrokesTemplateData.h"
+#include "templates/TracedAreaTemplateData.h"
+#include "tests/templates/TracingFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+// The tracing kinds on the render benchmark's A4 page, each beside a reference measured in the
+// same run: the traced areas beside potrace on the same picture (as a PGM of our grey), the
+// outlines beside the full render of the 0.5 mm linear kind.
+namespace {
+
+using namespace BenchPage;
+
+struct PotraceRun
+{
+    bool ran = false;
+    double seconds = 0.0;
+    double peakMegabytes = 0.0;
+    Tracing::PotraceCounts counts;
+    double iou = 0.0;
+};
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const QImage &page()
+{
+    static const QImage image = photoLikeImage();
+    return image;
+}
+
+const std::vector<bool> &window()
+{
+    static const std::vector<bool> mask = Tracing::thresholded(page(), 128, 255);
+    return mask;
+}
+
+// potrace -k 0.5 -t 2 on the page, timed with its own peak memory (the largest child waited for).
+const PotraceRun &potrace()
+{
+    static const PotraceRun run = [] {
+        PotraceRun r;
+        const QString pgm = workDir().filePath("page.pgm");
+        const QString json = workDir().filePath("page.json");
+        const QString rendered = workDir().filePath("page-potrace.pgm");
+        if (Tracing::potracePath().isEmpty() || !Tracing::writePgm(page(), pgm))
+            return r;
+        const QString k = Tracing::potraceBlackLevel(128);
+        QElapsedTimer timer;
+        timer.start();
+        r.ran = Tracing::runPotrace({"-b", "geojson", "-k", k, "-t", "2", "-o", json, pgm});
+        r.seconds = timer.nsecsElapsed() / 1e9;
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        r.peakMegabytes = usage.ru_maxrss / 1024.0;
+        Tracing::readGeoJson(json, r.counts);
+        if (Tracing::runPotrace({"-b", "pgm", "-k", k, "-t", "2", "-o", rendered, pgm}))
+            r.iou = Tracing::iou(Tracing::inked(QImage(rendered)), window());
+        return r;
+    }();
+    return run;
+}
+
+// A page-wide mesh over the page with one template.
+struct Page
+{
+    explicit Page(const vxGraphics &templ)
+    {
+        FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+        m->setSourcePicture(PictData::create(page(), PixelsWide / PageRect.width(),
+                                             PixelsHigh / PageRect.height()));
+        m->appendChild(templ);
+    }
+    void render()
+    {
+        StrokesRenderContext context;
+        context.requestFlags = 47;
+        context.pixelsPerPoint = int(PixelsPerPoint);
+        mesh.as<StrokesGroupData>()->render(context);
+    }
+    vxGraphics mesh = FreeMeshData::create(PageRect);
+};
+
+// Seconds and added peak megabytes of one render after a level-1 invalidation, timed.
+template <class Setup>
+void timeRenders(benchmark::State &state, const vxGraphics &templ, Setup &&setup, double &seconds,
+                 double &peakMegabytes)
+{
+    setup();
+    Page p(templ);
+    const qint64 before = BenchMemory::residentKilobytes();
+    BenchMemory::resetPeakResident();
+    double total = 0.0;
+    for (auto _ : state) {
+        StrokesTemplateData::invalidateHandle(templ, 1);
+        QElapsedTimer timer;
+        timer.start();
+        p.render();
+        total += timer.nsecsElapsed() / 1e9;
+    }
+    seconds = total / std::max<benchmark::IterationCount>(1, state.iterations());
+    peakMegabytes = (BenchMemory::peakResidentKilobytes() - before) / 1024.0;
+}
+
+double linearSeconds()
+{
+    static const double seconds = [] {
+        const vxGraphics t = LinearStrokesTemplateData::create();
+        LinearStrokesTemplateData::of(t)->interval = 0.5 * LinearStrokesTemplateData::PointsPerMm;
+        Page p(t);
+        p.render();
+        QElapsedTimer timer;
+        timer.start();
+        StrokesTemplateData::invalidateHandle(t, 1);
+        p.render();
+        return timer.nsecsElapsed() / 1e9;
+    }();
+    return seconds;
+}
+
+void BM_Potrace(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(potrace().ran);
+    const PotraceRun &r = potrace();
+    if (!r.ran) {
+        state.SkipWithError("potrace is not installed");
+        return;
+    }
+    state.counters["s"] = r.seconds;
+    state.counters["peak_MB"] = r.peakMegabytes;
+    state.counters["polygons"] = r.counts.polygons;
+    state.counters["rings"] = r.counts.rings;
+    state.counters["iou_vs_threshold"] = r.iou;
+}
+BENCHMARK(BM_Potrace)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TracedArea(benchmark::State &state)
+{
+    const vxGraphics templ = TracedAreaTemplateData::create();
+    auto *t = TracedAreaTemplateData::of(templ);
+    double seconds = 0.0;
+    double peak = 0.0;
+    timeRenders(
+        state, templ, [t] { t->setContinuityLimits(128, 255); }, seconds, peak);
+    const PotraceRun &r = potrace();
+    state.counters["s"] = seconds;
+    state.counters["peak_MB"] = peak;
+    state.counters["outer"] = t->lastOuterCount;
+    state.counters["holes"] = t->lastHoleCount;
+
+    // The areas against the thresholded picture, traced again straight into the unit square.
+    StrokesRenderContext context;
+    context.sourcePicture = Tracing::picture(page());
+    const vxGraphics alone = TracedAreaTemplateData::create();
+    auto *a = TracedAreaTemplateData::of(alone);
+    a->setContinuityLimits(128, 255);
+    a->setTemplateRect(QRectF(0, 0, page().width(), page().height()));
+    a->traceArea(context);
+    state.counters["iou_vs_threshold"] = Tracing::iou(
+        Tracing::filled(Tracing::curvesOf(a->sourceCurves()),
+                        QTransform::fromScale(page().width(), page().height()), page().size()),
+        window());
+    if (r.ran) {
+        state.counters["potrace_s"] = r.seconds;
+        state.counters["time_ratio_to_potrace"] = seconds / r.seconds;
+        state.counters["memory_ratio_to_potrace"] = peak / r.peakMegabytes;
+        state.counters["potrace_polygons"] = r.counts.polygons;
+        state.counters["potrace_rings"] = r.counts.rings;
+        state.counters["potrace_iou_vs_threshold"] = r.iou;
+    }
+}
+BENCHMARK(BM_TracedArea)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_Outlines(benchmark::State &state)
+{
+    const int type = int(state.range(0));
+    const int detailing = int(state.range(1));
+    const vxGraphics templ = AutoWireFrameStrokesTemplateData::create();
+    auto *t = AutoWireFrameStrokesTemplateData::of(templ);
+    double seconds = 0.0;
+    double peak = 0.0;
+    timeRenders(
+        state, templ,
+        [&] {
+            t->outline_type = type;
+            t->detailing = detailing;
+        },
+        seconds, peak);
+    const double linear = linearSeconds();
+    state.counters["s"] = seconds;
+    state.counters["peak_MB"] = peak;
+    state.counters["linear_0.5mm_s"] = linear;
+    state.counters["ratio_to_linear"] = seconds / linear;
+    if (type == 1) {
+        state.counters["levels"] = t->levels().size();
+        state.counters["s_per_level"] = seconds / t->levels().size();
+    }
+}
+BENCHMARK(BM_Outlines)
+    ->Args({1, 90})
+    ->Args({1, 95})
+    ->Args({1, 100})
+    ->Args({0, 90})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}

@@ -1,0 +1,479 @@
+#include "templates/AutoWireFrameStrokesTemplateData.h"
+
+#include "curves/CurveData.h"
+#include "curves/StrokeOutline.h"
+#include "model/LogCategories.h"
+#include "model/ObjStreamReader.h"
+#include "model/PictData.h"
+#include "strokes/InvalidationLevels.h"
+#include "strokes/PropertyIds.h"
+#include "strokes/StrokesRenderContext.h"
+#include "templates/PictureTracing.h"
+#include "templates/TemplateFields.h"
+
+#include <QDomElement>
+#include <QPainter>
+#include <QPen>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+using namespace PictureTracing;
+
+AutoWireFrameStrokesTemplateData::AutoWireFrameStrokesTemplateData()
+{
+    caption = QStringLiteral("Outlines");
+    passMask = Invalidation::OutlinesPasses;
+}
+
+AutoWireFrameStrokesTemplateData::~AutoWireFrameStrokesTemplateData() = default;
+
+vxGraphics AutoWireFrameStrokesTemplateData::create()
+{
+    return handle(new AutoWireFrameStrokesTemplateData);
+}
+
+AutoWireFrameStrokesTemplateData *AutoWireFrameStrokesTemplateData::of(const vxGraphics &object)
+{
+    return object && object->classId() == Code ? object.as<AutoWireFrameStrokesTemplateData>()
+                                               : nullptr;
+}
+
+// Properties ------------------------------------------------------------------------------------
+
+int AutoWireFrameStrokesTemplateData::intProperty(quint32 id, int defaultValue) const
+{
+    if (id == OutlinesTypeId)
+        return outline_type;
+    return StrokesTemplateData::intProperty(id, defaultValue);
+}
+
+void AutoWireFrameStrokesTemplateData::setIntProperty(quint32 id, int value)
+{
+    if (id != OutlinesTypeId) {
+        StrokesTemplateData::setIntProperty(id, value);
+        return;
+    }
+    if (outline_type == value)
+        return;
+    outline_type = value;
+    invalidate(Invalidation::BaseLevel);
+}
+
+double AutoWireFrameStrokesTemplateData::doubleProperty(quint32 id, double defaultValue) const
+{
+    switch (id) {
+    case AngleId:
+        return angle;
+    case DispersionId:
+        return dispersion;
+    case DetailingId:
+        return detailing;
+    case SmoothnessId:
+        return smoothness;
+    case ClearingLevelId:
+        return clearing_level;
+    case DepthId:
+        return depth;
+    default:
+        return StrokesTemplateData::doubleProperty(id, defaultValue);
+    }
+}
+
+void AutoWireFrameStrokesTemplateData::setDoubleProperty(quint32 id, double value)
+{
+    if (id == AngleId || id == DispersionId) {
+        double &field = id == AngleId ? angle : dispersion;
+        if (field == value)
+            return;
+        field = value;
+        invalidate(Invalidation::BaseLevel);
+        return;
+    }
+    qint32 *field = nullptr;
+    switch (id) {
+    case DetailingId:
+        field = &detailing;
+        break;
+    case SmoothnessId:
+        field = &smoothness;
+        break;
+    case ClearingLevelId:
+        field = &clearing_level;
+        break;
+    case DepthId:
+        field = &depth;
+        break;
+    default:
+        StrokesTemplateData::setDoubleProperty(id, value);
+        return;
+    }
+    if (double(*field) == value)
+        return;
+    if (id == DepthId && !(value > 0.0)) {
+        depth = 1;
+    } else if (!TemplateFields::truncatedInt(value, *field)) {
+        return;
+    }
+    invalidate(Invalidation::BaseLevel);
+}
+
+QList<int> AutoWireFrameStrokesTemplateData::propertyIds() const
+{
+    using namespace PropertyIds;
+    QList<int> ids = StrokesTemplateData::propertyIds();
+    ids << OutlinesType << Detailing;
+    if (outline_type == 0)
+        ids << PeanoDepth << Dispersion << Angle;
+    else
+        ids << ClearingLevel;
+    ids << Smoothness;
+    return ids;
+}
+
+quint64 AutoWireFrameStrokesTemplateData::parameterSignature() const
+{
+    // Unsigned 32-bit arithmetic wraps as the signatures of earlier versions did.
+    const quint32 sum =
+        ((classId() * 16u + quint32(detailing)) * 256u + quint32(smoothness)) * 4096u +
+        10u * quint32(depth) + 100u * quint32(outline_type) + quint32(clearing_level);
+    return quint64(sum);
+}
+
+// Files -----------------------------------------------------------------------------------------
+
+void AutoWireFrameStrokesTemplateData::writeXml(QDomElement &element, QDomDocument &document,
+                                                XmlIoContext *context)
+{
+    StrokesTemplateData::writeXml(element, document, context);
+    element.setAttribute(QStringLiteral("base_x0"), base_x0);
+    element.setAttribute(QStringLiteral("base_y0"), base_y0);
+    element.setAttribute(QStringLiteral("base_x1"), base_x1);
+    element.setAttribute(QStringLiteral("base_y1"), base_y1);
+    element.setAttribute(QStringLiteral("detailing"), qlonglong(detailing));
+    element.setAttribute(QStringLiteral("smoothness"), qlonglong(smoothness));
+    element.setAttribute(QStringLiteral("clearing_level"), qlonglong(clearing_level));
+    element.setAttribute(QStringLiteral("outline_type"), qlonglong(outline_type));
+    element.setAttribute(QStringLiteral("mask_gen"), qlonglong(mask_gen ? 1 : 0));
+    element.setAttribute(QStringLiteral("depth"), qlonglong(depth));
+    element.setAttribute(QStringLiteral("dispersion"), dispersion);
+    element.setAttribute(QStringLiteral("angle"), angle);
+}
+
+bool AutoWireFrameStrokesTemplateData::readXml(const QDomElement &element, XmlIoContext *context)
+{
+    if (!StrokesTemplateData::readXml(element, context))
+        return false;
+    using TemplateFields::readDouble;
+    using TemplateFields::readInt;
+    base_x0 = readDouble(element, "base_x0", 0.0);
+    base_y0 = readDouble(element, "base_y0", 0.0);
+    base_x1 = readDouble(element, "base_x1", 0.0);
+    base_y1 = readDouble(element, "base_y1", 0.0);
+    detailing = readInt(element, "detailing", 90);
+    smoothness = readInt(element, "smoothness", 10);
+    clearing_level = readInt(element, "clearing_level", 10);
+    outline_type = readInt(element, "outline_type", 0);
+    mask_gen = readInt(element, "mask_gen", 0) != 0;
+    depth = readInt(element, "depth", 1);
+    dispersion = readDouble(element, "dispersion", 0.0);
+    angle = readDouble(element, "angle", 45.0);
+    return true;
+}
+
+bool AutoWireFrameStrokesTemplateData::readStream(ObjStreamReader &reader)
+{
+    if (!StrokesTemplateData::readStream(reader))
+        return false;
+    TemplateFields::StreamRecord record;
+    if (!record.read(reader))
+        return false;
+    base_x0 = record.base[0];
+    base_y0 = record.base[1];
+    base_x1 = record.base[2];
+    base_y1 = record.base[3];
+    detailing = record.detailing;
+    smoothness = record.smoothness;
+    clearing_level = record.clearingLevel;
+    mask_gen = record.maskGen;
+    return true;
+}
+
+// Generation ------------------------------------------------------------------------------------
+
+void AutoWireFrameStrokesTemplateData::prepare(StrokesRenderContext &)
+{
+    if (generationBroken)
+        baseDirty = true;
+}
+
+void AutoWireFrameStrokesTemplateData::generateOutlines(StrokesRenderContext &context)
+{
+    baseDirty = false;
+    basreliefDirty = continuityDirty = thicknessDirty = colorDirty = true;
+    generationBroken = false;
+    lastLevelCounts.clear();
+    if (!source_curves)
+        source_curves = GraphicsGroupData::create();
+    auto *target = source_curves.as<GraphicsGroupData>();
+    target->clear();
+    if (outline_type != 0 && outline_type != 1)
+        return;
+
+    if (!context.form && !(template_rect.width() > 0.0 && template_rect.height() > 0.0) &&
+        isPictData(context.sourcePicture)) {
+        auto *picture = context.sourcePicture.as<PictData>();
+        template_rect = picture->transformUpTo(vxGraphics()).mapRect(picture->boundingRect());
+    }
+    const FormCrop crop = cropUnderForm(context.sourcePicture, formRect(context, template_rect));
+    if (!crop.valid())
+        return;
+    QVector<vxGraphics> curves;
+    const bool finished = outline_type == 0 ? walkStrokes(crop.image, context, curves)
+                                            : traceLevels(crop.image, context, curves);
+    if (!finished) {
+        generationBroken = true;
+        return;
+    }
+    for (const vxGraphics &curve : qAsConst(curves)) {
+        auto *c = curve.as<CurveData>();
+        for (CurveNode &n : c->nodes)
+            n.setPoint(crop.toUnit.map(n.point()));
+        c->refresh();
+    }
+    target->append(curves);
+    if (context.form)
+        template_rect = QRectF(0, 0, 1, 1);
+}
+
+// Level contours ----------------------------------------------------------------------------------
+
+QVector<int> AutoWireFrameStrokesTemplateData::levels() const
+{
+    const qint64 step = std::max<qint64>(1, 101 - qint64(detailing));
+    const qint64 end = 257 - std::clamp(int(downlimit), 0, 255);
+    QVector<int> result;
+    qint64 v = 255 - std::clamp(int(uplimit), 0, 255);
+    do {
+        result.append(int(v));
+        v -= step;
+    } while (v >= end);
+    return result;
+}
+
+void AutoWireFrameStrokesTemplateData::binarizeLevel(const QImage &image, int level, QImage &out)
+{
+    if (out.size() != image.size() || out.format() != QImage::Format_ARGB32)
+        out = QImage(image.size(), QImage::Format_ARGB32);
+    if (out.isNull())
+        return;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *in = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        auto *line = reinterpret_cast<quint32 *>(out.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = int(in[x] & 0xFFu) < level ? RegionPixel : BorderPixel;
+    }
+    whitenBorder(out);
+}
+
+bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
+                                                   StrokesRenderContext &context,
+                                                   QVector<vxGraphics> &out)
+{
+    const double minimum = clearing_level * ClearingScale;
+    const int window = smoothness;
+    qint64 budget = MaxTracedNodes;
+    bool cancelled = false;
+    QImage work;
+    CurveNodeList nodes;
+    for (int level : levels()) {
+        binarizeLevel(image, level, work);
+        int kept = 0;
+        const bool finished = traceRegions(work, level, [&](const TracedContour &contour) {
+            if (context.cancelled()) {
+                cancelled = true;
+                return false;
+            }
+            if (contour.points.size() < 5)
+                return true;
+            // Smoothing averages neighbouring points, so it never widens their extent: a
+            // contour whose points already fit within the minimal size is dropped unbuilt.
+            double left = contour.points.first().x(), right = left;
+            double top = contour.points.first().y(), bottom = top;
+            for (const QPointF &p : contour.points) {
+                left = std::min(left, p.x());
+                right = std::max(right, p.x());
+                top = std::min(top, p.y());
+                bottom = std::max(bottom, p.y());
+            }
+            if (right - left <= minimum && bottom - top <= minimum)
+                return true;
+            nodes.resize(0);
+            for (const QPointF &p : contour.points)
+                nodes.append(CurveNode(p, NodeKind::Spline));
+            vxGraphics curve = CurveData::fromNodes(nodes, false, Qt::black, QColor(0, 0, 0, 0));
+            auto *c = curve.as<CurveData>();
+            c->setClosed(true);
+            if (window != 0)
+                c->smoothNodes(window, 3);
+            c->refresh();
+            const QRectF r = c->boundingRect();
+            if (r.width() <= minimum && r.height() <= minimum)
+                return true;
+            budget -= c->nodes.size();
+            if (budget < 0)
+                return false;
+            out.append(curve);
+            ++kept;
+            return true;
+        });
+        lastLevelCounts.append(kept);
+        if (cancelled)
+            return false;
+        if (!finished) {
+            qCWarning(lcRender) << "outlines stopped at" << out.size()
+                                << "contours: the picture has more than a render keeps";
+            break;
+        }
+    }
+    return true;
+}
+
+// Walks -------------------------------------------------------------------------------------------
+
+namespace {
+
+inline QPointF heading(double degrees)
+{
+    const double a = qDegreesToRadians(degrees);
+    return QPointF(std::cos(a), -std::sin(a));
+}
+
+inline int blueAt(const QImage &image, const QPoint &p)
+{
+    return int(reinterpret_cast<const quint32 *>(image.constScanLine(p.y()))[p.x()] & 0xFFu);
+}
+
+} // namespace
+
+bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
+                                                   StrokesRenderContext &context,
+                                                   QVector<vxGraphics> &out)
+{
+    const double w = image.width();
+    const double h = image.height();
+    double z = std::max(1.0, detailing / 100.0);
+    z = std::min({z, MaxWalkScale, std::max(1.0, std::sqrt(double(MaxWalkPixels) / (w * h)))});
+    QImage raster =
+        image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_ARGB32);
+    if (raster.isNull())
+        return true;
+
+    const double o = std::min(3.0, std::sqrt(double(MaxOverlayPixels) / (w * h)));
+    QImage overlay(std::max(1, int(w * o)), std::max(1, int(h * o)), QImage::Format_ARGB32);
+    overlay.fill(Qt::transparent);
+    QPainter painter(&overlay);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(QTransform::fromScale(overlay.width() / w, overlay.height() / h));
+    const double penWidth = std::isfinite(base_width) ? base_width * ClearingScale : 0.0;
+    painter.setPen(QPen(Qt::black, penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.setBrush(Qt::NoBrush);
+
+    int divisor[256];
+    for (int b = 0; b < 256; ++b)
+        divisor[b] = int((b + 1.0) * (b + 1.0) / 256.0 + 2.0);
+    QVector<QPoint> seeds;
+    for (int y = 0; y < raster.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(raster.constScanLine(y));
+        for (int x = 0; x < raster.width(); ++x) {
+            if (std::rand() % divisor[line[x] & 0xFFu] == 0)
+                seeds.append(QPoint(x, y));
+        }
+    }
+    const QRect inner(QPoint(2, 2), QPoint(raster.width() - 3, raster.height() - 3));
+    std::rand();
+    std::rand();
+
+    // A turn that is not a number would leave the walk nowhere.
+    const double turn = std::isfinite(angle) ? angle : 45.0;
+    const double scatter = std::isfinite(dispersion) ? dispersion : 0.0;
+    const qint64 maxNodes = qint64(std::clamp(int(depth), 0, MaxDepth)) * 100;
+    qint64 budget = MaxTracedNodes;
+    CurveNodeList nodes;
+    CurveNodeList refit;
+    StrokeOutlineFitter fitter;
+    for (const QPoint &seed : qAsConst(seeds)) {
+        if (context.cancelled()) {
+            painter.end();
+            return false;
+        }
+        QPointF p(seed);
+        QPoint last = p.toPoint();
+        double h = std::rand() % 360;
+        nodes.resize(0);
+        // Every step moves the position by one pixel, so a walk that stays inside ends by its
+        // length long before this.
+        for (qint64 steps = 4 * maxNodes + 16; inner.contains(p.toPoint()) && steps > 0; --steps) {
+            const QPointF l = heading(h - 45.0);
+            const QPointF r = heading(h + 45.0);
+            const QPointF f = heading(h);
+            const int bl = blueAt(raster, (p + l).toPoint());
+            const int br = blueAt(raster, (p + r).toPoint());
+            const int bf = blueAt(raster, (p + f).toPoint());
+            if (bl < br && bl < bf) {
+                p += l;
+                h = std::fmod(h - turn, 360.0);
+            } else if (br < bl && br < bf) {
+                p += r;
+                h = std::fmod(h + turn, 360.0);
+            } else {
+                p += f;
+            }
+            const QPoint n = p.toPoint();
+            if (n == last)
+                continue;
+            last = n;
+            if (!raster.rect().contains(n))
+                break;
+            const int u = std::min(255, int(blueAt(raster, n) * 1.1));
+            reinterpret_cast<quint32 *>(raster.scanLine(n.y()))[n.x()] = quint32(u);
+            if (u == 255)
+                break;
+            nodes.append(CurveNode(n.x() / z, n.y() / z, NodeKind::Spline));
+            if (nodes.size() > maxNodes)
+                break;
+        }
+        if (nodes.size() < 5)
+            continue;
+        vxGraphics curve = CurveData::fromNodes(nodes, false, Qt::black, QColor(0, 0, 0, 0));
+        auto *c = curve.as<CurveData>();
+        c->smoothNodes(smoothness, 3);
+        c->refresh();
+        painter.drawPath(c->path());
+
+        refit.resize(0);
+        fitter.fit(c->nodes, 1.0, 1.0, refit);
+        if (scatter > 0.0) {
+            vxGraphics scattered = CurveData::fromNodes(refit, false, Qt::black, Qt::transparent);
+            scattered.as<CurveData>()->scatter(scatter);
+            refit = scattered.as<CurveData>()->nodes;
+        }
+        const CurveNodeList &kept = refit.size() < c->nodes.size() ? refit : c->nodes;
+        if (kept.size() <= 1)
+            continue;
+        budget -= kept.size();
+        if (budget < 0) {
+            qCWarning(lcRender) << "outline walks stopped at" << out.size()
+                                << "curves: the picture asks for more than a render keeps";
+            break;
+        }
+        out.append(CurveData::fromNodes(kept, false, Qt::black, QColor(0, 0, 0, 0)));
+    }
+    painter.end();
+    imageCache = overlay;
+    imageCacheValid = true;
+    return true;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "strokes/StrokesTemplateData.h"
+
+#include <QImage>
+
+class ObjStreamReader;
+
+// The outlines kind: base curves drawn from the brightness of the source picture under the form.
+// Type 0 starts random walks, denser in dark parts, that turn toward darker pixels and brighten
+// what they pass; type 1 traces the closed level contours of the blue channel at falling levels.
+// Any other type draws nothing. The engraving passes then run over the curves as over any kind's.
+//
+// Threads: generate runs on the render thread and checks the render's cancel flag between walks
+// and contours; it also leaves the walks' overlay picture in imageCache, which the vertex-array
+// builder (render thread) clears. The setters run on the GUI thread and only raise dirty flags.
+class AutoWireFrameStrokesTemplateData : public StrokesTemplateData
+{
+public:
+    static constexpr quint32 Code = 0x01001107u;
+    static constexpr quint32 AngleId = 0x11000002u;
+    static constexpr quint32 DispersionId = 0x11000004u;
+    static constexpr quint32 DetailingId = 0x1100000eu;
+    static constexpr quint32 SmoothnessId = 0x1100000fu;
+    static constexpr quint32 ClearingLevelId = 0x11000010u;
+    static constexpr quint32 DepthId = 0x11000039u;
+    static constexpr quint32 OutlinesTypeId = 0x11000057u;
+
+    static constexpr double ClearingScale = 2.83;
+    // A walk raster at most four times the working image and never above this many pixels.
+    static constexpr double MaxWalkScale = 2.0;
+    static constexpr qint64 MaxWalkPixels = qint64(64) << 20;
+    // The overlay of painted walks is three times the working image, within this many pixels.
+    static constexpr qint64 MaxOverlayPixels = qint64(16) << 20;
+    // Walks end after depth × 100 nodes; depth is held to this.
+    static constexpr int MaxDepth = 10000;
+
+    AutoWireFrameStrokesTemplateData();
+    ~AutoWireFrameStrokesTemplateData() override;
+
+    static vxGraphics create();
+    static AutoWireFrameStrokesTemplateData *of(const vxGraphics &object);
+
+    quint32 classId() const override { return Code; }
+    GraphicsData *newInstance() const override { return new AutoWireFrameStrokesTemplateData; }
+    void writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context) override;
+    bool readXml(const QDomElement &element, XmlIoContext *context) override;
+    int intProperty(quint32 id, int defaultValue) const override;
+    void setIntProperty(quint32 id, int value) override;
+    double doubleProperty(quint32 id, double defaultValue) const override;
+    void setDoubleProperty(quint32 id, double value) override;
+    bool readStream(ObjStreamReader &reader) override;
+    QList<int> propertyIds() const override;
+    quint64 parameterSignature() const override;
+    void prepare(StrokesRenderContext &context) override;
+    void generate(StrokesRenderContext &context) override { generateOutlines(context); }
+
+    void generateOutlines(StrokesRenderContext &context);
+    // Both generators leave their curves, in working-image pixels, in `out`; false when the
+    // render was cancelled meanwhile.
+    bool walkStrokes(const QImage &image, StrokesRenderContext &context, QVector<vxGraphics> &out);
+    bool traceLevels(const QImage &image, StrokesRenderContext &context, QVector<vxGraphics> &out);
+    // The levels type 1 traces, from the first down: 255 − uplimit falling by 101 − detailing (at
+    // least 1) while it is at least 257 − downlimit, and always the first.
+    QVector<int> levels() const;
+    // The copy of `image` binarised at `level`: black below it, white from it on, with a white
+    // border.
+    static void binarizeLevel(const QImage &image, int level, QImage &out);
+
+    double base_x0 = 0.0;
+    double base_y0 = 0.0;
+    double base_x1 = 0.0;
+    double base_y1 = 0.0;
+    qint32 detailing = 90;
+    qint32 smoothness = 10;
+    qint32 clearing_level = 10;
+    qint32 depth = 1;
+    double dispersion = 0.0;
+    double angle = 45.0;
+    qint32 outline_type = 0;
+    bool mask_gen = false;
+
+    // Set when a generation was broken off by a cancelled render: the next render starts again.
+    bool generationBroken = false;
+    // Curves made at each level by the last type 1 generation, for the log and the tests.
+    QVector<int> lastLevelCounts;
+};

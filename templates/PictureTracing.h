@@ -1,0 +1,82 @@
+#pragma once
+
+#include "model/ImageConvolutionIteratorData.h"
+#include "model/vxGraphics.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QTransform>
+#include <QVector>
+
+#include <functional>
+
+struct StrokesRenderContext;
+
+// What the traced-area and outlines kinds share: the part of the source picture under the form,
+// and the tracing of every region of a two-valued working image, holes included.
+namespace PictureTracing {
+
+// The working image never grows beyond this many pixels: a larger area of the picture is read
+// at a coarser step (a 600 dpi A4 page still fits).
+constexpr qint64 MaxWorkingPixels = qint64(64) << 20;
+// A render keeps at most this many traced nodes in all (about 100 MB); tracing stops there, so a
+// picture of pure noise costs a bounded amount of memory and time.
+constexpr qint64 MaxTracedNodes = qint64(4) << 20;
+
+// The picture's pixels under the form, as 32-bit pixels, and where they lie in the form's unit
+// square. `toUnit` maps working-image pixel positions onto the unit square laid over the form's
+// rectangle as the picture sees it, so a moved or scaled picture keeps the traced areas under
+// the same pixels, and a form reaching past the picture's edge keeps its own proportions.
+struct FormCrop
+{
+    QImage image;
+    QTransform toUnit;
+    // Document coordinates to working-image pixels, and working-image pixels to the pixels of
+    // the source picture.
+    QTransform documentToPixels;
+    QTransform workingToSource;
+    bool valid() const { return !image.isNull() && image.width() > 0 && image.height() > 0; }
+};
+
+// The form's rectangle in document coordinates: the extent of the outer edges of the context's
+// form, else `fallback`.
+QRectF formRect(const StrokesRenderContext &context, const QRectF &fallback);
+// Crops the context's source picture to `documentRect`; an empty crop when they do not meet.
+FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRect);
+
+// The grey of a pixel both tracing kinds threshold: (11 R + 16 G + 5 B) / 32, truncated.
+inline int greyOf(quint32 pixel)
+{
+    return int(
+        (11u * ((pixel >> 16) & 0xFFu) + 16u * ((pixel >> 8) & 0xFFu) + 5u * (pixel & 0xFFu)) /
+        32u);
+}
+
+// Pixel values of a two-valued working image: regions are black, background has blue 255.
+constexpr quint32 RegionPixel = 0xFF000000u;
+constexpr quint32 OutsidePixel = 0xFF0000FFu;
+constexpr quint32 BorderPixel = 0xFFFFFFFFu;
+
+// Whitens the first and last rows and the first and last pixel of every other row, so that no
+// region touches the image's edge and every contour closes.
+void whitenBorder(QImage &image);
+
+// The points of one traced contour, as pixel centres, and whether it bounds a hole (then it runs
+// the other way round than an outer contour, so that a compound path of both leaves it empty).
+struct TracedContour
+{
+    const QVector<QPointF> &points;
+    bool hole;
+};
+
+// Traces every region of a working image made of RegionPixel and background (blue 255) pixels
+// with a one-pixel background border: first the outer contour of every region, then the
+// contour of every hole, the background enclosed by a region (regions are 4-connected, so the
+// background is 8-connected). The image is rewritten on the way. `receive` gets each contour as
+// it is traced and answers false to stop the tracing (a cancel, a limit reached). False when the
+// tracing was stopped.
+bool traceRegions(QImage &image, int mark,
+                  const std::function<bool(const TracedContour &)> &receive);
+
+} // namespace PictureTracing

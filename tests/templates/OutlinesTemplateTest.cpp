@@ -1,0 +1,320 @@
+#include "templates/AutoWireFrameStrokesTemplateData.h"
+
+#include "TracingFixtures.h"
+
+#include "model/ClassIds.h"
+#include "model/DocumentGuard.h"
+#include "model/ObjectFactory.h"
+#include "strokes/PropertyIds.h"
+
+#include <gtest/gtest.h>
+
+#include <QDomDocument>
+
+#include <QPainter>
+#include <atomic>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Tracing;
+
+namespace {
+
+struct Outlines
+{
+    Outlines() : handle(AutoWireFrameStrokesTemplateData::create()) {}
+    AutoWireFrameStrokesTemplateData &t() { return *AutoWireFrameStrokesTemplateData::of(handle); }
+
+    QVector<vxGraphics> generate(const QImage &image)
+    {
+        context.sourcePicture = picture(image);
+        t().setTemplateRect(QRectF(0, 0, image.width(), image.height()));
+        t().generateOutlines(context);
+        return curvesOf(t().sourceCurves());
+    }
+
+    vxGraphics handle;
+    StrokesRenderContext context;
+};
+
+QImage uniform(int w, int h, int grey)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(qRgb(grey, grey, grey));
+    return image;
+}
+
+} // namespace
+
+TEST(OutlinesTemplate, StartsWithTheXmlDefaults)
+{
+    Outlines f;
+    EXPECT_EQ(f.t().classId(), 0x01001107u);
+    EXPECT_EQ(f.t().caption, "Outlines");
+    EXPECT_EQ(f.t().passMask, 0x1f);
+    EXPECT_EQ(f.t().detailing, 90);
+    EXPECT_EQ(f.t().smoothness, 10);
+    EXPECT_EQ(f.t().clearing_level, 10);
+    EXPECT_EQ(f.t().depth, 1);
+    EXPECT_EQ(f.t().dispersion, 0.0);
+    EXPECT_EQ(f.t().angle, 45.0);
+    EXPECT_EQ(f.t().outline_type, 0);
+    const quint32 expected = ((0x01001107u * 16u + 90u) * 256u + 10u) * 4096u + 10u + 10u;
+    EXPECT_EQ(f.t().parameterSignature(), quint64(expected));
+    f.t().outline_type = 1;
+    EXPECT_EQ(f.t().parameterSignature(), quint64(expected + 100u));
+    EXPECT_NE(
+        AutoWireFrameStrokesTemplateData::of(createGraphicsObject(ClassIds::OutlinesTemplate)),
+        nullptr);
+}
+
+TEST(OutlinesTemplate, LevelsFallByTheDetailingStepWithinTheWindow)
+{
+    struct Case
+    {
+        int detailing;
+        int up;
+        int down;
+        int count;
+        int first;
+        int last;
+    };
+    const Case cases[] = {
+        {90, 0, 255, 24, 255, 2},           {100, 0, 255, 254, 255, 2},
+        {150, 0, 255, 254, 255, 2},         {2147483647, 0, 255, 254, 255, 2},
+        {-2147483647, 0, 255, 1, 255, 255}, {90, 100, 200, 9, 155, 67},
+        {90, 200, 50, 1, 55, 55},
+    };
+    for (const Case &c : cases) {
+        Outlines f;
+        f.t().detailing = c.detailing;
+        f.t().uplimit = c.up;
+        f.t().downlimit = c.down;
+        const QVector<int> levels = f.t().levels();
+        ASSERT_EQ(levels.size(), c.count) << c.detailing << " " << c.up << " " << c.down;
+        EXPECT_EQ(levels.first(), c.first);
+        EXPECT_EQ(levels.last(), c.last);
+    }
+}
+
+// Every shape of the cells picture is a region at each level above its grey: one contour for a
+// disc, two for a ring or a square frame (their holes too). Above the background every pixel is
+// one region.
+TEST(OutlinesTemplate, LevelContoursOfTheCellsPictureFollowItsGreys)
+{
+    const CellsPicture cells = CellsPicture::make();
+    Outlines f;
+    f.t().outline_type = 1;
+    f.t().clearing_level = 0;
+    const QVector<vxGraphics> curves = f.generate(cells.image);
+    const QVector<int> levels = f.t().levels();
+    ASSERT_EQ(levels.size(), 24);
+    ASSERT_EQ(f.t().lastLevelCounts.size(), levels.size());
+    int expectedTotal = 0;
+    for (int i = 0; i < levels.size(); ++i) {
+        int expected = 0;
+        if (levels[i] > Background) {
+            expected = 1;
+        } else {
+            for (const Cell &c : cells.cells)
+                expected += c.grey < levels[i] ? c.contours() : 0;
+        }
+        EXPECT_EQ(f.t().lastLevelCounts[i], expected) << "level " << levels[i];
+        expectedTotal += expected;
+    }
+    EXPECT_EQ(f.t().lastLevelCounts[levels.indexOf(123)], 200);
+    EXPECT_EQ(curves.size(), expectedTotal);
+    for (const vxGraphics &c : curves) {
+        ASSERT_TRUE(c.as<CurveData>()->closed);
+        const QRectF r = c.as<CurveData>()->boundingRect();
+        EXPECT_TRUE(QRectF(0, 0, 1, 1).contains(r));
+    }
+}
+
+TEST(OutlinesTemplate, ClearingRemovesContoursUpToTheThresholdBothWays)
+{
+    QImage image = uniform(200, 100, 255);
+    {
+        QPainter p(&image);
+        p.fillRect(QRect(20, 20, 10, 10), Qt::black); // 9 × 9 between pixel centres
+        p.fillRect(QRect(60, 20, 10, 60), Qt::black); // narrow but tall
+        p.fillRect(QRect(100, 20, 40, 40), Qt::black);
+    }
+    Outlines f;
+    f.t().outline_type = 1;
+    f.t().smoothness = 0;
+    // Steps of 100 from 255 while at least 157: the one level 255.
+    f.t().detailing = 1;
+    f.t().uplimit = 0;
+    f.t().downlimit = 100;
+    f.t().clearing_level = 4; // 11.32 pixels
+    EXPECT_EQ(f.t().levels(), QVector<int>{255});
+    EXPECT_EQ(f.generate(image).size(), 2);
+    f.t().clearing_level = 0;
+    EXPECT_EQ(f.generate(image).size(), 3);
+}
+
+TEST(OutlinesTemplate, OtherTypesDrawNothing)
+{
+    Outlines f;
+    f.t().outline_type = 2;
+    EXPECT_TRUE(f.generate(uniform(60, 60, 0)).isEmpty());
+}
+
+TEST(OutlinesTemplate, PanelRowsFollowTheType)
+{
+    using namespace PropertyIds;
+    Outlines f;
+    const QList<int> base = {ContinuityControl, ThicknessControl, StyleControl,      ColorControl,
+                             DashesControl,     BasreliefControl, PropertiesControl, MaskControl};
+    EXPECT_EQ(f.t().propertyIds(), base + (QList<int>{OutlinesType, Detailing, PeanoDepth,
+                                                      Dispersion, Angle, Smoothness}));
+    f.t().baseDirty = false;
+    f.t().setIntProperty(AutoWireFrameStrokesTemplateData::OutlinesTypeId, 1);
+    EXPECT_TRUE(f.t().baseDirty);
+    EXPECT_EQ(f.t().propertyIds(),
+              base + (QList<int>{OutlinesType, Detailing, ClearingLevel, Smoothness}));
+}
+
+TEST(OutlinesTemplate, SettersTruncateAndKeepADepthOfAtLeastOne)
+{
+    Outlines f;
+    using T = AutoWireFrameStrokesTemplateData;
+    f.t().setDoubleProperty(T::DepthId, 2.7);
+    EXPECT_EQ(f.t().depth, 2);
+    f.t().setDoubleProperty(T::DepthId, 0.0);
+    EXPECT_EQ(f.t().depth, 1);
+    f.t().setDoubleProperty(T::DetailingId, 55.9);
+    EXPECT_EQ(f.t().detailing, 55);
+    f.t().setDoubleProperty(T::AngleId, 12.5);
+    EXPECT_EQ(f.t().angle, 12.5);
+    f.t().baseDirty = false;
+    f.t().setDoubleProperty(T::AngleId, 12.5);
+    EXPECT_FALSE(f.t().baseDirty);
+}
+
+TEST(OutlinesTemplate, XmlKeepsTheFieldsAndReadsDefaultsForMissingOnes)
+{
+    Outlines f;
+    f.t().detailing = 70;
+    f.t().depth = 3;
+    f.t().angle = 30;
+    f.t().dispersion = 0.5;
+    f.t().outline_type = 1;
+    QDomDocument doc;
+    QDomElement e = doc.createElement("AutoWareFrameTemp");
+    f.t().writeXml(e, doc, nullptr);
+    Outlines back;
+    ASSERT_TRUE(back.t().readXml(e, nullptr));
+    EXPECT_EQ(back.t().detailing, 70);
+    EXPECT_EQ(back.t().depth, 3);
+    EXPECT_EQ(back.t().angle, 30.0);
+    EXPECT_EQ(back.t().dispersion, 0.5);
+    EXPECT_EQ(back.t().outline_type, 1);
+
+    QDomElement bare = doc.createElement("AutoWareFrameTemp");
+    ASSERT_TRUE(back.t().readXml(bare, nullptr));
+    EXPECT_EQ(back.t().detailing, 90);
+    EXPECT_EQ(back.t().smoothness, 10);
+    EXPECT_EQ(back.t().clearing_level, 10);
+    EXPECT_EQ(back.t().outline_type, 0);
+    EXPECT_EQ(back.t().depth, 1);
+    EXPECT_EQ(back.t().dispersion, 0.0);
+    EXPECT_EQ(back.t().angle, 45.0);
+}
+
+// A walk turns toward the darkest of the three pixels ahead and brightens what it passes: seeds
+// are dense on a dark stripe across a white picture, and the walks keep to it.
+TEST(OutlinesTemplate, WalksKeepToDarkPixels)
+{
+    QImage image = uniform(300, 300, 255);
+    {
+        QPainter p(&image);
+        p.fillRect(QRect(140, 0, 20, 300), QColor(40, 40, 40));
+    }
+    Outlines f;
+    f.t().smoothness = 0;
+    const QVector<vxGraphics> curves = f.generate(image);
+    ASSERT_GT(curves.size(), 5);
+    int inside = 0;
+    int all = 0;
+    for (const vxGraphics &c : curves) {
+        for (const CurveNode &n : c.as<CurveData>()->nodes) {
+            if (!n.onCurve())
+                continue;
+            ++all;
+            inside += std::abs(n.x * 300.0 - 150.0) <= 13.0;
+        }
+    }
+    EXPECT_GT(double(inside) / all, 0.9) << inside << " of " << all;
+}
+
+TEST(OutlinesTemplate, WalksStayInsideEndByLengthInBlackAndBarelyStartOnWhite)
+{
+    {
+        Outlines f;
+        const QVector<vxGraphics> curves = f.generate(uniform(200, 150, 0));
+        ASSERT_GT(curves.size(), 10);
+        for (const vxGraphics &c : curves) {
+            EXPECT_FALSE(c.as<CurveData>()->closed);
+            double left = 1.0, right = 0.0, top = 1.0, bottom = 0.0;
+            for (const CurveNode &n : c.as<CurveData>()->nodes) {
+                if (!n.onCurve())
+                    continue;
+                left = std::min(left, n.x);
+                right = std::max(right, n.x);
+                top = std::min(top, n.y);
+                bottom = std::max(bottom, n.y);
+            }
+            EXPECT_GE(left, 0.0);
+            EXPECT_LE(right, 1.0);
+            EXPECT_GE(top, 0.0);
+            EXPECT_LE(bottom, 1.0);
+            // At most depth × 100 nodes, one pixel apart.
+            EXPECT_LE((right - left) * 200, 102.0);
+            EXPECT_LE((bottom - top) * 150, 102.0);
+        }
+        EXPECT_TRUE(f.t().imageCacheValid);
+        EXPECT_EQ(f.t().imageCache.size(), QSize(600, 450));
+    }
+    {
+        Outlines f;
+        // About one pixel in 258 seeds a walk, and each ends at once: the white saturates.
+        EXPECT_TRUE(f.generate(uniform(200, 150, 255)).isEmpty());
+    }
+}
+
+TEST(OutlinesTemplate, HostileParametersEndBounded)
+{
+    Outlines f;
+    f.t().angle = std::nan("");
+    f.t().dispersion = std::nan("");
+    f.t().depth = 2147483647;
+    f.t().detailing = 2147483647;
+    f.t().smoothness = 2147483647;
+    const QVector<vxGraphics> curves = f.generate(uniform(120, 120, 30));
+    qint64 nodes = 0;
+    for (const vxGraphics &c : curves) {
+        for (const CurveNode &n : c.as<CurveData>()->nodes)
+            ASSERT_TRUE(std::isfinite(n.x) && std::isfinite(n.y));
+        nodes += c.as<CurveData>()->nodeCount();
+    }
+    EXPECT_LE(nodes, PictureTracing::MaxTracedNodes);
+}
+
+TEST(OutlinesTemplate, ABrokenOffGenerationStartsAgainAtTheNextRender)
+{
+    std::atomic<bool> quit{true};
+    DocumentGuard::Session session(DocumentGuard::instance(), &quit);
+    for (int type : {0, 1}) {
+        Outlines f;
+        f.t().outline_type = type;
+        f.context.guard = &session;
+        EXPECT_TRUE(f.generate(uniform(100, 100, 20)).isEmpty()) << type;
+        EXPECT_TRUE(f.t().generationBroken) << type;
+        f.t().baseDirty = false;
+        f.t().prepare(f.context);
+        EXPECT_TRUE(f.t().baseDirty) << type;
+    }
+}
