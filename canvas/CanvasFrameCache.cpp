@@ -13,9 +13,10 @@
 
 namespace {
 
-// The margin around the widget, on every side, as a part of its longer side: a pan of up to an
-// eighth of the widget is a copy, at about 1.8 times the widget's pixels for a wide window.
-constexpr int MarginDivisor = 8;
+// The margin around the widget, on every side, as a part of its longer side: a pan of up to a
+// sixteenth of the widget is a copy, and a drawing into the cache fills about 1.4 times the
+// widget's pixels for a wide window (llvmpipe pays for every one of them).
+constexpr int MarginDivisor = 16;
 
 } // namespace
 

@@ -89,8 +89,14 @@ public:
     // Off: the document as it stands now is the saved one, and the stack's place is marked so.
     // On: a change the stack does not hold; only the next setModified(false) takes it back.
     void setModified(bool on);
-    // Raised while a project is read: paints then draw nothing.
-    void setPaintInProgress(bool on) { paintInProgress = on; }
+    // Raised while a project is read: paints then draw nothing. Lowered, the next frame draws
+    // everything anew: the reader filled objects in ways the tree's state does not show.
+    void setPaintInProgress(bool on)
+    {
+        if (!on && paintInProgress)
+            ++contentGeneration;
+        paintInProgress = on;
+    }
     bool isPaintInProgress() const { return paintInProgress; }
     void pushUndoCommand(QUndoCommand *command, bool notify);
     void undo();

@@ -13,6 +13,7 @@
 #include "tests/support/RenderAnnouncements.h"
 
 #include <QMainWindow>
+#include <QProcess>
 
 #include <functional>
 
@@ -203,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
             Change{"pan within the margin",
                    [](StrokedPage &p) {
                        p.canvas->setViewTransform(p.canvas->viewTransform() *
-                                                  QTransform::fromTranslate(37, -23));
+                                                  QTransform::fromTranslate(31, -23));
                    },
                    0},
             Change{"pan beyond the margin",
@@ -279,4 +280,31 @@ TEST(FrameCache, CanvasMovedToAnotherWindowDrawsFromANewCache)
     // The window owns the canvas now: it is given back before the window goes.
     window.takeCentralWidget();
     page.canvas->setParent(nullptr);
+}
+
+// At a device pixel ratio of 2 the cache holds device pixels and a pan of whole widget pixels
+// stays a copy. The cases run again in a process of their own with QT_SCALE_FACTOR=2.
+TEST(FrameCache, AtPixelRatioTwoCopiesAgreeWithFramesDrawnStraight)
+{
+    if (qEnvironmentVariable("TESSARIN_DPR_CHILD") == QLatin1String("1")) {
+        StrokedPage page(4);
+        ASSERT_EQ(page.canvas->devicePixelRatio(), 2);
+        GTEST_SKIP() << "the parent runs the cases";
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_SCALE_FACTOR", "2");
+    environment.insert("TESSARIN_DPR_CHILD", "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=FrameCache.AtPixelRatioTwo*:"
+                 "Changes/FrameCacheChanges.*/nothing_samples_4:"
+                 "Changes/FrameCacheChanges.*/pan_within_the_margin_samples_4:"
+                 "Changes/FrameCacheChanges.*/zoom_samples_4"});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  SKIPPED ] 1 test")) << output.toStdString();
 }
