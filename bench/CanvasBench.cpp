@@ -1,8 +1,10 @@
 // The canvas on a real display (run it under xvfb-run): an A4 page at 300 dpi under the benchmark
 // picture, covered by free meshes of linear templates with about ten thousand visible stroke
 // pieces. Times one frame of a 1920 x 1080 canvas, fitted and at 100 % (one picture pixel a
-// screen pixel), with glFinish; and an interval edit until the frame that shows it, the render
-// requested through a 100 ms single-shot timer as the project handler does.
+// screen pixel), with glFinish; frames copied from the canvas's cache beside frames drawn
+// straight and frames drawn into the cache; and an interval edit until the frame that shows it,
+// the render requested through a 100 ms single-shot timer as the project handler does, beside
+// the pass alone.
 
 #include "BenchMain.h"
 #include "curves/CurveData.h"
@@ -108,7 +110,13 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void frame(benchmark::State &state, bool fitted)
+// Medians of the figures the edit is compared with, measured earlier in the same run.
+double cachedFrameMs = 0.0;
+double passMs = 0.0;
+
+enum class Cache { Used, Off, DrawnEachFrame };
+
+void frame(benchmark::State &state, bool fitted, Cache cache, double *medianOut = nullptr)
 {
     if (!scene->exposed) {
         state.SkipWithError("no window");
@@ -120,9 +128,13 @@ void frame(benchmark::State &state, bool fitted)
         const double r = Dpi / 72.0;
         scene->canvas->setViewTransform(QTransform(r, 0, 0, r, -800, -1200));
     }
-    scene->frameMs(); // the first frame after a render prepares the GL data
+    scene->canvas->setFrameCacheEnabled(cache != Cache::Off);
+    scene->frameMs(); // the first frame after a render prepares the GL data (and the cache)
+    const int builds = scene->canvas->frameCacheBuilds();
     std::vector<double> times;
     for (auto _ : state) {
+        if (cache == Cache::DrawnEachFrame)
+            scene->canvas->invalidateFrameCache();
         const double ms = scene->frameMs();
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
@@ -130,25 +142,27 @@ void frame(benchmark::State &state, bool fitted)
     state.counters["median_ms"] = median(times);
     state.counters["pieces"] = scene->pieces;
     state.counters["vertices"] = double(scene->vertices);
+    state.counters["cache_draws"] = scene->canvas->frameCacheBuilds() - builds;
+    scene->canvas->setFrameCacheEnabled(true);
+    if (medianOut)
+        *medianOut = median(times);
 }
 
-void BM_FrameFitted(benchmark::State &state)
+// Frames that draw everything, as the canvas did before it kept a cache: the reference of what
+// the cache saves.
+void BM_FrameFittedStraight(benchmark::State &state)
 {
-    frame(state, true);
+    frame(state, true, Cache::Off);
 }
-BENCHMARK(BM_FrameFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_FrameFittedStraight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_FrameAtFullSize(benchmark::State &state)
-{
-    frame(state, false);
-}
-BENCHMARK(BM_FrameAtFullSize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-
-// The same fitted frame without the strokes: the page, the picture and the composition.
+// The same fitted frame without the strokes, drawn straight: the page, the picture and the
+// composition. The figure a frame with strokes is held to.
+double withoutStrokesMs = 0.0;
 void BM_FrameFittedWithoutStrokes(benchmark::State &state)
 {
     scene->model->visible = false;
-    frame(state, true);
+    frame(state, true, Cache::Off, &withoutStrokesMs);
     scene->model->visible = true;
 }
 BENCHMARK(BM_FrameFittedWithoutStrokes)
@@ -156,7 +170,103 @@ BENCHMARK(BM_FrameFittedWithoutStrokes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 
-// From the edit to the frame after the pass that serves it.
+// A frame that only repaints (the overlays, the progress bar): copied from the cache.
+void BM_FrameFitted(benchmark::State &state)
+{
+    frame(state, true, Cache::Used, &cachedFrameMs);
+    if (withoutStrokesMs > 0.0)
+        state.counters["to_without_strokes"] = cachedFrameMs / withoutStrokesMs;
+}
+BENCHMARK(BM_FrameFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_FrameAtFullSize(benchmark::State &state)
+{
+    frame(state, false, Cache::Used);
+}
+BENCHMARK(BM_FrameAtFullSize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// A frame that draws the content into the cache and copies it: after a pass, a zoom or a change
+// of the content.
+void BM_FrameFittedDrawnIntoCache(benchmark::State &state)
+{
+    frame(state, true, Cache::DrawnEachFrame);
+}
+BENCHMARK(BM_FrameFittedDrawnIntoCache)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// A pan of a few pixels at a time, as a hand drag makes: copies while the margin lasts.
+void BM_FramePanned(benchmark::State &state)
+{
+    if (!scene->exposed) {
+        state.SkipWithError("no window");
+        return;
+    }
+    scene->canvas->zoomToFit();
+    scene->frameMs();
+    const int builds = scene->canvas->frameCacheBuilds();
+    std::vector<double> times;
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth over 60 pixels.
+        const double dx = (step++ / 10) % 2 == 0 ? 6.0 : -6.0;
+        scene->canvas->setViewTransform(scene->canvas->viewTransform() *
+                                        QTransform::fromTranslate(dx, 0));
+        const double ms = scene->frameMs();
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["cache_draws"] = scene->canvas->frameCacheBuilds() - builds;
+}
+BENCHMARK(BM_FramePanned)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The interval edit the next benchmark times, and the pass it asks for.
+void editInterval(bool wide)
+{
+    pushPropertyEdit(scene->canvas.get(), LinearStrokesTemplateData::IntervalId,
+                     wide ? 1.0 : 0.5, {scene->templates.front()});
+}
+
+void waitForPassEnd(int before)
+{
+    while (scene->passesEnded == before)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// The pass alone: from its start to its end, after the same edit.
+void BM_PassAfterEdit(benchmark::State &state)
+{
+    if (!scene->exposed) {
+        state.SkipWithError("no window");
+        return;
+    }
+    scene->canvas->zoomToFit();
+    std::vector<double> times;
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        editInterval(wide);
+        const int before = scene->passesEnded;
+        QElapsedTimer timer;
+        timer.start();
+        scene->processor.onStartRendering(false);
+        waitForPassEnd(before);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+        state.PauseTiming();
+        scene->frameMs();
+        state.ResumeTiming();
+    }
+    passMs = median(times);
+    state.counters["median_ms"] = passMs;
+}
+BENCHMARK(BM_PassAfterEdit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// From the edit to the frame after the pass that serves it, beside the sum of its parts: the
+// 100 ms timer, the pass and one cached frame.
 void BM_EditToFrame(benchmark::State &state)
 {
     if (!scene->exposed) {
@@ -164,7 +274,6 @@ void BM_EditToFrame(benchmark::State &state)
         return;
     }
     scene->canvas->zoomToFit();
-    const vxGraphics templ = scene->templates.front();
     std::vector<double> times;
     bool wide = false;
     for (auto _ : state) {
@@ -172,18 +281,19 @@ void BM_EditToFrame(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const int before = scene->passesEnded;
-        pushPropertyEdit(scene->canvas.get(), LinearStrokesTemplateData::IntervalId,
-                         wide ? 1.0 : 0.5, {templ});
+        editInterval(wide);
         QTimer::singleShot(100, &scene->processor,
                            [] { scene->processor.onStartRendering(false); });
-        while (scene->passesEnded == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForPassEnd(before);
         scene->frameMs();
         const double ms = timer.nsecsElapsed() / 1e6;
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
     }
     state.counters["median_ms"] = median(times);
+    const double parts = 100.0 + passMs + cachedFrameMs;
+    if (passMs > 0.0 && cachedFrameMs > 0.0)
+        state.counters["to_sum_of_parts"] = median(times) / parts;
 }
 BENCHMARK(BM_EditToFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,13 +1,15 @@
 // Saving and opening a project of the render benchmark's page: the 2480 x 3508 photo-like picture
 // on an A4 page at 300 dpi, with 20 forms of 4 linear templates each. Beside them, the work the
 // pictures alone take (encoding them as the object layer writes them, and decoding them again),
-// which bounds what saving and opening can cost. Memory is the rise of the peak resident size
-// over what was resident when the step began.
+// which bounds what saving and opening can cost, and a save of the project unchanged, which reuses
+// the pictures' encodings. Memory is the rise of the peak resident size over what was resident
+// when the step began.
 #include "bench/BenchMain.h"
 #include "bench/BenchMemory.h"
 #include "bench/BenchPage.h"
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
+#include "model/EncodedImageCache.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
@@ -18,12 +20,17 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -106,27 +113,77 @@ void BM_EncodePicturesAlone(benchmark::State &state)
 {
     Project &p = project();
     for (auto _ : state) {
-        for (const vxGraphics &picture : qAsConst(p.pictures))
+        for (const vxGraphics &picture : qAsConst(p.pictures)) {
+            // The work of encoding, not of finding an encoding made before.
+            EncodedImageCache::clear();
             benchmark::DoNotOptimize(Project::encodeAlone(picture));
+        }
     }
     state.counters["pictures"] = p.pictures.size();
 }
 
+// Median times of the first and of the repeated save, for the ratio between them.
+double firstSaveMs = 0.0;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A save of pictures that no save before encoded: the cache of encoded pictures is emptied
+// before each.
 void BM_SaveProject(benchmark::State &state)
 {
     Project &p = project();
     const QString target = p.folder.filePath(QStringLiteral("saved.kvrx"));
     qint64 rise = 0;
+    std::vector<double> times;
     for (auto _ : state) {
+        state.PauseTiming();
+        EncodedImageCache::clear();
+        state.ResumeTiming();
         const MemoryStep step;
+        QElapsedTimer timer;
+        timer.start();
         if (saveBytesAtomically(target, projectFileBytes(p.document, Qt::white)) !=
             SaveFailure::None)
             state.SkipWithError("saving failed");
+        times.push_back(timer.nsecsElapsed() / 1e6);
         rise = qMax(rise, step.rise());
     }
+    firstSaveMs = median(times);
     state.counters["file_MB"] = double(p.fileBytes) / (1024.0 * 1024.0);
     state.counters["rss_rise_MB"] = megabytes(rise);
     state.counters["rise_per_file"] = double(rise) * 1024.0 / double(p.fileBytes);
+}
+
+// The project saved again, unchanged: the pictures' encodings are reused. The bytes must be those
+// of the first save.
+void BM_SaveUnchangedProject(benchmark::State &state)
+{
+    Project &p = project();
+    const QString target = p.folder.filePath(QStringLiteral("again.kvrx"));
+    EncodedImageCache::clear();
+    const QByteArray first = projectFileBytes(p.document, Qt::white);
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (saveBytesAtomically(target, projectFileBytes(p.document, Qt::white)) !=
+            SaveFailure::None)
+            state.SkipWithError("saving failed");
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        state.PauseTiming();
+        QFile written(target);
+        if (!written.open(QIODevice::ReadOnly) || written.readAll() != first)
+            state.SkipWithError("the second save wrote other bytes");
+        state.ResumeTiming();
+    }
+    if (firstSaveMs > 0.0)
+        state.counters["to_first_save"] = median(times) / firstSaveMs;
 }
 
 void BM_DecodePicturesAlone(benchmark::State &state)
@@ -177,6 +234,7 @@ void BM_OpenProject(benchmark::State &state)
 
 BENCHMARK(BM_EncodePicturesAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SaveUnchangedProject)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DecodePicturesAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

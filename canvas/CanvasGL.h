@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -20,5 +21,10 @@ void lineWidthLimits(float &minimum, float &granularity);
 // Fills the ring between `inner` and `outer` with one triangle strip in the colour, blended,
 // with the current model-view matrix.
 void shadeRing(const QRectF &inner, const QRectF &outer, const QColor &color);
+
+// Copies the texture, unblended and pixel for pixel, onto `target` (device pixels, y downwards)
+// of a bound framebuffer of `framebuffer` pixels; the texture's rows run upwards as GL stores
+// them. The matrices and the state it changes are as they were afterwards.
+void copyTexture(unsigned texture, const QRect &target, const QSize &framebuffer);
 
 } // namespace CanvasGL

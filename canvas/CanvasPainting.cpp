@@ -2,6 +2,7 @@
 // and an overlay pass, the controls and the render progress bar, all with the fixed-function
 // pipeline through the objects' own draw operations.
 
+#include "canvas/CanvasFrameCache.h"
 #include "canvas/CanvasGL.h"
 #include "canvas/vGLWidget.h"
 
@@ -18,6 +19,7 @@
 #include <QDebug>
 #include <QFont>
 #include <QFontMetrics>
+#include <QOpenGLContext>
 #include <QPainter>
 
 namespace {
@@ -79,6 +81,12 @@ void vGLWidget::initializeGL()
         qWarning() << "GLEW:" << error;
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     CanvasGL::lineWidthLimits(lineWidthMinimum, lineWidthGranularity);
+
+    // The cache's framebuffers belong to this context: they go with it (the widget moved to
+    // another window makes a new one), and the next frame makes them in the new one.
+    frameCache->invalidate();
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &vGLWidget::releaseFrameCache,
+            Qt::DirectConnection);
 }
 
 void vGLWidget::connectHub()
@@ -123,24 +131,30 @@ bool vGLWidget::renderNow()
     return true;
 }
 
+void vGLWidget::setFrameCacheEnabled(bool on)
+{
+    if (frameCacheOn == on)
+        return;
+    frameCacheOn = on;
+    if (!on)
+        frameCache->invalidate();
+    update();
+}
+
+void vGLWidget::releaseFrameCache()
+{
+    if (!frameCache || !context())
+        return;
+    makeCurrent();
+    frameCache->release();
+    doneCurrent();
+}
+
 void vGLWidget::paintGL()
 {
     PainterMark mark(painters);
     // The pass, if one runs, pauses at its next checkpoint while the tree is drawn.
     DocumentGuard::Hold hold(DocumentGuard::Read);
-
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    painter.setTransform(view);
-    const int ratio = devicePixelRatio();
-    painter.beginNativePainting();
-    CanvasGL::setPixelProjection(width() * ratio, height() * ratio);
-    painter.endNativePainting();
-
-    DrawContext context;
-    context.zoom = view.m11();
-    context.devicePixelRatio = ratio;
-    context.painter = &painter;
 
     if (paintInProgress) {
         // Expected while a project is read: the previous picture stays.
@@ -148,15 +162,72 @@ void vGLWidget::paintGL()
         return;
     }
     paintInProgress = true;
-    paintContent(painter, context);
+    const int ratio = devicePixelRatio();
+    DrawContext context;
+    context.zoom = view.m11();
+    context.devicePixelRatio = ratio;
+    const ContentPlan plan = planContent(context);
+    lastPaintedRect = rect();
+
+    // The cache is drawn before the widget's painter begins: one painter at a time works on
+    // the context.
+    QPoint cacheTopLeft;
+    const bool fromCache = frameCacheOn && prepareFrameCache(plan, context, cacheTopLeft);
+
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setTransform(view);
+    painter.beginNativePainting();
+    CanvasGL::setPixelProjection(width() * ratio, height() * ratio);
+    if (fromCache) {
+        frameCache->draw(cacheTopLeft, QSize(width() * ratio, height() * ratio));
+        ++cacheCopies;
+    }
+    painter.endNativePainting();
+    context.painter = &painter;
+    if (!fromCache)
+        paintBelowOverlays(painter, context, plan);
+    paintOverlays(painter, context, plan);
     paintInProgress = false;
 }
 
-void vGLWidget::paintContent(QPainter &painter, DrawContext &context)
+bool vGLWidget::prepareFrameCache(const ContentPlan &plan, DrawContext &context,
+                                  QPoint &topLeft)
 {
-    pageBackground.as<GraphicsBaseData>()->draw(context);
-    lastPaintedRect = rect();
+    const int ratio = context.devicePixelRatio;
+    const QSize deviceSize(width() * ratio, height() * ratio);
+    bool listsPending = false;
+    const quint64 key = contentKey(plan, context, listsPending);
+    if (!listsPending && frameCache->placement(view, deviceSize, ratio, key, topLeft))
+        return true;
 
+    const bool built = frameCache->build(
+        view, deviceSize, ratio, defaultFramebufferObject(),
+        [&](QPainter &painter, const QTransform &shiftedView, const QSize &pixels) {
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            painter.setTransform(shiftedView);
+            painter.beginNativePainting();
+            CanvasGL::setPixelProjection(pixels.width(), pixels.height());
+            painter.endNativePainting();
+            DrawContext inCache = context;
+            inCache.painter = &painter;
+            paintBelowOverlays(painter, inCache, plan);
+        });
+    if (!built)
+        return false;
+    ++cacheBuilds;
+    // The key is read again after the drawing, which records display lists and settles the
+    // state the next frame compares with. A group that still waits to record (its arrays in
+    // the making) is drawn anew by the next frame.
+    frameCache->setKey(contentKey(plan, context, listsPending));
+    if (listsPending)
+        frameCache->invalidate();
+    return frameCache->placement(view, deviceSize, ratio, frameCache->key(), topLeft);
+}
+
+vGLWidget::ContentPlan vGLWidget::planContent(DrawContext &context)
+{
+    ContentPlan plan;
     const vxGraphics root = model();
     if (root) {
         TemplateSelectionFinder finder;
@@ -170,7 +241,6 @@ void vGLWidget::paintContent(QPainter &painter, DrawContext &context)
         context.singleSelection = selected->childCount() == 1;
 
     // The source picture of the document, or of the section the selection works in.
-    bool sourceDrawn = false;
     if (installedDocument && sourceImageVisible) {
         vxGraphics picture = shownSourcePicture;
         vxGraphics section;
@@ -180,50 +250,72 @@ void vGLWidget::paintContent(QPainter &painter, DrawContext &context)
             picture = DocumentData::docPict(installedDocument);
         if (picture) {
             PictData::setOpacity(picture, sourceImageOpacity);
-            drawTransformed(picture, picture.as<GraphicsBaseData>()->transformUpTo(vxGraphics()),
-                            context);
-            sourceDrawn = true;
+            plan.sourcePicture = picture;
         }
     }
 
     vxGraphics layer;
     if (activeLayer(layer) && hasBits(layer, 0x01000182u)) {
-        vxGraphics sectionPicture;
-        LrSectionData::sourcePict(layer, sectionPicture, true);
-        bool pictureOnTop = false;
-        const auto full = [&sectionPicture] {
-            return sectionPicture.as<GraphicsBaseData>()->transformUpTo(vxGraphics());
-        };
-        if (!sourceDrawn && sectionPicture && sourceImageVisible && sourceImageOpacity > 0) {
-            sectionPicture->visible = true;
-            sectionPicture->markChanged();
-            PictData::setOpacity(sectionPicture, sourceImageOpacity);
+        plan.sectionLayer = true;
+        LrSectionData::sourcePict(layer, plan.sectionPicture, true);
+        if (!plan.sourcePicture && plan.sectionPicture && sourceImageVisible &&
+            sourceImageOpacity > 0) {
+            plan.sectionPicture->visible = true;
+            plan.sectionPicture->markChanged();
+            PictData::setOpacity(plan.sectionPicture, sourceImageOpacity);
             if (sourceImageOpacity < 1.0)
-                drawTransformed(sectionPicture, full(), context);
+                plan.sectionPictureBelow = true;
             else
-                pictureOnTop = true; // an opaque picture is laid over the strokes
+                plan.pictureOnTop = true; // an opaque picture is laid over the strokes
         }
+        if (root && root->visible)
+            plan.root = root;
+    }
+    return plan;
+}
 
-        if (root && root->visible) {
-            const QTransform own = root.as<GraphicsBaseData>()->transform();
-            context.drawStrokes = true;
-            context.drawDecorations = false;
+void vGLWidget::paintBelowOverlays(QPainter &, DrawContext &context, const ContentPlan &plan)
+{
+    pageBackground.as<GraphicsBaseData>()->draw(context);
+    const auto full = [](const vxGraphics &picture) {
+        return picture.as<GraphicsBaseData>()->transformUpTo(vxGraphics());
+    };
+    if (plan.sourcePicture)
+        drawTransformed(plan.sourcePicture, full(plan.sourcePicture), context);
+    if (!plan.sectionLayer)
+        return;
+    if (plan.sectionPictureBelow)
+        drawTransformed(plan.sectionPicture, full(plan.sectionPicture), context);
+    if (plan.root) {
+        context.drawStrokes = true;
+        context.drawDecorations = false;
+        context.tintSelected = showSelection;
+        context.selectionColor = selectionColour;
+        context.overlayColor = context.selectionColor;
+        drawTransformed(plan.root, plan.root.as<GraphicsBaseData>()->transform(), context);
+    }
+}
+
+void vGLWidget::paintOverlays(QPainter &painter, DrawContext &context, const ContentPlan &plan)
+{
+    if (plan.sectionLayer) {
+        if (plan.root && (showBounds || showSelection)) {
             context.tintSelected = showSelection;
             context.selectionColor = selectionColour;
             context.overlayColor = context.selectionColor;
-            drawTransformed(root, own, context);
-            if (showBounds || showSelection) {
-                context.drawDecorations = showBounds;
-                context.drawStrokes = false;
-                context.maskOverlay = true;
-                drawTransformed(root, own, context);
-                context.maskOverlay = false;
-            }
+            context.drawDecorations = showBounds;
+            context.drawStrokes = false;
+            context.maskOverlay = true;
+            drawTransformed(plan.root, plan.root.as<GraphicsBaseData>()->transform(), context);
+            context.maskOverlay = false;
         }
-        if (sectionPicture)
-            paintMaskOfSelectedGroup(painter, sectionPicture);
-        if (pictureOnTop)
-            drawTransformed(sectionPicture, full(), context);
+        if (plan.sectionPicture)
+            paintMaskOfSelectedGroup(painter, plan.sectionPicture);
+        if (plan.pictureOnTop) {
+            drawTransformed(plan.sectionPicture,
+                            plan.sectionPicture.as<GraphicsBaseData>()->transformUpTo(vxGraphics()),
+                            context);
+        }
     }
 
     painter.setTransform(view);

@@ -1,5 +1,7 @@
 #include "canvas/vGLWidget.h"
 
+#include "canvas/CanvasFrameCache.h"
+
 #include "model/BackgroundData.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
@@ -10,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QOpenGLContext>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QUndoCommand>
@@ -132,7 +135,7 @@ vGLWidget::vGLWidget(QWidget *parent, int viewOptions)
     : QOpenGLWidget(parent), installedDocument(DocumentData::create(QSizeF(640, 480), 300)),
       cursorShown(Qt::ArrowCursor), controls(GraphicsGroupData::create()),
       debugGroup(GraphicsGroupData::create()), selection(GraphicsGroupData::create()),
-      options(viewOptions)
+      options(viewOptions), frameCache(std::make_unique<CanvasFrameCache>())
 {
     setClock(nullptr);
     selectionColour = selectionColor();
@@ -170,11 +173,17 @@ void vGLWidget::setBackground(const vxGraphics &background)
     // The preview thread reads the page colour from the background.
     DocumentGuard::Hold hold(DocumentGuard::Edit);
     pageBackground = background;
+    ++contentGeneration;
     update();
 }
 
 vGLWidget::~vGLWidget()
 {
+    // The context goes in the base class's destructor, after this object's members.
+    if (QOpenGLContext *own = context()) {
+        disconnect(own, nullptr, this, nullptr);
+        releaseFrameCache();
+    }
     releaseDocumentForDrag();
     DocumentGuard::Hold hold(DocumentGuard::Edit);
     if (hub()->canvasLink() == this)
@@ -218,6 +227,7 @@ void vGLWidget::setDocument(const vxGraphics &document)
     if (installedDocument)
         retired.append(installedDocument);
     installedDocument = document;
+    ++contentGeneration;
     setActiveLayer(model());
     validateObjects();
     emit hub()->documentInstalled(document);
@@ -244,6 +254,7 @@ void vGLWidget::scheduleWorkspaceUpdate()
 
 void vGLWidget::updateRect(const QRectF &sceneRect)
 {
+    ++contentGeneration;
     if (const vxGraphics root = model()) {
         DocumentGuard::Hold hold(DocumentGuard::Read);
         UpdaterByRect visitor(sceneRect);
@@ -261,12 +272,15 @@ void vGLWidget::_update_workspace()
         return;
     }
     workspaceUpdatePending = false;
+    ++contentGeneration;
     validateObjects();
     update();
 }
 
 void vGLWidget::setModified(bool on)
 {
+    if (on)
+        ++contentGeneration;
     changedPastHistory = on;
     if (!on)
         commands.setClean();
@@ -274,6 +288,7 @@ void vGLWidget::setModified(bool on)
 
 void vGLWidget::_set_has_changes()
 {
+    ++contentGeneration;
     changedPastHistory = true;
     emit hub()->updateStatusBarRequest();
 }
@@ -293,6 +308,7 @@ void vGLWidget::pushUndoCommand(QUndoCommand *command, bool notify)
         // The command's redo changes the document.
         DocumentGuard::Hold hold(DocumentGuard::Edit);
         const QString text = command->text().toLower();
+        ++contentGeneration;
         commands.push(command);
         command->setText(text);
     }
@@ -306,6 +322,7 @@ void vGLWidget::undo()
 {
     {
         DocumentGuard::Hold hold(DocumentGuard::Edit);
+        ++contentGeneration;
         commands.undo();
     }
     validateObjects();
@@ -318,6 +335,7 @@ void vGLWidget::redo()
 {
     {
         DocumentGuard::Hold hold(DocumentGuard::Edit);
+        ++contentGeneration;
         commands.redo();
     }
     validateObjects();
@@ -704,6 +722,8 @@ void vGLWidget::_render_progress(const QString &, int percent)
 
 void vGLWidget::_render_finished(bool)
 {
+    // What the pass left is drawn anew, whether or not a group asks to record its lists.
+    ++contentGeneration;
     rendering = false;
     disposeRetired();
     progress = -1;

@@ -18,7 +18,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
+class CanvasFrameCache;
 class QPainter;
 class QUndoCommand;
 struct DrawContext;
@@ -87,8 +89,14 @@ public:
     // Off: the document as it stands now is the saved one, and the stack's place is marked so.
     // On: a change the stack does not hold; only the next setModified(false) takes it back.
     void setModified(bool on);
-    // Raised while a project is read: paints then draw nothing.
-    void setPaintInProgress(bool on) { paintInProgress = on; }
+    // Raised while a project is read: paints then draw nothing. Lowered, the next frame draws
+    // everything anew: the reader filled objects in ways the tree's state does not show.
+    void setPaintInProgress(bool on)
+    {
+        if (!on && paintInProgress)
+            ++contentGeneration;
+        paintInProgress = on;
+    }
     bool isPaintInProgress() const { return paintInProgress; }
     void pushUndoCommand(QUndoCommand *command, bool notify);
     void undo();
@@ -183,6 +191,18 @@ public:
     // for measurements. False before the GL context exists.
     bool renderNow();
 
+    // The frame cache: what lies below the overlays (page, source picture, strokes) is drawn
+    // into a texture at the current zoom and copied while it stays as it was. On by default;
+    // off, every frame draws everything (for comparisons, and where framebuffers fail).
+    void setFrameCacheEnabled(bool on);
+    bool isFrameCacheEnabled() const { return frameCacheOn; }
+    // Tells the canvas that what it draws below the overlays changed in a way it cannot see
+    // in the tree (an object's own data), so that the next frame draws it anew.
+    void invalidateFrameCache() { ++contentGeneration; }
+    // How many times the content was drawn into the cache, and how many frames copied it.
+    int frameCacheBuilds() const { return cacheBuilds; }
+    int frameCacheCopies() const { return cacheCopies; }
+
     // The colour of selection marks: the setting "selected_color", #a4cdfd when it is missing
     // or not a colour. The canvas reads it when it is made and when the preferences change.
     static QColor selectionColor();
@@ -217,7 +237,8 @@ private slots:
     void _selection_changed_details_request();
     void _measurement_changed(int) { update(); }
     void _set_has_changes();
-    void _history_index_changed(int) {}
+    // The history view moves the stack without the canvas's undo and redo.
+    void _history_index_changed(int) { ++contentGeneration; }
 
 protected:
     void initializeGL() override;
@@ -252,7 +273,29 @@ private:
     void paintProgressBar(QPainter &painter);
     // The raster mask of the one selected strokes group, over the section's source picture.
     void paintMaskOfSelectedGroup(QPainter &painter, const vxGraphics &sourcePicture);
-    void paintContent(QPainter &painter, DrawContext &context);
+    // What a frame draws below its overlays, decided before anything is drawn.
+    struct ContentPlan
+    {
+        vxGraphics sourcePicture;    // drawn over the page, under everything else
+        bool sectionLayer = false;   // the active layer is a section: the model is drawn
+        vxGraphics sectionPicture;   // the section's own picture
+        bool sectionPictureBelow = false;
+        bool pictureOnTop = false;   // an opaque section picture laid over the strokes
+        vxGraphics root;             // the model, when it is drawn
+    };
+    ContentPlan planContent(DrawContext &context);
+    // The page, the source picture and the strokes: what the frame cache keeps.
+    void paintBelowOverlays(QPainter &painter, DrawContext &context, const ContentPlan &plan);
+    // Bounds, selection marks, masks, controls and the progress bar.
+    void paintOverlays(QPainter &painter, DrawContext &context, const ContentPlan &plan);
+    // A digest of everything the content drawing reads that may change between frames, and
+    // whether a strokes group would record its display lists again in the next draw.
+    quint64 contentKey(const ContentPlan &plan, const DrawContext &context,
+                       bool &listsPending) const;
+    // Draws the content into the frame cache when it cannot serve this frame; false when the
+    // frame must draw straight.
+    bool prepareFrameCache(const ContentPlan &plan, DrawContext &context, QPoint &topLeft);
+    void releaseFrameCache();
 
     vxGraphics pageBackground;
     vxGraphics installedDocument;
@@ -297,6 +340,12 @@ private:
     bool workspaceUpdatePending = false;
     // Painters active on the canvas; read by the worker threads.
     std::atomic<int> painters{0};
+    // The frame cache and what tells its content stale (GUI thread).
+    std::unique_ptr<CanvasFrameCache> frameCache;
+    bool frameCacheOn = true;
+    quint64 contentGeneration = 1;
+    int cacheBuilds = 0;
+    int cacheCopies = 0;
 
     // Input dispatch state (GUI thread).
     vCanvasEvent canvasEvent;

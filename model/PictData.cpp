@@ -1,5 +1,6 @@
 #include "model/PictData.h"
 
+#include "model/EncodedImageCache.h"
 #include "model/ImageBlur.h"
 #include "model/ObjStreamReader.h"
 #include "model/PictureMeasure.h"
@@ -144,21 +145,33 @@ bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image)
            decodeMeasuredPicture(data, measure, image);
 }
 
-void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image)
+namespace {
+
+// The text of an "ImageData" element: PNG, qCompress, Base64.
+QByteArray imageDataText(const QImage &image)
 {
-    element.setAttribute(QStringLiteral("width"), image.width());
-    element.setAttribute(QStringLiteral("height"), image.height());
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG", -1);
     }
-    QDomCDATASection section = document.createCDATASection(QString());
-    element.appendChild(section);
     const QByteArray compressed = qCompress(png, -1);
     png.clear();
-    section.appendData(QString::fromLatin1(compressed.toBase64()));
+    return compressed.toBase64();
+}
+
+} // namespace
+
+void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image)
+{
+    element.setAttribute(QStringLiteral("width"), image.width());
+    element.setAttribute(QStringLiteral("height"), image.height());
+    QDomCDATASection section = document.createCDATASection(QString());
+    element.appendChild(section);
+    // A picture that was saved before as it is now is not compressed again.
+    section.appendData(
+        QString::fromLatin1(EncodedImageCache::encoded(image, "ImageData", imageDataText)));
 }
 
 bool decodeImageData(const QDomElement &element, QImage &image, QString *why)

@@ -130,9 +130,28 @@ void appendEscaped(QByteArray &out, const QString &text, bool attribute)
     });
 }
 
+// Printable ASCII without ']': nothing in it needs dropping or splitting. The long sections of a
+// project (pictures in Base64) are such text, and are copied as they stand.
+bool plainCData(const QString &text)
+{
+    const QChar *data = text.constData();
+    const int size = text.size();
+    bool plain = true;
+    for (int i = 0; i < size; ++i) {
+        const ushort u = data[i].unicode();
+        plain &= u >= 0x20 && u <= 0x7e && u != ']';
+    }
+    return plain;
+}
+
 void appendCData(QByteArray &out, const QString &text)
 {
     out.append("<![CDATA[");
+    if (plainCData(text)) {
+        out.append(text.toLatin1());
+        out.append("]]>");
+        return;
+    }
     appendFiltered(out, text, [](const QChar *data, int size, int i, int &span) {
         // "]]>" cannot stand inside a section: it is split over two.
         if (data[i] == QLatin1Char(']') && i + 2 < size && data[i + 1] == QLatin1Char(']') &&

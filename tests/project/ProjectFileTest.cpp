@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include "model/EncodedImageCache.h"
 #include "model/XmlDomLoad.h"
 #include "model/XmlObjectIo.h"
 #include "project/ProjectFileWriter.h"
@@ -9,8 +10,12 @@
 #include "tests/support/TreeDisposer.h"
 
 #include <QDomDocument>
+#include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+
+#include <functional>
 
 namespace {
 
@@ -249,3 +254,87 @@ TEST(ProjectFile, SeedsReadAndLeaveNothing)
         model->dispose();
     });
 }
+
+// Saving reuses the encoding of a picture saved before only while its pixels are as they were:
+// an unchanged project saves to the same bytes, and every way of changing a picture, in place
+// included, reaches the file.
+struct PictureEdit
+{
+    const char *name;
+    std::function<void(QImage &image, uchar *bitsTakenBeforeTheFirstSave)> apply;
+    QRgb expected; // the pixel (7, 5) afterwards
+};
+
+class SavedPictureEdits : public ::testing::TestWithParam<PictureEdit>
+{
+};
+
+TEST_P(SavedPictureEdits, ReachTheFileAndAnUnchangedSaveWritesTheSameBytes)
+{
+    const PictureEdit &edit = GetParam();
+    QTemporaryDir dir;
+    const QString path = tempPath(dir, QStringLiteral("pixels.kvrx"));
+    HandlerFixture f;
+    f.install(fixtureDocument());
+    vxGraphics picture;
+    ASSERT_TRUE(LrSectionData::sourcePict(DocumentData::model(f.canvas->document()), picture,
+                                          false));
+    QImage &image = PictData::image(picture);
+    ASSERT_EQ(image.format(), QImage::Format_RGB32);
+    uchar *bits = image.bits();
+
+    ASSERT_TRUE(f.handler->writeProjectFile(path));
+    const QByteArray first = fileBytes(path);
+    const EncodedImageCache::Statistics before = EncodedImageCache::statistics();
+    ASSERT_TRUE(f.handler->writeProjectFile(path));
+    EXPECT_TRUE(fileBytes(path) == first);
+    EXPECT_GT(EncodedImageCache::statistics().hits, before.hits);
+
+    edit.apply(image, bits);
+    ASSERT_TRUE(f.handler->writeProjectFile(path));
+    const QByteArray edited = fileBytes(path);
+    EXPECT_FALSE(edited == first);
+    // The same edit encoded by a save that never saw the picture: the same bytes.
+    EncodedImageCache::clear();
+    ASSERT_TRUE(f.handler->writeProjectFile(path));
+    EXPECT_TRUE(fileBytes(path) == edited);
+
+    ASSERT_TRUE(f.open(path));
+    vxGraphics reread;
+    ASSERT_TRUE(LrSectionData::sourcePict(DocumentData::model(f.canvas->document()), reread,
+                                          false));
+    EXPECT_EQ(PictData::image(reread).pixel(7, 5), edit.expected) << edit.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SavedPictureEdits,
+    ::testing::Values(
+        PictureEdit{"a pixel set",
+                    [](QImage &image, uchar *) { image.setPixel(7, 5, qRgb(1, 2, 3)); },
+                    qRgb(1, 2, 3)},
+        // Written through a pointer taken before the first save: the image never hears of it.
+        PictureEdit{"written through an old pointer",
+                    [](QImage &image, uchar *bits) {
+                        auto *line =
+                            reinterpret_cast<QRgb *>(bits + 5 * image.bytesPerLine());
+                        line[7] = qRgb(9, 8, 7);
+                    },
+                    qRgb(9, 8, 7)},
+        PictureEdit{"painted over",
+                    [](QImage &image, uchar *) {
+                        QPainter painter(&image);
+                        painter.fillRect(QRect(0, 0, 16, 16), QColor(40, 50, 60));
+                    },
+                    qRgb(40, 50, 60)},
+        PictureEdit{"replaced by an equal-sized copy of other pixels",
+                    [](QImage &image, uchar *) {
+                        QImage other = image.copy();
+                        other.fill(qRgb(200, 100, 0));
+                        image = other;
+                    },
+                    qRgb(200, 100, 0)}),
+    [](const ::testing::TestParamInfo<PictureEdit> &info) {
+        QString name = QString::fromLatin1(info.param.name);
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+        return name.toStdString();
+    });
