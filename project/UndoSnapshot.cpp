@@ -43,6 +43,7 @@ void collect(const vxGraphics &object, QSet<const GraphicsData *> &seen, QVector
 void PictureSlots::record(const QVector<vxGraphics> &objects)
 {
     entries.clear();
+    maskMaps.clear();
     auto add = [this](const vxGraphics &holder, quint32 slot, const vxGraphics &picture) {
         entries.append({holder, slot, picture,
                         picture ? picture.as<GraphicsBaseData>()->transform() : QTransform()});
@@ -55,6 +56,9 @@ void PictureSlots::record(const QVector<vxGraphics> &objects)
                 static_cast<LrSectionData *>(member.data())->ownSourcePict());
         } else if (StrokesGroupData *group = StrokesGroupData::fromHandle(member)) {
             add(member, GroupSourceSlot, group->ownSourcePicture());
+            if (!group->maskMap.isNull())
+                maskMaps.append({member, group->maskMap, group->mask_map_rect,
+                                 group->maskPicture, group->maskDirty});
         } else if (StrokesTemplateData::fromHandle(member)) {
             for (quint32 link : templatePictureLinks) {
                 vxGraphics picture;
@@ -67,6 +71,15 @@ void PictureSlots::record(const QVector<vxGraphics> &objects)
 
 void PictureSlots::restore() const
 {
+    for (const MaskMap &entry : maskMaps) {
+        StrokesGroupData *group = StrokesGroupData::fromHandle(entry.group);
+        if (!group)
+            continue;
+        group->setMaskMap(entry.map, entry.rect);
+        group->maskPicture = entry.picture;
+        group->maskDirty = entry.dirty;
+        group->maskOverlayStale = true;
+    }
     for (const Slot &slot : entries) {
         if (slot.picture)
             slot.picture.as<GraphicsBaseData>()->changeTransform(slot.transform);
@@ -165,6 +178,9 @@ void PictureSlots::takeHandles(QVector<vxGraphics> &out)
     for (const Slot &entry : qAsConst(entries))
         out << entry.holder << entry.picture;
     entries.clear();
+    for (const MaskMap &entry : qAsConst(maskMaps))
+        out << entry.group << entry.picture;
+    maskMaps.clear();
 }
 
 QVector<vxGraphics> subtreeObjects(const vxGraphics &root)

@@ -3,6 +3,8 @@
 #include "model/vxGraphics.h"
 #include "project/UndoPayload.h"
 
+#include <QImage>
+#include <QRectF>
 #include <QTransform>
 #include <QVector>
 
@@ -26,6 +28,19 @@ private:
         QTransform transform;
     };
     QVector<Slot> entries;
+    // Strokes groups' raster mask maps with their rectangles and built mask pictures: a move
+    // re-maps a joined map in whole pixels, which the inverse move does not give back, and a
+    // rebuild after a read would fit the map anew. Built pictures are never written again, so
+    // keeping them by handle is safe.
+    struct MaskMap
+    {
+        vxGraphics group;
+        QImage map;
+        QRectF rect;
+        vxGraphics picture;
+        bool dirty;
+    };
+    QVector<MaskMap> maskMaps;
 };
 
 // One object recorded as XML by its own write operation, for an undo command to restore in place

@@ -1,0 +1,319 @@
+#include "project/MeshCommands.h"
+
+#include "canvas/vGLWidget.h"
+#include "curves/CurveData.h"
+#include "model/XmlIoContext.h"
+#include "model/vEnvironment.h"
+
+#include <QDomDocument>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+void startRender()
+{
+    emit vEnvironment::instance()->startRender();
+}
+
+QList<TGraphicsBase> selectedObjects(vGLWidget *canvas)
+{
+    const vxGraphics group = canvas ? canvas->selectionGroup(false) : vxGraphics();
+    return groupOf(group) ? groupOf(group)->childList().toList() : QList<TGraphicsBase>();
+}
+
+bool finitePoint(double x, double y)
+{
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+bool fail(QString *why, const QString &text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+} // namespace
+
+bool checkFormApplyData(const FormApplyData &data, QString *why)
+{
+    const int rowEdges = data.rowCurves.size();
+    const int columnEdges = data.columnCurves.size();
+    if (rowEdges + columnEdges > FormApplyMaxEdges)
+        return fail(why, QStringLiteral("more than %1 edges").arg(FormApplyMaxEdges));
+    if (rowEdges < 2 || columnEdges < 2)
+        return fail(why, QStringLiteral("fewer than two edges in a direction"));
+    if (data.rows != rowEdges - 1 || data.columns != columnEdges - 1)
+        return fail(why, QStringLiteral("counts do not match the edge lists"));
+    if (!finitePoint(data.center.x(), data.center.y()))
+        return fail(why, QStringLiteral("centre is not a number"));
+    qint64 nodes = 0;
+    for (const QList<FormCurveData> *list : {&data.rowCurves, &data.columnCurves}) {
+        // A ring's rows lose their repeated last node: they need three.
+        const int least = data.closed && list == &data.rowCurves ? 3 : 2;
+        for (const FormCurveData &edge : *list) {
+            const int n = edge.nodes.size();
+            nodes += n;
+            if (n < least)
+                return fail(why, QStringLiteral("an edge with too few nodes"));
+            if (nodes > FormApplyMaxNodes)
+                return fail(why, QStringLiteral("more than %1 nodes").arg(FormApplyMaxNodes));
+            for (const CurveNode &node : edge.nodes) {
+                if (!finitePoint(node.x, node.y))
+                    return fail(why, QStringLiteral("a node is not a number"));
+            }
+            for (int index : edge.gridNodes) {
+                if (index < 0 || index >= n)
+                    return fail(why, QStringLiteral("a grid node index out of range"));
+            }
+        }
+    }
+    return true;
+}
+
+// GridSnapshot ------------------------------------------------------------------------------------
+
+GridSnapshot::~GridSnapshot()
+{
+    QVector<vxGraphics> held;
+    takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
+void GridSnapshot::takeHandles(QVector<vxGraphics> &out)
+{
+    out += std::exchange(edges, {});
+}
+
+void GridSnapshot::record(const vxGraphics &mesh)
+{
+    text.clear();
+    edges.clear();
+    FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+    if (!m)
+        return;
+    for (const vxGraphics &edge : m->rowEdges + m->columnEdges) {
+        if (edge && !edges.contains(edge))
+            edges.append(edge);
+    }
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("before"));
+    document.appendChild(element);
+    // A context of its own for every record: one shared over the command's life would write
+    // edges met before as bare references, and reading those back would keep the grid nodes an
+    // edit changed on the crossing edges.
+    XmlIoContext context;
+    context.compressCurves = 1;
+    m->writeGrid(element, document, &context);
+    text = document.toByteArray(-1);
+}
+
+void GridSnapshot::restore(const vxGraphics &mesh) const
+{
+    FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+    if (!m || text.isEmpty())
+        return;
+    QDomDocument document;
+    if (!document.setContent(text))
+        return;
+    // Pre-filled with the recorded edges: the read puts their content back into the same curve
+    // objects, so handles to edges (held by commands lower on the stack) stay the mesh's edges.
+    XmlIoContext context;
+    for (const vxGraphics &edge : edges) {
+        if (edge->objectId() != 0)
+            context.objects.insert(edge->objectId(), edge);
+    }
+    m->readGrid(document.documentElement(), &context);
+    mesh->markChanged();
+}
+
+// commInsertEdge ----------------------------------------------------------------------------------
+
+commInsertEdge::commInsertEdge(const QString &text, int side, const vxGraphics &edge,
+                               const vxGraphics &mesh, vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), mesh(mesh), edge(edge), side(side)
+{}
+
+commInsertEdge::~commInsertEdge()
+{
+    QVector<vxGraphics> held{mesh, edge};
+    mesh.reset();
+    edge.reset();
+    before.takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
+void commInsertEdge::redoChange()
+{
+    FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+    if (!m)
+        return;
+    before.record(mesh);
+    const bool rowSide = side == 0 || side == 1;
+    const int index = (rowSide ? m->rowEdges : m->columnEdges).indexOf(edge);
+    // An edge that is not one of the side's direction gives no place to insert at.
+    if (index >= 0) {
+        switch (side) {
+        case 0:
+            m->insertRowEdgeAbove(index);
+            break;
+        case 1:
+            m->insertRowEdgeUnder(index);
+            break;
+        case 2:
+            m->insertColumnEdgeLeft(index);
+            break;
+        case 3:
+            m->insertColumnEdgeRight(index);
+            break;
+        default:
+            break;
+        }
+        mesh->markChanged();
+    }
+    startRender();
+}
+
+void commInsertEdge::undoChange()
+{
+    before.restore(mesh);
+    startRender();
+}
+
+// commRemoveEdgeFromMesh --------------------------------------------------------------------------
+
+commRemoveEdgeFromMesh::commRemoveEdgeFromMesh(const QString &text, const vxGraphics &edge,
+                                               const vxGraphics &mesh, vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), mesh(mesh), edge(edge)
+{}
+
+commRemoveEdgeFromMesh::~commRemoveEdgeFromMesh()
+{
+    QVector<vxGraphics> held{mesh, edge};
+    mesh.reset();
+    edge.reset();
+    before.takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
+void commRemoveEdgeFromMesh::redoChange()
+{
+    FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+    if (!m)
+        return;
+    before.record(mesh);
+    m->removeGridEdge(edge);
+    mesh->markChanged();
+    startRender();
+}
+
+void commRemoveEdgeFromMesh::undoChange()
+{
+    before.restore(mesh);
+    startRender();
+}
+
+// commApplyFormData -------------------------------------------------------------------------------
+
+commApplyFormData::commApplyFormData(const QString &text, const vxGraphics &mesh,
+                                     const FormApplyData &formData, const QString &parameters,
+                                     const QTransform &transform, int propertyId,
+                                     vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), mesh(mesh), formData(formData), parameters(parameters),
+      transform(transform), propertyId(propertyId)
+{
+    QString why;
+    valid = FreeMeshData::fromHandle(mesh) && checkFormApplyData(formData, &why);
+    if (!valid && !why.isEmpty())
+        qWarning("A form was refused: %s.", qPrintable(why));
+}
+
+commApplyFormData::~commApplyFormData()
+{
+    QVector<vxGraphics> held = selection.toVector();
+    held << mesh;
+    selection.clear();
+    mesh.reset();
+    before.takeHandles(held);
+    after.takeHandles(held);
+    releaseDetachedObjects(std::move(held));
+}
+
+void commApplyFormData::redoChange()
+{
+    FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+    if (!valid || !m)
+        return;
+    if (!applied) {
+        before.record(mesh);
+        if (!m->applyFormData(formData)) {
+            valid = false;
+            return;
+        }
+        mesh->setProperty(quint32(propertyId), QVariant(parameters));
+        FreeMeshData::setCenter(mesh, formData.center);
+        after.record(mesh);
+        if (canvas && canvas->accumulateSelection())
+            selection = selectedObjects(canvas);
+        applied = true;
+    } else {
+        after.restore(mesh);
+        if (canvas)
+            canvas->selectObjects(selection, true);
+    }
+    mesh->markChanged();
+    startRender();
+}
+
+void commApplyFormData::undoChange()
+{
+    if (!valid || !applied)
+        return;
+    before.restore(mesh);
+    mesh->markChanged();
+    if (canvas)
+        canvas->selectObjects(selection, true);
+    startRender();
+}
+
+// commRemoveWrinkles ------------------------------------------------------------------------------
+
+commRemoveWrinkles::commRemoveWrinkles(const QString &text, const vxGraphics &curve,
+                                       const vxGraphics &group, vGLWidget *canvas)
+    : UndoCommandFrame(text, canvas), group(group), curve(curve)
+{}
+
+commRemoveWrinkles::~commRemoveWrinkles()
+{
+    QVector<vxGraphics> held{group, curve};
+    group.reset();
+    curve.reset();
+    releaseDetachedObjects(std::move(held));
+}
+
+void commRemoveWrinkles::redoChange()
+{
+    StrokesGroupData *g = StrokesGroupData::fromHandle(group);
+    if (!g)
+        return;
+    index = g->wrinkles.indexOf(curve);
+    if (index >= 0)
+        g->wrinkles.removeAt(index);
+    g->invalidate(1);
+    startRender();
+}
+
+void commRemoveWrinkles::undoChange()
+{
+    StrokesGroupData *g = StrokesGroupData::fromHandle(group);
+    if (!g || !curve)
+        return;
+    if (index < 0)
+        g->wrinkles.append(curve);
+    else
+        g->wrinkles.insert(index, curve);
+    g->invalidate(1);
+    startRender();
+}

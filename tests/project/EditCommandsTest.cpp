@@ -1,0 +1,811 @@
+// Curve, mask and mesh edits as undo steps: the geometry each gives, and what undo and redo
+// bring back.
+#include "CanonicalXml.h"
+#include "EditCommandsFixture.h"
+
+#include "curves/CurveJoining.h"
+#include "model/XmlObjectIo.h"
+#include "project/CurveCommands.h"
+#include "project/MaskCommands.h"
+#include "project/MeshCommands.h"
+#include "strokes/StrokeVertexArrays.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+// Nodes compare by value here: the edits must give exactly the same doubles.
+static bool operator==(const CurveNode &a, const CurveNode &b)
+{
+    return a.x == b.x && a.y == b.y && a.state == b.state;
+}
+
+namespace {
+
+CurveData *curveOf(const vxGraphics &curve)
+{
+    return curve.as<CurveData>();
+}
+
+std::string xmlOf(const vxGraphics &object)
+{
+    // Numbers a command gave objects on its way are no difference.
+    for (const vxGraphics &o : subtreeObjects(object))
+        o->ensureObjectId();
+    CanonicalXmlOptions options;
+    options.omitSelected = true;
+    return canonicalObjectXml(object, options).toStdString();
+}
+
+vxGraphics nodesCurve(const CurveNodeList &nodes, bool closed = false)
+{
+    return CurveData::fromNodes(nodes, closed, Qt::black, QColor(0, 0, 0, 0));
+}
+
+void expectNode(const CurveNode &node, double x, double y, int kind)
+{
+    EXPECT_NEAR(node.x, x, 1e-9);
+    EXPECT_NEAR(node.y, y, 1e-9);
+    EXPECT_EQ(node.kind(), kind);
+}
+
+class EditCommands : public testing::Test
+{
+protected:
+    void SetUp() override { FreeCurveTestKind::install(); }
+
+    void push(QUndoCommand *command) { canvas->pushUndoCommand(command, false); }
+
+    UndoCanvas canvas;
+};
+
+// Curves -----------------------------------------------------------------------------------------
+
+TEST_F(EditCommands, IdsAndTitles)
+{
+    const vxGraphics curve = CurveData::fromLine(QLineF(0, 0, 1, 1), Qt::black, Qt::black);
+    const vxGraphics mesh = gridMesh(QRectF(0, 0, 10, 10), 1, 1);
+    const vxGraphics templ = FreeCurveTestKind::templateWithCurves({});
+    struct Case
+    {
+        QUndoCommand *command;
+        int id;
+        QString text;
+    };
+    const Case cases[] = {
+        {new commAddNode("Add node", curve, 0, CurveNode(), nullptr), 40, "Add node"},
+        {new commDivideSeg("Add node", curve, 0, 0.5, nullptr), 20, "Add node"},
+        {new commSmoothNode("Smooth node", curve, 0, true, nullptr), 39, "Smooth node"},
+        {new commChangeCurve("Move nodes", curve, nullptr), 22, "Move nodes"},
+        {new commEditCurveTmpl("edit curve", curve, curve, 0, -1, templ), 26, "edit curve"},
+        {new commAddCurveToFreeTmpl("pencil", curve, templ, nullptr, true), 23, "pencil"},
+        {new commRemoveCurveFromFreeTmpl("remove curve", curve, templ, nullptr), 24,
+         "remove curve"},
+        {new commEditMask(vxGraphics(), mesh, vxGraphics(), QPainterPath(), QPen(), QBrush(),
+                          QRectF(), QTransform(), 1, true, nullptr),
+         -1, "edit mask"},
+        {new commEditMask(vxGraphics(), vxGraphics(), vxGraphics(), QPainterPath(), QPen(),
+                          QBrush(), QRectF(), QTransform(), 3, true, nullptr),
+         -1, "create form"},
+        {new commStoreMask("Invert", QRect(), QImage(), QRect(), QImage(), mesh, nullptr), 5,
+         "Invert"},
+        {new commEditVectorMask("Edit mask", curve, 1, vxGraphics(), mesh, nullptr), 34,
+         "Edit mask"},
+        {new commRemoveCurveFromVectorMask("remove vector mask", curve, mesh, nullptr), 31,
+         "remove vector mask"},
+        {new commInsertEdge("insert edge above", 0, curve, mesh, nullptr), 33,
+         "insert edge above"},
+        {new commRemoveEdgeFromMesh("remove edge", curve, mesh, nullptr), 32, "remove edge"},
+        {new commApplyFormData("Change form", mesh, FormApplyData(), QString(), QTransform(), 1,
+                               nullptr),
+         35, "Change form"},
+        {new commRemoveWrinkles("remove wrinckles", curve, mesh, nullptr), 36,
+         "remove wrinckles"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.command->id(), c.id) << c.text.toStdString();
+        EXPECT_EQ(c.command->text(), c.text);
+        delete c.command;
+    }
+}
+
+TEST_F(EditCommands, DividingAStraightSegmentAddsControlsAndNoAnchor)
+{
+    const vxGraphics curve =
+        CurveData::fromPoints({QPointF(0, 0), QPointF(90, 0), QPointF(90, 90)}, false, Qt::black,
+                              QColor(0, 0, 0, 0));
+    const std::string before = xmlOf(curve);
+    push(new commDivideSeg("Add node", curve, 0, 0.5, canvas.get()));
+    const CurveNodeList &nodes = curveOf(curve)->nodes;
+    ASSERT_EQ(nodes.size(), 5);
+    expectNode(nodes[1], 30, 0, NodeKind::BezierControl);
+    expectNode(nodes[2], 60, 0, NodeKind::BezierControl);
+    expectNode(nodes[3], 90, 0, NodeKind::Anchor);
+    canvas->undo();
+    EXPECT_EQ(xmlOf(curve), before);
+}
+
+TEST_F(EditCommands, DividingABezierGivesASmoothAnchorBetweenHalvedControls)
+{
+    const vxGraphics curve = nodesCurve({CurveNode(0, 0, 1), CurveNode(0, 50, 4),
+                                         CurveNode(100, 50, 4), CurveNode(100, 0, 1)});
+    push(new commDivideSeg("Add node", curve, 0, 0.5, canvas.get()));
+    const CurveNodeList &nodes = curveOf(curve)->nodes;
+    ASSERT_EQ(nodes.size(), 7);
+    expectNode(nodes[1], 0, 25, NodeKind::BezierControl);
+    expectNode(nodes[2], 25, 37.5, NodeKind::BezierControl);
+    expectNode(nodes[3], 50, 37.5, NodeKind::Anchor);
+    EXPECT_TRUE(nodes[3].state & NodeFlag::Smooth);
+    expectNode(nodes[4], 75, 37.5, NodeKind::BezierControl);
+    expectNode(nodes[5], 100, 25, NodeKind::BezierControl);
+}
+
+TEST_F(EditCommands, ASegmentIndexAtTheCountDividesTheLastAndKeepsTheLoweredIndex)
+{
+    const vxGraphics curve =
+        CurveData::fromPoints({QPointF(0, 0), QPointF(30, 0), QPointF(30, 30)}, false, Qt::black,
+                              QColor(0, 0, 0, 0));
+    auto *command = new commDivideSeg("Add node", curve, 2, 0.5, canvas.get());
+    push(command);
+    EXPECT_EQ(command->segmentIndex(), 1);
+    const CurveNodeList &nodes = curveOf(curve)->nodes;
+    ASSERT_EQ(nodes.size(), 5);
+    expectNode(nodes[2], 30, 10, NodeKind::BezierControl);
+    const std::string after = xmlOf(curve);
+    canvas->undo();
+    canvas->redo();
+    EXPECT_EQ(xmlOf(curve), after);
+}
+
+TEST_F(EditCommands, NodeEditsWithBadArgumentsChangeNothing)
+{
+    const vxGraphics single = nodesCurve({CurveNode(1, 1, 1)});
+    const vxGraphics line = CurveData::fromLine(QLineF(0, 0, 9, 0), Qt::black, Qt::black);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char *name;
+        vxGraphics curve;
+        QUndoCommand *command;
+    };
+    const Case cases[] = {
+        {"divide without segments", single, new commDivideSeg("Add node", single, 0, 0.5, nullptr)},
+        {"divide at NaN", line, new commDivideSeg("Add node", line, 0, nan, nullptr)},
+        {"divide past 1", line, new commDivideSeg("Add node", line, 0, 1.5, nullptr)},
+        {"divide at -1", line, new commDivideSeg("Add node", line, -1, 0.5, nullptr)},
+        {"node past the end", line,
+         new commAddNode("Add node", line, 3, CurveNode(5, 5, 1), nullptr)},
+        {"node before the start", line,
+         new commAddNode("Add node", line, -1, CurveNode(5, 5, 1), nullptr)},
+        {"node at NaN", line, new commAddNode("Add node", line, 1, CurveNode(nan, 5, 1), nullptr)},
+        {"smooth past the end", line, new commSmoothNode("Smooth node", line, 2, true, nullptr)},
+    };
+    for (const Case &c : cases) {
+        const std::string before = xmlOf(c.curve);
+        push(c.command);
+        EXPECT_EQ(xmlOf(c.curve), before) << c.name;
+    }
+    push(new commAddNode("Add node", line, 2, CurveNode(9, 9, 1), nullptr));
+    EXPECT_EQ(curveOf(line)->nodeCount(), 3);
+}
+
+TEST_F(EditCommands, MoveNodesRedoGivesTheRecordedAfterState)
+{
+    const vxGraphics curve = CurveData::fromLine(QLineF(0, 0, 10, 0), Qt::black, Qt::black);
+    const std::string before = xmlOf(curve);
+    auto *command = new commChangeCurve("Move nodes", curve, canvas.get());
+    curveOf(curve)->moveNode(1, QPointF(10, 7));
+    push(command);
+    const std::string after = xmlOf(curve);
+    canvas->undo();
+    EXPECT_EQ(xmlOf(curve), before);
+    // Whatever the curve became meanwhile, the redo reads the recorded state.
+    curveOf(curve)->moveNode(0, QPointF(-3, -3));
+    canvas->redo();
+    EXPECT_EQ(xmlOf(curve), after);
+}
+
+// A form with a free-curve template of five curves, in a section of the canvas's model.
+struct TemplateScene
+{
+    explicit TemplateScene(UndoCanvas &canvas)
+    {
+        mesh = gridMesh(QRectF(0, 0, 100, 50), 1, 1);
+        QVector<QVector<QPointF>> lines;
+        for (int i = 0; i < 5; ++i)
+            lines.append({QPointF(0.1, 0.1 + 0.2 * i), QPointF(0.9, 0.1 + 0.2 * i)});
+        templ = FreeCurveTestKind::templateWithCurves(lines);
+        base(mesh)->appendChild(templ);
+        base(canvas.model())->appendChild(mesh);
+        canvas->validateObjects();
+    }
+    QVector<vxGraphics> curves() const { return FreeCurveTemplate::curves(templ); }
+    TestFreeCurveTemplate *kind() const { return dynamic_cast<TestFreeCurveTemplate *>(templ.data()); }
+
+    vxGraphics mesh;
+    vxGraphics templ;
+};
+
+TEST_F(EditCommands, MovingTemplateCurvesRefreshesTheStrokesWithoutARender)
+{
+    TemplateScene scene(canvas);
+    const QList<vxGraphics> moved{scene.curves()[0], scene.curves()[1]};
+    auto *command = new commChangeCurve("Move curves", moved, canvas.get());
+    for (const vxGraphics &c : moved)
+        curveOf(c)->moveNode(0, QPointF(0.5, 0.5));
+    push(command);
+    StrokeVertexArrayStore::shared().remove(scene.templ->ensureObjectId());
+    const int builds = scene.kind()->strokeBuilds;
+    canvas->undo();
+    EXPECT_EQ(scene.kind()->strokeBuilds, builds + 1);
+    // One stroke per template curve, and its vertex arrays handed to the store.
+    EXPECT_EQ(scene.kind()->childCount(), 5);
+    EXPECT_TRUE(StrokeVertexArrayStore::shared().contains(scene.templ->objectId()));
+    EXPECT_EQ(curveOf(scene.kind()->childList()[0])->nodes[0].point(), QPointF(0.1, 0.1));
+}
+
+TEST_F(EditCommands, EditCurveContinuesOrReplacesARange)
+{
+    TemplateScene scene(canvas);
+    const vxGraphics piece =
+        CurveData::fromPoints({QPointF(0.5, 0.1), QPointF(0.5, 0.05), QPointF(0.7, 0.1)}, false,
+                              Qt::black, QColor(0, 0, 0, 0));
+    for (const double to : {-1.0, 0.0, 0.75}) {
+        const vxGraphics curve = scene.curves()[2];
+        const vxGraphics expected = curveOf(curve)->clone();
+        if (to > 0)
+            replaceRange(expected, curveOf(piece)->clone(), 0.25, to);
+        else
+            continueWith(expected, curveOf(piece)->clone(), 0.25);
+        const std::string before = xmlOf(curve);
+        push(new commEditCurveTmpl("edit curve", curve, piece, 0.25, to, scene.templ));
+        EXPECT_EQ(curveOf(curve)->nodes, curveOf(expected)->nodes) << "to " << to;
+        canvas->undo();
+        EXPECT_EQ(xmlOf(curve), before);
+        canvas->redo();
+        EXPECT_EQ(curveOf(curve)->nodes, curveOf(expected)->nodes) << "second redo, to " << to;
+        canvas->undo();
+    }
+}
+
+TEST_F(EditCommands, AddingATemplateCurveMovesTheControlsToItAndUndoBringsBackTheOldOnes)
+{
+    TemplateScene scene(canvas);
+    const vxGraphics a = scene.curves()[0];
+    const vxGraphics b = scene.curves()[1];
+    canvas->addControl(FreeCurveTestKind::makeControl(canvas.get(), a, QTransform()));
+    canvas->addControl(FreeCurveTestKind::makeControl(canvas.get(), b, QTransform()));
+    const std::string aAtCreation = xmlOf(a);
+    const vxGraphics added =
+        CurveData::fromPoints({QPointF(0.2, 0.2), QPointF(0.8, 0.3)}, false, Qt::black, Qt::black);
+    auto *command = new commAddCurveToFreeTmpl("pencil", added, scene.templ, canvas.get(), true);
+    // The control edits its curve after the command was made; undo gives the state at creation.
+    curveOf(a)->moveNode(0, QPointF(0.3, 0.3));
+    push(command);
+
+    const auto controlCurves = [&] {
+        QList<vxGraphics> out;
+        for (const vxGraphics &c : canvas->controlsOfType(CurveControlClassId))
+            out.append(FreeCurveTestKind::curveOfControl(c));
+        return out;
+    };
+    EXPECT_EQ(controlCurves(), QList<vxGraphics>{added});
+    EXPECT_EQ(FreeCurveTemplate::indexOf(scene.templ, added), 5);
+    EXPECT_EQ(base(added)->parent(), scene.templ);
+    canvas->undo();
+    EXPECT_EQ(controlCurves(), (QList<vxGraphics>{a, b}));
+    EXPECT_EQ(xmlOf(a), aAtCreation);
+    EXPECT_EQ(FreeCurveTemplate::indexOf(scene.templ, added), -1);
+    // The controls stand in the form's unit square.
+    QTransform unit;
+    FreeMeshData::fromHandle(scene.mesh)->fromUnitSquareTransform(unit);
+    EXPECT_EQ(dynamic_cast<TestCurveControl *>(canvas->controlsOfType(CurveControlClassId)[0].data())
+                  ->transform.map(QPointF(1, 1)),
+              QPointF(100, 50));
+}
+
+TEST_F(EditCommands, TheThirdOfFiveTemplateCurvesComesBackThird)
+{
+    TemplateScene scene(canvas);
+    const vxGraphics third = scene.curves()[2];
+    const std::string before = xmlOf(scene.mesh);
+    push(new commRemoveCurveFromFreeTmpl("remove curve", third, scene.templ, canvas.get()));
+    EXPECT_EQ(scene.curves().size(), 4);
+    EXPECT_FALSE(base(third)->parent());
+    canvas->undo();
+    EXPECT_EQ(scene.curves().indexOf(third), 2);
+    EXPECT_EQ(xmlOf(scene.mesh), before);
+}
+
+// Raster masks -----------------------------------------------------------------------------------
+
+// A section with a 200 × 100 px picture at 72 dpi: one pixel per point.
+struct MaskScene
+{
+    explicit MaskScene(UndoCanvas &canvas)
+    {
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        picture = PictData::create(image, 1.0, 1.0);
+        section = namedSection(QStringLiteral("masked"));
+        LrSectionData::setSourcePict(section, picture);
+        base(canvas.model())->appendChild(section);
+        canvas->validateObjects();
+    }
+    QPainterPath disc(QPointF centre, double r) const
+    {
+        QPainterPath path;
+        path.addEllipse(centre, r, r);
+        return path;
+    }
+    vxGraphics picture;
+    vxGraphics section;
+};
+
+// Every pixel whose centre lies more than a pixel inside the path is black, more than a pixel
+// outside it white.
+void expectPaintedMap(const QImage &map, const QPainterPath &path, const QRectF &mapRect)
+{
+    int wrong = 0;
+    for (int y = 0; y < map.height(); ++y) {
+        for (int x = 0; x < map.width(); ++x) {
+            const QPointF p = mapRect.topLeft() + QPointF(x + 0.5, y + 0.5);
+            const bool inside = path.contains(p);
+            bool near = false;
+            for (const QPointF d : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)})
+                near = near || path.contains(p + d) != inside;
+            if (near)
+                continue;
+            const QRgb pixel = map.pixel(x, y);
+            if (pixel != (inside ? 0xff000000u : 0xffffffffu))
+                ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(EditCommands, PaintingWithoutAFormMakesAVisibleFormWithTheRegionInItsMask)
+{
+    MaskScene scene(canvas);
+    const QPainterPath disc = scene.disc(QPointF(50, 50), 5);
+    const vxGraphics source = linearTemplate(3, 0);
+    auto *command = new commEditMask(scene.section, vxGraphics(), source, disc, QPen(Qt::NoPen),
+                                     QBrush(Qt::black), QRectF(), QTransform(), 3, true,
+                                     canvas.get());
+    EXPECT_EQ(command->text(), "create form");
+    push(command);
+    const vxGraphics form = command->form();
+    ASSERT_TRUE(FreeMeshData::fromHandle(form));
+    EXPECT_EQ(base(form)->parent(), scene.section);
+    EXPECT_TRUE(form->visible);
+    EXPECT_EQ(base(form)->boundingRect(), QRectF(44, 44, 12, 12));
+    // The source template is copied: it keeps no second parent.
+    ASSERT_EQ(groupOf(form)->childCount(), 1);
+    EXPECT_NE(groupOf(form)->childAt(0), source);
+    const StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+    EXPECT_TRUE(g->mask_enabled);
+    // The map may be cropped to where it masks anything, within the picture.
+    ASSERT_FALSE(g->maskMap.isNull());
+    EXPECT_TRUE(QRectF(0, 0, 200, 100).contains(g->mask_map_rect));
+    expectPaintedMap(g->maskMap, disc, g->mask_map_rect);
+
+    const std::string after = xmlOf(scene.section);
+    canvas->undo();
+    EXPECT_EQ(groupOf(scene.section)->childCount(), 0);
+    canvas->redo();
+    EXPECT_EQ(groupOf(scene.section)->childAt(0), form);
+    EXPECT_EQ(xmlOf(scene.section), after);
+}
+
+TEST_F(EditCommands, PaintingPastARectangularFormGrowsItInModeOneOnly)
+{
+    for (const int mode : {1, 2}) {
+        MaskScene scene(canvas);
+        const vxGraphics form = FreeMeshData::create(QRectF(20, 20, 40, 40));
+        const vxGraphics templ = FreeCurveTestKind::templateWithCurves(
+            {{QPointF(0.25, 0.25), QPointF(0.75, 0.5)}});
+        base(form)->appendChild(templ);
+        base(scene.section)->appendChild(form);
+        canvas->validateObjects();
+        QTransform unit;
+        FreeMeshData::fromHandle(form)->fromUnitSquareTransform(unit);
+        const vxGraphics curve = FreeCurveTemplate::curves(templ)[0];
+        const QPointF onPage = unit.map(curveOf(curve)->nodes[1].point());
+
+        const std::string before = xmlOf(scene.section);
+        auto *command = new commEditMask(scene.section, form, vxGraphics(),
+                                         scene.disc(QPointF(70, 40), 5), QPen(Qt::NoPen),
+                                         QBrush(Qt::black), QRectF(), QTransform(), mode, true,
+                                         canvas.get());
+        EXPECT_EQ(command->text(), "edit mask");
+        push(command);
+        const QRectF grown = QRectF(20, 20, 40, 40).united(QRectF(64, 34, 12, 12));
+        EXPECT_EQ(base(form)->boundingRect(), mode == 1 ? grown : QRectF(20, 20, 40, 40))
+            << "mode " << mode;
+        FreeMeshData::fromHandle(form)->fromUnitSquareTransform(unit);
+        const QPointF now = unit.map(curveOf(curve)->nodes[1].point());
+        EXPECT_NEAR(now.x(), onPage.x(), 1e-9);
+        EXPECT_NEAR(now.y(), onPage.y(), 1e-9);
+        canvas->undo();
+        EXPECT_EQ(xmlOf(scene.section), before) << "mode " << mode;
+        canvas->undoStack()->clear();
+    }
+}
+
+TEST_F(EditCommands, ClearingWithAnEmptyPathGivesAnAllWhiteMap)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(10, 10, 50, 50));
+    base(form)->appendChild(linearTemplate(3, 0));
+    StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+    QImage black(200, 100, QImage::Format_ARGB32);
+    black.fill(0xff000000u);
+    g->setMaskMapImage(black);
+    base(scene.section)->appendChild(form);
+    push(new commEditMask(scene.section, form, vxGraphics(), QPainterPath(), QPen(),
+                          QBrush(Qt::black), QRectF(), QTransform(), 4, true, canvas.get()));
+    QImage white(200, 100, QImage::Format_ARGB32);
+    white.fill(0xffffffffu);
+    EXPECT_EQ(g->maskMap.convertToFormat(QImage::Format_ARGB32), white);
+}
+
+TEST_F(EditCommands, ALaterRedoGivesTheRecordedMapWhateverThePictureBecame)
+{
+    MaskScene scene(canvas);
+    auto *command = new commEditMask(scene.section, vxGraphics(), linearTemplate(3, 0),
+                                     scene.disc(QPointF(100, 50), 8), QPen(Qt::NoPen),
+                                     QBrush(Qt::black), QRectF(), QTransform(), 3, true,
+                                     canvas.get());
+    push(command);
+    const QImage recorded = StrokesGroupData::fromHandle(command->form())->maskMap;
+    canvas->undo();
+    QImage other(300, 120, QImage::Format_RGB32);
+    other.fill(Qt::white);
+    PictData::setImage(scene.picture, other);
+    canvas->redo();
+    EXPECT_EQ(StrokesGroupData::fromHandle(command->form())->maskMap, recorded);
+}
+
+TEST_F(EditCommands, AFormWithoutTemplatesInItsSectionIsFilledInsideTheStep)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(30, 30, 20, 20));
+    base(scene.section)->appendChild(form);
+    canvas->validateObjects();
+    const std::string before = xmlOf(scene.section);
+    const vxGraphics source = StrokesGroupData::create();
+    base(source)->appendChild(linearTemplate(2, 0));
+    auto *command = new commEditMask(scene.section, form, source, scene.disc(QPointF(40, 40), 3),
+                                     QPen(Qt::NoPen), QBrush(Qt::black), QRectF(), QTransform(), 1,
+                                     true, canvas.get());
+    push(command);
+    // Once in the section, with a copy of the source's template.
+    EXPECT_EQ(groupOf(scene.section)->childCount(), 1);
+    ASSERT_EQ(groupOf(form)->childCount(), 1);
+    EXPECT_EQ(base(groupOf(source)->childAt(0))->parent(), source);
+    canvas->undo();
+    EXPECT_EQ(xmlOf(scene.section), before);
+}
+
+TEST_F(EditCommands, AMaskPathThatIsNoNumberChangesNothing)
+{
+    // QPainterPath drops points that are no number itself; a transform can still make them.
+    MaskScene scene(canvas);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string before = xmlOf(scene.section);
+    push(new commEditMask(scene.section, vxGraphics(), linearTemplate(3, 0),
+                          scene.disc(QPointF(50, 50), 5), QPen(), QBrush(Qt::black), QRectF(),
+                          QTransform(nan, 0, 0, 1, 0, 0), 3, true, canvas.get()));
+    EXPECT_EQ(xmlOf(scene.section), before);
+    canvas->undo();
+    EXPECT_EQ(xmlOf(scene.section), before);
+}
+
+TEST_F(EditCommands, StoreMaskSwapsMapRectangleAndSelection)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(10, 10, 50, 50));
+    base(scene.section)->appendChild(form);
+    StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+    QImage a(20, 10, QImage::Format_ARGB32);
+    a.fill(0xff000000u);
+    QImage b = a;
+    b.invertPixels();
+    g->setMaskMap(a, QRectF(5, 5, 20, 10));
+    canvas->selectObjects({form}, false);
+    auto *command = new commStoreMask("Invert", QRect(5, 5, 20, 10), a, QRect(6, 7, 20, 10), b,
+                                      form, canvas.get());
+    g->setMaskMap(b, QRectF(6, 7, 20, 10));
+    push(command);
+    canvas->unselectAll(false);
+    canvas->undo();
+    EXPECT_EQ(g->maskMap, a);
+    EXPECT_EQ(g->mask_map_rect, QRectF(5, 5, 20, 10));
+    EXPECT_EQ(canvas->firstSelected(), form);
+    canvas->redo();
+    EXPECT_EQ(g->maskMap, b);
+    EXPECT_EQ(g->mask_map_rect, QRectF(6, 7, 20, 10));
+}
+
+// Vector masks -----------------------------------------------------------------------------------
+
+vxGraphics square(double x, double y, double side)
+{
+    return CurveData::fromPoints(
+        {QPointF(x, y), QPointF(x + side, y), QPointF(x + side, y + side), QPointF(x, y + side)},
+        true, Qt::black, QColor(0, 0, 0, 0));
+}
+
+TEST_F(EditCommands, VectorMaskModes)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(0, 0, 100, 100));
+    base(scene.section)->appendChild(form);
+    StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+    g->addCurve(square(10, 10, 20));
+    canvas->validateObjects();
+    struct Case
+    {
+        int mode;
+        double area; // of the mask after the edit
+        int curves;
+        int wrinkles;
+    };
+    // The square at (20, 20) overlaps the mask's square by 10 × 10.
+    const Case cases[] = {{1, 700, 1, 0}, {2, 300, 1, 0}, {3, 800, 2, 0}, {4, 0, 0, 0},
+                          {10, 400, 1, 1}, {7, 400, 1, 0}};
+    const auto area = [&] {
+        double sum = 0;
+        for (const vxGraphics &c : g->curves())
+            sum += std::abs(curveOf(c)->signedArea()) / 2; // the signed area is doubled
+        return sum;
+    };
+    for (const Case &c : cases) {
+        const std::string before = xmlOf(scene.section);
+        push(new commEditVectorMask("Edit mask", square(20, 20, 20), c.mode, scene.section, form,
+                                    canvas.get()));
+        EXPECT_NEAR(area(), c.area, 1e-6) << "mode " << c.mode;
+        EXPECT_EQ(g->curves().size(), c.curves) << "mode " << c.mode;
+        EXPECT_EQ(g->wrinkles.size(), c.wrinkles) << "mode " << c.mode;
+        canvas->undo();
+        EXPECT_EQ(xmlOf(scene.section), before) << "mode " << c.mode;
+        EXPECT_TRUE(g->wrinkles.isEmpty());
+    }
+}
+
+TEST_F(EditCommands, PastedMaskSkipsCurvesOfFewerThanTwoNodes)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(0, 0, 100, 100));
+    base(form)->appendChild(linearTemplate(3, 0));
+    base(scene.section)->appendChild(form);
+    const vxGraphics a = square(1, 1, 5);
+    const vxGraphics b = square(20, 20, 5);
+    push(new commEditVectorMask("paste mask", {a, nodesCurve({CurveNode(3, 3, 1)}), b}, 3,
+                                scene.section, form, canvas.get()));
+    EXPECT_EQ(StrokesGroupData::fromHandle(form)->curves(), (QVector<vxGraphics>{a, b}));
+}
+
+TEST_F(EditCommands, PastedMaskWithoutAFormMakesOneAroundTheCurves)
+{
+    MaskScene scene(canvas);
+    auto *command = new commEditVectorMask("paste mask", square(20, 20, 10), 3, scene.section,
+                                           vxGraphics(), canvas.get());
+    push(command);
+    const vxGraphics form = command->form();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(base(form)->parent(), scene.section);
+    EXPECT_EQ(base(form)->boundingRect(), QRectF(10, 10, 30, 30));
+    EXPECT_EQ(StrokesGroupData::fromHandle(form)->curves().size(), 1);
+    canvas->undo();
+    EXPECT_EQ(groupOf(scene.section)->childCount(), 0);
+    canvas->redo();
+    EXPECT_EQ(StrokesGroupData::fromHandle(form)->curves().size(), 1);
+}
+
+TEST_F(EditCommands, TheSecondOfThreeMaskCurvesOrWrinklesComesBackSecond)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(0, 0, 100, 100));
+    base(scene.section)->appendChild(form);
+    StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+    QVector<vxGraphics> curves, wrinkles;
+    for (int i = 0; i < 3; ++i) {
+        curves.append(square(10 * i, 0, 5));
+        wrinkles.append(CurveData::fromLine(QLineF(0, i, 50, i), Qt::green, Qt::green));
+        g->addWrinkle(wrinkles.last());
+    }
+    g->addCurves(curves);
+    push(new commRemoveCurveFromVectorMask("remove vector mask", curves[1], form, canvas.get()));
+    push(new commRemoveWrinkles("remove wrinckles", wrinkles[1], form, canvas.get()));
+    EXPECT_EQ(g->curves(), (QVector<vxGraphics>{curves[0], curves[2]}));
+    EXPECT_EQ(g->wrinkles, (QList<vxGraphics>{wrinkles[0], wrinkles[2]}));
+    canvas->undo();
+    canvas->undo();
+    EXPECT_EQ(g->curves(), curves);
+    EXPECT_EQ(g->wrinkles, wrinkles.toList());
+}
+
+TEST_F(EditCommands, AWrinkleIsAddedAndTakenBack)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(0, 0, 100, 100));
+    base(scene.section)->appendChild(form);
+    const vxGraphics wrinkle = CurveData::fromLine(QLineF(0, 0, 50, 9), Qt::black, Qt::black);
+    push(new commEditVectorMask("Add wrinckle", wrinkle, 10, scene.section, form, canvas.get()));
+    StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+    EXPECT_EQ(g->wrinkles, QList<vxGraphics>{wrinkle});
+    EXPECT_EQ(base(wrinkle)->parent(), form);
+    canvas->undo();
+    EXPECT_TRUE(g->wrinkles.isEmpty());
+    canvas->redo();
+    EXPECT_EQ(g->wrinkles, QList<vxGraphics>{wrinkle});
+}
+
+// Mesh -------------------------------------------------------------------------------------------
+
+struct GridState
+{
+    QVector<vxGraphics> rows, columns;
+    QVector<CurveNodeList> nodes;
+    static GridState of(const vxGraphics &mesh)
+    {
+        GridState s;
+        s.rows = FreeMeshData::rowEdgesOf(mesh);
+        s.columns = FreeMeshData::columnEdgesOf(mesh);
+        for (const vxGraphics &e : s.rows + s.columns)
+            s.nodes.append(curveOf(e)->nodes);
+        return s;
+    }
+    bool operator==(const GridState &o) const
+    {
+        return rows == o.rows && columns == o.columns && nodes == o.nodes;
+    }
+};
+
+TEST_F(EditCommands, InsertingAnEdgeAboveAddsARowAndAGridNodeOnEveryColumn)
+{
+    const vxGraphics mesh = gridMesh(QRectF(0, 0, 90, 90), 3, 3);
+    base(canvas.model())->appendChild(mesh);
+    const GridState before = GridState::of(mesh);
+    push(new commInsertEdge("insert edge above", 0, before.rows[1], mesh, canvas.get()));
+    const FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+    EXPECT_EQ(m->rows, 4);
+    ASSERT_EQ(m->rowEdges.size(), 5);
+    EXPECT_EQ(m->rowEdges[2], before.rows[1]);
+    // The new row runs between the first and the second.
+    EXPECT_NEAR(curveOf(m->rowEdges[1])->nodes[0].y, 15, 1e-9);
+    for (const vxGraphics &column : m->columnEdges)
+        EXPECT_EQ(gridNodeCount(column), 5);
+    canvas->undo();
+    EXPECT_TRUE(GridState::of(mesh) == before);
+}
+
+TEST_F(EditCommands, RoundsOfInsertEdgeToRightAgree)
+{
+    const vxGraphics mesh = gridMesh(QRectF(0, 0, 90, 90), 3, 3);
+    base(canvas.model())->appendChild(mesh);
+    const GridState before = GridState::of(mesh);
+    push(new commInsertEdge("insert edge to right", 3, before.columns[1], mesh, canvas.get()));
+    const GridState after = GridState::of(mesh);
+    EXPECT_EQ(after.columns.size(), 5);
+    for (int round = 0; round < 2; ++round) {
+        canvas->undo();
+        EXPECT_TRUE(GridState::of(mesh) == before) << "round " << round;
+        canvas->redo();
+        const GridState again = GridState::of(mesh);
+        EXPECT_EQ(again.nodes, after.nodes) << "round " << round;
+        EXPECT_EQ(again.rows, after.rows);
+    }
+}
+
+TEST_F(EditCommands, EdgeEditsThatTheMeshRefusesChangeNothing)
+{
+    const vxGraphics mesh = gridMesh(QRectF(0, 0, 90, 90), 3, 3);
+    base(canvas.model())->appendChild(mesh);
+    const GridState before = GridState::of(mesh);
+    const std::string xml = xmlOf(mesh);
+    // Boundary edges, and an edge of the other direction for an insert.
+    push(new commRemoveEdgeFromMesh("remove edge", before.rows[0], mesh, canvas.get()));
+    push(new commRemoveEdgeFromMesh("remove edge", before.rows[3], mesh, canvas.get()));
+    push(new commInsertEdge("insert edge above", 0, before.columns[1], mesh, canvas.get()));
+    EXPECT_TRUE(GridState::of(mesh) == before);
+    EXPECT_EQ(xmlOf(mesh), xml);
+    for (int i = 0; i < 3; ++i)
+        canvas->undo();
+    EXPECT_EQ(xmlOf(mesh), xml);
+    // A middle edge goes, and comes back with the crossing grid nodes.
+    push(new commRemoveEdgeFromMesh("remove edge", before.rows[1], mesh, canvas.get()));
+    EXPECT_EQ(FreeMeshData::fromHandle(mesh)->rows, 2);
+    canvas->undo();
+    EXPECT_TRUE(GridState::of(mesh) == before);
+}
+
+TEST_F(EditCommands, ChangeFormWithARingAndItsUndo)
+{
+    const vxGraphics mesh = gridMesh(QRectF(0, 0, 90, 90), 1, 1);
+    base(canvas.model())->appendChild(mesh);
+    FreeMeshData::setCenter(mesh, QPointF(1, 2));
+    mesh->setProperty(0x7e570001, QVariant(QStringLiteral("old")));
+    const std::string before = xmlOf(mesh);
+    const GridState grid = GridState::of(mesh);
+    FormApplyData ring = gridForm(QRectF(10, 10, 60, 40), 2, 3, true);
+    ring.center = QPointF(40, 30);
+    auto *command = new commApplyFormData("Change form", mesh, ring, QStringLiteral("rings=2"),
+                                          QTransform(), 0x7e570001, canvas.get());
+    ASSERT_TRUE(command->isValid());
+    canvas->pushUndoCommand(command, true);
+    const FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+    canvas->validateObjects();
+    EXPECT_EQ(curveOf(m->rowEdges[0])->nodeCount(), 3);
+    for (const vxGraphics &row : m->rowEdges)
+        EXPECT_TRUE(curveOf(row)->closed);
+    EXPECT_EQ(m->columnEdges.last(), m->columnEdges.first());
+    EXPECT_EQ(FreeMeshData::center(mesh), QPointF(40, 30));
+    EXPECT_EQ(mesh->property(0x7e570001, QVariant()).toString(), "rings=2");
+    const std::string after = xmlOf(mesh);
+    canvas->undo();
+    EXPECT_EQ(xmlOf(mesh), before);
+    EXPECT_TRUE(GridState::of(mesh) == grid);
+    EXPECT_EQ(FreeMeshData::center(mesh), QPointF(1, 2));
+    canvas->redo();
+    EXPECT_EQ(xmlOf(mesh), after);
+}
+
+TEST_F(EditCommands, FaultyFormRecordsAreRefusedWhole)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char *name;
+        std::function<void(FormApplyData &)> spoil;
+    };
+    const Case cases[] = {
+        {"rows do not match", [](FormApplyData &d) { d.rows = 5; }},
+        {"columns do not match", [](FormApplyData &d) { d.columns = 0; }},
+        {"grid node past the end", [](FormApplyData &d) { d.rowCurves[1].gridNodes.append(9); }},
+        {"negative grid node", [](FormApplyData &d) { d.columnCurves[0].gridNodes.append(-1); }},
+        {"NaN node", [nan](FormApplyData &d) { d.rowCurves[0].nodes[1].x = nan; }},
+        {"infinite node",
+         [](FormApplyData &d) {
+             d.columnCurves[2].nodes[0].y = std::numeric_limits<double>::infinity();
+         }},
+        {"NaN centre", [nan](FormApplyData &d) { d.center = QPointF(nan, 0); }},
+        {"one row edge",
+         [](FormApplyData &d) {
+             d.rowCurves.removeLast();
+             d.rowCurves.removeLast();
+             d.rows = 0;
+         }},
+        {"an edge of one node", [](FormApplyData &d) { d.rowCurves[0].nodes.resize(1); }},
+        {"over 10,000 edges",
+         [](FormApplyData &d) {
+             d.rowCurves = QList<FormCurveData>() << d.rowCurves.first();
+             while (d.rowCurves.size() < 10002)
+                 d.rowCurves.append(d.rowCurves.first());
+             d.rows = d.rowCurves.size() - 1;
+         }},
+    };
+    const vxGraphics mesh = gridMesh(QRectF(0, 0, 90, 90), 1, 1);
+    base(canvas.model())->appendChild(mesh);
+    const std::string before = xmlOf(mesh);
+    for (const Case &c : cases) {
+        FormApplyData data = gridForm(QRectF(0, 0, 30, 30), 2, 2);
+        c.spoil(data);
+        EXPECT_FALSE(checkFormApplyData(data)) << c.name;
+        auto *command = new commApplyFormData("Change form", mesh, data, QString(), QTransform(),
+                                              1, canvas.get());
+        EXPECT_FALSE(command->isValid()) << c.name;
+        push(command);
+        EXPECT_EQ(xmlOf(mesh), before) << c.name;
+        canvas->undo();
+        EXPECT_EQ(xmlOf(mesh), before) << c.name;
+    }
+    EXPECT_TRUE(checkFormApplyData(gridForm(QRectF(0, 0, 30, 30), 2, 2)));
+    EXPECT_TRUE(checkFormApplyData(gridForm(QRectF(0, 0, 30, 30), 2, 2, true)));
+}
+
+} // namespace
