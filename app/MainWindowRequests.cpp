@@ -239,8 +239,13 @@ void MainWindow::_move_down()
 void MainWindow::_objects_arrived(QList<TGraphicsBase> objects)
 {
     vxGraphics layer;
-    if (!canvas->activeLayer(layer))
+    if (!canvas->activeLayer(layer)) {
+        // The arrivals are ours alone; a clone's parts hold it through their parent links, so
+        // one that no layer takes is taken apart, or it stays.
+        for (const vxGraphics &object : qAsConst(objects))
+            object->dispose();
         return;
+    }
     for (const vxGraphics &object : objects) {
         SourceImageCleaner cleaner;
         object->accept(&cleaner);

@@ -96,6 +96,7 @@ void vGLWidget::dropEvent(QDropEvent *event)
         const QPointF centre = base->transform().mapRect(base->boundingRect()).center();
         base->translate(target.x() - centre.x(), target.y() - centre.y());
     }
+    // The clones are in no tree yet: the receiver adds them to the document or takes them apart.
     emit objectsArrived(arrivals);
     emit vEnvironment::instance()->applyChanges();
 

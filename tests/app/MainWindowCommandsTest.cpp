@@ -611,6 +611,27 @@ TEST_F(CommandsFixture, ArrivingObjectsAreOneUndoStepEachAndEndSelected)
     EXPECT_TRUE(GraphicsData::isSelected(b));
 }
 
+// Dropped clones that no layer can take (no document model) are freed, though each form's
+// template holds the form through its parent link.
+TEST_F(CommandsFixture, ArrivingObjectsWithNoLayerToTakeThemAreFreed)
+{
+    start();
+    canvas()->setDocument(vxGraphics());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int before = GraphicsData::liveCount();
+    QUndoStack *history = canvas()->undoStack();
+    const int steps = history->count();
+    {
+        const vxGraphics form = FreeMeshData::create(QRectF(0, 0, 20, 20));
+        form.as<GraphicsBaseData>()->appendChild(LinearStrokesTemplateData::create());
+        ASSERT_GT(GraphicsData::liveCount(), before + 1);
+        emit canvas()->objectsArrived({form});
+    }
+    EXPECT_EQ(history->count(), steps);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GraphicsData::liveCount(), before);
+}
+
 TEST_F(CommandsFixture, AnAppendedDockIsMadeOnceAndShownWhenAskedVisible)
 {
     start();

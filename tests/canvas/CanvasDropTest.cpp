@@ -6,6 +6,7 @@
 #include "canvas/DropPayload.h"
 #include "model/XmlObjectIo.h"
 #include "qmlbridge/ObjectRegistry.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <QDataStream>
 #include <QDragEnterEvent>
@@ -80,6 +81,9 @@ TEST(CanvasDrop, ObjectItemsArriveAsClonesCentredOnTheDropPoint)
     ASSERT_TRUE(page.canvas.exposed);
     const vxGraphics first = form(QRectF(0, 0, 40, 20));
     const vxGraphics second = form(QRectF(300, 300, 10, 30));
+    // The gallery's objects and, as the receiver of the drop, the clones are the test's.
+    TreeDisposer owned;
+    owned.roots << first << second;
     ItemView items;
     items.add(3, registerObject(first));
     items.add(2, registerObject(first)); // a folder-like item: skipped
@@ -93,6 +97,7 @@ TEST(CanvasDrop, ObjectItemsArriveAsClonesCentredOnTheDropPoint)
 
     ASSERT_EQ(arrived.count(), 1);
     const auto clones = arrived.first().first().value<QList<TGraphicsBase>>();
+    owned.roots += clones.toVector();
     ASSERT_EQ(clones.size(), 2);
     EXPECT_NE(clones.at(0), first);
     EXPECT_NE(clones.at(1), second);
@@ -113,6 +118,8 @@ TEST(CanvasDrop, ItemsNamingNoObjectAreSkippedAndLeaveNoEntry)
     InputCanvas page;
     ASSERT_TRUE(page.canvas.exposed);
     const vxGraphics known = form(QRectF(0, 0, 40, 20));
+    TreeDisposer owned;
+    owned.roots << known;
     ItemView items;
     const quint32 missing = 0x7ffffff0u;
     items.add(3, missing);
@@ -122,6 +129,7 @@ TEST(CanvasDrop, ItemsNamingNoObjectAreSkippedAndLeaveNoEntry)
     std::unique_ptr<QMimeData> data(items.dragOf({0, 1}));
     ASSERT_TRUE(dropAccepted(page.canvas.get(), data.get(), page.at({50, 50})));
     ASSERT_EQ(arrived.count(), 1);
+    owned.roots += arrived.first().first().value<QList<TGraphicsBase>>().toVector();
     EXPECT_EQ(arrived.first().first().value<QList<TGraphicsBase>>().size(), 1);
     EXPECT_FALSE(objectById(missing));
 }
@@ -131,6 +139,8 @@ TEST(CanvasDrop, DragsFromElsewhereAreRefused)
     InputCanvas page;
     ASSERT_TRUE(page.canvas.exposed);
     const vxGraphics known = form(QRectF(0, 0, 40, 20));
+    TreeDisposer owned;
+    owned.roots << known;
     ItemView items;
     items.add(3, registerObject(known));
     QWidget notAView;
@@ -161,6 +171,8 @@ TEST(CanvasDrop, DragsFromElsewhereAreRefused)
     EXPECT_EQ(arrived.count(), 0);
     const DropSourceSeam seam(&items.view);
     EXPECT_TRUE(dropAccepted(page.canvas.get(), items3.get(), page.at({50, 50})));
+    for (const QList<QVariant> &arrival : qAsConst(arrived))
+        owned.roots += arrival.first().value<QList<TGraphicsBase>>().toVector();
 }
 
 TEST(DropPayload, ReadsEveryItemOfARealPayload)

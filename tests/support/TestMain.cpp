@@ -1,3 +1,4 @@
+#include "model/GraphicsData.h"
 #include "project/DocumentKinds.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -49,6 +51,47 @@ extern "C" const char *__tsan_default_suppressions()
            "called_from_lib:libfontconfig.so.1\n";
 }
 
+namespace {
+
+// With TESSARIN_LIVE_OBJECTS set, every test that ends with more or fewer document objects alive
+// than it began with is named, and so is what is left when the process ends: parent links are
+// handles, so a tree nobody takes apart outlives its test, and a normal build finds it this way
+// in seconds where the leak checker needs a sanitizer build. Objects freed later by design
+// (a canvas's replaced documents, after the pass that may still walk them) show as a difference
+// too; what is alive at the end is leaked.
+class LiveObjectTrace : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo &) override { before = settledLiveCount(); }
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        const int after = settledLiveCount();
+        if (after != before)
+            std::fprintf(stderr, "live objects: %s.%s %+d\n", test.test_suite_name(),
+                         test.name(), after - before);
+    }
+
+private:
+    static int settledLiveCount()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return GraphicsData::liveCount();
+    }
+
+    int before = 0;
+};
+
+// Destroyed after the application object and its post routines.
+struct LiveObjectsAtExit
+{
+    ~LiveObjectsAtExit()
+    {
+        std::fprintf(stderr, "live objects at exit: %d\n", GraphicsData::liveCount());
+    }
+};
+
+} // namespace
+
 // Every test binary shares this main: the document objects need a Qt application object, and the
 // settings must never touch the developer's own configuration. Each process gets folders of its
 // own: QStandardPaths' test mode would send every test process to one shared ~/.qttest, where a
@@ -79,5 +122,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     registerDocumentKinds();
     ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsSet("TESSARIN_LIVE_OBJECTS")) {
+        static LiveObjectsAtExit atExit;
+        ::testing::UnitTest::GetInstance()->listeners().Append(new LiveObjectTrace);
+    }
     return RUN_ALL_TESTS();
 }
