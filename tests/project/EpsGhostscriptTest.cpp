@@ -1,4 +1,3 @@
-#include "GhostscriptRun.h"
 #include "ProjectFixture.h"
 
 #include "bench/RenderedA4Mesh.h"

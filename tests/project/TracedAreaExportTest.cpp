@@ -1,4 +1,3 @@
-#include "GhostscriptRun.h"
 #include "ProjectFixture.h"
 
 #include "../templates/TracingFixtures.h"
@@ -7,6 +6,7 @@
 #include "model/ExportContext.h"
 #include "strokes/InvalidationLevels.h"
 #include "templates/TracedAreaTemplateData.h"
+#include "tests/support/Ghostscript.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <QSettings>
