@@ -163,8 +163,10 @@ void MeshStrokePainter::paintCompoundStrokes(const vxGraphics &templ, const QCol
             path.addPath(placement.map(found.value()));
         }
         // The raster engine fills one path of many thousand pieces far slower than the same
-        // pieces in batches; whole strokes go together, so a stroke's holes stay holes.
-        if (path.elementCount() > 4096) {
+        // pieces in batches. Only placed shapes are batched, each whole, so a shape's holes stay
+        // holes; unplaced strokes (traced areas) hold their holes as strokes of their own and
+        // must be filled in one path.
+        if (!placement.isIdentity() && path.elementCount() > 4096) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(QBrush(colour, Qt::SolidPattern));
             painter.drawPath(path);

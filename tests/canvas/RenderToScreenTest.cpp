@@ -12,6 +12,7 @@
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/support/PassGate.h"
 #include "tests/support/RenderAnnouncements.h"
+#include "tests/support/WorkerThreadCount.h"
 
 #include <QTimer>
 
@@ -231,6 +232,9 @@ TEST(RenderToScreen, EditShowsUpAfterTheNextPass)
 
 TEST(RenderToScreen, DrawDuringAPassWaitsForItsNextTemplate)
 {
+    // On one thread the pass steps out of the tree between templates; on several, a group's
+    // templates render together and a paint waits for all of them.
+    const WorkerThreadCount oneThread(1);
     Page page;
     ASSERT_TRUE(page.canvas.exposed);
     // A second template, rendered first (children render last first), holds the pass.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -104,14 +105,18 @@ TEST(EncodedImageCache, ThreadsGetTheTextsOfALoneEncoding)
     constexpr int Threads = 4;
     std::vector<int> wrong(Threads, 0);
     std::vector<std::thread> threads;
+    // A clear drops the count of hits too: the hits before each clear are added up here.
+    std::atomic<qint64> hitsBeforeClears{0};
     for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 20; ++round) {
                 const int i = (t + round) % int(images.size());
                 if (imageDataText(images[size_t(i)]) != expected.at(i))
                     ++wrong[size_t(t)];
-                if (t == 0 && round % 7 == 6)
+                if (t == 0 && round % 7 == 6) {
+                    hitsBeforeClears += EncodedImageCache::statistics().hits;
                     EncodedImageCache::clear();
+                }
             }
         });
     }
@@ -119,5 +124,5 @@ TEST(EncodedImageCache, ThreadsGetTheTextsOfALoneEncoding)
         thread.join();
     for (int t = 0; t < Threads; ++t)
         EXPECT_EQ(wrong[size_t(t)], 0) << t;
-    EXPECT_GT(EncodedImageCache::statistics().hits, 0);
+    EXPECT_GT(hitsBeforeClears + EncodedImageCache::statistics().hits, 0);
 }

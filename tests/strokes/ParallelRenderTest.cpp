@@ -5,10 +5,10 @@
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentGuard.h"
 #include "model/PictData.h"
-#include "model/WorkerThreads.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/WorkerThreadCount.h"
 
 #include <QElapsedTimer>
 
@@ -22,13 +22,6 @@
 #include <thread>
 
 namespace {
-
-// Threads for the splits of one test; the machine's cores again afterwards.
-struct Threads
-{
-    explicit Threads(int n) { WorkerThreads::setCount(n); }
-    ~Threads() { WorkerThreads::setCount(0); }
-};
 
 // A linear template that can meet the other templates of its group inside its thickness pass
 // (proof that they run at the same time) and can ask the document guard for a break from inside
@@ -145,11 +138,11 @@ TEST(ParallelRender, TemplatesSideBySideGiveTheStrokesOfOneThread)
     ThreeTemplatePage serial;
     ThreeTemplatePage parallel;
     {
-        Threads one(1);
+        WorkerThreadCount one(1);
         serial.render();
     }
     {
-        Threads four(4);
+        WorkerThreadCount four(4);
         WatchedLinear::Meeting meeting;
         meeting.expected = 3;
         for (int i = 0; i < 3; ++i)
@@ -173,11 +166,11 @@ TEST(ParallelRender, TemplatesSideBySideGiveTheStrokesOfOneThread)
         serial.group()->invalidate(level);
         parallel.group()->invalidate(level);
         {
-            Threads one(1);
+            WorkerThreadCount one(1);
             serial.render();
         }
         {
-            Threads three(3);
+            WorkerThreadCount three(3);
             parallel.render();
         }
         expectSameStrokes(serial, parallel);
@@ -186,7 +179,7 @@ TEST(ParallelRender, TemplatesSideBySideGiveTheStrokesOfOneThread)
 
 TEST(ParallelRender, ProgressCountsEveryTemplateOnce)
 {
-    Threads four(4);
+    WorkerThreadCount four(4);
     ThreeTemplatePage page;
     std::mutex mutex;
     QVector<int> reports;
@@ -213,7 +206,7 @@ TEST(ParallelRender, ABreakDuringTheTemplatesLeavesThemToTheNextRender)
 {
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
-        Threads pool(threads);
+        WorkerThreadCount pool(threads);
         DocumentGuard guard;
         ThreeTemplatePage page;
         page.templ(1)->breakFrom = &guard;
@@ -236,7 +229,7 @@ TEST(ParallelRender, ABreakDuringTheTemplatesLeavesThemToTheNextRender)
         EXPECT_TRUE(page.group()->renderComplete);
         ThreeTemplatePage reference;
         {
-            Threads one(1);
+            WorkerThreadCount one(1);
             reference.render();
         }
         expectSameStrokes(reference, page);

@@ -6,13 +6,13 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
-#include "model/WorkerThreads.h"
 #include "model/vEnvironment.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/vStrokesProcessor.h"
 #include "tests/support/PassGate.h"
 #include "tests/support/RenderAnnouncements.h"
+#include "tests/support/WorkerThreadCount.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -364,6 +364,8 @@ TEST(RenderThread, ChangedGroupRedoesTheMaskedGroupsItOverlaps)
 
 TEST(RenderThread, BreakLeavesTheTreeBeforeTheEditAndKeepsDirtyFlags)
 {
+    // On several threads the first template may or may not be done when the break comes.
+    const WorkerThreadCount oneThread(1);
     GatedPass pass(GatedPass::Second);
     auto &[page, gate, first, second, heard, p] = pass;
 
@@ -404,11 +406,7 @@ TEST(RenderThread, GuiReadsBetweenTemplatesWhileThePassPauses)
 {
     // One thread walks the templates one after the other, with a pause between them; on several,
     // the templates of a group start together and the read waits for all of them.
-    struct OneThread
-    {
-        OneThread() { WorkerThreads::setCount(1); }
-        ~OneThread() { WorkerThreads::setCount(0); }
-    } oneThread;
+    const WorkerThreadCount oneThread(1);
     GatedPass pass(GatedPass::Second);
     auto &[page, gate, first, second, heard, p] = pass;
 
