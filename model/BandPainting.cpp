@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -45,27 +46,52 @@ void paintInBands(GraphicsBaseData &object, QImage &image, const QTransform &tra
     const qsizetype stride = image.bytesPerLine();
     const int width = image.width();
     const QImage::Format format = image.format();
-    WorkerThreads::run(bands, bands, [&](int band) {
-        const int top = int(qint64(rows) * band / bands);
-        const int bottom = int(qint64(rows) * (band + 1) / bands);
+    // The rows of each band, with their margins, are taken from the picture before any band
+    // puts its own rows back: a margin is a neighbour's rows.
+    const auto rowsOf = [rows, bands](int band, int &top, int &bottom, int &from, int &to) {
+        top = int(qint64(rows) * band / bands);
+        bottom = int(qint64(rows) * (band + 1) / bands);
         // Each band is painted with a margin of rows beyond it on both sides and only its own
         // rows are kept: a painter clips lines and pens at the edge of its picture, and the
         // steps of a clipped one-pixel line may differ near that edge from those of the line
         // painted whole.
-        const int from = std::max(0, top - BandMargin);
-        const int to = std::min(rows, bottom + BandMargin);
-        QImage rowsOfBand(width, to - from, format);
-        if (rowsOfBand.isNull())
-            return;
+        from = std::max(0, top - BandMargin);
+        to = std::min(rows, bottom + BandMargin);
+    };
+    std::vector<QImage> pieces(static_cast<size_t>(bands));
+    bool allMade = true;
+    for (int band = 0; band < bands; ++band) {
+        int top, bottom, from, to;
+        rowsOf(band, top, bottom, from, to);
+        QImage &piece = pieces[size_t(band)];
+        piece = QImage(width, to - from, format);
+        if (piece.isNull()) {
+            allMade = false;
+            break;
+        }
         for (int y = from; y < to; ++y)
-            std::memcpy(rowsOfBand.scanLine(y - from), bits + stride * y, size_t(stride));
+            std::memcpy(piece.scanLine(y - from), bits + stride * y, size_t(stride));
+    }
+    if (!allMade) {
+        // Not enough memory for the pieces: one painter paints the whole picture.
+        pieces.clear();
+        QPainter painter(&image);
+        painter.setRenderHints(hints);
+        painter.setTransform(transform);
+        object.paint(painter, context);
+        return;
+    }
+    WorkerThreads::run(bands, bands, [&](int band) {
+        int top, bottom, from, to;
+        rowsOf(band, top, bottom, from, to);
+        QImage &piece = pieces[size_t(band)];
         {
-            QPainter painter(&rowsOfBand);
+            QPainter painter(&piece);
             painter.setRenderHints(hints);
             painter.setTransform(transform * QTransform::fromTranslate(0, -from));
             object.paint(painter, context);
         }
         for (int y = top; y < bottom; ++y)
-            std::memcpy(bits + stride * y, rowsOfBand.constScanLine(y - from), size_t(stride));
+            std::memcpy(bits + stride * y, piece.constScanLine(y - from), size_t(stride));
     });
 }

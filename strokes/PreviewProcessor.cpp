@@ -6,6 +6,7 @@
 #include "model/MaxLevelsCounter.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
+#include "model/ThreadHandOff.h"
 #include "model/vEnvironment.h"
 #include "strokes/StrokesGroupData.h"
 
@@ -69,6 +70,7 @@ void PreviewProcessor::stop()
     // painters break off at the run's own paint cancel, which no other paint looks at.
     paintStop.store(true, std::memory_order_release);
     wait();
+    handOffAcquire(this);
     paintStop.store(false, std::memory_order_release);
     quit.store(false, std::memory_order_release);
 }
@@ -105,6 +107,12 @@ void PreviewProcessor::run()
 {
     vEnvironment *hub = vEnvironment::instance();
     qCDebug(lcPreview) << "   preview run....." << hub->previewPainting();
+    // Whatever the run touched is the stopping thread's once it has waited for it.
+    const struct Released
+    {
+        const PreviewProcessor *processor;
+        ~Released() { handOffRelease(processor); }
+    } released{this};
     Run run(guard, &quit, &paintStop);
     if (!run.session.enter() || stopping())
         return;

@@ -192,12 +192,14 @@ TEST(ParallelRender, ProgressCountsEveryTemplateOnce)
         },
         Qt::DirectConnection);
     page.render();
+    // Read before the test's own lock: the notifier calls the receiver under its lock.
+    const int done = page.group()->progress.done();
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_FALSE(reports.isEmpty());
     EXPECT_EQ(reports.last(), 300);
     EXPECT_EQ(*std::max_element(reports.begin(), reports.end()), 300);
     EXPECT_EQ(std::count(reports.begin(), reports.end(), 300), 1);
-    EXPECT_EQ(page.group()->progress.done(), 300);
+    EXPECT_EQ(done, 300);
 }
 
 // An edit breaks the render off while templates render side by side: the group is left for the

@@ -275,6 +275,8 @@ TEST(RenderThread, LockedGroupWithStrokesKeepsThem)
 
 TEST(RenderThread, ProgressCountsTheWeightOfGroupsDone)
 {
+    // The probe reports straight to the group's signal, as one thread at a time may.
+    const WorkerThreadCount oneThread(1);
     // Three templates of weight 100; the group rendered second reports 50 from its first
     // template after the first group is done: int((50 + 100) * 98 / 300) = 49.
     Page page;
