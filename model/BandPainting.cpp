@@ -25,11 +25,14 @@ void paintInBands(GraphicsBaseData &object, QImage &image, const QTransform &tra
         return;
     const int rows = image.height();
     const int bands = std::max(1, std::min(threads, rows / MinBandRows));
-    if (bands == 1) {
+    const auto paintWhole = [&] {
         QPainter painter(&image);
         painter.setRenderHints(hints);
         painter.setTransform(transform);
         object.paint(painter, context);
+    };
+    if (bands == 1) {
+        paintWhole();
         return;
     }
     {
@@ -75,10 +78,7 @@ void paintInBands(GraphicsBaseData &object, QImage &image, const QTransform &tra
     if (!allMade) {
         // Not enough memory for the pieces: one painter paints the whole picture.
         pieces.clear();
-        QPainter painter(&image);
-        painter.setRenderHints(hints);
-        painter.setTransform(transform);
-        object.paint(painter, context);
+        paintWhole();
         return;
     }
     WorkerThreads::run(bands, bands, [&](int band) {

@@ -20,3 +20,16 @@ inline void handOffAcquire(const void *object)
 inline void handOffRelease(const void *) {}
 inline void handOffAcquire(const void *) {}
 #endif
+
+// Releases an object when a thread's run ends, whichever way it returns.
+class ReleasedAtEnd
+{
+public:
+    explicit ReleasedAtEnd(const void *object) : object(object) {}
+    ~ReleasedAtEnd() { handOffRelease(object); }
+    ReleasedAtEnd(const ReleasedAtEnd &) = delete;
+    ReleasedAtEnd &operator=(const ReleasedAtEnd &) = delete;
+
+private:
+    const void *object;
+};

@@ -25,14 +25,6 @@
 
 namespace {
 
-// What the reading thread wrote is handed to whoever waits for it or deletes the reader.
-struct ReleasedAtEnd
-{
-    explicit ReleasedAtEnd(const vProjectReader *reader) : reader(reader) {}
-    ~ReleasedAtEnd() { handOffRelease(reader); }
-    const vProjectReader *reader;
-};
-
 std::atomic<qint64> fileSizeLimit{qint64(512) * 1024 * 1024};
 
 bool isSectionLayer(const vxGraphics &object)
@@ -137,6 +129,7 @@ vXProjectReader::~vXProjectReader()
 
 void vXProjectReader::run()
 {
+    // What the reading thread wrote is handed to whoever waits for it or deletes the reader.
     const ReleasedAtEnd released(this);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -228,6 +221,7 @@ void vTZPProjectReader::readerProgress(ObjStreamReader *, int percent)
 
 void vTZPProjectReader::run()
 {
+    // What the reading thread wrote is handed to whoever waits for it or deletes the reader.
     const ReleasedAtEnd released(this);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -108,11 +108,7 @@ void PreviewProcessor::run()
     vEnvironment *hub = vEnvironment::instance();
     qCDebug(lcPreview) << "   preview run....." << hub->previewPainting();
     // Whatever the run touched is the stopping thread's once it has waited for it.
-    const struct Released
-    {
-        const PreviewProcessor *processor;
-        ~Released() { handOffRelease(processor); }
-    } released{this};
+    const ReleasedAtEnd released(this);
     Run run(guard, &quit, &paintStop);
     if (!run.session.enter() || stopping())
         return;
