@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -54,9 +55,16 @@ public:
     QRectF boundingRect() const override { return QRectF(10, 10, 20, 20); }
     void paint(QPainter &, const PaintContext &) override { seen(); }
     void writeEps(QTextStream &, ExportContext &) override { seen(); }
-    void seen() { heldAtRead.append(DocumentGuard::instance().isHeld()); }
+    // Pictures are painted in bands on several threads at once.
+    void seen()
+    {
+        const bool held = DocumentGuard::instance().isHeld();
+        std::lock_guard<std::mutex> lock(mutex);
+        heldAtRead.append(held);
+    }
 
-    QVector<bool> heldAtRead;
+    std::mutex mutex;
+    QVector<bool> heldAtRead; // under mutex while an export runs
 };
 
 // The handler's test document with a gated strokes group and a layer holding the probe.

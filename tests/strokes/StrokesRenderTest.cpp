@@ -7,6 +7,7 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/WorkerThreadCount.h"
 
 #include <QSignalSpy>
 
@@ -87,6 +88,8 @@ struct Fixture
         order.clear();
     }
 
+    // The templates write their runs to one shared log: one thread keeps it in render order.
+    const WorkerThreadCount oneThread{1};
     vxGraphics handle = StrokesGroupData::create();
     QVector<vxGraphics> t;
     QVector<quint32> order;
