@@ -394,6 +394,9 @@ TEST(RenderThread, BreakLeavesTheTreeBeforeTheEditAndKeepsDirtyFlags)
 
 TEST(RenderThread, TemplatesDoneBeforeABreakAreFinishedByTheNextPass)
 {
+    // One thread renders `second` before it reaches the gate on `first`; on several, `second` may
+    // still be waiting its turn when the break comes.
+    const WorkerThreadCount oneThread(1);
     GatedPass pass(GatedPass::First);
     auto &[page, gate, first, second, heard, p] = pass;
     emit vEnvironment::instance()->breakRender();
