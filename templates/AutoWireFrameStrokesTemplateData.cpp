@@ -291,7 +291,7 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
     for (int level : levels()) {
         binarizeLevel(image, level, work);
         int kept = 0;
-        const bool finished = traceRegions(work, level, [&](const TracedContour &contour) {
+        const bool finished = traceRegions(work, [&](const TracedContour &contour) {
             if (context.cancelled()) {
                 cancelled = true;
                 return false;

@@ -3,10 +3,8 @@
 #include "curves/CurveData.h"
 #include "model/GeometryFunctions.h"
 #include "model/PictData.h"
-#include "model/ScanlinesQImage.h"
 #include "strokes/FormCalculator.h"
 #include "strokes/StrokesRenderContext.h"
-#include "templates/ContursAccumulator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,27 +95,84 @@ void keepHoles(QImage &image)
     }
 }
 
-// Traces the regions of the image and hands on their outer contours, reversed when `reverse`
-// (the holes' pass); contours that run the other way are holes seen from inside, which the
-// holes' pass traces.
-bool traceOuter(QImage &image, int mark, bool reverse,
+constexpr double MaxSpeckPixels = 2.0;
+
+// Directions of a walk along pixel edges, in the order of right turns on screen (y down).
+enum Direction { East, South, West, North };
+constexpr int StepX[4] = {1, 0, -1, 0};
+constexpr int StepY[4] = {0, 1, 0, -1};
+
+// Traces the regions of the image along the edges of their pixels and hands on their outer
+// contours, reversed when `reverse` (the holes' pass); contours that run the other way are holes
+// seen from inside, which the holes' pass traces.
+//
+// The contours run between pixels, not through their centres: a region keeps its full area, so a
+// picture of small specks and thin lines is not eaten away by half a pixel all round. A walk keeps
+// the region on its right. At a corner where two region pixels touch only diagonally it turns
+// round its own pixel: regions are 4-connected, as the outside's fill (8-connected) expects.
+bool traceOuter(QImage &image, bool reverse,
                 const std::function<bool(const TracedContour &)> &receive)
 {
-    ScanlinesQImage view(image);
-    const vxGraphics handle = ImageConvolutionIteratorData::create(&view);
-    auto *iterator = handle.as<ImageConvolutionIteratorData>();
-    ContursAccumulator points;
-    points.points.reserve(4096);
-    QPoint position(0, 0);
-    while (iterator->findContourStart(position)) {
-        points.clear();
-        iterator->traceContour(position, mark, &points);
-        if (points.points.size() < 2 || shoelace(points.points) < 0.0)
-            continue;
-        if (reverse)
-            std::reverse(points.points.begin(), points.points.end());
-        if (!receive(TracedContour{points.points, reverse}))
-            return false;
+    const int w = image.width();
+    const int h = image.height();
+    const auto *bits = reinterpret_cast<const quint32 *>(image.constBits());
+    const qsizetype stride = image.bytesPerLine() / 4;
+    auto region = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && !isBackground(bits[y * stride + x]);
+    };
+    // One bit per pixel: its top edge has been walked. Every contour has a top edge with the
+    // region below it, so starting only from such edges finds each contour once.
+    std::vector<quint64> walked((qint64(w) * h + 63) / 64, 0u);
+    auto walk = [&walked, w](int x, int y) {
+        const qint64 i = qint64(y) * w + x;
+        const quint64 bit = quint64(1) << (i & 63);
+        const bool seen = walked[size_t(i >> 6)] & bit;
+        walked[size_t(i >> 6)] |= bit;
+        return seen;
+    };
+    // A contour has at most four edges for each pixel.
+    const qint64 maxSteps = 4 * qint64(w) * h + 4;
+    QVector<QPointF> points;
+    points.reserve(4096);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!region(x, y) || region(x, y - 1))
+                continue;
+            if (walk(x, y))
+                continue;
+            points.resize(0);
+            int vx = x;
+            int vy = y;
+            int dir = East;
+            qint64 steps = 0;
+            do {
+                points.append(QPointF(vx, vy));
+                vx += StepX[dir];
+                vy += StepY[dir];
+                // The two pixels ahead of the vertex, left and right of the walk.
+                const int ax = dir == West || dir == South ? vx - 1 : vx;
+                const int ay = dir == West || dir == North ? vy - 1 : vy;
+                const int lx = ax + (dir == South ? 1 : dir == North ? -1 : 0);
+                const int ly = ay + (dir == East ? -1 : dir == West ? 1 : 0);
+                const bool aheadRight = region(ax, ay);
+                const bool aheadLeft = region(lx, ly);
+                if (aheadLeft && aheadRight)
+                    dir = (dir + 3) & 3;
+                else if (!aheadRight)
+                    dir = (dir + 1) & 3;
+                if (dir == East)
+                    walk(vx, vy);
+            } while ((vx != x || vy != y || dir != East) && ++steps < maxSteps);
+            points.append(points.first());
+            // Specks of one or two pixels (and holes as small) are noise, not areas: they would
+            // multiply the curves of a grainy photograph without changing what it shows.
+            if (shoelace(points) <= 2.0 * MaxSpeckPixels)
+                continue;
+            if (reverse)
+                std::reverse(points.begin(), points.end());
+            if (!receive(TracedContour{points, reverse}))
+                return false;
+        }
     }
     return true;
 }
@@ -222,19 +277,18 @@ void whitenBorder(QImage &image)
     }
 }
 
-bool traceRegions(QImage &image, int mark,
-                  const std::function<bool(const TracedContour &)> &receive)
+bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)> &receive)
 {
     if (image.isNull() || image.format() != QImage::Format_ARGB32 || image.width() < 3 ||
         image.height() < 3)
         return true;
-    // Outer contours first. The tracer also finds a hole when its corner happens to be a start;
-    // such a contour runs the other way and is left to the second pass, which finds them all.
-    if (!traceOuter(image, mark, false, receive))
+    // Outer contours first. A walk that starts on a hole's edge runs the other way; it is left to
+    // the second pass, which finds every hole.
+    if (!traceOuter(image, false, receive))
         return false;
     markOutside(image);
     keepHoles(image);
-    return traceOuter(image, mark, true, receive);
+    return traceOuter(image, true, receive);
 }
 
 } // namespace PictureTracing

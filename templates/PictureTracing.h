@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/ImageConvolutionIteratorData.h"
 #include "model/vxGraphics.h"
 
 #include <QImage>
@@ -62,8 +61,10 @@ constexpr quint32 BorderPixel = 0xFFFFFFFFu;
 // region touches the image's edge and every contour closes.
 void whitenBorder(QImage &image);
 
-// The points of one traced contour, as pixel centres, and whether it bounds a hole (then it runs
-// the other way round than an outer contour, so that a compound path of both leaves it empty).
+// The points of one traced contour, the corners of the pixel edges it runs along (a unit step
+// apart, the first point repeated at the end), and whether it bounds a hole (then it runs the
+// other way round than an outer contour, so that a compound path of both leaves it empty).
+// Working-image pixel (x, y) covers the square from (x, y) to (x + 1, y + 1).
 struct TracedContour
 {
     const QVector<QPointF> &points;
@@ -76,7 +77,6 @@ struct TracedContour
 // background is 8-connected). The image is rewritten on the way. `receive` gets each contour as
 // it is traced and answers false to stop the tracing (a cancel, a limit reached). False when the
 // tracing was stopped.
-bool traceRegions(QImage &image, int mark,
-                  const std::function<bool(const TracedContour &)> &receive);
+bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)> &receive);
 
 } // namespace PictureTracing

@@ -319,7 +319,7 @@ void TracedAreaTemplateData::traceArea(StrokesRenderContext &context)
     CurveNodeList nodes;
     qint64 budget = MaxTracedNodes;
     QVector<vxGraphics> traced;
-    const bool finished = traceRegions(image, downlimit, [&](const TracedContour &contour) {
+    const bool finished = traceRegions(image, [&](const TracedContour &contour) {
         if (context.cancelled()) {
             traceBroken = true;
             return false;

@@ -137,7 +137,7 @@ TEST(OutlinesTemplate, ClearingRemovesContoursUpToTheThresholdBothWays)
     QImage image = uniform(200, 100, 255);
     {
         QPainter p(&image);
-        p.fillRect(QRect(20, 20, 10, 10), Qt::black); // 9 × 9 between pixel centres
+        p.fillRect(QRect(20, 20, 10, 10), Qt::black); // 10 × 10 pixels
         p.fillRect(QRect(60, 20, 10, 60), Qt::black); // narrow but tall
         p.fillRect(QRect(100, 20, 40, 40), Qt::black);
     }

@@ -197,19 +197,21 @@ TEST(TracedAreaTemplate, WholeWindowMakesOneRegionInsideTheBorder)
     f.t().setContinuityLimits(0, 255);
     const QVector<vxGraphics> curves = f.trace(image);
     ASSERT_EQ(curves.size(), 1);
-    // The one-pixel border is background; the curve runs through the centres of the pixels
+    // The one-pixel border is background; the curve runs along the outer edges of the pixels
     // next to it.
     const QRectF r = curves[0].as<CurveData>()->boundingRect();
-    EXPECT_NEAR(r.left() * 120, 1.5, 0.6);
-    EXPECT_NEAR(r.right() * 120, 118.5, 0.6);
-    EXPECT_NEAR(r.top() * 90, 1.5, 0.6);
-    EXPECT_NEAR(r.bottom() * 90, 88.5, 0.6);
+    EXPECT_NEAR(r.left() * 120, 1.0, 0.2);
+    EXPECT_NEAR(r.right() * 120, 119.0, 0.2);
+    EXPECT_NEAR(r.top() * 90, 1.0, 0.2);
+    EXPECT_NEAR(r.bottom() * 90, 89.0, 0.2);
 }
 
 TEST(TracedAreaTemplate, SmallAndFewNodedCurvesAreDropped)
 {
     QImage image = canvas(200, 100);
-    fillPath(image, rectPath(QRectF(10, 10, 1, 1)), 0);  // too few nodes once fitted
+    fillPath(image, rectPath(QRectF(10, 10, 1, 1)), 0);  // a speck
+    fillPath(image, rectPath(QRectF(20, 10, 2, 1)), 0);  // a speck
+    fillPath(image, rectPath(QRectF(30, 10, 3, 1)), 0);  // the smallest area kept
     fillPath(image, rectPath(QRectF(40, 10, 6, 6)), 0);  // below 3 × 2.83 both ways
     fillPath(image, rectPath(QRectF(80, 10, 6, 60)), 0); // narrow but tall
     fillPath(image, rectPath(QRectF(120, 10, 40, 40)), 0);
@@ -218,7 +220,7 @@ TEST(TracedAreaTemplate, SmallAndFewNodedCurvesAreDropped)
         int clearing;
         int kept;
     };
-    for (const Case c : {Case{0, 3}, Case{3, 2}, Case{100, 0}}) {
+    for (const Case c : {Case{0, 4}, Case{3, 2}, Case{100, 0}}) {
         Traced f;
         f.t().clearing_level = c.clearing;
         f.t().setContinuityLimits(128, 255);
@@ -351,14 +353,15 @@ TEST(TracedAreaTemplate, AreasStayUnderTheirPixelsWhateverThePlaceOfTheForm)
         QRectF expected; // the square's extent in the unit square
     };
     const std::vector<Case> cases = {
+        // The areas cover their pixels whole: 40 × 20 pixels from (20, 30).
         {"one pixel a point", 1.0, QRectF(0, 0, 100, 80),
-         QRectF(20.5 / 100, 30.5 / 80, 39.0 / 100, 19.0 / 80)},
+         QRectF(20.0 / 100, 30.0 / 80, 40.0 / 100, 20.0 / 80)},
         {"two pixels a point", 2.0, QRectF(0, 0, 50, 40),
-         QRectF(20.5 / 100, 30.5 / 80, 39.0 / 100, 19.0 / 80)},
+         QRectF(20.0 / 100, 30.0 / 80, 40.0 / 100, 20.0 / 80)},
         {"form twice the picture", 1.0, QRectF(0, 0, 200, 160),
-         QRectF(20.5 / 200, 30.5 / 160, 39.0 / 200, 19.0 / 160)},
+         QRectF(20.0 / 200, 30.0 / 160, 40.0 / 200, 20.0 / 160)},
         {"form on the right half", 1.0, QRectF(50, 0, 50, 80),
-         QRectF(-1, 30.5 / 80, 1.0, 19.0 / 80)},
+         QRectF(-1, 30.0 / 80, 1.0, 20.0 / 80)},
     };
     for (const Case &c : cases) {
         Traced f;
@@ -375,7 +378,7 @@ TEST(TracedAreaTemplate, AreasStayUnderTheirPixelsWhateverThePlaceOfTheForm)
             EXPECT_NEAR(r.width(), c.expected.width(), 0.01) << c.name;
         } else {
             // The crop's border cuts the square at the form's left edge.
-            EXPECT_NEAR(r.right(), 9.5 / 50, 0.02) << c.name;
+            EXPECT_NEAR(r.right(), 10.0 / 50, 0.02) << c.name;
         }
         EXPECT_NEAR(r.top(), c.expected.top(), 0.01) << c.name;
         EXPECT_NEAR(r.height(), c.expected.height(), 0.01) << c.name;
