@@ -2,6 +2,8 @@
 
 #include "curves/CurveKinds.h"
 #include "meshes/MeshKinds.h"
+#include "model/ClassIds.h"
+#include "model/ObjectFactory.h"
 #include "project/CurveCommands.h"
 #include "strokes/StrokesKinds.h"
 #include "templates/FreeStrokesTemplateData.h"
@@ -17,10 +19,17 @@ void registerDocumentKinds()
         registerStrokesKinds();
         registerTemplateKinds();
         registerMeshKinds();
-        // Curve edits refresh the strokes of the free kind through its own builder.
-        FreeCurveTemplate::setStrokesBuilder([](const vxGraphics &templ, bool keepList) {
-            if (FreeStrokesTemplateData *t = FreeStrokesTemplateData::of(templ))
-                t->buildStrokesFromCurves(keepList);
-        });
+        registerFreeCurveKind();
+    });
+}
+
+void registerFreeCurveKind()
+{
+    registerGraphicsCreator(ClassIds::FreeCurveTemplate,
+                            makeGraphicsObject<FreeCurveStrokesTemplateData>);
+    // Curve edits refresh the strokes of the free kind through its own builder.
+    FreeCurveTemplate::setStrokesBuilder([](const vxGraphics &templ, bool keepList) {
+        if (FreeStrokesTemplateData *t = FreeStrokesTemplateData::of(templ))
+            t->buildStrokesFromCurves(keepList);
     });
 }

@@ -629,3 +629,33 @@ TEST_F(FreeTemplate, ContourSpacingUnderAPixelGivesNothing)
     const vxGraphics outside = makeFree(3, {line({3.0, 3.0}, {3.5, 3.0})});
     EXPECT_TRUE(g.run(outside).isEmpty());
 }
+
+// Bad input ------------------------------------------------------------------------------------------
+
+TEST_F(FreeTemplate, HostileCurvesGiveBoundedFiniteStrokesForEveryGenerator)
+{
+    // A curve with a node that is no number, one far longer than any page, one of many nodes and
+    // many short ones.
+    QVector<QPointF> dense;
+    for (int i = 0; i < 200000; ++i)
+        dense.append(QPointF(0.1 + 0.8 * i / 199999.0, 0.5 + 0.01 * std::sin(i * 0.01)));
+    QVector<vxGraphics> hostile{line({0.1, 0.2}, {formulakinds::notANumber, 0.3}),
+                                line({0.0, 0.7}, {1e10, 0.7}),
+                                CurveData::fromPoints(dense, false, Qt::red, QColor(0, 0, 0, 0))};
+    for (int i = 0; i < 2000; ++i)
+        hostile.append(line({0.3 + i * 1e-4, 0.4}, {0.3 + i * 1e-4, 0.41}));
+    for (int typeConv : {0, 1, 2, 3, 4, 5}) {
+        Generation g;
+        QVector<vxGraphics> copies;
+        for (const vxGraphics &c : hostile)
+            copies.append(c.as<CurveData>()->clone());
+        const vxGraphics h = makeFree(typeConv, copies);
+        Free::of(h)->is_expand_curves = true;
+        const QVector<vxGraphics> strokes = g.run(h);
+        EXPECT_TRUE(allFinite(strokes)) << typeConv;
+        qint64 nodes = 0;
+        for (const vxGraphics &s : strokes)
+            nodes += s.as<CurveData>()->nodeCount();
+        EXPECT_LT(nodes, 60000000) << typeConv;
+    }
+}
