@@ -40,9 +40,10 @@ static void paintSmall(GraphicsBaseData *drawable)
     drawable->paint(painter, PaintContext());
 }
 
-// The kinds drawn from a formula take every number of a file into their generators: a copy of
-// each such template read is generated alone on a small mesh (generation only), so that a
-// damaged spacing, period, radius or depth reaches them whatever group holds it.
+// The kinds drawn from a formula take every number of a file into their generators, and the free
+// kind its drawn curves as well: a copy of each such template read is generated alone on a small
+// mesh (generation only), so that a damaged spacing, period, radius, depth or curve reaches them
+// whatever group holds it.
 static bool isFormulaKind(const vxGraphics &object)
 {
     if (!object)
@@ -53,6 +54,7 @@ static bool isFormulaKind(const vxGraphics &object)
     case ClassIds::RadialTemplate:
     case ClassIds::SpiralTemplate:
     case ClassIds::PeanoTemplate:
+    case ClassIds::FreeCurveTemplate:
         return true;
     default:
         return false;

@@ -2,7 +2,11 @@
 
 #include "curves/CurveKinds.h"
 #include "meshes/MeshKinds.h"
+#include "model/ClassIds.h"
+#include "model/ObjectFactory.h"
+#include "project/CurveCommands.h"
 #include "strokes/StrokesKinds.h"
+#include "templates/FreeStrokesTemplateData.h"
 #include "templates/TemplateKinds.h"
 
 #include <mutex>
@@ -15,5 +19,17 @@ void registerDocumentKinds()
         registerStrokesKinds();
         registerTemplateKinds();
         registerMeshKinds();
+        registerFreeCurveKind();
+    });
+}
+
+void registerFreeCurveKind()
+{
+    registerGraphicsCreator(ClassIds::FreeCurveTemplate,
+                            makeGraphicsObject<FreeCurveStrokesTemplateData>);
+    // Curve edits refresh the strokes of the free kind through its own builder.
+    FreeCurveTemplate::setStrokesBuilder([](const vxGraphics &templ, bool keepList) {
+        if (FreeStrokesTemplateData *t = FreeStrokesTemplateData::of(templ))
+            t->buildStrokesFromCurves(keepList);
     });
 }

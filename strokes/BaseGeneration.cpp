@@ -163,6 +163,10 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
     if ((s->closed || endsMeet) && edgeSet.isEmpty())
         m->setClosed(true);
     m->refresh();
+    // A width profile goes by the relative position along the curve, which the map keeps: the
+    // tapered ends of generated strokes stay tapered on the form.
+    if (s->widthProfile())
+        m->setWidthProfile(s->widthProfile());
     if (context.clipToEdges && !edgeSet.isEmpty()) {
         IntervalSet kept = edgeSet;
         intervalsDropShort(kept, 1e-5);

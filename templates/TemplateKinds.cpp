@@ -4,6 +4,7 @@
 #include "model/ObjectFactory.h"
 #include "templates/AutoWireFrameStrokesTemplateData.h"
 #include "templates/CircleStrokesTemplateData.h"
+#include "templates/FreeStrokesTemplateData.h"
 #include "templates/HalftoneStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "templates/PeanoStrokesTemplateData.h"
@@ -32,4 +33,6 @@ void registerTemplateKinds()
                             makeGraphicsObject<TracedAreaTemplateData>);
     registerGraphicsCreator(ClassIds::OutlinesTemplate,
                             makeGraphicsObject<AutoWireFrameStrokesTemplateData>);
+    registerGraphicsCreator(ClassIds::FreeCurveTemplate,
+                            makeGraphicsObject<FreeCurveStrokesTemplateData>);
 }

@@ -9,6 +9,8 @@
 #include "model/ObjectFactory.h"
 #include "model/XmlObjectIo.h"
 #include "project/CurveCommands.h"
+#include "project/DocumentKinds.h"
+#include "templates/FreeStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
 
 #include <QDomElement>
@@ -93,16 +95,22 @@ inline vxGraphics curveOfControl(const vxGraphics &control)
     return c ? c->curve : vxGraphics();
 }
 
+// Plugs the control hooks only: the program's own free kind and its builder stay.
+inline void installControls()
+{
+    CurveControlHooks hooks;
+    hooks.make = makeControl;
+    hooks.curveOf = curveOfControl;
+    setCurveControlHooks(hooks);
+}
+
 // Registers the kind with the object factory (snapshots read templates back by type code) and
 // plugs the builder and the control hooks.
 inline void install()
 {
     registerGraphicsCreator(0x0100110au, makeGraphicsObject<TestFreeCurveTemplate>);
     FreeCurveTemplate::setStrokesBuilder(buildStrokes);
-    CurveControlHooks hooks;
-    hooks.make = makeControl;
-    hooks.curveOf = curveOfControl;
-    setCurveControlHooks(hooks);
+    installControls();
 }
 
 // A free-curve template whose curves (unit coordinates) are the given point lists.
@@ -113,6 +121,19 @@ inline vxGraphics templateWithCurves(const QVector<QVector<QPointF>> &lines)
         const vxGraphics curve = CurveData::fromPoints(points, false, Qt::red, QColor(0, 0, 0, 0));
         FreeCurveTemplate::addCurve(templ, curve);
     }
+    return templ;
+}
+
+// The program's own free template (its kind and builder registered again, should a test have
+// put the stand-in in their place) with curves made of the given point lists.
+inline vxGraphics programTemplateWithCurves(const QVector<QVector<QPointF>> &lines)
+{
+    registerFreeCurveKind();
+    installControls();
+    const vxGraphics templ = FreeCurveStrokesTemplateData::create();
+    for (const QVector<QPointF> &points : lines)
+        FreeCurveTemplate::addCurve(
+            templ, CurveData::fromPoints(points, false, Qt::red, QColor(0, 0, 0, 0)));
     return templ;
 }
 

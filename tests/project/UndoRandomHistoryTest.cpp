@@ -775,10 +775,9 @@ std::string firstDifference(const QString &actual, const QString &expected)
 // and a vector mask, inside the section that has a picture.
 void addEditFixtures(UndoDocument &doc, UndoCanvas &canvas)
 {
-    FreeCurveTestKind::install();
     const vxGraphics mesh = gridMesh(QRectF(4, 4, 48, 36), 3, 3);
     mesh->caption = QStringLiteral("mesh c");
-    base(mesh)->appendChild(FreeCurveTestKind::templateWithCurves(
+    base(mesh)->appendChild(FreeCurveTestKind::programTemplateWithCurves(
         {{QPointF(0.125, 0.25), QPointF(0.5, 0.75), QPointF(0.875, 0.25)},
          {QPointF(0.25, 0.5), QPointF(0.75, 0.5)},
          {QPointF(0.125, 0.875), QPointF(0.5, 0.625), QPointF(0.625, 0.875),

@@ -1,0 +1,256 @@
+#include "curves/CurveData.h"
+#include "curves/RasterShapes.h"
+#include "model/ScanlinesQImage.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QSet>
+
+#include <cmath>
+#include <random>
+
+using namespace RasterShapes;
+
+namespace {
+
+// A white ARGB image with black key pixels.
+QImage keyImage(int w, int h, const QVector<QPoint> &keys)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(0xFFFFFFFFu);
+    for (const QPoint &p : keys)
+        image.setPixel(p, 0xFF000000u);
+    return image;
+}
+
+quint32 word(const QImage &image, int x, int y)
+{
+    return reinterpret_cast<const quint32 *>(image.constScanLine(y))[x];
+}
+
+void setWord(QImage &image, int x, int y, quint32 value)
+{
+    reinterpret_cast<quint32 *>(image.scanLine(y))[x] = value;
+}
+
+QVector<vxGraphics> trace(QImage &image, int m, int v)
+{
+    ScanlinesQImage lines(image);
+    QVector<vxGraphics> out;
+    traceRegionContours(out, lines, m, v, 10);
+    return out;
+}
+
+} // namespace
+
+TEST(RasterShapes, CityBlockMapIsTheLargerOfTheTwoOffsets)
+{
+    QImage image = keyImage(101, 101, {{50, 50}});
+    ScanlinesQImage lines(image);
+    cityBlockDistanceMap(lines, 0);
+    for (int y = 0; y < 101; ++y)
+        for (int x = 0; x < 101; ++x)
+            ASSERT_EQ(word(image, x, y), quint32(std::max(std::abs(x - 50), std::abs(y - 50))))
+                << x << "," << y;
+}
+
+TEST(RasterShapes, RadiusMapIsCloseToTheEuclideanDistanceInsideItsFrame)
+{
+    QImage image = keyImage(101, 101, {{50, 50}});
+    ScanlinesQImage lines(image);
+    distanceMapByRadius(lines, 5, 0);
+    for (int y = 0; y < 101; ++y) {
+        for (int x = 0; x < 101; ++x) {
+            const quint32 d = word(image, x, y);
+            // The frame: 0 … r and W - r … W - 1.
+            if (x <= 5 || y <= 5 || x >= 96 || y >= 96) {
+                ASSERT_EQ(d, Unset) << x << "," << y;
+                continue;
+            }
+            ASSERT_NEAR(double(d), std::hypot(x - 50, y - 50), 0.75) << x << "," << y;
+        }
+    }
+}
+
+TEST(RasterShapes, WithoutAKeyPixelNothingIsReachedAndNothingTraced)
+{
+    QImage city = keyImage(40, 30, {});
+    ScanlinesQImage cityLines(city);
+    cityBlockDistanceMap(cityLines, 0);
+    QImage hex = keyImage(40, 30, {});
+    ScanlinesQImage hexLines(hex);
+    chamferDistanceMap(hexLines, 0);
+    QImage round = keyImage(40, 30, {});
+    ScanlinesQImage roundLines(round);
+    distanceMapByRadius(roundLines, 5, 0);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            EXPECT_EQ(word(city, x, y), Unset);
+            EXPECT_EQ(word(hex, x, y), Unset);
+            const bool inside = x > 5 && x < 35 && y > 5 && y < 25;
+            EXPECT_EQ(word(round, x, y), inside ? 4294967u : Unset) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(trace(city, 10, 0).isEmpty());
+    EXPECT_TRUE(trace(hex, 1, 0).isEmpty());
+}
+
+TEST(RasterShapes, SquareRingsAreTracedAsFourClosedCurves)
+{
+    QImage image = keyImage(101, 101, {{50, 50}});
+    ScanlinesQImage lines(image);
+    cityBlockDistanceMap(lines, 0);
+    const QVector<vxGraphics> rings = trace(image, 10, 0);
+    // Distances 10, 20, 30 and 40; 50 is the frame, and the lone key pixel is no line.
+    ASSERT_EQ(rings.size(), 4);
+    // The scan meets the outermost ring first.
+    for (int k = 0; k < 4; ++k) {
+        const CurveData *c = rings[3 - k].as<CurveData>();
+        ASSERT_GE(c->nodeCount(), 4);
+        EXPECT_LT(QLineF(c->nodes.first().point(), c->nodes.last().point()).length(), 1e-9) << k;
+        const QRectF box = c->boundingRect();
+        EXPECT_NEAR(box.width(), 2 * 10 * (k + 1), 2.0) << k;
+    }
+}
+
+TEST(RasterShapes, DrawnPixelsAreTheFirstLineAndAnOpenLineIsJoinedFromBothHalves)
+{
+    // A caret: the scan meets its apex first, in the middle of the line.
+    QVector<QPoint> caret;
+    for (int i = 0; i <= 20; ++i) {
+        caret.append(QPoint(30 - i, 10 + i));
+        caret.append(QPoint(30 + i, 10 + i));
+    }
+    QImage image = keyImage(61, 40, caret);
+    ScanlinesQImage lines(image);
+    binariseByColour(lines, 0);
+    const QVector<vxGraphics> out = trace(image, 7, 0);
+    ASSERT_EQ(out.size(), 1);
+    const CurveData *c = out.first().as<CurveData>();
+    const QPointF a = c->nodes.first().point();
+    const QPointF b = c->nodes.last().point();
+    const QPointF left(10, 30);
+    const QPointF right(50, 30);
+    const bool leftFirst = QLineF(a, left).length() < QLineF(a, right).length();
+    EXPECT_LT(QLineF(a, leftFirst ? left : right).length(), 3.0);
+    EXPECT_LT(QLineF(b, leftFirst ? right : left).length(), 3.0);
+}
+
+TEST(RasterShapes, AWalkOnTheLevelOneNeverComesBackOverItself)
+{
+    // (1 + 1) mod 2 = 0: the level of distance 1 is traced; its value is the old visit mark.
+    QImage image = keyImage(31, 31, {{15, 15}});
+    ScanlinesQImage lines(image);
+    cityBlockDistanceMap(lines, 0);
+    const QVector<vxGraphics> rings = trace(image, 2, 1);
+    ASSERT_FALSE(rings.isEmpty());
+    // Rings at 1, 3, 5 … 13: seven, each closed.
+    EXPECT_EQ(rings.size(), 7);
+}
+
+TEST(RasterShapes, NoStepOrAHugeRadiusIsRefusedSafely)
+{
+    QImage image = keyImage(30, 30, {{15, 15}});
+    ScanlinesQImage lines(image);
+    cityBlockDistanceMap(lines, 0);
+    EXPECT_TRUE(trace(image, 0, 0).isEmpty());
+    EXPECT_TRUE(trace(image, -5, 0).isEmpty());
+    QImage round = keyImage(80, 80, {{40, 40}});
+    ScanlinesQImage roundLines(round);
+    distanceMapByRadius(roundLines, 1000, 0);
+    // Clamped to 25: a frame of 26 pixels, distances inside.
+    EXPECT_EQ(word(round, 25, 40), Unset);
+    EXPECT_EQ(word(round, 40, 40), 0u);
+    EXPECT_EQ(word(round, 50, 40), 10u);
+    QImage tiny = keyImage(1, 1, {{0, 0}});
+    ScanlinesQImage tinyLines(tiny);
+    cityBlockDistanceMap(tinyLines, 0);
+    chamferDistanceMap(tinyLines, 0);
+    distanceMapByRadius(tinyLines, 5, 0);
+    EXPECT_TRUE(trace(tiny, 1, 0).isEmpty());
+    // Other depths are left alone.
+    QImage grey(10, 10, QImage::Format_Grayscale8);
+    grey.fill(0);
+    ScanlinesQImage greyLines(grey);
+    cityBlockDistanceMap(greyLines, 0);
+    EXPECT_EQ(grey.pixelColor(3, 3).value(), 0);
+}
+
+TEST(RasterShapes, MapsMatchABruteForceSearchOnRandomImages)
+{
+    double worstRound = 0.0;
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+        std::mt19937 random(seed);
+        // Inside the round map's frame, so that both of its passes spread from every key.
+        std::uniform_int_distribution<int> coordinate(6, 58);
+        QVector<QPoint> keys;
+        const int count = 1 + int(random() % 6);
+        for (int i = 0; i < count; ++i)
+            keys.append(QPoint(coordinate(random), coordinate(random)));
+        QImage city = keyImage(64, 64, keys);
+        ScanlinesQImage cityLines(city);
+        cityBlockDistanceMap(cityLines, 0);
+        QImage round = keyImage(64, 64, keys);
+        ScanlinesQImage roundLines(round);
+        distanceMapByRadius(roundLines, 5, 0);
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                int chess = 1 << 30;
+                double euclid = 1e30;
+                for (const QPoint &k : keys) {
+                    chess = std::min(chess, std::max(std::abs(x - k.x()), std::abs(y - k.y())));
+                    euclid = std::min(euclid, std::hypot(x - k.x(), y - k.y()));
+                }
+                ASSERT_EQ(word(city, x, y), quint32(chess)) << seed << ": " << x << "," << y;
+                if (x > 5 && y > 5 && x < 59 && y < 59 && euclid < 1e29)
+                    worstRound = std::max(worstRound, std::abs(word(round, x, y) - euclid));
+
+            }
+        }
+        // Walks on every fourth level: each step goes to an unvisited neighbour of the same
+        // distance, and together the walks cover every interior pixel of those levels.
+        IsoLineTracer tracer(cityLines);
+        QVector<QPoint> walk;
+        for (int y = 1; y < 63; ++y) {
+            for (int x = 1; x < 63; ++x) {
+                const quint32 d = tracer.at(x, y);
+                if (d % 4 != 0 || tracer.visited(x, y))
+                    continue;
+                if (!tracer.followIsoLine(x, y, walk)) {
+                    tracer.mark(x, y, true);
+                    continue;
+                }
+                const bool closed = walk.size() > 2 && walk.last() == walk.first();
+                QSet<quint64> seen;
+                for (int i = 0; i < walk.size() - (closed ? 1 : 0); ++i) {
+                    const QPoint p = walk.at(i);
+                    ASSERT_EQ(tracer.at(p.x(), p.y()), d) << seed;
+                    ASSERT_FALSE(seen.contains(quint64(p.y()) * 64 + quint64(p.x()))) << seed;
+                    seen.insert(quint64(p.y()) * 64 + quint64(p.x()));
+                    if (i > 0) {
+                        const QPoint step = p - walk.at(i - 1);
+                        ASSERT_LE(std::max(std::abs(step.x()), std::abs(step.y())), 1) << seed;
+                    }
+                }
+            }
+        }
+        for (int y = 1; y < 63; ++y)
+            for (int x = 1; x < 63; ++x)
+                if (tracer.at(x, y) % 4 == 0)
+                    ASSERT_TRUE(tracer.visited(x, y)) << seed << ": " << x << "," << y;
+    }
+    // Within rounding of the Euclidean distance, as for a single key.
+    EXPECT_LE(worstRound, 0.8);
+}
+
+TEST(RasterShapes, CappedScaleKeepsTheImageUnderSixteenMegapixels)
+{
+    EXPECT_EQ(cappedPixelsPerPoint(QSizeF(100, 100)), 10.0);
+    const double s = cappedPixelsPerPoint(QSizeF(595, 842));
+    EXPECT_LT(s, 10.0);
+    EXPECT_GT(s, 4.0);
+    EXPECT_LE((std::ceil(595 * s) + 1) * (std::ceil(842 * s) + 1), double(MaxPixels));
+    EXPECT_EQ(cappedPixelsPerPoint(QSizeF(1e300, 1e300)) < 1e-100, true);
+    EXPECT_EQ(cappedPixelsPerPoint(QSizeF(std::nan(""), 5)), 0.0);
+}
