@@ -167,6 +167,7 @@ vProjectHandler::vProjectHandler(QObject *canvas)
     connect(env, &vEnvironment::actionWizardRequest, this,
             &vProjectHandler::_action_wizard_request);
     connect(env, &vEnvironment::actionWizardExec, this, &vProjectHandler::_action_wizard_exec);
+    connectEditActions();
 
     fileDropsEnabled = true;
     workspaceShown = 0;

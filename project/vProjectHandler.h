@@ -118,6 +118,26 @@ public:
     bool prepareMimeDataAICB(QMimeData &mime);
     bool prepareMimeDataAICB(QMimeData &mime, const QList<vxGraphics> &objects);
 
+    // Edit actions (project/EditActions.cpp): what the Edit and Object actions do to the
+    // document, each as undo steps on the canvas's stack.
+    void selectAll();
+    void showCurveControl(bool on);
+    // Shows nothing until the transform frame is part of the canvas.
+    void showTransformControl(bool on);
+
+public slots:
+    void deleteSelected();
+    void removeCurveControl();
+    void cloneStrokes();
+
+private slots:
+    // Selection reactions: allocation markers on free-curve templates that place strokes.
+    void _selection_changed();
+    void _create_allocation_controls(vxGraphics tmpl, QTransform transform);
+
+private:
+    void connectEditActions();
+
 signals:
     void readingStarted(vProjectReader *);
     void readingProgress(vProjectReader *, int);
