@@ -236,6 +236,7 @@ private slots:
     void on_actionDelete_triggered();
     // Edit and Object actions of the handler's edit operations (MainWindowEditActions.cpp).
     void on_actionSelect_All_triggered();
+    void on_actionNew_section_triggered();
     void on_actionFrame_Control_triggered(bool checked);
     void on_actionTransform_triggered(bool checked);
     void on_actionClone_Strokes_triggered();

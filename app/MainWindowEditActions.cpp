@@ -31,6 +31,13 @@ void MainWindow::on_actionSelect_All_triggered()
     projectHandler->selectAll();
 }
 
+void MainWindow::on_actionNew_section_triggered()
+{
+    vxGraphics layer;
+    if (canvas->activeLayer(layer))
+        projectHandler->createLayer(layer);
+}
+
 void MainWindow::on_actionFrame_Control_triggered(bool checked)
 {
     ui->actionFrame_Control->setChecked(checked);

@@ -79,6 +79,35 @@ void vProjectHandler::connectEditActions()
     connect(env, &vEnvironment::removeSelected, this, &vProjectHandler::deleteSelected);
     connect(env, &vEnvironment::removeCurveControl, this, &vProjectHandler::removeCurveControl);
     connect(env, &vEnvironment::selectionChanged, this, &vProjectHandler::_selection_changed);
+    connect(env, &vEnvironment::addLayer, this, &vProjectHandler::_add_layer);
+    connect(env, &vEnvironment::addForm, this, &vProjectHandler::_add_form);
+    connect(env, &vEnvironment::addTemplate, this, &vProjectHandler::_add_template);
+}
+
+void vProjectHandler::_add_layer()
+{
+    vxGraphics target;
+    if (glWidget && glWidget->targetGroup(target))
+        createLayer(target);
+}
+
+void vProjectHandler::_add_form()
+{
+    vxGraphics target;
+    if (!glWidget || !glWidget->targetGroup(target))
+        return;
+    const vxGraphics document = glWidget->document();
+    if (document)
+        createForm(target, baseOf(document)->boundingRect(), true, true);
+}
+
+void vProjectHandler::_add_template()
+{
+    if (!glWidget || !glWidget->hasSingleSelection())
+        return;
+    const vxGraphics object = glWidget->firstSelected();
+    if (hasBits(object, StrokesGroupBits) || hasBits(object, TemplateBits))
+        addTemplate(object);
 }
 
 void vProjectHandler::deleteSelected()

@@ -167,6 +167,8 @@ vProjectHandler::vProjectHandler(QObject *canvas)
     connect(env, &vEnvironment::actionWizardRequest, this,
             &vProjectHandler::_action_wizard_request);
     connect(env, &vEnvironment::actionWizardExec, this, &vProjectHandler::_action_wizard_exec);
+    connect(env, &vEnvironment::createFormRequested, this,
+            &vProjectHandler::_create_form_requested, Qt::DirectConnection);
     connectEditActions();
 
     fileDropsEnabled = true;

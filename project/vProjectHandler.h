@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
@@ -118,6 +119,17 @@ public:
     bool prepareMimeDataAICB(QMimeData &mime);
     bool prepareMimeDataAICB(QMimeData &mime, const QList<vxGraphics> &objects);
 
+    // New forms, layers and templates (project/FormActions.cpp), each one undo step.
+    // A form on the rectangle in the parent, with a switched-off mask over its whole area and one
+    // linear template; it becomes the selection. Null for a rectangle without area.
+    vxGraphics createForm(const vxGraphics &parent, const QRectF &rectangle, bool notify,
+                          bool movable);
+    // A section layer appended to the parent; not selected.
+    vxGraphics createLayer(const vxGraphics &parent);
+    // A linear template first in a strokes group, or in front of a selected template's
+    // predecessor; it becomes the selection and a render is requested.
+    vxGraphics addTemplate(const vxGraphics &object);
+
     // Edit actions (project/EditActions.cpp): what the Edit and Object actions do to the
     // document, each as undo steps on the canvas's stack.
     void selectAll();
@@ -134,6 +146,11 @@ private slots:
     // Selection reactions: allocation markers on free-curve templates that place strokes.
     void _selection_changed();
     void _create_allocation_controls(vxGraphics tmpl, QTransform transform);
+    // The layers panel's requests: a layer or a form in the target layer, a template in the
+    // selected strokes group or beside the selected template.
+    void _add_layer();
+    void _add_form();
+    void _add_template();
 
 private:
     void connectEditActions();
@@ -194,6 +211,8 @@ private slots:
     // to the open one, from a picture, a page and a preset.
     void _action_wizard_request(bool new_project);
     void _action_wizard_exec(bool new_project, QImage image);
+    // The hub's form request (a direct connection: `out` is the caller's).
+    void _create_form_requested(TGraphicsBase parent, QRectF rect, bool notify, TGraphicsBase &out);
 
 private:
     void startXmlReader(const QString &path);

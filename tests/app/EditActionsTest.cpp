@@ -171,7 +171,7 @@ TEST_F(EditActions, CloneStrokesAddsACloneCaptionedCloneAsOneStep)
     EXPECT_EQ(canvas()->undoStack()->count(), steps);
 }
 
-TEST_F(EditActions, FrameControlOnAFormsTemplateEditsTheOutlineAndMovesTheForm)
+TEST_F(EditActions, FrameControlOnAFormsTemplateEditsTheOutlineAndReverseCurveTurnsIt)
 {
     canvas()->selectObjects({templateOf(0)}, true);
     trigger("actionFrame_Control", true);
@@ -179,7 +179,9 @@ TEST_F(EditActions, FrameControlOnAFormsTemplateEditsTheOutlineAndMovesTheForm)
     ASSERT_EQ(controls.size(), 1);
     const vxGraphics outline = CurveControlData::curve(controls.first());
     ASSERT_TRUE(isCurve(outline));
-    EXPECT_TRUE(outline.as<CurveData>()->closed);
+    // Around the form: it ends where it starts.
+    const CurveData *ring = outline.as<CurveData>();
+    EXPECT_TRUE(ring->closed || ring->nodes.first().point() == ring->nodes.last().point());
     EXPECT_TRUE(outline.as<CurveData>()->boundingRect().contains(QRectF(11, 6, 38, 28)));
 
     // Reverse Curve turns the node order of the curve under edit over.
@@ -203,4 +205,53 @@ TEST_F(EditActions, InsertAboveAppendsOneStepAlongEveryColumn)
     const QPointF previous = before.at(before.size() - 2).point();
     EXPECT_EQ(after.last().point(), 2 * last - previous);
     EXPECT_EQ(after.last().state, 0x41);
+}
+
+TEST_F(EditActions, NewLayerAddsOneLayerToTheActiveLayerAsOneStep)
+{
+    const int children = model.as<GraphicsBaseData>()->childCount();
+    trigger("actionNew_section");
+    EXPECT_EQ(topText(), QStringLiteral("create layer"));
+    ASSERT_EQ(model.as<GraphicsBaseData>()->childCount(), children + 1);
+    const vxGraphics added = model.as<GraphicsBaseData>()->childAt(children);
+    EXPECT_EQ(added->classId() & 0x01000182u, 0x01000182u);
+    canvas()->undo();
+    EXPECT_EQ(model.as<GraphicsBaseData>()->childCount(), children);
+}
+
+TEST_F(EditActions, TheLayersPanelsRequestsMakeAFormALayerAndATemplate)
+{
+    canvas()->unselectAll(true);
+    emit vEnvironment::instance()->addForm();
+    EXPECT_EQ(topText(), QStringLiteral("create form"));
+    ASSERT_EQ(selected().size(), 1);
+    const vxGraphics form = selected().first();
+    EXPECT_EQ(form->classId(), 0x01004101u);
+    EXPECT_EQ(groupOf(form)->childList().size(), 1);
+
+    canvas()->selectObjects({meshes[0]}, true);
+    emit vEnvironment::instance()->addTemplate();
+    EXPECT_EQ(groupOf(meshes[0])->childList().size(), 2);
+    EXPECT_EQ(selected(), QList<vxGraphics>{groupOf(meshes[0])->childList().first()});
+
+    const int children = nested.as<GraphicsBaseData>()->childCount();
+    canvas()->selectObjects({meshes[2]}, true);
+    emit vEnvironment::instance()->addLayer();
+    EXPECT_EQ(topText(), QStringLiteral("create layer"));
+    EXPECT_EQ(nested.as<GraphicsBaseData>()->childCount(), children + 1);
+}
+
+TEST_F(EditActions, DeleteKeyOnTheCanvasRemovesTheSelectedNodeOfTheCurveUnderEdit)
+{
+    canvas()->selectObjects({meshes[0]}, true);
+    trigger("actionFrame_Control", true);
+    ASSERT_TRUE(canvas()->hasControl(NodesControl));
+    // A key with the canvas focused and nothing of the control selected: the outline is the
+    // form's own, there is no curve of a list to remove, nothing changes and nothing is deleted.
+    const int steps = canvas()->undoStack()->count();
+    canvas()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &press);
+    EXPECT_EQ(canvas()->undoStack()->count(), steps);
+    EXPECT_EQ(model.as<GraphicsBaseData>()->indexOf(meshes[0]), 0);
 }

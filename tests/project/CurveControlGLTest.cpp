@@ -424,3 +424,95 @@ TEST(CurveControlNodes, FrameControlMovesTheBoundaryNodesOfTheFormAsOneStep)
     page.drag(page.at({70, 40}), page.at({70, 40}) + QPoint(20, 0));
     EXPECT_EQ(page.topText(), QStringLiteral("move 'form'"));
 }
+
+TEST(CurveControlDrawing, NodeMarkersAreTenPixelsAtEveryZoom)
+{
+    CurvePage page;
+    ASSERT_TRUE(page.canvas.exposed && page.focus());
+    ASSERT_TRUE(page.openOnCurve());
+    auto blue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 90 && qGreen(c) < 150; };
+    for (const double zoom : {1.0, 4.0}) {
+        page.canvas->setViewTransform(QTransform(zoom, 0, 0, zoom, 20, 20));
+        page.canvas->validateObjects();
+        const QImage frame =
+            page.canvas.grab(QStringLiteral("curve-control-zoom-%1").arg(zoom));
+        const double ratio = frame.devicePixelRatio();
+        const QPointF at = page.canvas->viewTransform().map(page.editor()->nodePosition(1));
+        const int x = int(std::floor(at.x())) - 5;
+        const int y = int(std::floor(at.y())) - 5;
+        // The square marker's border: its first and last columns and rows, 10 pixels apart.
+        for (const QPoint p : {QPoint(x, y + 2), QPoint(x + 9, y + 2), QPoint(x + 2, y),
+                               QPoint(x + 2, y + 9)})
+            EXPECT_TRUE(blue(frame.pixel(p * ratio))) << "zoom " << zoom << " at " << p.x()
+                                                      << "," << p.y();
+        EXPECT_FALSE(blue(frame.pixel(QPoint(x + 12, y + 2) * ratio))) << "zoom " << zoom;
+        EXPECT_FALSE(blue(frame.pixel(QPoint(x + 2, y - 3) * ratio))) << "zoom " << zoom;
+    }
+}
+
+TEST(CurveControlBadInput, DamagedCurvesZeroZoomAndFlatTransformsGiveNoHitAndNoCrash)
+{
+    CurvePage page;
+    ASSERT_TRUE(page.canvas.exposed);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    CurveNodeList huge;
+    for (int i = 0; i < 100000; ++i)
+        huge.append(CurveNode(i * 0.001, std::sin(i * 0.01), NodeKind::Anchor));
+    const QVector<CurveNodeList> curves = {
+        {CurveNode(nan, nan, NodeKind::Anchor), CurveNode(10, 10, NodeKind::Anchor)},
+        {CurveNode(5, 5, NodeKind::Anchor)},
+        huge,
+    };
+    vCanvasEvent at;
+    at.advance(QPointF(), QPointF(10, 10), QPointF());
+    at.advance(QPointF(), QPointF(10, 10), QPointF());
+    for (const CurveNodeList &nodes : curves) {
+        const vxGraphics curve = CurveData::fromNodes(nodes, false, Qt::black, Qt::transparent);
+        const vxGraphics control = CurveControlData::create(page.canvas.get());
+        CurveControlData::setCurve(control, curve, QTransform());
+        page.canvas->addControl(control);
+        page.canvas->validateObjects();
+        CurveControlData *c = CurveControlData::of(control);
+        c->acceptsHover(at);
+        page.canvas.grab();
+        // A control transform with m11 = 0 takes no curve drag.
+        CurveControlData::setCurve(control, curve, QTransform(0, 0, 0, 1, 0, 0));
+        EXPECT_FALSE(c->acceptsDrag(at) && c->hoveredNode() < 0);
+        page.canvas->removeControl(control);
+    }
+    // A zoom factor of 0: nothing hovers.
+    const vxGraphics control = CurveControlData::create(page.canvas.get());
+    CurveControlData::setCurve(control, page.curve, QTransform());
+    const QTransform view = page.canvas->viewTransform();
+    page.canvas->setViewTransform(QTransform(0, 0, 0, 0, 20, 20));
+    EXPECT_FALSE(CurveControlData::of(control)->acceptsHover(at));
+    page.canvas->setViewTransform(view);
+}
+
+TEST(CurveControlInput, AltClonesAndCtrlRelaysEveryCopyWithinTheDragsStep)
+{
+    CurvePage page;
+    ASSERT_TRUE(page.canvas.exposed && page.focus());
+    ASSERT_TRUE(page.openOnCurve());
+    page.drag(page.at({60, 50}), page.at({60, 50}) + QPoint(0, 20), Qt::AltModifier);
+    const vxGraphics first = CurveControlData::curve(page.control());
+    ASSERT_NE(first, page.curve);
+    EXPECT_EQ(FreeCurveTemplate::curves(page.templ).size(), 2);
+    page.drag(page.at({60, 60}), page.at({60, 60}) + QPoint(0, 20), Qt::AltModifier);
+    ASSERT_EQ(FreeCurveTemplate::curves(page.templ).size(), 3);
+    QStringList texts;
+    for (int i = 0; i < page.canvas->undoStack()->index(); ++i)
+        texts << page.canvas->undoStack()->text(i);
+    EXPECT_EQ(texts.mid(texts.size() - 4),
+              (QStringList{QStringLiteral("clone curve"), QStringLiteral("move curve"),
+                           QStringLiteral("clone curve"), QStringLiteral("move curve")}));
+
+    const CurveNodeList before = first.as<CurveData>()->nodes;
+    page.drag(page.at({60, 70}), page.at({60, 70}) + QPoint(0, 10), Qt::ControlModifier);
+    // The earlier copy was laid again beside its source: the step takes it back too.
+    page.canvas->undo();
+    const CurveNodeList after = first.as<CurveData>()->nodes;
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i)
+        expectNear(after.at(i).point(), before.at(i).point());
+}
