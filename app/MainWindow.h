@@ -234,6 +234,14 @@ private slots:
     void on_actionRedo_triggered();
     void on_actionCopy_AICB_triggered();
     void on_actionDelete_triggered();
+    // Edit and Object actions of the handler's edit operations (MainWindowEditActions.cpp).
+    void on_actionSelect_All_triggered();
+    void on_actionNew_section_triggered();
+    void on_actionFrame_Control_triggered(bool checked);
+    void on_actionTransform_triggered(bool checked);
+    void on_actionClone_Strokes_triggered();
+    void on_actionReverse_Curve_triggered();
+    void on_actionInsert_Bottom_triggered();
     void on_actionBring_to_Front_triggered();
     void on_actionBring_Forward_triggered();
     void on_actionSend_to_Back_triggered();

@@ -144,23 +144,6 @@ void MainWindow::on_actionCopy_AICB_triggered()
     projectHandler->copyAICB();
 }
 
-void MainWindow::deleteSelection()
-{
-    if (canvas->hasControl(0x1001004)) {
-        emit vEnvironment::instance()->removeCurveControl();
-        return;
-    }
-    if (!canvas->accumulateSelection())
-        return;
-    auto *command = new commDelete(tr("Delete"), canvas->selectionGroup(false), canvas);
-    if (command->isEmpty()) {
-        delete command;
-        return;
-    }
-    canvas->pushUndoCommand(command, true);
-    emit vEnvironment::instance()->transactionFinished();
-}
-
 void MainWindow::on_actionDelete_triggered()
 {
     deleteSelection();

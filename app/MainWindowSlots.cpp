@@ -250,6 +250,8 @@ void MainWindow::connectCommandSlots()
     connect(hub, &vEnvironment::applyChanges, this, &MainWindow::_apply_changes);
     connect(hub, &vEnvironment::transactionFinished, this, &MainWindow::_update_ui);
     connect(hub, &vEnvironment::contextMenuRequested, this, &MainWindow::_context_menu_requested);
+    connect(hub, &vEnvironment::requestCreateSection, this,
+            &MainWindow::on_actionNew_section_triggered);
     connect(hub, &vEnvironment::contextMeasurementsMenuRequested, this,
             &MainWindow::_context_measurements_menu_requested);
     connect(hub, &vEnvironment::zoomToSelected, this, &MainWindow::_zoom_to_selected);

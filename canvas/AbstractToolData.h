@@ -52,6 +52,9 @@ public:
 
     // The widget of the tool-options area; null hides the area.
     virtual QWidget *optionsWidget() { return nullptr; }
+    // The canvas broke off a drag this object took (a context menu, a second button): no
+    // dragFinished follows.
+    virtual void dragDropped() {}
     virtual void holdSelf() {}
     virtual void dropSelf() {}
 

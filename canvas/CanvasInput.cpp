@@ -85,6 +85,11 @@ void vGLWidget::releaseDocumentForDrag()
 
 void vGLWidget::dropDrag()
 {
+    if (dragging && grabber) {
+        const vxGraphics target = grabber;
+        if (AbstractToolData *taken = AbstractToolData::of(target))
+            taken->dragDropped();
+    }
     dragging = false;
     grabber.reset();
     pressed = false;
@@ -160,6 +165,11 @@ void vGLWidget::fillSceneEvent(QMouseEvent *event)
 bool vGLWidget::handleMousePress(QMouseEvent *)
 {
     // A press while a drag is taken (a second button) ends that drag without its finish.
+    if (dragging && grabber) {
+        const vxGraphics target = grabber;
+        if (AbstractToolData *taken = AbstractToolData::of(target))
+            taken->dragDropped();
+    }
     releaseDocumentForDrag();
     pressed = true;
     dragging = false;

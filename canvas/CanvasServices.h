@@ -32,6 +32,12 @@ struct CanvasServices
     // The widget a drop comes from. QDropEvent::source() by default; tests, whose drops run
     // without a live drag loop, read it from where they put it.
     std::function<QObject *(const QDropEvent *event)> dropSource;
+    // A new curve control editing a curve (its nodes mapped by the transform), with the given
+    // parent; and the curve a control edits. Unset, no curve control is opened.
+    std::function<vxGraphics(vGLWidget *canvas, const vxGraphics &curve,
+                             const QTransform &transform, const vxGraphics &parent)>
+        makeCurveControl;
+    std::function<vxGraphics(const vxGraphics &control)> curveOfControl;
 };
 
 CanvasServices &canvasServices();

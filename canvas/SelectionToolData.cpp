@@ -389,8 +389,12 @@ bool SelectionToolData::editCurveAt(const QPointF &scenePoint, bool shift)
         return false;
 
     vxGraphics curve;
+    vxGraphics editorParent;
+    vxGraphics templ;
+    QTransform toDocument;
     if (s->classId() == CurveId) {
         curve = s;
+        editorParent = baseOf(s)->parent();
     } else if (s->classId() == FreeMeshId) {
         emit hub()->breakRender();
         if (GraphicsBaseData::isLockedInTree(s))
@@ -411,17 +415,35 @@ bool SelectionToolData::editCurveAt(const QPointF &scenePoint, bool shift)
         const FreeMeshData *mesh = FreeMeshData::fromHandle(s);
         if (mesh && mesh->fromUnitSquareTransform(unit)) {
             vxGraphics templateCurve;
-            vxGraphics templ;
             if (FreeMeshData::nearestTemplateCurve(s, local, distance, parameter, nearest,
-                                                   templateCurve, templ))
+                                                   templateCurve, templ)) {
                 curve = templateCurve;
+                if (templ)
+                    toDocument = unit;
+            }
             if (!curve)
                 return hadCurveControl && !shift;
         }
+        editorParent = s;
     }
-    // The curve editor that would take the found curve is not part of the canvas yet, so no
-    // control edits it and none can be opened: the click goes on to the selection.
-    return false;
+    const CanvasServices &services = canvasServices();
+    if (!curve || !services.makeCurveControl || !services.curveOfControl)
+        return false;
+    for (const vxGraphics &control : c->controlsOfType(int(CurveNodesControl))) {
+        if (services.curveOfControl(control) == curve)
+            return !shift;
+    }
+    const vxGraphics editor = services.makeCurveControl(c, curve, toDocument, editorParent);
+    if (!editor)
+        return false;
+    if (templ)
+        c->selectObjects({templ}, true);
+    c->removeControls(int(AllocationControl));
+    c->addControl(editor);
+    c->validateObjects();
+    emit hub()->updateWorkspace();
+    emit hub()->curveSelected(curve);
+    return true;
 }
 
 bool SelectionToolData::keyPressed(QKeyEvent *key)

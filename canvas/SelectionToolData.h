@@ -41,8 +41,8 @@ public:
     bool objectAt(const QPointF &scenePoint, vxGraphics &out) const;
     // The nearest free mesh among the object and its ancestors.
     static bool isInsideFreeMesh(const vxGraphics &object, vxGraphics &mesh);
-    // Starts editing the curve under the point; false when no curve is there (the curve
-    // control does not exist yet, so a found curve is refused too).
+    // Opens a curve control on the selected curve, or on the grid edge or template curve of the
+    // selected form under the point; true when the click is used up by it.
     bool editCurveAt(const QPointF &scenePoint, bool shift);
 
     const vxGraphics &dragSet() const { return movedObjects; }

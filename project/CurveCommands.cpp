@@ -319,6 +319,16 @@ void commChangeCurve::restore(const QList<CurveState> &states)
     const vxGraphics parent = baseOf(curves.last())->parent();
     if (FreeCurveTemplate::isFreeCurveTemplate(parent))
         FreeCurveTemplate::refreshStrokes(parent);
+    // Grid edges of a form: the form's cached cell and bounds come from them.
+    for (const vxGraphics &curve : qAsConst(curves)) {
+        FreeMeshData *mesh = FreeMeshData::fromHandle(baseOf(curve)->parent());
+        if (!mesh)
+            continue;
+        mesh->invalidateCell();
+        mesh->refreshBounds();
+        mesh->invalidate(1);
+        mesh->markChanged();
+    }
 }
 
 // commEditCurveTmpl -------------------------------------------------------------------------------

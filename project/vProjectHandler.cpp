@@ -169,6 +169,7 @@ vProjectHandler::vProjectHandler(QObject *canvas)
     connect(env, &vEnvironment::actionWizardExec, this, &vProjectHandler::_action_wizard_exec);
     connect(env, &vEnvironment::createFormRequested, this,
             &vProjectHandler::_create_form_requested, Qt::DirectConnection);
+    connectEditActions();
 
     fileDropsEnabled = true;
     workspaceShown = 0;

@@ -130,6 +130,31 @@ public:
     // predecessor; it becomes the selection and a render is requested.
     vxGraphics addTemplate(const vxGraphics &object);
 
+    // Edit actions (project/EditActions.cpp): what the Edit and Object actions do to the
+    // document, each as undo steps on the canvas's stack.
+    void selectAll();
+    void showCurveControl(bool on);
+    // Shows nothing until the transform frame is part of the canvas.
+    void showTransformControl(bool on);
+
+public slots:
+    void deleteSelected();
+    void removeCurveControl();
+    void cloneStrokes();
+
+private slots:
+    // Selection reactions: allocation markers on free-curve templates that place strokes.
+    void _selection_changed();
+    void _create_allocation_controls(vxGraphics tmpl, QTransform transform);
+    // The layers panel's requests: a layer or a form in the target layer, a template in the
+    // selected strokes group or beside the selected template.
+    void _add_layer();
+    void _add_form();
+    void _add_template();
+
+private:
+    void connectEditActions();
+
 signals:
     void readingStarted(vProjectReader *);
     void readingProgress(vProjectReader *, int);

@@ -22,6 +22,11 @@ public:
     quint32 classId() const override { return 0x0100110au; }
     GraphicsData *newInstance() const override { return new TestFreeCurveTemplate; }
     vxGraphics templateCurves() const override { return curves; }
+    // The conversion type (0x11000053): 1 places strokes at the curves' allocation points.
+    int intProperty(quint32 id, int defaultValue) const override
+    {
+        return id == 0x11000053u ? typeConv : LinearStrokesTemplateData::intProperty(id, defaultValue);
+    }
 
     void writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context) override
     {
@@ -55,6 +60,7 @@ public:
 
     vxGraphics curves = GraphicsGroupData::create();
     int strokeBuilds = 0;
+    int typeConv = 0;
 };
 
 // A control of the curve-control kind that only holds its curve.

@@ -1,0 +1,295 @@
+// The edit operations of the project handler behind the Edit and Object actions: delete, remove
+// curve nodes, select all, the curve and transform controls, strokes clones; and the selection
+// reactions that put allocation markers on free-curve templates and ask template plug-ins for
+// their widgets.
+
+#include "project/vProjectHandler.h"
+
+#include "canvas/AbstractToolData.h"
+#include "canvas/SelectionToolData.h"
+#include "canvas/vGLWidget.h"
+#include "curves/CurveData.h"
+#include "meshes/FreeMeshData.h"
+#include "model/DocumentData.h"
+#include "model/GraphicsGroupData.h"
+#include "model/vEnvironment.h"
+#include "project/AllocationControlData.h"
+#include "project/CurveControlData.h"
+#include "project/UndoCommands.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesTemplateData.h"
+
+
+namespace {
+
+constexpr quint32 FreeMeshId = 0x01004101u;
+constexpr quint32 FreeCurveTemplateId = 0x0100110au;
+constexpr quint32 StrokesGroupBits = 0x01004100u;
+constexpr quint32 TemplateBits = 0x01001100u;
+constexpr quint32 TypeConvId = 0x11000053u;
+
+vEnvironment *hub()
+{
+    return vEnvironment::instance();
+}
+
+bool hasBits(const vxGraphics &object, quint32 bits)
+{
+    return object && (object->classId() & bits) == bits;
+}
+
+GraphicsBaseData *baseOf(const vxGraphics &object)
+{
+    return object.as<GraphicsBaseData>();
+}
+
+// Selects every strokes group and form of a tree that is not selected yet; never stops.
+class phSelector : public vxObjectAcceptor
+{
+public:
+    explicit phSelector(vGLWidget *canvas) : canvas(canvas) {}
+    bool visit(const vxGraphics &object) override
+    {
+        if (hasBits(object, StrokesGroupBits) && !object->selected) {
+            canvas->setSelected(object, true, false);
+            changed = true;
+        }
+        return false;
+    }
+    vGLWidget *canvas;
+    bool changed = false;
+};
+
+// The map from the form's unit square, where template curves live, to the form.
+QTransform unitToForm(const vxGraphics &form)
+{
+    const FreeMeshData *mesh = FreeMeshData::fromHandle(form);
+    QTransform unit;
+    if (!mesh || !mesh->fromUnitSquareTransform(unit))
+        return QTransform();
+    return unit;
+}
+
+} // namespace
+
+void vProjectHandler::connectEditActions()
+{
+    vEnvironment *env = hub();
+    connect(env, &vEnvironment::cloneStrokes, this, &vProjectHandler::cloneStrokes);
+    connect(env, &vEnvironment::removeSelected, this, &vProjectHandler::deleteSelected);
+    connect(env, &vEnvironment::removeCurveControl, this, &vProjectHandler::removeCurveControl);
+    connect(env, &vEnvironment::selectionChanged, this, &vProjectHandler::_selection_changed);
+    connect(env, &vEnvironment::addLayer, this, &vProjectHandler::_add_layer);
+    connect(env, &vEnvironment::addForm, this, &vProjectHandler::_add_form);
+    connect(env, &vEnvironment::addTemplate, this, &vProjectHandler::_add_template);
+}
+
+void vProjectHandler::_add_layer()
+{
+    vxGraphics target;
+    if (glWidget && glWidget->targetGroup(target))
+        createLayer(target);
+}
+
+void vProjectHandler::_add_form()
+{
+    vxGraphics target;
+    if (!glWidget || !glWidget->targetGroup(target))
+        return;
+    const vxGraphics document = glWidget->document();
+    if (document)
+        createForm(target, baseOf(document)->boundingRect(), true, true);
+}
+
+void vProjectHandler::_add_template()
+{
+    if (!glWidget || !glWidget->hasSingleSelection())
+        return;
+    const vxGraphics object = glWidget->firstSelected();
+    if (hasBits(object, StrokesGroupBits) || hasBits(object, TemplateBits))
+        addTemplate(object);
+}
+
+void vProjectHandler::deleteSelected()
+{
+    vGLWidget *c = glWidget;
+    if (!c)
+        return;
+    const vxGraphics selection = c->selectionGroup(false);
+    const GraphicsGroupData *group = groupOf(selection);
+    if (!group || group->childList().isEmpty())
+        return;
+    const QVector<vxGraphics> &objects = group->childList();
+    const QString text = objects.size() == 1
+                             ? QStringLiteral("delete '%1'").arg(objects.first()->caption)
+                             : QStringLiteral("delete selected");
+    auto *command = new commDelete(text, selection, c);
+    if (command->isEmpty()) {
+        delete command;
+        return;
+    }
+    c->pushUndoCommand(command, true);
+    emit hub()->transactionFinished();
+    emit hub()->selectedRemoved();
+    for (const quint32 id : {AbstractToolData::TransformFrameControl,
+                             AbstractToolData::CurveNodesControl,
+                             AbstractToolData::AllocationControl})
+        c->removeControls(int(id));
+    hub()->setRenderAllPending(true);
+    emit hub()->startRender();
+}
+
+void vProjectHandler::removeCurveControl()
+{
+    vGLWidget *c = glWidget;
+    vxGraphics control;
+    if (!c || !c->findControl(int(AbstractToolData::CurveNodesControl), control))
+        return;
+    if (CurveControlData::removeSelectedNodes(control)) {
+        emit hub()->updateWorkspace();
+        emit hub()->startRender();
+    } else if (CurveControlData::removeCurve(control)) {
+        c->removeControl(control);
+        c->validateObjects();
+        emit hub()->updateWorkspace();
+        c->removeControls(int(AbstractToolData::CurveNodesControl));
+        hub()->setRenderAllPending(true);
+        emit hub()->startRender();
+    }
+}
+
+void vProjectHandler::selectAll()
+{
+    vGLWidget *c = glWidget;
+    if (!c)
+        return;
+    const vxGraphics root = DocumentData::model(c->document());
+    if (root) {
+        phSelector selector(c);
+        root->accept(&selector);
+    }
+    emit hub()->updateWorkspace();
+    hub()->setSelectionGroup(c->selectionGroup(false), true);
+}
+
+void vProjectHandler::showCurveControl(bool on)
+{
+    vGLWidget *c = glWidget;
+    if (!on) {
+        applyTransform();
+        return;
+    }
+    if (!c || !c->hasSingleSelection())
+        return;
+    vxGraphics form = c->firstSelected();
+    if (hasBits(form, TemplateBits))
+        form = baseOf(form)->parent();
+    const FreeMeshData *mesh = FreeMeshData::fromHandle(form);
+    if (!mesh || form->classId() != FreeMeshId)
+        return;
+    c->removeControls(int(AbstractToolData::TransformFrameControl));
+    c->setActiveTool(SelectionToolData::create(c));
+    for (const quint32 id : {AbstractToolData::TransformFrameControl,
+                             AbstractToolData::CurveNodesControl,
+                             AbstractToolData::AllocationControl})
+        c->removeControls(int(id));
+    // The outline is a copy: the control moves the boundary-edge nodes each outline node
+    // stands for, so its edits reach the form.
+    const vxGraphics control = CurveControlData::create(c);
+    CurveControlData::setCurve(control, mesh->outline(), QTransform());
+    GraphicsBaseData::setParent(control, form);
+    CurveControlData::of(control)->setOutlineOf(form);
+    c->addControl(control);
+    c->validateObjects();
+    emit hub()->updateWorkspace();
+    c->setProperty("mouse_dlt", QPointF(0, 0));
+}
+
+void vProjectHandler::showTransformControl(bool on)
+{
+    if (!on) {
+        applyTransform();
+        return;
+    }
+    // The transform frame is not part of the canvas yet: with it, this makes the selection tool
+    // active, removes the curve and allocation controls and shows a frame around the top-level
+    // selected objects (unless one is the model root) that moves, scales, rotates and distorts
+    // them as one undo step.
+}
+
+void vProjectHandler::cloneStrokes()
+{
+    vGLWidget *c = glWidget;
+    if (!c || !c->hasSingleSelection())
+        return;
+    const vxGraphics templ = c->firstSelected();
+    const StrokesTemplateData *source = StrokesTemplateData::fromHandle(templ);
+    // Only a template has strokes to clone; anything else changes nothing.
+    if (!source || !hasBits(templ, TemplateBits))
+        return;
+    const vxGraphics clone = source->makeStrokesClone();
+    if (!clone)
+        return;
+    clone->caption = QStringLiteral("Clone");
+    clone->markChanged();
+    StrokesTemplateData::invalidateHandle(clone, 1);
+    c->pushUndoCommand(
+        new commAddToModel(QStringLiteral("Clone Strokes"), baseOf(templ)->parent(), clone, c),
+        true);
+    c->selectObjects({clone}, true);
+    emit hub()->transactionFinished();
+    emit hub()->itemsAdded();
+    showTransformControl(true);
+}
+
+// Selection reactions --------------------------------------------------------------------------
+
+void vProjectHandler::_selection_changed()
+{
+    vGLWidget *c = glWidget;
+    if (!c)
+        return;
+    c->removeControls(int(AbstractToolData::AllocationControl));
+    // Template plug-ins are not loaded yet; with them, the plug-in serving the selection is
+    // remembered here and asked for its options widget.
+    const vxGraphics first = c->firstSelected();
+    if (!first)
+        return;
+    if (first->classId() == FreeCurveTemplateId) {
+        if (first->intProperty(TypeConvId, 0) == 1)
+            _create_allocation_controls(first, unitToForm(baseOf(first)->parent()));
+        return;
+    }
+    if (first->classId() == FreeMeshId) {
+        const QTransform unit = unitToForm(first);
+        for (const vxGraphics &child : groupOf(first)->childList()) {
+            // Markers were removed above, once: a later child without them must not take away
+            // those of the children before it.
+            if (child && child->classId() == FreeCurveTemplateId &&
+                child->intProperty(TypeConvId, 0) == 1)
+                _create_allocation_controls(child, unit);
+        }
+    }
+}
+
+void vProjectHandler::_create_allocation_controls(vxGraphics tmpl, QTransform transform)
+{
+    vGLWidget *c = glWidget;
+    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(tmpl);
+    if (!c || !t || tmpl->classId() != FreeCurveTemplateId || t->is_clone_strokes)
+        return;
+    if (tmpl->intProperty(TypeConvId, 0) == 1) {
+        const vxGraphics curves = t->templateCurves();
+        if (const GraphicsGroupData *group = groupOf(curves)) {
+            for (const vxGraphics &curve : group->childList()) {
+                const vxGraphics control = AllocationControlData::create(c);
+                AllocationControlData::setTemplateCurve(control, curve, transform);
+                c->addControl(control);
+            }
+        }
+    } else {
+        c->removeControls(int(AbstractToolData::AllocationControl));
+    }
+    c->validateObjects();
+    emit hub()->updateWorkspace();
+}
