@@ -9,7 +9,6 @@
 #include "canvas/FormCreatorToolData.h"
 #include "canvas/HandToolData.h"
 #include "canvas/RulerToolData.h"
-#include "canvas/ZoomToolData.h"
 #include "canvas/SelectionToolData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
@@ -388,16 +387,14 @@ void vGLWidget::selectSibling(bool next)
 
 void vGLWidget::setToolByType(int type)
 {
-    // Codes of tools the canvas does not have fall back to the selection tool.
+    // The zoom tool (7) is made only while Z is held; its code and the codes of tools the
+    // canvas does not have give the selection tool.
     switch (type) {
     case AbstractToolData::FormCreatorTool:
         setActiveTool(FormCreatorToolData::create(this));
         return;
     case AbstractToolData::RulerTool:
         setActiveTool(RulerToolData::create(this));
-        return;
-    case AbstractToolData::ZoomTool:
-        setActiveTool(ZoomToolData::create(this));
         return;
     case AbstractToolData::FillTool:
         setActiveTool(FillerToolData::create(this));

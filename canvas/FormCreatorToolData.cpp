@@ -160,6 +160,12 @@ void FormCreatorToolData::dragFinished(const vCanvasEvent &event)
 
 void FormCreatorToolData::clicked(const vCanvasEvent &)
 {
+    // A drag the canvas broke off (a second button) left its frame behind.
+    if (frame) {
+        if (vGLWidget *c = canvas())
+            c->removeControl(frame);
+        frame.reset();
+    }
     const QRectF r = wholePictureRect();
     if (!usable(r) || !requestForm(r, false))
         return;

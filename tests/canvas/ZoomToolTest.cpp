@@ -9,7 +9,7 @@ namespace {
 
 struct ZoomCanvas : InputCanvas
 {
-    ZoomCanvas() { canvas->setToolByType(AbstractToolData::ZoomTool); }
+    ZoomCanvas() { canvas->setActiveTool(ZoomToolData::create(canvas.get())); }
     QPointF widgetOf(const QPointF &scenePoint) const
     {
         return canvas->viewTransform().map(scenePoint);
@@ -18,7 +18,7 @@ struct ZoomCanvas : InputCanvas
 
 } // namespace
 
-TEST(ZoomTool, TheCanvasMakesItForItsTypeCode)
+TEST(ZoomTool, ItsTypeCodeIsSevenAndItShowsItsCursor)
 {
     ZoomCanvas page;
     ASSERT_TRUE(ZoomToolData::of(page.canvas->activeTool()));

@@ -168,6 +168,22 @@ TEST(FormCreatorTool, ADragFirstRemovesEveryControl)
     EXPECT_TRUE(page.controls().isEmpty());
 }
 
+TEST(FormCreatorTool, ABrokenOffDragsFrameGoesAtTheNextPress)
+{
+    FormCreatorCanvas page;
+    QTest::mousePress(page.window(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseEvent(QTest::MouseMove, page.window(), Qt::NoButton, {}, QPoint(200, 150));
+    // A second button ends the drag without its finish: no form, the frame stays.
+    QTest::mousePress(page.window(), Qt::RightButton, Qt::NoModifier, QPoint(200, 150));
+    QTest::mouseRelease(page.window(), Qt::RightButton, Qt::NoModifier, QPoint(200, 150));
+    QTest::mouseRelease(page.window(), Qt::LeftButton, {}, QPoint(200, 150));
+    ASSERT_EQ(page.canvas->undoStack()->count(), 0);
+
+    page.click(QPoint(150, 150));
+    EXPECT_FALSE(page.canvas->hasControl(int(SelectionFrameData::ClassId)));
+    EXPECT_EQ(page.canvas->undoStack()->count(), 1);
+}
+
 TEST(FormCreatorTool, WithoutASourcePictureAClickTakesThePagesPicture)
 {
     // No section has a picture of its own: the page's composite picture is the one inherited.
