@@ -5,7 +5,10 @@
 #include "canvas/vGLWidget.h"
 
 #include "canvas/AbstractToolData.h"
+#include "canvas/FillerToolData.h"
+#include "canvas/FormCreatorToolData.h"
 #include "canvas/HandToolData.h"
+#include "canvas/RulerToolData.h"
 #include "canvas/SelectionToolData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
@@ -392,10 +395,23 @@ void vGLWidget::selectSibling(bool next)
     emit hub()->updateWorkspace();
 }
 
-void vGLWidget::setToolByType(int)
+void vGLWidget::setToolByType(int type)
 {
-    // The brush, form creator, pencil, lasso, ruler, zoom and fill tools are not part of the
-    // canvas yet; their codes fall back to the selection tool like any unknown code.
+    // The zoom tool (7) is made only while Z is held; its code and the codes of tools the
+    // canvas does not have give the selection tool.
+    switch (type) {
+    case AbstractToolData::FormCreatorTool:
+        setActiveTool(FormCreatorToolData::create(this));
+        return;
+    case AbstractToolData::RulerTool:
+        setActiveTool(RulerToolData::create(this));
+        return;
+    case AbstractToolData::FillTool:
+        setActiveTool(FillerToolData::create(this));
+        return;
+    default:
+        break;
+    }
     setActiveTool(SelectionToolData::create(this));
 }
 

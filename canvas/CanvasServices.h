@@ -2,7 +2,11 @@
 
 #include "model/vxGraphics.h"
 
+#include <QBrush>
 #include <QList>
+#include <QPainterPath>
+#include <QPen>
+#include <QRectF>
 #include <QString>
 #include <QTransform>
 
@@ -38,6 +42,23 @@ struct CanvasServices
                              const QTransform &transform, const vxGraphics &parent)>
         makeCurveControl;
     std::function<vxGraphics(const vxGraphics &control)> curveOfControl;
+
+    // Raster mask edits of the fill tool: the region (document coordinates) painted into a
+    // form's mask, or made a new form in the section. The service makes the undo step, pushes
+    // it with notification and answers the form it edited or made; null when nothing was pushed.
+    struct MaskEdit
+    {
+        vxGraphics section;
+        vxGraphics form; // null: a new form
+        QPainterPath path;
+        QPen pen;
+        QBrush brush;
+        QRectF rectangle;     // the mask picture's rectangle in its own coordinates
+        QTransform transform; // document coordinates to the mask picture's pixels
+        int mode = 3;         // 1 solid, 2 hole, 3 new form, 4 clear and paint
+        bool growingAllowed = false;
+    };
+    std::function<vxGraphics(const MaskEdit &edit, vGLWidget *canvas)> editMask;
 };
 
 CanvasServices &canvasServices();

@@ -255,6 +255,10 @@ void commEditMask::redoChange()
             before.record(target);
         if (created)
             fillNewForm();
+        // Painting into a form's mask switches the mask on, inside this step: undo brings back
+        // a form whose mask was off as it was.
+        else if (StrokesGroupData *g = StrokesGroupData::fromHandle(target); g && !g->mask_enabled)
+            g->setMaskEnabled(true);
     }
     StrokesGroupData *g = StrokesGroupData::fromHandle(target);
     if (!g)
