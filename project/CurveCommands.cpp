@@ -118,6 +118,13 @@ void refreshStrokes(const vxGraphics &templ)
 
 } // namespace FreeCurveTemplate
 
+vxGraphics curveOfControl(const vxGraphics &control)
+{
+    if (!control || control->classId() != quint32(CurveControlClassId) || !controlHooks.curveOf)
+        return vxGraphics();
+    return controlHooks.curveOf(control);
+}
+
 void setCurveControlHooks(const CurveControlHooks &hooks)
 {
     controlHooks = hooks;

@@ -45,6 +45,9 @@ struct CurveControlHooks
     vxGraphics (*curveOf)(const vxGraphics &control) = nullptr;
 };
 void setCurveControlHooks(const CurveControlHooks &hooks);
+// The curve a control of the curve-control kind edits; null for any other object or before the
+// control kind has registered its hooks.
+vxGraphics curveOfControl(const vxGraphics &control);
 constexpr int CurveControlClassId = 0x01001004;
 
 // A curve's content as XML, read back into the same curve object.

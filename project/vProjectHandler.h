@@ -130,6 +130,15 @@ public:
     // predecessor; it becomes the selection and a render is requested.
     vxGraphics addTemplate(const vxGraphics &object);
 
+    // Free-curve templates from other geometry (project/HandmadeActions.cpp), each one undo
+    // step. The curves under edit copied into a new form of their size in the active layer,
+    // with a copy of the template they came from and its strokes clones.
+    void cloneToForm();
+    // The template's rendered strokes, cut at their ends and outlined, as the curves of a new
+    // free-curve template in its place; its strokes clones go the same way. Null when nothing
+    // was converted.
+    vxGraphics convertToHandmade(const vxGraphics &templ);
+
     // Edit actions (project/EditActions.cpp): what the Edit and Object actions do to the
     // document, each as undo steps on the canvas's stack.
     void selectAll();
@@ -183,6 +192,8 @@ public slots:
     void setFusionOfTemplates(bool checked);
     void initActions(QList<QAction *> actions);
     void fetchActions(QList<QAction *> in, QList<QAction *> *out);
+    // Converts the single selected template (see convertToHandmade(templ)).
+    void convertToHandmade();
 
 private slots:
     void _document_readed(vProjectReader *reader);
@@ -215,6 +226,7 @@ private slots:
     void _create_form_requested(TGraphicsBase parent, QRectF rect, bool notify, TGraphicsBase &out);
 
 private:
+    vxGraphics convertInPlace(const vxGraphics &templ, const vxGraphics &form, int depth);
     void startXmlReader(const QString &path);
     void startStreamReader(const QString &path);
     void connectReader(vProjectReader *reader);

@@ -7,6 +7,7 @@
 #include "model/XmlIoContext.h"
 #include "model/vEnvironment.h"
 #include "project/UndoCommands.h"
+#include "project/TemplateCommands.h"
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
@@ -478,15 +479,8 @@ void vDataProvider::changeTemplateKind(qint64 code, quint32 kind)
             if (!replaced.contains(*it))
                 objectsByCode.insert(code, *it);
         }
-        QDomDocument scratch;
-        XmlIoContext writeContext;
-        writeContext.writePictures = 0;
         for (const vxGraphics &old : qAsConst(replaced)) {
-            QDomElement element = scratch.createElement(QStringLiteral("template"));
-            old->writeXml(element, scratch, &writeContext);
-            const vxGraphics made = createGraphicsObject(kind);
-            XmlIoContext readContext;
-            made->readXml(element, &readContext);
+            const vxGraphics made = makeTemplateOfKind(old, kind);
             const vxGraphics group = parentOf(old);
             {
                 // The render thread walks the group's children.

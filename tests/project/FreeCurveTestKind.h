@@ -22,10 +22,19 @@ public:
     quint32 classId() const override { return 0x0100110au; }
     GraphicsData *newInstance() const override { return new TestFreeCurveTemplate; }
     vxGraphics templateCurves() const override { return curves; }
-    // The conversion type (0x11000053): 1 places strokes at the curves' allocation points.
+    // The generator choice of the free-curve kind (property 0x11000053); 1 places strokes at
+    // the curves' allocation points.
     int intProperty(quint32 id, int defaultValue) const override
     {
-        return id == 0x11000053u ? typeConv : LinearStrokesTemplateData::intProperty(id, defaultValue);
+        return id == 0x11000053u ? typeConv
+                                 : LinearStrokesTemplateData::intProperty(id, defaultValue);
+    }
+    void setIntProperty(quint32 id, int value) override
+    {
+        if (id == 0x11000053u)
+            typeConv = value;
+        else
+            LinearStrokesTemplateData::setIntProperty(id, value);
     }
 
     void writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context) override
@@ -60,7 +69,7 @@ public:
 
     vxGraphics curves = GraphicsGroupData::create();
     int strokeBuilds = 0;
-    int typeConv = 0;
+    int typeConv = 1;
 };
 
 // A control of the curve-control kind that only holds its curve.

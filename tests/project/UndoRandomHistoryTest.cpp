@@ -8,7 +8,9 @@
 #include "project/CurveCommands.h"
 #include "project/MaskCommands.h"
 #include "project/MeshCommands.h"
+#include "project/TemplateCommands.h"
 #include "project/UndoCommands.h"
+#include "templates/CircleStrokesTemplateData.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,7 +43,11 @@ bool isCurveObject(const vxGraphics &o)
     return o && o->classId() == 0x01002400u;
 }
 
-constexpr int KindCount = 27;
+// Kinds 0 to 11 are the structure and property edits, 12 to 26 the curve, mask and mesh edits,
+// 27 and 28 the template changes.
+constexpr int KindCount = 29;
+constexpr int FirstEditKind = 12;
+constexpr int EditKindEnd = 27;
 
 // The curve, mask and mesh edits (kinds 12 and up) join the histories with
 // TESSARIN_UNDO_EDIT_KINDS set: mixed with moves of forms that carry masks and free-curve
@@ -50,9 +56,9 @@ bool withEditKinds()
 {
     return qEnvironmentVariableIsSet("TESSARIN_UNDO_EDIT_KINDS");
 }
-int editKindsCount()
+bool kindRuns(int kind)
 {
-    return withEditKinds() ? KindCount : 12;
+    return withEditKinds() || kind < FirstEditKind || kind >= EditKindEnd;
 }
 
 class RandomHistory
@@ -84,7 +90,9 @@ public:
             ++redos;
             return;
         }
-        int kind = pick(editKindsCount());
+        int kind = pick(withEditKinds() ? KindCount : KindCount - (EditKindEnd - FirstEditKind));
+        if (!withEditKinds() && kind >= FirstEditKind)
+            kind += EditKindEnd - FirstEditKind;
         lastKind = kind;
         // The tree keeps a working size: deletes give way to adds while it is small.
         const int size = treeObjects().size();
@@ -129,6 +137,12 @@ public:
             break;
         case 11:
             alignMacro();
+            break;
+        case 27:
+            changeTemplates();
+            break;
+        case 28:
+            changeTemplateKind();
             break;
         default:
             editCommand(kind);
@@ -185,6 +199,35 @@ private:
     double gridValue(int low, int high) { return low + pick((high - low) * 64) / 64.0; }
 
     void push(QUndoCommand *command) { canvas->pushUndoCommand(command, pick(2) == 0); }
+
+    // New templates for one or two strokes groups; the given templates stay outside the tree.
+    void changeTemplates()
+    {
+        const QList<vxGraphics> groups = someOf(objectsWhere(isStrokesFamily), 2);
+        if (groups.isEmpty())
+            return;
+        QList<vxGraphics> templates;
+        const int n = pick(3);
+        for (int i = 0; i < n; ++i) {
+            templates.append(pick(2) ? linearTemplate(gridValue(1, 12), pick(4) * 30.0)
+                                     : CircleStrokesTemplateData::create());
+        }
+        push(new commChangeTemplates(QStringLiteral("change templates"), groups, templates,
+                                     canvas.get()));
+    }
+
+    // Some templates to the linear or the circle kind; those of that kind already stay.
+    void changeTemplateKind()
+    {
+        const QList<vxGraphics> templates = someOf(objectsWhere(isTemplateObject), 3);
+        if (templates.isEmpty())
+            return;
+        if (pick(2))
+            canvas->selectObjects(templates.mid(0, 1), false);
+        const quint32 kind = pick(2) ? 0x01001101u : 0x01001103u;
+        push(new commChangeTypeTemplates(QStringLiteral("change templates"), templates, kind,
+                                         canvas.get()));
+    }
 
     void setProperty()
     {
@@ -864,8 +907,10 @@ void runHistory(quint32 seed, int steps)
         return;
     EXPECT_GT(history.undos, 0);
     EXPECT_GT(history.redos, 0);
-    for (int kind = 0; kind < editKindsCount(); ++kind)
-        EXPECT_GT(history.kinds[kind], 0) << "command kind " << kind << " never ran";
+    for (int kind = 0; kind < KindCount; ++kind) {
+        if (kindRuns(kind))
+            EXPECT_GT(history.kinds[kind], 0) << "command kind " << kind << " never ran";
+    }
     EXPECT_GT(history.singularLaterChildren, 0);
 }
 

@@ -1,0 +1,319 @@
+// Geometry turned into the hand-drawn curves of free-curve templates: the curves under edit
+// cloned into a form of their own, and a template's rendered strokes outlined.
+
+#include "project/vProjectHandler.h"
+
+#include "canvas/vGLWidget.h"
+#include "curves/CurveData.h"
+#include "curves/CurveSegments.h"
+#include "curves/CurveOutline.h"
+#include "meshes/FreeMeshData.h"
+#include "model/ClassIds.h"
+#include "model/GraphicsGroupData.h"
+#include "model/ObjectFactory.h"
+#include "model/XmlIoContext.h"
+#include "model/XmlObjectIo.h"
+#include "model/vEnvironment.h"
+#include "project/CurveCommands.h"
+#include "project/UndoCommands.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesTemplateData.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QPainterPathStroker>
+#include <QPolygonF>
+
+#include <algorithm>
+
+#include <cmath>
+
+namespace {
+
+// The free-curve template's property ids (its generator choice and its smoothing window).
+constexpr quint32 TypeConvId = 0x11000053u;
+
+vxGraphics parentOf(const vxGraphics &object)
+{
+    return object ? object.as<GraphicsBaseData>()->parent() : vxGraphics();
+}
+
+QVector<vxGraphics> childrenOf(const vxGraphics &object)
+{
+    const GraphicsGroupData *group = groupOf(object);
+    return group ? group->childList() : QVector<vxGraphics>();
+}
+
+bool isFiniteRect(const QRectF &r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
+           && std::isfinite(r.height());
+}
+
+// A template of `kind` reading what `from` writes of its settings: no pictures, no template
+// curves, no rendered strokes; the serial and the caption stay the new object's own.
+vxGraphics settingsCopy(const vxGraphics &from, quint32 kind)
+{
+    const vxGraphics made = createGraphicsObject(kind);
+    if (!StrokesTemplateData::fromHandle(made) || !StrokesTemplateData::fromHandle(from))
+        return vxGraphics();
+    QDomDocument scratch;
+    QDomElement element = scratch.createElement(QStringLiteral("template"));
+    XmlIoContext writeContext;
+    writeContext.compressCurves = 0;
+    writeContext.writeRendered = 0;
+    writeContext.writePictures = 0;
+    writeContext.writePreviewIcons = 0;
+    writeContext.writeTemplateCurves = 0;
+    from->writeXml(element, scratch, &writeContext);
+    element.removeAttribute(QStringLiteral("object_id"));
+    const QString caption = made->caption;
+    {
+        XmlIoContext readContext;
+        made->readXml(element, &readContext);
+    }
+    if (made->classId() != from->classId())
+        made->caption = caption;
+    return made;
+}
+
+// A new free-curve template. The kind registers itself with the object factory; until it has,
+// there is none and the callers do nothing.
+vxGraphics newFreeCurveTemplate()
+{
+    const vxGraphics made = createGraphicsObject(ClassIds::FreeCurveTemplate);
+    return FreeCurveTemplate::isFreeCurveTemplate(made) ? made : vxGraphics();
+}
+
+// The closed outline of one piece of a stroke, where the stroke lies: along its width function
+// when it has one, else at its pen width.
+QPainterPath pieceOutline(const CurveData &piece, CurveOutlineBuilder &builder)
+{
+    const vxGraphics &widths = piece.widthFunction();
+    if (widths && widths->classId() == 0x01002400u) {
+        double length = 0.0;
+        int segments = 0;
+        int index = 0;
+        CubicSegment s;
+        while (piece.nextSegment(index, s)) {
+            length += s.length(3);
+            ++segments;
+        }
+        if (length > 0.0 && std::isfinite(length)
+            && builder.build(piece, *widths.as<CurveData>(),
+                             CurveOutlineBuilder::stepsPerSegment(length, segments), true))
+            return builder.outline();
+        return QPainterPath();
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::max(piece.width(), 0.01));
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(piece.path()).simplified();
+}
+
+// The outlines of one template's rendered strokes, cut along the stroke ends, as template curves
+// of `target` in the form's unit square. The strokes are only read: each piece is a new curve,
+// outlined where the stroke lies (its widths are lengths of the page) and mapped into unit
+// coordinates after.
+void outlineStrokesInto(const StrokesTemplateData &source, const QTransform &toUnit,
+                        const vxGraphics &target)
+{
+    CurveOutlineBuilder builder;
+    QVector<vxGraphics> pieces;
+    QVector<vxGraphics> outlines;
+    for (const vxGraphics &stroke : source.childList()) {
+        if (!stroke || stroke->classId() != 0x01002400u)
+            continue;
+        const CurveData *curve = stroke.as<CurveData>();
+        if (curve->strokeIndex == StrokesTemplateData::CrossStrokeIndex || curve->nodeCount() < 2)
+            continue;
+        if (curve->intervalSets.size() <= 4 || curve->intervalSets.at(4).size() < 2)
+            continue;
+        pieces.clear();
+        CurveSegments segments(stroke);
+        if (!segments.splitByIntervals(curve->intervalSets.at(4), pieces, false))
+            continue;
+        for (const vxGraphics &piece : qAsConst(pieces)) {
+            if (!piece || piece->classId() != 0x01002400u)
+                continue;
+            const QPainterPath path = pieceOutline(*piece.as<CurveData>(), builder);
+            if (path.isEmpty() || !isFiniteRect(path.boundingRect()))
+                continue;
+            outlines.clear();
+            CurveData::fromPainterPath(path, outlines, true, Qt::red, QColor(0, 0, 0, 0), 1.0);
+            for (const vxGraphics &outline : qAsConst(outlines)) {
+                outline.as<CurveData>()->setTransform(toUnit);
+                outline->markChanged();
+                FreeCurveTemplate::addCurve(target, outline);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void vProjectHandler::cloneToForm()
+{
+    if (!glWidget)
+        return;
+    vxGraphics layer;
+    if (!glWidget->activeLayer(layer) || !layer)
+        return;
+    vxGraphics sourceForm;
+    if (!glWidget->selectedFreeMesh(sourceForm) || !FreeMeshData::fromHandle(sourceForm))
+        return;
+    QTransform fromUnit;
+    if (!FreeMeshData::fromHandle(sourceForm)->fromUnitSquareTransform(fromUnit))
+        return;
+
+    QVector<vxGraphics> copies;
+    QRectF bounds;
+    vxGraphics sourceTemplate;
+    int sourcePosition = -1;
+    const QVector<vxGraphics> formChildren = childrenOf(sourceForm);
+    for (const vxGraphics &control : glWidget->controlsOfType(CurveControlClassId)) {
+        const vxGraphics curve = curveOfControl(control);
+        if (!curve || curve->classId() != 0x01002400u)
+            continue;
+        const CurveData *data = curve.as<CurveData>();
+        const vxGraphics copy = data->transformed(fromUnit);
+        copy.as<CurveData>()->pen = data->pen;
+        copy.as<CurveData>()->brush = data->brush;
+        const QRectF box = copy.as<CurveData>()->boundingRect();
+        if (!isFiniteRect(box))
+            continue;
+        copies.append(copy);
+        bounds = bounds.isNull() ? box.adjusted(-10, -10, 10, 10)
+                                 : bounds.united(box.adjusted(-10, -10, 10, 10));
+        const vxGraphics owner = parentOf(curve);
+        if (FreeCurveTemplate::isFreeCurveTemplate(owner)) {
+            sourceTemplate = owner;
+            sourcePosition = formChildren.indexOf(owner);
+        }
+    }
+    if (copies.isEmpty() || !isFiniteRect(bounds) || bounds.width() <= 0 || bounds.height() <= 0)
+        return;
+    QTransform toUnit;
+    const QPolygonF corners({bounds.topLeft(), bounds.topRight(), bounds.bottomRight(),
+                             bounds.bottomLeft()});
+    const QPolygonF unit({QPointF(0, 0), QPointF(1, 0), QPointF(1, 1), QPointF(0, 1)});
+    if (!QTransform::quadToQuad(corners, unit, toUnit))
+        return;
+
+    const vxGraphics made = sourcePosition < 0
+                                ? newFreeCurveTemplate()
+                                : settingsCopy(sourceTemplate, sourceTemplate->classId());
+    if (!made)
+        return;
+    // Every curve of two nodes or more goes in; a shorter one is skipped, not an end of the list.
+    for (const vxGraphics &copy : qAsConst(copies)) {
+        copy.as<CurveData>()->setTransform(toUnit);
+        FreeCurveTemplate::addCurve(made, copy);
+    }
+
+    const vxGraphics form = FreeMeshData::create(bounds);
+    GraphicsBaseData *formBase = form.as<GraphicsBaseData>();
+    QVector<vxGraphics> clones;
+    if (sourcePosition < 0) {
+        formBase->appendChild(made);
+    } else {
+        for (int i = 0; i < formChildren.size(); ++i) {
+            if (i == sourcePosition) {
+                formBase->appendChild(made);
+                continue;
+            }
+            const StrokesTemplateData *t = StrokesTemplateData::fromHandle(formChildren.at(i));
+            if (!t || !t->is_clone_strokes || t->sourceStrokes() != sourceTemplate)
+                continue;
+            const vxGraphics clone = cloneObject(formChildren.at(i));
+            if (!StrokesTemplateData::fromHandle(clone))
+                continue;
+            formBase->appendChild(clone);
+            clones.append(clone);
+        }
+    }
+    // With the copy in the form, the clones can take it as their source.
+    for (const vxGraphics &clone : qAsConst(clones))
+        StrokesTemplateData::fromHandle(clone)->setSourceStrokes(made);
+
+    glWidget->pushUndoCommand(
+        new commAddToModel(QStringLiteral("clone to form"), layer, form, glWidget), true);
+    glWidget->unselectAll(true);
+    glWidget->setSelected(form, true, true);
+}
+
+vxGraphics vProjectHandler::convertInPlace(const vxGraphics &templ, const vxGraphics &form,
+                                           int depth)
+{
+    const StrokesTemplateData *source = StrokesTemplateData::fromHandle(templ);
+    if (!source)
+        return vxGraphics();
+    const vxGraphics made = settingsCopy(templ, ClassIds::FreeCurveTemplate);
+    if (!FreeCurveTemplate::isFreeCurveTemplate(made))
+        return vxGraphics();
+    for (const vxGraphics &curve : FreeCurveTemplate::curves(made))
+        FreeCurveTemplate::removeCurve(made, curve);
+    made->setIntProperty(TypeConvId, 0);
+
+    outlineStrokesInto(*source, FreeMeshData::toUnitSquareTransform(form), made);
+
+    // The clones are found before the replacement, which points them at the new template.
+    QVector<vxGraphics> clones;
+    for (const vxGraphics &sibling : childrenOf(form)) {
+        const StrokesTemplateData *t = StrokesTemplateData::fromHandle(sibling);
+        if (sibling != templ && t && t->is_clone_strokes && t->sourceStrokes() == templ)
+            clones.append(sibling);
+    }
+
+    GraphicsGroupData *group = groupOf(form);
+    const int index = group->childList().indexOf(templ);
+    if (StrokesGroupData *strokes = StrokesGroupData::fromHandle(form))
+        strokes->replaceTemplate(made, templ);
+    else if (index >= 0)
+        group->insertChild(index, made);
+    GraphicsBaseData::setParent(made, form);
+    StrokesTemplateData::invalidateHandle(made, 47);
+    made->markChanged();
+
+    // The strokes clones of the template are converted with it, in the same step: undone apart,
+    // they would leave a half-converted form. A clone of a clone cannot be, but a chain that
+    // loops back must not recurse for ever.
+    if (depth < 8) {
+        for (const vxGraphics &clone : qAsConst(clones))
+            convertInPlace(clone, form, depth + 1);
+    }
+    return made;
+}
+
+vxGraphics vProjectHandler::convertToHandmade(const vxGraphics &templ)
+{
+    const vxGraphics form = parentOf(templ);
+    if (!glWidget || !StrokesTemplateData::fromHandle(templ) || !FreeMeshData::fromHandle(form)
+        || !newFreeCurveTemplate())
+        return vxGraphics();
+    auto *command = new commChangeObject(QStringLiteral("convert to handmade"), form, glWidget);
+    const vxGraphics made = convertInPlace(templ, form, 0);
+    command->storeAfterState();
+    glWidget->pushUndoCommand(command, true);
+    glWidget->removeControls(CurveControlClassId);
+    return made;
+}
+
+void vProjectHandler::convertToHandmade()
+{
+    if (!glWidget)
+        return;
+    const QVector<vxGraphics> selected = selectedObjects();
+    if (selected.size() != 1 || !StrokesTemplateData::fromHandle(selected.first()))
+        return;
+    const vxGraphics made = convertToHandmade(selected.first());
+    if (!made)
+        return;
+    glWidget->unselectAll(false);
+    glWidget->setSelected(made, true, true);
+    vEnvironment *hub = vEnvironment::instance();
+    emit hub->modelChanged();
+    emit hub->updateWorkspace();
+    emit hub->updateUIRequest();
+}
