@@ -109,11 +109,12 @@ void FormSnapshot::record(const vxGraphics &form)
 
 void FormSnapshot::restore(const vxGraphics &form) const
 {
+    // The snapshot puts back the built mask picture and a pending rebuild as they were: a
+    // forced rebuild would fit a map that outgrew a replaced picture to it, and cut it.
     state.restore(form);
     if (StrokesGroupData *g = StrokesGroupData::fromHandle(form)) {
         g->maskMap = maskMap;
         g->mask_map_rect = maskRect;
-        g->maskDirty = true;
         g->mask_changed = true;
         g->invalidate(8);
     }
