@@ -90,6 +90,36 @@ bool inflateNodes(const QByteArray &block, qint64 wanted, QByteArray &out)
     return true;
 }
 
+// The node block of a "compressed" curve: deflated (files) or only packed (undo snapshots).
+bool readNodeBlock(const QDomElement &nodesElement, int count, bool deflated,
+                   CurveNodeList &nodes)
+{
+    if (count < 0)
+        return false;
+    QByteArray text = nodesElement.text().toLatin1();
+    const int nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    QByteArray data;
+    const qint64 wanted = qint64(count) * nodeRecordSize;
+    // A count the block cannot fill is a damaged file, not a curve of (0, 0) nodes.
+    if (deflated) {
+        if (!inflateNodes(QByteArray::fromBase64(text), wanted, data))
+            return false;
+    } else {
+        data = QByteArray::fromBase64(text);
+        if (data.size() != wanted)
+            return false;
+    }
+    nodes.reserve(count);
+    const char *in = data.constData();
+    for (int i = 0; i < count; ++i, in += nodeRecordSize) {
+        nodes.append(CurveNode(qFromLittleEndian<double>(in), qFromLittleEndian<double>(in + 8),
+                               qFromLittleEndian<qint32>(in + 16)));
+    }
+    return true;
+}
+
 QColor colorFromAttribute(const QString &text)
 {
     return QColor::fromRgba(text.toUInt());
@@ -108,9 +138,14 @@ void CurveData::writeXml(QDomElement &element, QDomDocument &document, XmlIoCont
 
     QDomElement nodesElement = document.createElement(QStringLiteral("Nodes"));
     if (context && context->compressCurves) {
-        element.setAttribute(QStringLiteral("compressed"), 1);
+        // 2 packs the exact doubles without deflating them: undo snapshots keep text that is
+        // read back in the same session, and a deflate stream set up per curve cost an edge
+        // insert on a 20 × 20 form 40 of them.
+        const bool packedOnly = context->compressCurves == 2;
+        element.setAttribute(QStringLiteral("compressed"), packedOnly ? 2 : 1);
         element.setAttribute(QStringLiteral("nodes_cnt"), nodes.size());
-        const QByteArray text = qCompress(packNodes(nodes)).toBase64();
+        const QByteArray text =
+            (packedOnly ? packNodes(nodes) : qCompress(packNodes(nodes))).toBase64();
         nodesElement.appendChild(document.createCDATASection(QString::fromLatin1(text)));
     } else {
         for (const CurveNode &node : qAsConst(nodes)) {
@@ -126,23 +161,7 @@ void CurveData::writeXml(QDomElement &element, QDomDocument &document, XmlIoCont
 
 bool CurveData::readNodesCompressed(const QDomElement &nodesElement, int count)
 {
-    if (count < 0)
-        return false;
-    QByteArray text = nodesElement.text().toLatin1();
-    const int nul = text.indexOf('\0');
-    if (nul >= 0)
-        text.truncate(nul);
-    QByteArray data;
-    // A count the block cannot fill is a damaged file, not a curve of (0, 0) nodes.
-    if (!inflateNodes(QByteArray::fromBase64(text), qint64(count) * nodeRecordSize, data))
-        return false;
-    nodes.reserve(count);
-    const char *in = data.constData();
-    for (int i = 0; i < count; ++i, in += nodeRecordSize) {
-        nodes.append(CurveNode(qFromLittleEndian<double>(in), qFromLittleEndian<double>(in + 8),
-                               qFromLittleEndian<qint32>(in + 16)));
-    }
-    return true;
+    return readNodeBlock(nodesElement, count, true, nodes);
 }
 
 bool CurveData::readXml(const QDomElement &element, XmlIoContext *context)
@@ -165,10 +184,11 @@ bool CurveData::readXml(const QDomElement &element, XmlIoContext *context)
         allocation_t = 0.0;
 
     const QDomElement nodesElement = element.firstChildElement(QStringLiteral("Nodes"));
-    if (element.attribute(QStringLiteral("compressed"), QStringLiteral("0")).toInt() != 0) {
+    const int packing = element.attribute(QStringLiteral("compressed"), QStringLiteral("0")).toInt();
+    if (packing != 0) {
         const int count =
             element.attribute(QStringLiteral("nodes_cnt"), QStringLiteral("0")).toInt();
-        if (!readNodesCompressed(nodesElement, count)) {
+        if (!readNodeBlock(nodesElement, count, packing != 2, nodes)) {
             nodes.clear();
             return false;
         }

@@ -676,8 +676,10 @@ void FreeMeshData::transformMask(const QTransform &t)
     QTransform m;
     if (!QTransform::quadToQuad(pixels, q, m))
         return;
+    // A transform that leaves the map no pixels (a zero scale) or too many keeps the map and its
+    // rectangle as they were: a rectangle without the map's own size would be fitted anew by the
+    // next rebuild, and no later transform could bring the pixels back.
     const QRect r = m.mapRect(maskMap.rect());
-    mask_map_rect = QRectF(r);
     const qint64 area = qint64(r.width()) * r.height();
     if (r.width() <= 0 || r.height() <= 0 || area > maxMaskMapPixels)
         return;
@@ -696,6 +698,7 @@ void FreeMeshData::transformMask(const QTransform &t)
         painter.drawImage(0, 0, maskMap);
     }
     maskMap = image;
+    mask_map_rect = QRectF(r);
     maskDirty = true;
     mask_changed = true;
     vEnvironment::instance()->setRenderAllPending(true);

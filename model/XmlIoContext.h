@@ -30,6 +30,9 @@ public:
     quint8 reserved = 0;
     quint8 writeTemplateCurves = 1;
     quint8 skipPluginData = 0;
+    // 0: raster mask maps are written as a one-pixel stand-in. Undo snapshots keep the map image
+    // itself by handle, and encoding a page-sized map on every step costs more than the step.
+    quint8 writeMaskMaps = 1;
     QVector<qint32> optionStack;
     // Nesting of the object elements being read; a hostile file must not exhaust the stack.
     int readDepth = 0;

@@ -142,7 +142,7 @@ void CurveState::record(const vxGraphics &curve)
     XmlIoContext context;
     // Exact doubles: the plain node list rounds coordinates, and undo must give them back as
     // they were.
-    context.compressCurves = 1;
+    context.compressCurves = 2;
     context.writePictures = 0;
     context.writeRendered = 0;
     context.writePreviewIcons = 0;

@@ -103,25 +103,18 @@ void FormSnapshot::record(const vxGraphics &form)
     }
     maskMap = g->maskMap;
     maskRect = g->mask_map_rect;
-    // The map goes into the text as a one-pixel stand-in: the step keeps the image itself. (An
-    // enabled mask without a map would be written as picture data that does not read back.)
-    // Callers hold the document guard, so no pass reads the map meanwhile.
-    if (!maskMap.isNull() || g->mask_enabled) {
-        QImage standIn(1, 1, QImage::Format_ARGB32);
-        standIn.fill(0xffffffffu);
-        g->maskMap = standIn;
-    }
+    // The snapshot writes the map as a stand-in: the step keeps the image itself.
     state.record(form);
-    g->maskMap = maskMap;
 }
 
 void FormSnapshot::restore(const vxGraphics &form) const
 {
+    // The snapshot puts back the built mask picture and a pending rebuild as they were: a
+    // forced rebuild would fit a map that outgrew a replaced picture to it, and cut it.
     state.restore(form);
     if (StrokesGroupData *g = StrokesGroupData::fromHandle(form)) {
         g->maskMap = maskMap;
         g->mask_map_rect = maskRect;
-        g->maskDirty = true;
         g->mask_changed = true;
         g->invalidate(8);
     }
@@ -335,21 +328,30 @@ commStoreMask::commStoreMask(const QString &text, const QRect &beforeRect,
       afterImage(afterImage), beforeRect(beforeRect), afterRect(afterRect)
 {
     selection = selectedObjects(canvas);
+    const StrokesGroupData *g = StrokesGroupData::fromHandle(group);
+    if (g && g->maskMap.cacheKey() == beforeImage.cacheKey() &&
+        g->mask_map_rect.toRect() == beforeRect) {
+        beforeState.record({group});
+        beforeStateKept = true;
+    }
 }
 
 commStoreMask::~commStoreMask()
 {
     QVector<vxGraphics> held = selection.toVector();
     held << group;
+    beforeState.takeHandles(held);
     selection.clear();
     group.reset();
     releaseDetachedObjects(std::move(held));
 }
 
-void commStoreMask::apply(const QImage &image, const QRect &rect)
+void commStoreMask::apply(const QImage &image, const QRect &rect, const PictureSlots *state)
 {
     if (StrokesGroupData *g = StrokesGroupData::fromHandle(group))
         g->setMaskMap(image, QRectF(rect));
+    if (state)
+        state->restore();
     if (canvas) {
         canvas->validateObjects();
         canvas->selectObjects(selection, false);
@@ -358,12 +360,12 @@ void commStoreMask::apply(const QImage &image, const QRect &rect)
 
 void commStoreMask::redoChange()
 {
-    apply(afterImage, afterRect);
+    apply(afterImage, afterRect, nullptr);
 }
 
 void commStoreMask::undoChange()
 {
-    apply(beforeImage, beforeRect);
+    apply(beforeImage, beforeRect, beforeStateKept ? &beforeState : nullptr);
 }
 
 // commEditVectorMask ------------------------------------------------------------------------------
@@ -479,7 +481,7 @@ void commEditVectorMask::redoChange()
     document.appendChild(before);
     beforeCurves = mask->curves();
     XmlIoContext context;
-    context.compressCurves = 1;
+    context.compressCurves = 2;
     for (const vxGraphics &c : qAsConst(beforeCurves))
         c->ensureObjectId();
     mask->writeCurvesXml(before, document, &context);

@@ -90,9 +90,14 @@ protected:
     void undoChange() override;
 
 private:
-    void apply(const QImage &image, const QRect &rect);
+    void apply(const QImage &image, const QRect &rect, const PictureSlots *state);
 
     vxGraphics group;
+    // The group's mask as the command found it (built picture, pending rebuild) when the map
+    // was still the before image: a map that outgrew a replaced picture is fitted to it by the
+    // next rebuild, and the undo must not leave it cut.
+    PictureSlots beforeState;
+    bool beforeStateKept = false;
     QImage beforeImage;
     QImage afterImage;
     QRect beforeRect;

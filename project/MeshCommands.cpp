@@ -105,7 +105,7 @@ void GridSnapshot::record(const vxGraphics &mesh)
     // edges met before as bare references, and reading those back would keep the grid nodes an
     // edit changed on the crossing edges.
     XmlIoContext context;
-    context.compressCurves = 1;
+    context.compressCurves = 2;
     m->writeGrid(element, document, &context);
     text = document.toByteArray(-1);
 }

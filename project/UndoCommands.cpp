@@ -682,6 +682,7 @@ commReorderObjects::~commReorderObjects()
     objects.clear();
     records.clear();
     target.reset();
+    pictures.takeHandles(held);
     releaseDetachedObjects(std::move(held));
 }
 
@@ -689,6 +690,10 @@ void commReorderObjects::redoChange()
 {
     if (!target)
         return;
+    QVector<vxGraphics> moved;
+    for (const Record &r : qAsConst(records))
+        moved += subtreeObjects(r.object);
+    pictures.record(moved);
     int i = baseOf(target)->childCount() - position;
     QRectF rect;
     QList<vxGraphics> touched;
@@ -731,6 +736,9 @@ void commReorderObjects::undoChange()
     if (target && !touched.contains(target))
         touched.append(target);
     refreshTouched(touched, rect);
+    // After the refresh, which would fit a map that waits for its rebuild to the picture of the
+    // place it leaves.
+    pictures.restore();
 }
 
 // commChangeObject -------------------------------------------------------------------------------
@@ -812,31 +820,12 @@ void RecordedObjects::restore() const
         entry.second->restore(entry.first);
 }
 
-namespace {
-
-// The pictures of sections below the objects: a section that moves bakes its own picture into a
-// new one, which no inverse transform turns back.
-PictureSlots picturesBelow(const QList<TGraphicsBase> &objects)
-{
-    QVector<vxGraphics> all;
-    for (const vxGraphics &object : objects)
-        all += subtreeObjects(object);
-    PictureSlots found;
-    found.record(all);
-    return found;
-}
-
-} // namespace
-
 commChangeTransformation::commChangeTransformation(const QString &text,
                                                    const QList<TGraphicsBase> &objects,
                                                    const QTransform &transform, vGLWidget *canvas,
                                                    QUndoCommand *parent)
     : UndoCommandFrame(text, canvas, parent), objects(objects), transform(transform)
-{
-    invertible = false;
-    inverse = transform.inverted(&invertible);
-}
+{}
 
 commChangeTransformation::commChangeTransformation(const QString &text, const vxGraphics &object,
                                                    const QTransform &transform, vGLWidget *canvas,
@@ -848,17 +837,18 @@ commChangeTransformation::~commChangeTransformation()
 {
     QVector<vxGraphics> held = objects.toVector();
     objects.clear();
-    singular.takeHandles(held);
-    pictures.takeHandles(held);
+    recorded.takeHandles(held);
     releaseDetachedObjects(std::move(held));
 }
 
 void commChangeTransformation::redoChange()
 {
-    // Singular: "Edit width" 0 collapses the geometry, and no transform brings it back.
-    if (!invertible && singular.isEmpty())
-        singular.record(objects);
-    pictures = picturesBelow(objects);
+    // The undo puts the recorded objects back rather than applying the inverse: a singular
+    // transform ("Edit width" 0) collapses the geometry, and even an invertible one does not
+    // map every coordinate back to the same double (13.848958333333334 + 20 - 20 loses its last
+    // bit).
+    if (recorded.isEmpty())
+        recorded.record(objects);
     for (const vxGraphics &object : qAsConst(objects)) {
         if (object)
             baseOf(object)->setTransform(transform);
@@ -867,15 +857,7 @@ void commChangeTransformation::redoChange()
 
 void commChangeTransformation::undoChange()
 {
-    if (!invertible) {
-        singular.restore();
-        return;
-    }
-    for (const vxGraphics &object : qAsConst(objects)) {
-        if (object)
-            baseOf(object)->setTransform(inverse);
-    }
-    pictures.restore();
+    recorded.restore();
 }
 
 commApplyTransform::commApplyTransform(const QString &text, const QList<TGraphicsBase> &objects,
@@ -891,30 +873,22 @@ commApplyTransform::~commApplyTransform()
     // not being removed from anything.
     QVector<vxGraphics> held = groupOf(group)->childList();
     groupOf(group)->clear();
-    singular.takeHandles(held);
-    pictures.takeHandles(held);
+    recorded.takeHandles(held);
     releaseDetachedObjects(std::move(held));
 }
 
 void commApplyTransform::redoChange()
 {
     const QList<TGraphicsBase> objects = groupOf(group)->childList().toList();
-    if (!transform.isInvertible() && singular.isEmpty())
-        singular.record(objects);
-    pictures = picturesBelow(objects);
+    // Recorded for the undo, as commChangeTransformation does.
+    if (recorded.isEmpty())
+        recorded.record(objects);
     baseOf(group)->setTransform(transform);
 }
 
 void commApplyTransform::undoChange()
 {
-    bool invertible = false;
-    const QTransform inverse = transform.inverted(&invertible);
-    if (!invertible) {
-        singular.restore();
-        return;
-    }
-    baseOf(group)->setTransform(inverse);
-    pictures.restore();
+    recorded.restore();
 }
 
 // commChangeSourcePict ---------------------------------------------------------------------------

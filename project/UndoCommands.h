@@ -236,6 +236,9 @@ private:
     QList<TGraphicsBase> objects;
     QList<Record> records;
     int position;
+    // A form moved under another picture has its mask map fitted to that picture by the next
+    // validation; moving it back does not give the cut pixels back, so the undo puts them back.
+    PictureSlots pictures;
 };
 
 // Records one object before and after a change its creator makes (storeAfterState, then push).
@@ -279,12 +282,9 @@ protected:
 private:
     QList<TGraphicsBase> objects;
     QTransform transform;
-    QTransform inverse;
-    bool invertible;
     // Recorded at the first redo, not at construction: as a later child of a macro the command
     // is made before the children ahead of it have run.
-    RecordedObjects singular;
-    PictureSlots pictures;
+    RecordedObjects recorded;
 };
 
 // Applies T to objects through a group made for the purpose; their parents stay as they were.
@@ -303,8 +303,7 @@ protected:
 private:
     vxGraphics group;
     QTransform transform;
-    RecordedObjects singular; // at the first redo, as for commChangeTransformation
-    PictureSlots pictures;
+    RecordedObjects recorded; // at the first redo, as for commChangeTransformation
 };
 
 // Replaces a section layer's own source picture.

@@ -56,7 +56,9 @@ void PictureSlots::record(const QVector<vxGraphics> &objects)
                 static_cast<LrSectionData *>(member.data())->ownSourcePict());
         } else if (StrokesGroupData *group = StrokesGroupData::fromHandle(member)) {
             add(member, GroupSourceSlot, group->ownSourcePicture());
-            if (!group->maskMap.isNull())
+            // Snapshots write a stand-in for the map (also for an enabled mask without one):
+            // the map itself comes back from here.
+            if (!group->maskMap.isNull() || group->mask_enabled)
                 maskMaps.append({member, group->maskMap, group->mask_map_rect,
                                  group->maskPicture, group->maskDirty});
         } else if (StrokesTemplateData::fromHandle(member)) {
@@ -208,11 +210,12 @@ void UndoSnapshot::record(const vxGraphics &object)
     document.appendChild(element);
     XmlIoContext context;
     // Node lists packed as exact doubles: the plain form rounds coordinates to 1/10000.
-    context.compressCurves = 1;
+    context.compressCurves = 2;
     context.writePictures = 0;
     context.writeRendered = 0;
     context.writePreviewIcons = 0;
     context.writeTemplateCurves = 1;
+    context.writeMaskMaps = 0;
     object->writeXml(element, document, &context);
     text.store(document.toByteArray(-1));
 }

@@ -716,7 +716,15 @@ void StrokesGroupData::writeXml(QDomElement &element, QDomDocument &document, Xm
         mask.setAttribute(rectAttribute("mask_map_rect", "Y"), r.y());
         mask.setAttribute(rectAttribute("mask_map_rect", "W"), r.width());
         mask.setAttribute(rectAttribute("mask_map_rect", "H"), r.height());
-        encodeImageData(mask, document, maskMap);
+        if (context && !context->writeMaskMaps) {
+            // Also for an enabled mask without a map: a null map is written as picture data
+            // that does not read back.
+            QImage standIn(1, 1, QImage::Format_ARGB32);
+            standIn.fill(0xffffffffu);
+            encodeImageData(mask, document, standIn);
+        } else {
+            encodeImageData(mask, document, maskMap);
+        }
         element.appendChild(mask);
     }
 

@@ -121,6 +121,22 @@ TEST(CurveFileFormats, HandWrittenElements)
                                                               "00000000"))
                                     .toBase64();
     const std::string two = twoNodes.toStdString();
+    // Packed without deflating, as undo snapshots keep node lists.
+    const QByteArray packedNodes = QByteArray::fromHex("000000000000f03f"
+                                                       "0000000000000040"
+                                                       "01000000"
+                                                       "00000000"
+                                                       "0000000000000840"
+                                                       "0000000000001040"
+                                                       "01000000"
+                                                       "00000000")
+                                       .toBase64();
+    const std::string packedTwo = "<Curve compressed='2' nodes_cnt='2'><Nodes><![CDATA[" +
+                                  packedNodes.toStdString() + "]]></Nodes></Curve>";
+    const std::string packedThree = "<Curve compressed='2' nodes_cnt='3'><Nodes><![CDATA[" +
+                                    packedNodes.toStdString() + "]]></Nodes></Curve>";
+    const std::string packedOne = "<Curve compressed='2' nodes_cnt='1'><Nodes><![CDATA[" +
+                                  packedNodes.toStdString() + "]]></Nodes></Curve>";
     const std::string compressedTwo =
         "<Curve compressed='1' nodes_cnt='2'><Nodes><![CDATA[" + two + "]]></Nodes></Curve>";
     const std::string compressedFive =
@@ -139,6 +155,9 @@ TEST(CurveFileFormats, HandWrittenElements)
          Qt::black},
         {"bad base64", "<Curve compressed='1' nodes_cnt='1'><Nodes>!!!!</Nodes></Curve>", false, 0,
          Qt::black},
+        {"packed", packedTwo.c_str(), true, 2, Qt::black},
+        {"packed block shorter than its count", packedThree.c_str(), false, 0, Qt::black},
+        {"packed block longer than its count", packedOne.c_str(), false, 0, Qt::black},
         {"announced size lies",
          "<Curve compressed='1' nodes_cnt='1'><Nodes>/////3ic</Nodes></Curve>", false, 0,
          Qt::black},

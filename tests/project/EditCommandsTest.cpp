@@ -808,4 +808,124 @@ TEST_F(EditCommands, FaultyFormRecordsAreRefusedWhole)
     EXPECT_TRUE(checkFormApplyData(gridForm(QRectF(0, 0, 30, 30), 2, 2, true)));
 }
 
+// Faults long random histories found, each in its shortest form ----------------------------------
+
+// The inverse of a move does not give every double back: 13.848958333333334 (an edge inserted
+// at a third of a row) + 20 - 20 is 13.848958333333336.
+TEST_F(EditCommands, UndoOfAMoveGivesBackCoordinatesTheInverseWouldRound)
+{
+    const double x = 4.515625 + 28.0 / 3;
+    ASSERT_NE((x + 20) - 20, x);
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "commApplyTransform" : "commChangeTransformation");
+        const vxGraphics curve = CurveData::fromPoints({QPointF(x, x), QPointF(30, 1)}, false,
+                                                       Qt::black, QColor(0, 0, 0, 0));
+        base(canvas.model())->appendChild(curve);
+        const std::string before = xmlOf(curve);
+        const QTransform move = QTransform::fromTranslate(20, 20);
+        if (apply)
+            push(new commApplyTransform(QStringLiteral("rotate objects"), {curve}, move,
+                                        canvas.get()));
+        else
+            push(new commChangeTransformation(QStringLiteral("Edit X"), {curve}, move,
+                                              canvas.get()));
+        const std::string after = xmlOf(curve);
+        canvas->undo();
+        EXPECT_EQ(xmlOf(curve), before);
+        canvas->redo();
+        EXPECT_EQ(xmlOf(curve), after);
+    }
+}
+
+// A form whose mask map is larger than its section's picture, as a picture replaced under it
+// leaves it until the mask is rebuilt.
+struct OutgrownMap
+{
+    explicit OutgrownMap(UndoCanvas &canvas) : scene(canvas)
+    {
+        form = FreeMeshData::create(QRectF(10, 10, 150, 80));
+        base(form)->appendChild(linearTemplate(3, 0));
+        base(scene.section)->appendChild(form);
+        QImage map(170, 90, QImage::Format_ARGB32);
+        map.fill(0xffffffffu);
+        QPainter(&map).fillRect(QRect(100, 20, 60, 60), Qt::black);
+        StrokesGroupData::fromHandle(form)->setMaskMap(map, QRectF(0, 0, 170, 90));
+        canvas->validateObjects();
+        QImage small(50, 40, QImage::Format_RGB32);
+        small.fill(Qt::gray);
+        LrSectionData::setSourcePict(scene.section, PictData::create(small, 1.0, 1.0));
+        canvas->validateObjects();
+    }
+    StrokesGroupData *group() const { return StrokesGroupData::fromHandle(form); }
+
+    MaskScene scene;
+    vxGraphics form;
+};
+
+TEST_F(EditCommands, StoreMaskUndoLeavesAMapThatOutgrewItsPictureUncut)
+{
+    OutgrownMap scene(canvas);
+    const std::string before = xmlOf(scene.scene.section);
+    const QImage beforeImage = scene.group()->maskMap;
+    ASSERT_EQ(beforeImage.size(), QSize(170, 90));
+    QImage inverted(16, 16, QImage::Format_ARGB32);
+    inverted.fill(0xff000000u);
+    auto *command = new commStoreMask(QStringLiteral("Invert"), QRect(0, 0, 170, 90), beforeImage,
+                                      QRect(0, 0, 16, 16), inverted, scene.form, canvas.get());
+    scene.group()->setMaskMap(inverted, QRectF(0, 0, 16, 16));
+    push(command);
+    canvas->undo();
+    EXPECT_EQ(xmlOf(scene.scene.section), before);
+}
+
+TEST_F(EditCommands, UndoOfAMoveToAnotherPictureGivesTheMapBackUncut)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(10, 10, 150, 80));
+    base(form)->appendChild(linearTemplate(3, 0));
+    base(scene.section)->appendChild(form);
+    QImage map(170, 90, QImage::Format_ARGB32);
+    map.fill(0xffffffffu);
+    QPainter(&map).fillRect(QRect(100, 20, 60, 60), Qt::black);
+    StrokesGroupData::fromHandle(form)->setMaskMap(map, QRectF(0, 0, 170, 90));
+    const vxGraphics other = namedSection(QStringLiteral("small"));
+    QImage small(50, 40, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    LrSectionData::setSourcePict(other, PictData::create(small, 1.0, 1.0));
+    base(canvas.model())->appendChild(other);
+    canvas->validateObjects();
+    const std::string before = xmlOf(form);
+    push(new commReorderObjects(QStringLiteral("Insert to"), other, {form}, 0, canvas.get()));
+    canvas->validateObjects();
+    const std::string after = xmlOf(form);
+    canvas->undo();
+    EXPECT_EQ(xmlOf(form), before);
+    canvas->redo();
+    canvas->validateObjects();
+    EXPECT_EQ(xmlOf(form), after);
+}
+
+// "Edit width" 0 on a form with a joined raster mask: the map keeps its pixels, so its
+// rectangle keeps the map's size too.
+TEST_F(EditCommands, AZeroScaleLeavesTheMaskMapAndItsRectangleAgreeing)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(20, 20, 60, 40));
+    base(form)->appendChild(linearTemplate(3, 0));
+    base(scene.section)->appendChild(form);
+    QImage map(40, 30, QImage::Format_ARGB32);
+    map.fill(0xff000000u);
+    StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+    g->setMaskMap(map, QRectF(30, 25, 40, 30));
+    canvas->validateObjects();
+    ASSERT_TRUE(g->joined_mask);
+    const std::string before = xmlOf(form);
+    push(new commChangeTransformation(QStringLiteral("Edit width"), {form},
+                                      QTransform::fromScale(0, 1), canvas.get()));
+    canvas->validateObjects();
+    EXPECT_EQ(g->mask_map_rect.size(), QSizeF(g->maskMap.size()));
+    canvas->undo();
+    EXPECT_EQ(xmlOf(form), before);
+}
+
 } // namespace

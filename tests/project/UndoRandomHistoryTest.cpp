@@ -50,8 +50,9 @@ constexpr int FirstEditKind = 12;
 constexpr int EditKindEnd = 27;
 
 // The curve, mask and mesh edits (kinds 12 and up) join the histories with
-// TESSARIN_UNDO_EDIT_KINDS set: mixed with moves of forms that carry masks and free-curve
-// templates, long histories do not yet come back byte for byte.
+// TESSARIN_UNDO_EDIT_KINDS set: moves, stored masks and moves into other sections come back byte
+// for byte now, but some long histories still do not ("Change form" on a ring after a zero
+// scale, "edit mask" after a thousand steps).
 bool withEditKinds()
 {
     return qEnvironmentVariableIsSet("TESSARIN_UNDO_EDIT_KINDS");
@@ -447,31 +448,10 @@ private:
                       2);
     }
 
-    // A zero scale leaves a joined raster mask's rectangle without width while its map keeps
-    // its pixels, and the next rebuild of the mask fits the map anew: such a state does not come
-    // back byte for byte, so singular transforms leave forms with painted masks alone.
-    static bool holdsMaskMap(const vxGraphics &object)
-    {
-        for (const vxGraphics &o : subtreeObjects(object)) {
-            const StrokesGroupData *g = StrokesGroupData::fromHandle(o);
-            if (g && !g->maskMap.isNull())
-                return true;
-        }
-        return false;
-    }
-    static QList<vxGraphics> withoutMaskMaps(QList<vxGraphics> objects)
-    {
-        objects.erase(std::remove_if(objects.begin(), objects.end(), holdsMaskMap),
-                      objects.end());
-        return objects;
-    }
-
     void changeTransformation()
     {
         const QTransform transform = exactTransform();
-        QList<vxGraphics> objects = transformable();
-        if (!transform.isInvertible())
-            objects = withoutMaskMaps(objects);
+        const QList<vxGraphics> objects = transformable();
         if (!objects.isEmpty())
             push(new commChangeTransformation(QStringLiteral("Edit X"), objects, transform,
                                               canvas.get()));
@@ -480,9 +460,7 @@ private:
     void applyTransform()
     {
         const QTransform transform = exactTransform();
-        QList<vxGraphics> objects = transformable();
-        if (!transform.isInvertible())
-            objects = withoutMaskMaps(objects);
+        const QList<vxGraphics> objects = transformable();
         if (!objects.isEmpty())
             push(new commApplyTransform(QStringLiteral("rotate objects"), objects, transform,
                                         canvas.get()));
@@ -502,7 +480,7 @@ private:
     // objects, and singular ones ("Edit width" 0) come after others.
     void alignMacro()
     {
-        const QList<vxGraphics> objects = withoutMaskMaps(transformable());
+        const QList<vxGraphics> objects = transformable();
         if (objects.isEmpty())
             return;
         auto *macro = new QUndoCommand(QStringLiteral("Horizontal align"));
