@@ -6,6 +6,7 @@
 
 #include "canvas/AbstractToolData.h"
 #include "canvas/HandToolData.h"
+#include "canvas/MaskToolData.h"
 #include "canvas/SelectionToolData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
@@ -382,10 +383,16 @@ void vGLWidget::selectSibling(bool next)
     emit hub()->updateWorkspace();
 }
 
-void vGLWidget::setToolByType(int)
+void vGLWidget::setToolByType(int type)
 {
-    // The brush, form creator, pencil, lasso, ruler, zoom and fill tools are not part of the
-    // canvas yet; their codes fall back to the selection tool like any unknown code.
+    // Codes of tools the canvas does not have fall back to the selection tool.
+    switch (type) {
+    case AbstractToolData::MaskBrushTool:
+        setActiveTool(MaskToolData::create(this));
+        return;
+    default:
+        break;
+    }
     setActiveTool(SelectionToolData::create(this));
 }
 

@@ -13,6 +13,7 @@ class QObject;
 class QUndoCommand;
 class QWidget;
 class vGLWidget;
+struct MaskEditRequest;
 
 // What the canvas tools need from the layers above the canvas: the undo command of a move, the
 // object registry behind the item views, the rubber-band frame. The program installs them once
@@ -32,6 +33,9 @@ struct CanvasServices
     // The widget a drop comes from. QDropEvent::source() by default; tests, whose drops run
     // without a live drag loop, read it from where they put it.
     std::function<QObject *(const QDropEvent *event)> dropSource;
+    // Records a mask tool's region or wrinkle as one undo step on the canvas and fills in the
+    // request's answers (MaskEditRequest). Unset: the tools paint nothing.
+    std::function<void(MaskEditRequest &request, vGLWidget *canvas)> maskEdit;
 };
 
 CanvasServices &canvasServices();

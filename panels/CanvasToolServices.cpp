@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasServices.h"
 #include "panels/SelectionFrameData.h"
+#include "project/MaskActions.h"
 #include "project/UndoCommands.h"
 #include "qmlbridge/ObjectRegistry.h"
 
@@ -14,4 +15,5 @@ void installCanvasServices()
     };
     services.objectLookup = [](quint32 id) { return objectById(id); };
     services.makeFrame = [](QWidget *canvas) { return SelectionFrameData::create(canvas); };
+    services.maskEdit = recordMaskEdit;
 }

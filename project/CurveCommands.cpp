@@ -118,6 +118,11 @@ void refreshStrokes(const vxGraphics &templ)
 
 } // namespace FreeCurveTemplate
 
+vxGraphics curveOfCurveControl(const vxGraphics &control)
+{
+    return control && controlHooks.curveOf ? controlHooks.curveOf(control) : vxGraphics();
+}
+
 void setCurveControlHooks(const CurveControlHooks &hooks)
 {
     controlHooks = hooks;

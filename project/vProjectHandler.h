@@ -130,6 +130,13 @@ public:
     // predecessor; it becomes the selection and a render is requested.
     vxGraphics addTemplate(const vxGraphics &object);
 
+    // Grid edges beside the edge under the curve control (project/MaskActions.cpp): one step
+    // each; nothing without a curve control on an edge of the form's matching direction.
+    void insertEdgeAbove();
+    void insertEdgeUnder();
+    void insertEdgeLeft();
+    void insertEdgeRight();
+
 signals:
     void readingStarted(vProjectReader *);
     void readingProgress(vProjectReader *, int);
@@ -158,6 +165,12 @@ public slots:
     void setFusionOfTemplates(bool checked);
     void initActions(QList<QAction *> actions);
     void fetchActions(QList<QAction *> in, QList<QAction *> *out);
+    // The Mask menu's raster operations on every selected form (project/MaskActions.cpp): one
+    // step per form whose mask is on; a render is requested in any case.
+    void maskInvert();
+    void maskContract(int width);
+    void maskExpand(int width);
+    void maskBorder(int width);
 
 private slots:
     void _document_readed(vProjectReader *reader);
@@ -190,6 +203,8 @@ private slots:
     void _create_form_requested(TGraphicsBase parent, QRectF rect, bool notify, TGraphicsBase &out);
 
 private:
+    void maskOperation(int mode, int width);
+    void insertEdge(int side);
     void startXmlReader(const QString &path);
     void startStreamReader(const QString &path);
     void connectReader(vProjectReader *reader);
