@@ -306,6 +306,7 @@ void MaskToolData::extendPreview(const QPointF &given, int mode)
         return;
     GraphicsGroupData *group = groupOf(preview);
     if (restart) {
+        spacing = width / 8;
         strokePoints.clear();
         strokePoints << point << QPointF(point.x(), point.y() + 0.001);
         restart = false;
@@ -313,10 +314,25 @@ void MaskToolData::extendPreview(const QPointF &given, int mode)
         openPiece.reset();
         openPieceStart = 0;
     } else {
-        // Points closer than an eighth of the brush add nothing to a round band.
-        if (QLineF(strokePoints.last(), point).length() < width / 8)
+        // Points closer than the spacing add nothing to a round band.
+        if (QLineF(strokePoints.last(), point).length() < spacing)
             return;
         strokePoints << point;
+        if (strokePoints.size() > MaxStrokePoints) {
+            // A drag that goes on and on over the same place: every other point is let go and
+            // the spacing doubles, so the stroke keeps its shape within a bounded size. The
+            // pieces already shown stay; a new piece starts at the end.
+            QVector<QPointF> thinned;
+            thinned.reserve(strokePoints.size() / 2 + 2);
+            for (int i = 0; i < strokePoints.size(); i += 2)
+                thinned << strokePoints.at(i);
+            if (thinned.last() != strokePoints.last())
+                thinned << strokePoints.last();
+            strokePoints.swap(thinned);
+            spacing *= 2;
+            openPiece.reset();
+            openPieceStart = strokePoints.size() - 2;
+        }
     }
     if (strokePoints.size() - openPieceStart > PreviewPieceLength) {
         // The open piece is frozen as it stands; the next one starts at its last segment.
@@ -344,7 +360,15 @@ void MaskToolData::extendPreview(const QPointF &given, int mode)
 
 QPainterPath MaskToolData::strokeOutline() const
 {
-    return roundBand(polylinePath(strokePoints), width);
+    // Filled by the winding rule, the stroker's outline covers what its simplified form covers;
+    // simplifying a long stroke that crosses itself many times costs far more than the fill.
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath outline = stroker.createStroke(polylinePath(strokePoints));
+    outline.setFillRule(Qt::WindingFill);
+    return outline;
 }
 
 void MaskToolData::commit(int mode, const QPainterPath &outline, const QColor &colour,
@@ -642,11 +666,15 @@ vxGraphics rectangularForm(const QRectF &bounds)
 
 vxGraphics MaskToolData::ribbonForm(const QVector<QPointF> &stroke, double w)
 {
+    // Points closer than a quarter width are let go (the press's dot among them): a kink that
+    // small folds the band's outline back on itself.
     QVector<QPointF> points;
     for (const QPointF &p : stroke) {
-        if (points.isEmpty() || QLineF(points.last(), p).length() > 1e-6)
+        if (points.isEmpty() || QLineF(points.last(), p).length() > w / 4)
             points << p;
     }
+    if (points.size() == 1 && stroke.size() > 1)
+        points << stroke.last();
     if (points.size() < 2)
         return rectangularForm(roundBand(polylinePath(stroke), w + 10).boundingRect());
 

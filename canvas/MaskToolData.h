@@ -58,6 +58,8 @@ public:
     // Widths a brush may have: settings and Ctrl-drags are bounded by these.
     static constexpr double MinWidth = 1.0;
     static constexpr double MaxWidth = 1000.0;
+    // Points a stroke holds at most; longer drags are thinned.
+    static constexpr int MaxStrokePoints = 16384;
     static double boundedWidth(double width);
 
     // The controls the tool puts on the canvas (the cursor, the stroke preview).
@@ -95,6 +97,7 @@ private:
     vxGraphics cursorObject;
     bool restart = true;
     QVector<QPointF> strokePoints;
+    double spacing = 0.5; // the least distance between stroke points
     // The preview is built piece by piece: frozen pieces stay as they are, only the open piece
     // (the last points) is outlined again at each move, so a move costs the same however long
     // the stroke is.

@@ -312,7 +312,8 @@ TEST(MaskBrush, AShiftStrokeWithoutAFormMakesARibbonAndASelfCrossingOneARectangl
                                       columns.first().as<CurveData>()->nodeCount());
         const int shortSide = std::min(rows.first().as<CurveData>()->nodeCount(),
                                        columns.first().as<CurveData>()->nodeCount());
-        EXPECT_NEAR(longSide, 180 / 5 + 1, 2);
+        EXPECT_NEAR(longSide, 180 / 5 + 1, 2)
+            << rows.size() << " rows, " << columns.size() << " columns";
         EXPECT_EQ(shortSide, 2);
     }
     {
@@ -320,7 +321,9 @@ TEST(MaskBrush, AShiftStrokeWithoutAFormMakesARibbonAndASelfCrossingOneARectangl
         const QVector<QPointF> loop = {{40, 40}, {120, 40}, {120, 100}, {80, 100}, {80, 20}};
         const vxGraphics form = MaskToolData::ribbonForm(loop, 10);
         ASSERT_TRUE(form);
-        EXPECT_TRUE(FreeMeshData::fromHandle(form)->isRectangular());
+        for (const vxGraphics &edge :
+             FreeMeshData::rowEdgesOf(form) + FreeMeshData::columnEdgesOf(form))
+            EXPECT_EQ(edge.as<CurveData>()->nodeCount(), 2);
         QPainterPath centre;
         centre.moveTo(loop.first());
         for (const QPointF &p : loop)
@@ -378,8 +381,15 @@ TEST(MaskBrush, TheCursorMarksFollowTheKeys)
     } rows[] = {{Qt::ShiftModifier, qRgb(255, 0, 0), true, true},
                 {Qt::AltModifier, qRgb(0, 0, 255), false, true},
                 {{}, qRgb(255, 0, 0), false, false}};
+    c.move(c.at(centre + QPointF(1, 1)));
+    c.move(c.at(centre));
     for (const auto &row : rows) {
-        c.move(c.at(centre), row.keys);
+        // The keys as real key presses: the tool redraws its cursor on them.
+        const Qt::Key key = row.keys & Qt::ShiftModifier ? Qt::Key_Shift
+                            : row.keys & Qt::AltModifier ? Qt::Key_Alt
+                                                         : Qt::Key_unknown;
+        if (key != Qt::Key_unknown)
+            QTest::keyPress(c.window(), key, row.keys);
         QCoreApplication::processEvents();
         const QImage frame = c.canvas.grab();
         const double ratio = c.canvas->devicePixelRatioF();
@@ -400,6 +410,8 @@ TEST(MaskBrush, TheCursorMarksFollowTheKeys)
         // 3 pixels out from the corner: the mark's arm ends there.
         EXPECT_EQ(near(corner + QPointF(2.5 * ratio, 0)), row.minus);
         EXPECT_EQ(near(corner + QPointF(0, -2.5 * ratio)), row.plusArm);
+        if (key != Qt::Key_unknown)
+            QTest::keyRelease(c.window(), key, {});
     }
 }
 
@@ -448,21 +460,24 @@ TEST(MaskBrush, HostileInputIsBoundedOrRefused)
     {
         // A selected form whose picture has no pixels: nothing is painted or pushed.
         BrushCanvas c;
-        LrSectionData::setSourcePict(c.model, PictData::create(QImage(), 1.0, 1.0));
-        c.selectedWhiteForm(QRectF(10, 10, 100, 100));
+        const vxGraphics form = c.addMesh(QRectF(10, 10, 100, 100));
+        FreeMeshData::fromHandle(form)->setSourcePicture(PictData::create(QImage(), 1.0, 1.0));
+        c.canvas->selectObjects({form}, true);
         c.drag(c.at(QPointF(40, 60)), c.at(QPointF(90, 60)), Qt::ShiftModifier);
         EXPECT_EQ(c.stack()->count(), 0);
         EXPECT_FALSE(c.canvas->isControl(c.brush()->previewGroup()));
     }
     {
-        // A 1 x 1 picture: the stroke is painted into one pixel, no more.
+        // A 1 x 1 picture: the stroke is painted into its one pixel, the map stays 1 x 1.
         BrushCanvas c;
+        const vxGraphics form = c.addMesh(QRectF(10, 10, 100, 100));
         QImage one(1, 1, QImage::Format_RGB32);
         one.fill(Qt::gray);
-        LrSectionData::setSourcePict(c.model, PictData::create(one, 1.0, 1.0));
-        const vxGraphics form = c.selectedWhiteForm(QRectF(10, 10, 100, 100));
+        FreeMeshData::fromHandle(form)->setSourcePicture(PictData::create(one, 1.0, 1.0));
+        c.canvas->selectObjects({form}, true);
         c.drag(c.at(QPointF(0, 0)), c.at(QPointF(1, 1)), Qt::ShiftModifier);
-        const QImage mask = BrushCanvas::maskOf(form);
-        EXPECT_LE(mask.width() * mask.height(), 1);
+        EXPECT_EQ(c.stack()->count(), 1);
+        const QImage map = StrokesGroupData::fromHandle(form)->maskMap;
+        EXPECT_LE(map.width() * map.height(), 1);
     }
 }

@@ -7,6 +7,7 @@
 #include "project/MaskCommands.h"
 #include "strokes/StrokesGroupData.h"
 
+#include <QPainter>
 #include <QUndoStack>
 
 // The Mask menu's raster operations and the Insert Edge actions of the handler, on a canvas with
