@@ -8,6 +8,7 @@
 #include "model/GraphicsBaseData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "project/MaskCommands.h"
 #include "project/NewProjectWizard.h"
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
@@ -96,9 +97,10 @@ struct MaskMenuFixture : ::testing::Test
         }
         return forms;
     }
+    // In picture pixels: the map itself may cover only part of the picture.
     static bool black(const vxGraphics &form, const QPoint &pixel)
     {
-        return qGray(StrokesGroupData::fromHandle(form)->maskMap.pixel(pixel)) < 128;
+        return qGray(renderMaskImage(form).pixel(pixel)) < 128;
     }
 
     std::unique_ptr<MainWindow> window;

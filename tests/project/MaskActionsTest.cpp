@@ -57,9 +57,10 @@ struct MaskFixture : HandlerFixture
         g->setMaskMap(map, QRectF(QPointF(0, 0), size));
         g->setMaskEnabled(maskOn);
     }
+    // In picture pixels: the map itself may cover only part of the picture.
     static bool black(const vxGraphics &form, const QPoint &pixel)
     {
-        return qGray(StrokesGroupData::fromHandle(form)->maskMap.pixel(pixel)) < 128;
+        return qGray(renderMaskImage(form).pixel(pixel)) < 128;
     }
     QUndoStack *stack() const { return canvas->undoStack(); }
 
@@ -167,8 +168,10 @@ TEST(MaskActions, InsertEdgeActsOnTheCurveUnderTheCurveControl)
         ASSERT_FALSE(edges.isEmpty());
         const int before = FreeMeshData::rowEdgesOf(form).size() +
                            FreeMeshData::columnEdgesOf(form).size();
-        f.canvas->addControl(FreeCurveTestKind::makeControl(f.canvas.get(), edges.first(),
-                                                            QTransform()));
+        // Nothing lies above the first row edge or left of the first column edge: the inner
+        // side of a border edge is taken.
+        const vxGraphics edge = row.side == 0 || row.side == 2 ? edges.last() : edges.first();
+        f.canvas->addControl(FreeCurveTestKind::makeControl(f.canvas.get(), edge, QTransform()));
         switch (row.side) {
         case 0: f.handler->insertEdgeAbove(); break;
         case 1: f.handler->insertEdgeUnder(); break;
