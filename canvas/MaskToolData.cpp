@@ -40,8 +40,8 @@ QSettings toolSettings()
     return QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
 }
 
-// Points of the open preview piece; older points are frozen into pieces of their own.
-constexpr int PreviewPieceLength = 24;
+// Points of the open preview run; older points are frozen into runs of their own.
+constexpr int PreviewRunLength = 24;
 
 QColor previewFill(int mode)
 {
@@ -118,7 +118,7 @@ void MaskToolData::dispose()
     target.reset();
     maskPicture.reset();
     section.reset();
-    openPiece.reset();
+    openRun.reset();
     cursorObject.reset();
     GraphicsBaseData::dispose();
 }
@@ -284,8 +284,8 @@ void MaskToolData::moveCursorTo(const QPointF &point)
 void MaskToolData::clearPreview()
 {
     groupOf(preview)->clear();
-    openPiece.reset();
-    openPieceStart = 0;
+    openRun.reset();
+    openRunStart = 0;
     preview->markChanged();
 }
 
@@ -311,8 +311,8 @@ void MaskToolData::extendPreview(const QPointF &given, int mode)
         strokePoints << point << QPointF(point.x(), point.y() + 0.001);
         restart = false;
         group->clear();
-        openPiece.reset();
-        openPieceStart = 0;
+        openRun.reset();
+        openRunStart = 0;
     } else {
         // Points closer than the spacing add nothing to a round band.
         if (QLineF(strokePoints.last(), point).length() < spacing)
@@ -321,7 +321,7 @@ void MaskToolData::extendPreview(const QPointF &given, int mode)
         if (strokePoints.size() > MaxStrokePoints) {
             // A drag that goes on and on over the same place: every other point is let go and
             // the spacing doubles, so the stroke keeps its shape within a bounded size. The
-            // pieces already shown stay; a new piece starts at the end.
+            // runs already shown stay; a new run starts at the end.
             QVector<QPointF> thinned;
             thinned.reserve(strokePoints.size() / 2 + 2);
             for (int i = 0; i < strokePoints.size(); i += 2)
@@ -330,19 +330,19 @@ void MaskToolData::extendPreview(const QPointF &given, int mode)
                 thinned << strokePoints.last();
             strokePoints.swap(thinned);
             spacing *= 2;
-            openPiece.reset();
-            openPieceStart = strokePoints.size() - 2;
+            openRun.reset();
+            openRunStart = strokePoints.size() - 2;
         }
     }
-    if (strokePoints.size() - openPieceStart > PreviewPieceLength) {
-        // The open piece is frozen as it stands; the next one starts at its last segment.
-        openPiece.reset();
-        openPieceStart = strokePoints.size() - 2;
+    if (strokePoints.size() - openRunStart > PreviewRunLength) {
+        // The open run is frozen as it stands; the next one starts at its last segment.
+        openRun.reset();
+        openRunStart = strokePoints.size() - 2;
     }
-    QPainterPath piece = polylinePath(strokePoints, openPieceStart);
+    QPainterPath run = polylinePath(strokePoints, openRunStart);
     // Outlined at ten times the scale with a coarse threshold: smooth enough, and fast.
     const QTransform up = QTransform::fromScale(10, 10);
-    QPainterPath outline = roundBand(up.map(piece), 10 * width, 5);
+    QPainterPath outline = roundBand(up.map(run), 10 * width, 5);
     outline = QTransform::fromScale(0.1, 0.1).map(outline);
     QVector<vxGraphics> curves;
     CurveData::fromPainterPath(outline, curves, true, previewPen(mode), previewFill(mode), 1.0);
@@ -350,10 +350,10 @@ void MaskToolData::extendPreview(const QPointF &given, int mode)
         ShapeData::create(curves, QPen(QBrush(previewPen(mode)), 0, Qt::SolidLine, Qt::SquareCap,
                                        Qt::BevelJoin),
                           QBrush(previewFill(mode), Qt::SolidPattern), 0.5);
-    if (openPiece)
-        group->removeChild(openPiece);
+    if (openRun)
+        group->removeChild(openRun);
     group->appendChild(shape);
-    openPiece = shape;
+    openRun = shape;
     preview->markChanged();
     emit hub()->updateWorkspace();
 }

@@ -65,7 +65,7 @@ public:
     // The controls the tool puts on the canvas (the cursor, the stroke preview).
     vxGraphics cursorGroup() const { return cursorHolder; }
     vxGraphics previewGroup() const { return preview; }
-    // Points of the current stroke and the preview pieces made for it, for tests and benches.
+    // Points of the current stroke and the preview runs made for it, for tests and benches.
     int strokePointCount() const { return strokePoints.size(); }
 
     // A new form whose outline follows the polyline like a ribbon of the given width: sides of
@@ -98,11 +98,11 @@ private:
     bool restart = true;
     QVector<QPointF> strokePoints;
     double spacing = 0.5; // the least distance between stroke points
-    // The preview is built piece by piece: frozen pieces stay as they are, only the open piece
+    // The preview is built run by run: frozen runs stay as they are, only the open run
     // (the last points) is outlined again at each move, so a move costs the same however long
     // the stroke is.
-    int openPieceStart = 0;
-    vxGraphics openPiece;
+    int openRunStart = 0;
+    vxGraphics openRun;
     QPainterPath unitCircle;
     double width = 5.0;
     vxGraphics section;
