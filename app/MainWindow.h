@@ -284,7 +284,21 @@ private slots:
     void on_actionWizard_triggered();
     void on_actionParameters_Selection_triggered(bool checked);
 
+    // --- Mask menu, mask brush and Insert Edge (MainWindowMaskActions.cpp) ---
+    void on_actionMask_Painter_triggered();
+    void on_actionInvert_triggered();
+    void on_actionContract_triggered();
+    void on_actionExpand_triggered();
+    void on_actionBorder_triggered();
+    void on_actionAdd_Vector_2_triggered();
+    void on_actionInsert_Edge_Above_triggered();
+    void on_actionInsert_Edge_Under_triggered();
+    void on_actionInsert_Edge_Left_triggered();
+    void on_actionInsert_Edge_Right_triggered();
+
 private:
+    // Contract (0), Expand (1) or Border (2) with the width asked by MaskModifyDialog.
+    void runMaskWidthCommand(int kind);
     void connectCommandSlots();
     void placeOverlay();
     QPoint colorDialogPosition(int panel, const QPoint &position) const;

@@ -285,7 +285,7 @@ void MainWindow::_validate_actions()
         action->setEnabled(bool(document));
     const vxGraphics model = canvas->model();
     ui->actionSelect_All->setEnabled(model && model.as<GraphicsBaseData>()->childCount() > 0);
-    // Nothing in the program pastes yet: the paste and edge commands stay disabled.
+    // Nothing in the program pastes yet: the paste commands stay disabled.
     const bool canPaste = false;
     ui->actionPaste->setEnabled(canPaste);
 
@@ -362,9 +362,11 @@ void MainWindow::_validate_actions()
     ui->actionTransform->setEnabled(any);
     if (vEnvironment::instance()->renderingAnnounced() || projectHandler->renderThread().isArmed())
         ui->actionCancel->setEnabled(true);
+    // The edge commands insert beside the edge under the curve control.
+    const bool edgeControl = canvas->hasControl(AbstractToolData::CurveNodesControl);
     for (QAction *action : {ui->actionInsert_Edge_Above, ui->actionInsert_Edge_Under,
                             ui->actionInsert_Edge_Left, ui->actionInsert_Edge_Right})
-        action->setEnabled(false);
+        action->setEnabled(edgeControl);
 
     _update_menu(false);
     ui->actionTransformTopBar->setChecked(toolColumn->isTransformBarVisible());

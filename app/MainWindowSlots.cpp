@@ -267,6 +267,7 @@ void MainWindow::connectCommandSlots()
     connect(hub, &vEnvironment::toolSelected, this, &MainWindow::_tool_changed);
     connect(hub, &vEnvironment::commandExecuted, this, &MainWindow::_command_executed);
     connect(hub, &vEnvironment::maskChanged, this, &MainWindow::_update_masks);
+    connect(hub, &vEnvironment::inverseMaskRequest, this, &MainWindow::on_actionInvert_triggered);
     connect(hub, &vEnvironment::transformDeactivated, this, &MainWindow::_transform_deactivated);
     connect(hub, &vEnvironment::curveControlDeactivated, this,
             &MainWindow::_curve_control_deactivated);

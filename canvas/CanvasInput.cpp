@@ -8,6 +8,7 @@
 #include "canvas/FillerToolData.h"
 #include "canvas/FormCreatorToolData.h"
 #include "canvas/HandToolData.h"
+#include "canvas/MaskToolData.h"
 #include "canvas/RulerToolData.h"
 #include "canvas/SelectionToolData.h"
 #include "model/DocumentGuard.h"
@@ -408,6 +409,9 @@ void vGLWidget::setToolByType(int type)
         return;
     case AbstractToolData::FillTool:
         setActiveTool(FillerToolData::create(this));
+        return;
+    case AbstractToolData::MaskBrushTool:
+        setActiveTool(MaskToolData::create(this));
         return;
     default:
         break;

@@ -17,6 +17,7 @@ class QObject;
 class QUndoCommand;
 class QWidget;
 class vGLWidget;
+struct MaskEditRequest;
 
 // What the canvas tools need from the layers above the canvas: the undo command of a move, the
 // object registry behind the item views, the rubber-band frame. The program installs them once
@@ -59,6 +60,10 @@ struct CanvasServices
         bool growingAllowed = false;
     };
     std::function<vxGraphics(const MaskEdit &edit, vGLWidget *canvas)> editMask;
+
+    // Records a mask tool's region or wrinkle as one undo step on the canvas and fills in the
+    // request's answers (MaskEditRequest). Unset: the tools paint nothing.
+    std::function<void(MaskEditRequest &request, vGLWidget *canvas)> maskEdit;
 };
 
 CanvasServices &canvasServices();

@@ -6,6 +6,7 @@
 #include "canvas/vGLWidget.h"
 #include "model/vEnvironment.h"
 #include "project/MaskCommands.h"
+#include "project/MaskActions.h"
 #include "project/UndoCommands.h"
 #include "qmlbridge/ObjectRegistry.h"
 
@@ -36,4 +37,5 @@ void installCanvasServices()
             return vxGraphics();
         return command->form();
     };
+    services.maskEdit = recordMaskEdit;
 }

@@ -130,6 +130,13 @@ public:
     // predecessor; it becomes the selection and a render is requested.
     vxGraphics addTemplate(const vxGraphics &object);
 
+    // Grid edges beside the edge under the curve control (project/MaskActions.cpp): one step
+    // each; nothing without a curve control on an edge of the form's matching direction.
+    void insertEdgeAbove();
+    void insertEdgeUnder();
+    void insertEdgeLeft();
+    void insertEdgeRight();
+
     // Free-curve templates from other geometry (project/HandmadeActions.cpp), each one undo
     // step. The curves under edit copied into a new form of their size in the active layer,
     // with a copy of the template they came from and its strokes clones.
@@ -194,6 +201,12 @@ public slots:
     void fetchActions(QList<QAction *> in, QList<QAction *> *out);
     // Converts the single selected template (see convertToHandmade(templ)).
     void convertToHandmade();
+    // The Mask menu's raster operations on every selected form (project/MaskActions.cpp): one
+    // step per form whose mask is on; a render is requested in any case.
+    void maskInvert();
+    void maskContract(int width);
+    void maskExpand(int width);
+    void maskBorder(int width);
 
 private slots:
     void _document_readed(vProjectReader *reader);
@@ -227,6 +240,8 @@ private slots:
 
 private:
     vxGraphics convertInPlace(const vxGraphics &templ, const vxGraphics &form, int depth);
+    void maskOperation(int mode, int width);
+    void insertEdge(int side);
     void startXmlReader(const QString &path);
     void startStreamReader(const QString &path);
     void connectReader(vProjectReader *reader);
