@@ -277,6 +277,8 @@ private slots:
     void on_actionParameters_Selection_triggered(bool checked);
 
 private:
+    // Copy, paste, duplicate and SVG import (app/MainWindowClipboard.cpp).
+    void connectClipboardActions();
     void connectCommandSlots();
     void placeOverlay();
     QPoint colorDialogPosition(int panel, const QPoint &position) const;

@@ -123,6 +123,11 @@ void setCurveControlHooks(const CurveControlHooks &hooks)
     controlHooks = hooks;
 }
 
+vxGraphics curveOfControl(const vxGraphics &control)
+{
+    return controlHooks.curveOf ? controlHooks.curveOf(control) : vxGraphics();
+}
+
 // Curve states ------------------------------------------------------------------------------------
 
 void CurveState::record(const vxGraphics &curve)

@@ -45,6 +45,8 @@ struct CurveControlHooks
     vxGraphics (*curveOf)(const vxGraphics &control) = nullptr;
 };
 void setCurveControlHooks(const CurveControlHooks &hooks);
+// The curve a control edits, through the registered hooks; null without them.
+vxGraphics curveOfControl(const vxGraphics &control);
 constexpr int CurveControlClassId = 0x01001004;
 
 // A curve's content as XML, read back into the same curve object.
