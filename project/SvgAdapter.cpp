@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QSvgRenderer>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -157,6 +158,37 @@ private:
     QHash<QString, int> ids;
 };
 
+// A namespace name as it can stand in an attribute value: Qt's writer does not escape
+// namespace declarations, and files in the wild declare names such as "&ns_ai;".
+QString writableNamespace(const QStringRef &uri)
+{
+    const QString text = uri.toString();
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
+            c == QLatin1Char('"') || c == QLatin1Char('\''))
+            return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    }
+    return text;
+}
+
+void writeStartElement(QXmlStreamWriter &writer, const QXmlStreamReader &reader)
+{
+    for (const QXmlStreamNamespaceDeclaration &d : reader.namespaceDeclarations()) {
+        if (d.prefix().isEmpty())
+            writer.writeDefaultNamespace(writableNamespace(d.namespaceUri()));
+        else
+            writer.writeNamespace(writableNamespace(d.namespaceUri()), d.prefix().toString());
+    }
+    writer.writeStartElement(writableNamespace(reader.namespaceUri()), reader.name().toString());
+    for (const QXmlStreamAttribute &a : reader.attributes()) {
+        if (a.namespaceUri().isEmpty())
+            writer.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+        else
+            writer.writeAttribute(writableNamespace(a.namespaceUri()), a.name().toString(),
+                                  a.value().toString());
+    }
+}
+
 // One streaming pass: the caps, then the text rewritten without the dropped elements and any
 // document type declaration.
 bool rewrite(const QByteArray &bytes, QByteArray &out, RootFrame *frame, QString &reason)
@@ -232,7 +264,7 @@ bool rewrite(const QByteArray &bytes, QByteArray &out, RootFrame *frame, QString
                 open.append(recorded++);
             }
             if (droppedAt < 0)
-                writer.writeCurrentToken(reader);
+                writeStartElement(writer, reader);
             break;
         case QXmlStreamReader::EndElement:
             if (droppedAt < 0) {
@@ -479,6 +511,10 @@ private:
         shape.hasStroke = true;
         shape.strokeColor = packed(brushColor(pen.brush()), opacity);
         shape.strokeWidth = pen.widthF() * std::sqrt(std::abs(map.determinant()));
+        shape.lineCap = pen.capStyle();
+        // Qt's default join is its own "svg miter"; SVG knows three.
+        shape.lineJoin = pen.joinStyle() == Qt::SvgMiterJoin ? Qt::MiterJoin : pen.joinStyle();
+        shape.miterLimit = pen.miterLimit();
     }
 
     bool pendingFill = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPen>
 #include <QPointF>
 #include <QString>
 #include <QVector>
@@ -35,6 +36,10 @@ struct Shape
     quint32 fillColor = 0;
     quint32 strokeColor = 0;
     double strokeWidth = 0.0;
+    // As SVG names them: butt, round or square caps; miter, round or bevel joins.
+    Qt::PenCapStyle lineCap = Qt::FlatCap;
+    Qt::PenJoinStyle lineJoin = Qt::MiterJoin;
+    double miterLimit = 4.0;
     FillRule fillRule = NonZero;
     QVector<Path> paths;
 };

@@ -354,3 +354,12 @@ TEST(SvgImport, AnEmptyCellShapeGroupAsksNothing)
     EXPECT_EQ(f.questions, 0);
     EXPECT_EQ(groupOf(group)->childCount(), 2);
 }
+
+TEST(SvgAdapter, ANamespaceNameWithAnAmpersandStillReads)
+{
+    // As editors write it: the rewritten text must escape the declaration again.
+    const SvgAdapter::Image image =
+        parsed("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:i=\"&amp;ns_ai;\" i:x=\"1\" "
+               "width=\"10\" height=\"10\"><path d=\"M0 0 L5 5\" stroke=\"#000\"/></svg>");
+    EXPECT_EQ(image.shapes.size(), 1);
+}
