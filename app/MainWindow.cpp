@@ -207,6 +207,7 @@ void MainWindow::init()
 
     projectHandler = vProjectHandler::createInstance(canvas);
     projectHandler->initActions(ui->menuBar->actions());
+    connectClipboardActions();
 
     toolColumn = new ToolbarForm(this);
     toolColumnDock = new QDockWidget(this, Qt::FramelessWindowHint);

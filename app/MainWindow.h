@@ -299,6 +299,8 @@ private slots:
 private:
     // Contract (0), Expand (1) or Border (2) with the width asked by MaskModifyDialog.
     void runMaskWidthCommand(int kind);
+    // Copy, paste, duplicate and SVG import (app/MainWindowClipboard.cpp).
+    void connectClipboardActions();
     void connectCommandSlots();
     void placeOverlay();
     QPoint colorDialogPosition(int panel, const QPoint &position) const;

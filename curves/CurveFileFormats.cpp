@@ -47,6 +47,44 @@ QByteArray packNodes(const CurveNodeList &nodes)
 // Inflates the zlib stream of a qCompress block, but never beyond `wanted` bytes and never into
 // more memory than the stream really gives: the node count of a file is not trusted. False
 // when the block is damaged or ends before `wanted` bytes.
+// The layout of qCompress (the length, big-endian, then a zlib stream) from one compressor per
+// thread, reset for each curve. qCompress sets up and frees a compressor of some 256 KiB per
+// call, and with the freed block at the top of the heap every call returned it to the system and
+// faulted it in again: a copy of 30,000 rendered strokes spent nearly all its time there.
+QByteArray compressNodes(const QByteArray &data)
+{
+    struct Deflater
+    {
+        Deflater()
+        {
+            std::memset(&stream, 0, sizeof stream);
+            ready = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+        }
+        ~Deflater()
+        {
+            if (ready)
+                deflateEnd(&stream);
+        }
+        z_stream stream;
+        bool ready = false;
+    };
+    thread_local Deflater deflater;
+    if (!deflater.ready || deflateReset(&deflater.stream) != Z_OK)
+        return qCompress(data);
+    z_stream &stream = deflater.stream;
+    QByteArray out;
+    out.resize(int(4 + deflateBound(&stream, uLong(data.size()))));
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data() + 4);
+    stream.avail_out = uInt(out.size() - 4);
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        return qCompress(data);
+    out.resize(int(4 + stream.total_out));
+    return out;
+}
+
 bool inflateNodes(const QByteArray &block, qint64 wanted, QByteArray &out)
 {
     out.clear();
@@ -145,7 +183,7 @@ void CurveData::writeXml(QDomElement &element, QDomDocument &document, XmlIoCont
         element.setAttribute(QStringLiteral("compressed"), packedOnly ? 2 : 1);
         element.setAttribute(QStringLiteral("nodes_cnt"), nodes.size());
         const QByteArray text =
-            (packedOnly ? packNodes(nodes) : qCompress(packNodes(nodes))).toBase64();
+            (packedOnly ? packNodes(nodes) : compressNodes(packNodes(nodes))).toBase64();
         nodesElement.appendChild(document.createCDATASection(QString::fromLatin1(text)));
     } else {
         for (const CurveNode &node : qAsConst(nodes)) {

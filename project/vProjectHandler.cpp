@@ -14,6 +14,7 @@
 #include "model/ThreadHandOff.h"
 #include "model/vEnvironment.h"
 #include "project/ProjectFileWriter.h"
+#include "project/SvgImport.h"
 #include "project/vProjectReader.h"
 #include "strokes/StrokesGroupData.h"
 
@@ -113,6 +114,7 @@ vProjectAskers vProjectAskers::dialogs()
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok);
         box.exec();
     };
+    addSvgImportDialogs(askers);
     return askers;
 }
 

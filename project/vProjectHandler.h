@@ -39,6 +39,17 @@ struct vProjectAskers
     std::function<QString(QWidget *parent)> askImagePath = ExportDialogs::askImagePath;
     std::function<int()> askResolution = ExportDialogs::askResolution;
 
+    // Clipboard and SVG import (project/ClipboardPaste.cpp, project/SvgImport.cpp).
+    // How Illustrator artwork is pasted: 0 cancelled, 1 as a template, 2 as a mask. The
+    // application sets its dialog; without one nothing is pasted.
+    std::function<int(QWidget *parent)> askPasteAICB;
+    // An SVG file to open; empty when cancelled.
+    std::function<QString(QWidget *parent, const QString &folder)> askSvgPath;
+    // A box titled title, no parent, one Close button.
+    std::function<void(const QString &title, const QString &text)> warnTitled;
+    // Yes or No to adding a cell shape whose node count differs from the first shape's.
+    std::function<QMessageBox::StandardButton()> askShapesNotEquivalent;
+
     static vProjectAskers dialogs();
 };
 
@@ -146,6 +157,22 @@ public:
     // was converted.
     vxGraphics convertToHandmade(const vxGraphics &templ);
 
+    // Clipboard (project/ClipboardPaste.cpp): the own format "solvenar/tessarin" and Illustrator
+    // artwork. Each paste is one undo step, whatever it adds.
+    static constexpr int PasteAppend = 0xFFFFFF;
+    static bool canPaste();
+    void pasteOwnData(const vxGraphics &layer, int position, const QMimeData &data);
+    void pasteAICBAsTemplate(const vxGraphics &layer, const QMimeData &data);
+    void pasteAICBAsMask(const vxGraphics &layer, const QMimeData &data);
+    // The curves as the template curves of a new free-curve template "Import" in the form (or in
+    // a new form of the curves' bounds), added to the parent as one step of that text.
+    void addCurvesAsForm(const QVector<vxGraphics> &curves, const vxGraphics &parent,
+                         const vxGraphics &form, const QString &text);
+    void setPasteAICBAsker(const std::function<int(QWidget *)> &asker) { ask.askPasteAICB = asker; }
+    // SVG import (project/SvgImport.cpp).
+    bool importSVG(const QString &fileName);
+    bool addHalftoneItemFrom(const QString &fileName, int index, const vxGraphics &tmpl);
+
     // Edit actions (project/EditActions.cpp): what the Edit and Object actions do to the
     // document, each as undo steps on the canvas's stack.
     void selectAll();
@@ -190,6 +217,17 @@ signals:
     void exported(const QString &fileName);
 
 public slots:
+    // Clipboard and SVG import.
+    void clipboardCopy();
+    void clipboardPaste(int position);
+    void clipboardPaste() { clipboardPaste(PasteAppend); }
+    void clipboardDuplicate(int position);
+    void importSVG();
+    void addHalftoneItemTo(int index, TGraphicsBase tmpl);
+    void requestShowOvershadow(bool on);
+    void requestHideOvershadow();
+    void requestOpenProject(const QString &fileName);
+
     void buildRecentFilesMenu(QMenu *menu);
     void breakRender();
     void startRender();
