@@ -10,6 +10,7 @@
 #include "strokes/StrokesTemplateData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -820,6 +821,23 @@ void RecordedObjects::restore() const
         entry.second->restore(entry.first);
 }
 
+namespace {
+
+bool sameTransform(const QTransform &a, const QTransform &b)
+{
+    const double x[] = {a.m11(), a.m12(), a.m13(), a.m21(), a.m22(),
+                        a.m23(), a.m31(), a.m32(), a.m33()};
+    const double y[] = {b.m11(), b.m12(), b.m13(), b.m21(), b.m22(),
+                        b.m23(), b.m31(), b.m32(), b.m33()};
+    for (int i = 0; i < 9; ++i) {
+        if (std::abs(x[i] - y[i]) > 1e-9 * std::max(1.0, std::abs(x[i])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 commChangeTransformation::commChangeTransformation(const QString &text,
                                                    const QList<TGraphicsBase> &objects,
                                                    const QTransform &transform, vGLWidget *canvas,
@@ -847,8 +865,13 @@ void commChangeTransformation::redoChange()
     // transform ("Edit width" 0) collapses the geometry, and even an invertible one does not
     // map every coordinate back to the same double (13.848958333333334 + 20 - 20 loses its last
     // bit).
-    if (recorded.isEmpty())
+    if (recorded.isEmpty()) {
         recorded.record(objects);
+        shownMoved.clear();
+        for (const vxGraphics &object : qAsConst(objects))
+            shownMoved.append(object && !transform.isIdentity() &&
+                              sameTransform(baseOf(object)->transform(), transform));
+    }
     for (const vxGraphics &object : qAsConst(objects)) {
         if (object)
             baseOf(object)->setTransform(transform);
@@ -858,6 +881,10 @@ void commChangeTransformation::redoChange()
 void commChangeTransformation::undoChange()
 {
     recorded.restore();
+    for (int i = 0; i < objects.size() && i < shownMoved.size(); ++i) {
+        if (shownMoved.at(i) && objects.at(i))
+            baseOf(objects.at(i))->changeTransform(QTransform());
+    }
 }
 
 commApplyTransform::commApplyTransform(const QString &text, const QList<TGraphicsBase> &objects,

@@ -285,6 +285,9 @@ private:
     // Recorded at the first redo, not at construction: as a later child of a macro the command
     // is made before the children ahead of it have run.
     RecordedObjects recorded;
+    // Which recorded objects already showed this step's transform (a drag moves what it drags
+    // before it pushes the step): their undo shows them unmoved again.
+    QVector<bool> shownMoved;
 };
 
 // Applies T to objects through a group made for the purpose; their parents stay as they were.

@@ -1,53 +1,18 @@
-#include "tests/project/ProjectFixture.h"
-
-#include "bench/FormulaKindsPage.h"
-#include "bench/RenderedA4Mesh.h"
-#include "model/ExportContext.h"
-#include "tests/support/Ghostscript.h"
-#include "tests/support/TestArtifacts.h"
-
-#include <QSettings>
-
 // Each kind drawn from a formula on the render benchmark's A4 page, exported as EPS, inks under
 // Ghostscript as our PNG export of the same page does.
-class FormulaKindsEps : public ::testing::TestWithParam<int>
+
+#include "tests/templates/EpsAgainstPng.h"
+
+#include "bench/FormulaKindsPage.h"
+
+class FormulaKindsEps : public A4EpsAgainstPng
 {
-protected:
-    void SetUp() override
-    {
-        if (!ghostscriptInstalled())
-            GTEST_SKIP() << "Ghostscript is not installed";
-        QSettings("tessarin_config", "project_config").setValue("export_strokes_mode", 0);
-    }
 };
 
 TEST_P(FormulaKindsEps, ExportedPageInksLikeThePng)
 {
-    const int kind = GetParam();
-    const QString name = QString::fromLatin1(FormulaKindsPage::kindName(kind));
-    const vxGraphics mesh = a4MeshWith({FormulaKindsPage::makeTemplate(kind)});
-    renderA4Mesh(mesh);
-    const auto *t = StrokesTemplateData::fromHandle(FreeMeshData::fromHandle(mesh)->childAt(0));
-    ASSERT_GT(t->childCount(), 0);
-
-    HandlerFixture f;
-    const vxGraphics document = DocumentData::create(QSizeF(210, 297), 300);
-    groupOf(DocumentData::model(document))->appendChild(mesh);
-    f.install(document, Qt::white);
-    const QString eps = testArtifactPath("templates", name + ".eps");
-    const QString png = testArtifactPath("templates", name + ".png");
-    ASSERT_TRUE(f.handler->exportProject(eps, ExportContext::EPS, -1));
-    ASSERT_TRUE(f.handler->exportProject(png, ExportContext::PNG, 300));
-
-    const QImage ours(png);
-    ASSERT_FALSE(ours.isNull());
-    GsRun run;
-    const QImage theirs = renderEps(eps, testArtifactPath("templates", name + "-gs.png"), run);
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
-    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
-    const double iou = inkIntersectionOverUnion(ours, theirs);
-    RecordProperty("ink_iou", QString::number(iou, 'f', 4).toStdString());
-    EXPECT_GE(iou, 0.98) << name.toStdString();
+    expectEpsInksLikeThePng(FormulaKindsPage::makeTemplate(GetParam()),
+                            QString::fromLatin1(FormulaKindsPage::kindName(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FormulaKindsEps,

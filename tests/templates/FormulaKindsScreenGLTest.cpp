@@ -1,98 +1,9 @@
 // Each kind drawn from a formula on the render benchmark's A4 page, rendered by the render
 // thread and drawn by the canvas, against a QPainter painting of the same mesh.
 
-#include "tests/canvas/CanvasFixture.h"
+#include "tests/templates/ScreenAgainstPainter.h"
 
 #include "bench/FormulaKindsPage.h"
-#include "bench/RenderedA4Mesh.h"
-#include "meshes/FreeMeshData.h"
-#include "model/DocumentData.h"
-#include "model/GraphicsGroupData.h"
-#include "strokes/vStrokesProcessor.h"
-#include "tests/support/RenderAnnouncements.h"
-
-namespace {
-
-// Widget pixels per point: the top left of the page, 280 x 185 points, fills the canvas.
-constexpr double ViewScale = 4.0;
-const QPoint Offset(10, 10);
-
-struct A4Screen
-{
-    explicit A4Screen(int kind) : canvas(QSize(1140, 760))
-    {
-        document = DocumentData::create(QSizeF(210, 297), 300);
-        const vxGraphics templ = FormulaKindsPage::makeTemplate(kind);
-        // Constant width, thick enough that both rasterisers ink a stroke across whole pixels:
-        // hairlines of a pixel or less fall on either side of mid grey by their antialiasing.
-        auto *t = StrokesTemplateData::fromHandle(templ);
-        t->base_width = 0.25;
-        t->multiplier = 0.25;
-        mesh = a4MeshWith({templ});
-        groupOf(DocumentData::model(document))->appendChild(mesh);
-        canvas->setDocument(document);
-        canvas->setViewTransform(QTransform(ViewScale, 0, 0, ViewScale, Offset.x(), Offset.y()));
-        processor.start();
-    }
-    ~A4Screen() { processor.stop(); }
-
-    // Dark pixels of a frame inside the page, 2 pixels in from the canvas's edges.
-    QImage darkPixels(const QImage &frame) const
-    {
-        const int ratio = canvas->devicePixelRatio();
-        const QRect inside = QRect(QPoint(Offset.x() * ratio, Offset.y() * ratio),
-                                   frame.size() - QSize(Offset.x() * ratio, Offset.y() * ratio))
-                                 .adjusted(2, 2, -2, -2);
-        QImage dark(frame.size(), QImage::Format_Grayscale8);
-        dark.fill(0);
-        for (int y = inside.top(); y <= inside.bottom(); ++y) {
-            for (int x = inside.left(); x <= inside.right(); ++x) {
-                if (qGray(frame.pixel(x, y)) < 128)
-                    dark.setPixel(x, y, 255);
-            }
-        }
-        return dark;
-    }
-
-    QImage painted(const QSize &size) const
-    {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const int ratio = canvas->devicePixelRatio();
-        painter.setTransform(canvas->viewTransform() * QTransform::fromScale(ratio, ratio));
-        PaintContext context;
-        context.ignoreCancel = true;
-        DocumentGuard::Hold read(DocumentGuard::Read);
-        FreeMeshData::fromHandle(mesh)->paint(painter, context);
-        return image;
-    }
-
-    const SourceImageState hidden{false, 0.9};
-    ShownCanvas canvas;
-    vxGraphics document;
-    vxGraphics mesh;
-    RenderAnnouncements heard;
-    vStrokesProcessor processor;
-};
-
-double intersectionOverUnion(const QImage &a, const QImage &b)
-{
-    qint64 both = 0;
-    qint64 either = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const bool p = qGray(a.pixel(x, y)) > 0;
-            const bool q = qGray(b.pixel(x, y)) > 0;
-            both += p && q;
-            either += p || q;
-        }
-    }
-    return either > 0 ? double(both) / double(either) : 0.0;
-}
-
-} // namespace
 
 class FormulaKindsScreen : public ::testing::TestWithParam<int>
 {
@@ -100,26 +11,9 @@ class FormulaKindsScreen : public ::testing::TestWithParam<int>
 
 TEST_P(FormulaKindsScreen, PassDrawsWhatThePainterPaints)
 {
-    const QString name = QString::fromLatin1(FormulaKindsPage::kindName(GetParam()));
-    A4Screen screen(GetParam());
-    ASSERT_TRUE(screen.canvas.exposed);
-    screen.processor.onStartRendering(false);
-    ASSERT_TRUE(screen.heard.waitForPasses(1));
-    ASSERT_TRUE(waitFor([&] { return !screen.canvas->isRendering(); }));
-
-    const QImage frame = screen.canvas.grab(QStringLiteral("formula_") + name);
-    const QImage drawn = screen.darkPixels(frame);
-    const QImage reference = screen.darkPixels(screen.painted(frame.size()));
-    reference.save(testArtifactPath("canvas", QStringLiteral("formula_%1_painted.png").arg(name)));
-    // The strokes are there: a good share of the view is inked.
-    qint64 inked = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            inked += qGray(drawn.pixel(x, y)) > 0;
-    EXPECT_GT(inked, drawn.width() * drawn.height() / 50) << name.toStdString();
-    const double iou = intersectionOverUnion(drawn, reference);
-    RecordProperty("iou", QString::number(iou, 'f', 4).toStdString());
-    EXPECT_GE(iou, 0.97) << name.toStdString();
+    ScreenAgainstPainter::expectCanvasDrawsWhatThePainterPaints(
+        FormulaKindsPage::makeTemplate(GetParam()),
+        QStringLiteral("formula_") + QString::fromLatin1(FormulaKindsPage::kindName(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FormulaKindsScreen,

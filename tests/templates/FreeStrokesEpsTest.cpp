@@ -1,54 +1,18 @@
-#include "tests/project/ProjectFixture.h"
-
-#include "bench/FreeStrokesPage.h"
-#include "bench/RenderedA4Mesh.h"
-#include "model/ExportContext.h"
-#include "tests/support/Ghostscript.h"
-#include "tests/support/TestArtifacts.h"
-
-#include <QSettings>
-
 // A free template with two page-wide S-shaped guides on the render benchmark's A4 page, for each
 // generator, exported as EPS: it inks under Ghostscript as our PNG export of the same page does.
-class FreeStrokesEps : public ::testing::TestWithParam<int>
+
+#include "tests/templates/EpsAgainstPng.h"
+
+#include "bench/FreeStrokesPage.h"
+
+class FreeStrokesEps : public A4EpsAgainstPng
 {
-protected:
-    void SetUp() override
-    {
-        if (!ghostscriptInstalled())
-            GTEST_SKIP() << "Ghostscript is not installed";
-        QSettings("tessarin_config", "project_config").setValue("export_strokes_mode", 0);
-    }
 };
 
 TEST_P(FreeStrokesEps, ExportedPageInksLikeThePng)
 {
-    const int kind = GetParam();
-    const QString name = QStringLiteral("free_%1").arg(kind);
-    const vxGraphics mesh =
-        a4MeshWith({FreeStrokesPage::freeTemplate(kind, FreeStrokesPage::twoGuides())});
-    renderA4Mesh(mesh);
-    const auto *t = StrokesTemplateData::fromHandle(FreeMeshData::fromHandle(mesh)->childAt(0));
-    ASSERT_GT(t->childCount(), 0);
-
-    HandlerFixture f;
-    const vxGraphics document = DocumentData::create(QSizeF(210, 297), 300);
-    groupOf(DocumentData::model(document))->appendChild(mesh);
-    f.install(document, Qt::white);
-    const QString eps = testArtifactPath("templates", name + ".eps");
-    const QString png = testArtifactPath("templates", name + ".png");
-    ASSERT_TRUE(f.handler->exportProject(eps, ExportContext::EPS, -1));
-    ASSERT_TRUE(f.handler->exportProject(png, ExportContext::PNG, 300));
-
-    const QImage ours(png);
-    ASSERT_FALSE(ours.isNull());
-    GsRun run;
-    const QImage theirs = renderEps(eps, testArtifactPath("templates", name + "-gs.png"), run);
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
-    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
-    const double iou = inkIntersectionOverUnion(ours, theirs);
-    RecordProperty("ink_iou", QString::number(iou, 'f', 4).toStdString());
-    EXPECT_GE(iou, 0.98) << name.toStdString();
+    expectEpsInksLikeThePng(FreeStrokesPage::freeTemplate(GetParam(), FreeStrokesPage::twoGuides()),
+                            QStringLiteral("free_%1").arg(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generators, FreeStrokesEps,
