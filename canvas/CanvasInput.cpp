@@ -11,6 +11,7 @@
 #include "canvas/MaskToolData.h"
 #include "canvas/RulerToolData.h"
 #include "canvas/SelectionToolData.h"
+#include "canvas/ZoomToolData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 
@@ -307,8 +308,12 @@ bool vGLWidget::handleKeyPress(QKeyEvent *key)
                 temporaryHand = true;
                 setActiveTool(HandToolData::create(this));
                 consumed = true;
+            } else if (key->key() == Qt::Key_Z && key->modifiers() == Qt::NoModifier) {
+                savedToolType = activeToolType();
+                temporaryZoom = true;
+                setActiveTool(ZoomToolData::create(this));
+                consumed = true;
             }
-            // Z waits for the zoom tool, which the canvas does not have yet: not consumed.
         }
     }
     if (consumed) {

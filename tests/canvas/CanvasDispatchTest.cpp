@@ -4,6 +4,7 @@
 #include "InputFixture.h"
 
 #include "canvas/HandToolData.h"
+#include "canvas/ZoomToolData.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -328,6 +329,21 @@ TEST(CanvasDispatch, SpaceHeldPansWithTheHandAndItsReleaseMakesANewToolOfTheSave
     const vxGraphics after = page.canvas->activeTool();
     ASSERT_TRUE(SelectionToolData::of(after));
     EXPECT_NE(after, before);
+}
+
+TEST(CanvasDispatch, ZHeldZoomsAndItsReleaseGivesTheSavedToolBack)
+{
+    Dispatch page;
+    ASSERT_TRUE(page.canvas.exposed && page.focus());
+    QTest::keyPress(page.canvas.get(), Qt::Key_Z);
+    ASSERT_TRUE(ZoomToolData::of(page.canvas->activeTool()));
+    const QPoint at(200, 150);
+    const double scale = page.canvas->viewTransform().m11();
+    page.press(at);
+    page.release(at);
+    EXPECT_NEAR(page.canvas->viewTransform().m11(), scale * 1.04, 1e-9);
+    QTest::keyRelease(page.canvas.get(), Qt::Key_Z);
+    EXPECT_TRUE(SelectionToolData::of(page.canvas->activeTool()));
 }
 
 TEST(CanvasDispatch, NoTemporaryToolWhileAPanelEditsOrWithoutFocus)
