@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QVector>
 
+#include <mutex>
+
 // Objects for the drawing and painting tests: they paint known content and record what the
 // painting and drawing operations hand them.
 
@@ -36,10 +38,14 @@ public:
             bounds |= fill.rect;
         return bounds;
     }
+    // Large exports paint in bands on several threads at once: the records are kept under a lock.
     void paint(QPainter &painter, const PaintContext &context) override
     {
-        contexts.append(context);
-        transforms.append(painter.transform());
+        {
+            const std::lock_guard<std::mutex> lock(recording);
+            contexts.append(context);
+            transforms.append(painter.transform());
+        }
         for (const Fill &fill : qAsConst(fills))
             painter.fillRect(fill.rect, fill.color);
     }
@@ -47,6 +53,7 @@ public:
     QVector<Fill> fills;
     QVector<PaintContext> contexts;
     QVector<QTransform> transforms;
+    std::mutex recording;
 };
 
 // Stands for a strokes group (or free mesh: the family code is what counts): its children are its
