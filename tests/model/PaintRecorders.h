@@ -82,7 +82,12 @@ public:
         drawLevels.append(context.level);
         drawOpacities.append(context.opacity);
     }
-    void paint(QPainter &, const PaintContext &context) override { paintContexts.append(context); }
+    // Under a lock, as PaintedRects: an export may paint it in bands on several threads.
+    void paint(QPainter &, const PaintContext &context) override
+    {
+        const std::lock_guard<std::mutex> lock(recording);
+        paintContexts.append(context);
+    }
 
     QVector<int> paintLevels() const
     {
@@ -93,6 +98,7 @@ public:
     }
 
     quint32 code = ClassIds::StrokesGroup;
+    std::mutex recording;
     QVector<int> drawLevels;
     QVector<double> drawOpacities;
     QVector<PaintContext> paintContexts;
