@@ -44,24 +44,7 @@ struct CanvasServices
         makeCurveControl;
     std::function<vxGraphics(const vxGraphics &control)> curveOfControl;
 
-    // Raster mask edits of the fill tool: the region (document coordinates) painted into a
-    // form's mask, or made a new form in the section. The service makes the undo step, pushes
-    // it with notification and answers the form it edited or made; null when nothing was pushed.
-    struct MaskEdit
-    {
-        vxGraphics section;
-        vxGraphics form; // null: a new form
-        QPainterPath path;
-        QPen pen;
-        QBrush brush;
-        QRectF rectangle;     // the mask picture's rectangle in its own coordinates
-        QTransform transform; // document coordinates to the mask picture's pixels
-        int mode = 3;         // 1 solid, 2 hole, 3 new form, 4 clear and paint
-        bool growingAllowed = false;
-    };
-    std::function<vxGraphics(const MaskEdit &edit, vGLWidget *canvas)> editMask;
-
-    // Records a mask tool's region or wrinkle as one undo step on the canvas and fills in the
+    // Records a mask tool's (brush, fill) region or wrinkle as one undo step on the canvas and fills in the
     // request's answers (MaskEditRequest). Unset: the tools paint nothing.
     std::function<void(MaskEditRequest &request, vGLWidget *canvas)> maskEdit;
 };

@@ -1,6 +1,7 @@
 #include "canvas/FillerToolData.h"
 
 #include "canvas/CanvasServices.h"
+#include "canvas/MaskEditRequest.h"
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
@@ -354,20 +355,23 @@ void FillerToolData::clicked(const vCanvasEvent &event)
         break;
     }
     const CanvasServices &services = canvasServices();
-    if (!services.editMask)
+    if (!services.maskEdit)
         return;
-    CanvasServices::MaskEdit edit;
-    edit.section = section;
-    edit.form = form;
-    edit.path = path;
-    edit.pen = QPen(Qt::NoPen);
-    edit.brush = QBrush(colour, Qt::SolidPattern);
-    edit.rectangle = baseOf(picture)->boundingRect();
-    edit.transform = toPixels;
-    edit.mode = mode;
-    edit.growingAllowed = mode != ClearMask && !isIdentity(toPixels);
-    const vxGraphics edited = services.editMask(edit, c);
-    if (!edited)
+    MaskEditRequest request;
+    request.section = section;
+    request.form = form;
+    // A copy of the default strokes: a new form must not share the hub's own object.
+    request.sourceStrokes = vEnvironment::instance()->newDefaultStrokes();
+    request.path = path;
+    request.brush = QBrush(colour, Qt::SolidPattern);
+    request.pictureRect = baseOf(picture)->boundingRect();
+    request.pictureTransform = toPixels;
+    request.mode = mode;
+    request.growingAllowed = mode != ClearMask && !isIdentity(toPixels);
+    request.notify = true;
+    services.maskEdit(request, c);
+    const vxGraphics edited = request.result;
+    if (!request.pushed || !edited)
         return;
     auto *hub = vEnvironment::instance();
     if (select) {

@@ -30,8 +30,6 @@ struct MaskEditRequest
     QTransform pictureTransform;
     int mode = 1;
     bool growingAllowed = true;
-    // The form's mask is switched on by the same step (and off again by its undo).
-    bool switchMaskOn = false;
     // Vector curve: the step's text and the curve.
     QString text;
     vxGraphics curve;

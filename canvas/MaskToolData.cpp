@@ -388,7 +388,6 @@ void MaskToolData::commit(int mode, const QPainterPath &outline, const QColor &c
     request.pictureTransform = transform;
     request.mode = mode;
     request.growingAllowed = true;
-    request.switchMaskOn = form && (mode == 1 || mode == 2);
     request.notify = notify;
     // Keeps the tool alive through the push: a notified push announces the selection, and the
     // window may change tools on that.

@@ -12,51 +12,11 @@
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
 
-#include <memory>
+#include <QUndoStack>
 
 namespace {
 
 constexpr quint32 FormClassId = 0x01004101u;
-
-// A painted region whose form had its mask off: the mask is switched on by the same step, so
-// that the undo leaves the form as it was before the press.
-class commMaskStroke : public UndoCommandFrame
-{
-public:
-    commMaskStroke(std::unique_ptr<commEditMask> edit, const vxGraphics &form, vGLWidget *canvas)
-        : UndoCommandFrame(edit->text(), canvas), edit(std::move(edit)), form(form)
-    {
-        if (const StrokesGroupData *g = StrokesGroupData::fromHandle(form))
-            wasOn = g->mask_enabled;
-    }
-    ~commMaskStroke() override
-    {
-        edit.reset();
-        QVector<vxGraphics> held{form};
-        form.reset();
-        releaseDetachedObjects(std::move(held));
-    }
-    int id() const override { return -1; }
-
-protected:
-    void redoChange() override
-    {
-        if (StrokesGroupData *g = StrokesGroupData::fromHandle(form))
-            g->setMaskEnabled(true);
-        edit->redo();
-    }
-    void undoChange() override
-    {
-        edit->undo();
-        if (StrokesGroupData *g = StrokesGroupData::fromHandle(form))
-            g->setMaskEnabled(wasOn);
-    }
-
-private:
-    std::unique_ptr<commEditMask> edit;
-    vxGraphics form;
-    bool wasOn = false;
-};
 
 // Walks the selection and records one step per form (mode 1 invert, 2 contract, 3 expand,
 // 4 border).
@@ -131,19 +91,18 @@ void recordMaskEdit(MaskEditRequest &request, vGLWidget *canvas)
         request.pushed = true;
         return;
     }
-    auto edit = std::make_unique<commEditMask>(
-        request.section, request.form, request.sourceStrokes, request.path, request.pen,
-        request.brush, request.pictureRect, request.pictureTransform, request.mode,
-        request.growingAllowed, canvas);
-    commEditMask *made = edit.get();
-    const StrokesGroupData *g = StrokesGroupData::fromHandle(request.form);
-    QUndoCommand *command = nullptr;
-    if (request.switchMaskOn && g && !g->mask_enabled)
-        command = new commMaskStroke(std::move(edit), request.form, canvas);
-    else
-        command = edit.release();
+    // The step itself switches a form's mask on, so its undo leaves a form whose mask was off
+    // as it was.
+    auto *command = new commEditMask(request.section, request.form, request.sourceStrokes,
+                                     request.path, request.pen, request.brush, request.pictureRect,
+                                     request.pictureTransform, request.mode,
+                                     request.growingAllowed, canvas);
     canvas->pushUndoCommand(command, request.notify);
-    request.result = made->form();
+    // A command the stack dropped as obsolete is deleted and no longer ours to read.
+    QUndoStack *stack = canvas->undoStack();
+    if (stack->index() < 1 || stack->command(stack->index() - 1) != command)
+        return;
+    request.result = command->form();
     request.pushed = true;
 }
 
