@@ -6,6 +6,7 @@
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
+#include "model/GeometryFunctions.h"
 
 #include <QWheelEvent>
 
@@ -16,12 +17,6 @@ namespace {
 bool isFinite(const QPointF &p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
-bool isFinite(const QRectF &r)
-{
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
-           std::isfinite(r.height());
 }
 
 } // namespace
@@ -84,7 +79,7 @@ void vGLWidget::zoomIncreaseTo(double d, QPointF gl_pos)
 void vGLWidget::fitRectToView(const QRectF &sceneRect)
 {
     // An empty, inverted or broken rectangle has no square to fit: the view stays.
-    if (!isFinite(sceneRect) || !(sceneRect.width() > 0.0) || !(sceneRect.height() > 0.0) ||
+    if (!isFiniteRect(sceneRect) || !(sceneRect.width() > 0.0) || !(sceneRect.height() > 0.0) ||
         width() <= 0 || height() <= 0)
         return;
     const double e = std::max(sceneRect.width(), sceneRect.height()) / 10.0;

@@ -4,6 +4,15 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <cmath>
+
+// Whether every coordinate of the rectangle is a finite number.
+inline bool isFiniteRect(const QRectF &r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
+           std::isfinite(r.height());
+}
+
 // Roots of a·x² + b·x + c = 0: the count (0, 1 or 2). Two roots come as (−b + √D) / 2a, then
 // (−b − √D) / 2a; a linear equation (a = 0) gives its one root in r1.
 int solveQuadratic(double a, double b, double c, double &r1, double &r2);

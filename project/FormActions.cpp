@@ -5,6 +5,7 @@
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/GeometryFunctions.h"
 #include "model/ClassIds.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
@@ -19,8 +20,7 @@ namespace {
 
 bool isUsableRect(const QRectF &rect)
 {
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-           && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
+    return isFiniteRect(rect) && rect.width() > 0 && rect.height() > 0;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "project/UndoCommands.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
+#include "model/GeometryFunctions.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -42,12 +43,6 @@ QVector<vxGraphics> childrenOf(const vxGraphics &object)
 {
     const GraphicsGroupData *group = groupOf(object);
     return group ? group->childList() : QVector<vxGraphics>();
-}
-
-bool isFiniteRect(const QRectF &r)
-{
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
-           && std::isfinite(r.height());
 }
 
 // A template of `kind` reading what `from` writes of its settings: no pictures, no template

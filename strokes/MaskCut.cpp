@@ -10,6 +10,7 @@
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
 #include "curves/WidthReader.h"
+#include "model/GeometryFunctions.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -62,12 +63,6 @@ vxGraphics readableCurve(const vxGraphics &object)
         CurveData::fromNodes(curve->nodes, curve->closed, curve->penColor(), curve->brushColor());
     copy->caption = curve->caption;
     return copy;
-}
-
-bool finiteRect(const QRectF &r)
-{
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
-           std::isfinite(r.height());
 }
 
 // Distance from p to the segment a-b: to the foot of the perpendicular when it falls strictly
@@ -242,7 +237,7 @@ private:
                 continue;
             CurveData *c = curve.as<CurveData>();
             const QRectF bounds = c->boundingRect();
-            if (!finiteRect(bounds))
+            if (!isFiniteRect(bounds))
                 continue;
             if (c->caption == QLatin1String("rect")) {
                 // Only the bounding rectangle counts, for the cut and for what is inside.

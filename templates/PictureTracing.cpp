@@ -14,12 +14,6 @@ namespace PictureTracing {
 
 namespace {
 
-bool finiteRect(const QRectF &r)
-{
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
-           std::isfinite(r.height());
-}
-
 QRectF curveExtent(const vxGraphics &curve)
 {
     return isCurve(curve) ? curve.as<CurveData>()->boundingRect() : QRectF();
@@ -192,14 +186,14 @@ QRectF formRect(const StrokesRenderContext &context, const QRectF &fallback)
 FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRect)
 {
     FormCrop crop;
-    if (!isPictData(sourcePicture) || !finiteRect(documentRect))
+    if (!isPictData(sourcePicture) || !isFiniteRect(documentRect))
         return crop;
     const QImage &source = PictData::image(sourcePicture);
     if (source.isNull())
         return crop;
     auto *picture = sourcePicture.as<PictData>();
     const QRectF bounds = picture->boundingRect();
-    if (!(bounds.width() > 0.0 && bounds.height() > 0.0) || !finiteRect(bounds))
+    if (!(bounds.width() > 0.0 && bounds.height() > 0.0) || !isFiniteRect(bounds))
         return crop;
     bool invertible = false;
     const QTransform toPicture = picture->transformUpTo(vxGraphics()).inverted(&invertible);
@@ -209,7 +203,7 @@ FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRe
     const QTransform documentToSource = toPicture * rectToRectTransform(bounds, sourcePixels);
     // R, the form's rectangle in the picture's pixels; the crop is its part on the picture.
     const QRectF formPixels = documentToSource.mapRect(documentRect);
-    if (!finiteRect(formPixels) || !(formPixels.width() > 0.0 && formPixels.height() > 0.0))
+    if (!isFiniteRect(formPixels) || !(formPixels.width() > 0.0 && formPixels.height() > 0.0))
         return crop;
     const QRectF inside = formPixels & sourcePixels;
     if (inside.isEmpty())
