@@ -25,14 +25,6 @@ struct Figures
 
 Figures linearFigures;
 
-double strokeMetres(const StrokesTemplateData &t)
-{
-    double points = 0.0;
-    for (const vxGraphics &curve : t.sourceCurves().as<GraphicsGroupData>()->childList())
-        points += curve.as<CurveData>()->length(5);
-    return points / 72.0 * 0.0254;
-}
-
 Figures measure(benchmark::State &state, int kind, int peanoDepth)
 {
     const vxGraphics mesh = a4MeshWith({makeTemplate(kind, peanoDepth)});

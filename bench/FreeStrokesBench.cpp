@@ -46,14 +46,6 @@ vxGraphics makeCase(int which, bool halfLength)
     }
 }
 
-double strokeMetres(const StrokesTemplateData &t)
-{
-    double points = 0.0;
-    for (const vxGraphics &curve : t.sourceCurves().as<GraphicsGroupData>()->childList())
-        points += curve.as<CurveData>()->length(5);
-    return points / 72.0 * 0.0254;
-}
-
 Figures measure(benchmark::State &state, int which, bool halfLength)
 {
     const vxGraphics mesh = a4MeshWith({makeCase(which, halfLength)});

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "bench/BenchPage.h"
+#include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "templates/LinearStrokesTemplateData.h"
@@ -47,4 +49,13 @@ inline vxGraphics renderedA4Mesh(const QRectF &rect = BenchPage::PageRect)
     const vxGraphics mesh = a4MeshWith(templates, rect);
     renderA4Mesh(mesh);
     return mesh;
+}
+
+// The length of the template's strokes in metres.
+inline double strokeMetres(const StrokesTemplateData &t)
+{
+    double points = 0.0;
+    for (const vxGraphics &curve : t.sourceCurves().as<GraphicsGroupData>()->childList())
+        points += curve.as<CurveData>()->length(5);
+    return points / 72.0 * 0.0254;
 }
