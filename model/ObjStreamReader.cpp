@@ -374,6 +374,16 @@ bool ObjStreamReader::readBytes(qint64 count, QByteArray &bytes)
     return true;
 }
 
+bool ObjStreamReader::skipBytes(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        quint8 unused = 0;
+        if (!readByte(unused))
+            return false;
+    }
+    return true;
+}
+
 bool ObjStreamReader::readByte(quint8 &value)
 {
     char c = 0;

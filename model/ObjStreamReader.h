@@ -49,6 +49,9 @@ public:
     bool readClassRef(int &legacyIndex, quint32 &extra);
     // Reads exactly count bytes; fails without allocating when the device holds fewer.
     bool readBytes(qint64 count, QByteArray &bytes);
+    // Passes over count bytes a record holds but this program does not use; false when the
+    // device ends first.
+    bool skipBytes(int count);
 
     int version() const { return streamVersion; }
     QIODevice *device() const { return io; }

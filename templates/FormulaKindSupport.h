@@ -36,16 +36,6 @@ inline double finiteOr(double value, double fallback)
     return std::isfinite(value) ? value : fallback;
 }
 
-inline bool skipBytes(ObjStreamReader &reader, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        quint8 unused = 0;
-        if (!reader.readByte(unused))
-            return false;
-    }
-    return true;
-}
-
 // The type part of a signature: the code times a power of ten, wrapping in 32 bits as the
 // signatures written by earlier versions did.
 inline quint32 signatureTypePart(quint32 code, quint32 scale)

@@ -40,16 +40,6 @@ int windowFrom(double value)
     return std::max(0, std::min(out, FreeStrokesTemplateData::MaxWindow));
 }
 
-bool skipBytes(ObjStreamReader &reader, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        quint8 unused = 0;
-        if (!reader.readByte(unused))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // Measuring on the form ----------------------------------------------------------------------------
@@ -692,7 +682,7 @@ bool FreeStrokesTemplateData::readStream(ObjStreamReader &reader)
     quint8 invert = 0;
     qint32 channelMode = 0;
     if (!reader.readInt(colorMode) || !reader.readInt(mask) || !reader.readByte(invert) ||
-        !reader.readInt(channelMode) || !skipBytes(reader, 3))
+        !reader.readInt(channelMode) || !reader.skipBytes(3))
         return false;
     if (colorMode >= 0 && colorMode <= 3)
         color_mode = colorMode;
@@ -705,7 +695,7 @@ bool FreeStrokesTemplateData::readStream(ObjStreamReader &reader)
 
 bool FreeCurveStrokesTemplateData::readStream(ObjStreamReader &reader)
 {
-    return FreeStrokesTemplateData::readStream(reader) && skipBytes(reader, 4);
+    return FreeStrokesTemplateData::readStream(reader) && reader.skipBytes(4);
 }
 
 // Generation -----------------------------------------------------------------------------------------

@@ -43,16 +43,6 @@ qint32 readInt(const QDomElement &e, const QString &name)
     return ok ? value : 0;
 }
 
-bool skipBytes(ObjStreamReader &reader, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        quint8 unused = 0;
-        if (!reader.readByte(unused))
-            return false;
-    }
-    return true;
-}
-
 // The bounding rectangle of the ends of the form's first and last row curves.
 QRectF cornerBounds(const FormCalculator &form)
 {
@@ -534,7 +524,7 @@ bool HalftoneStrokesTemplateData::readStream(ObjStreamReader &reader)
         if (!reader.readDouble(unused))
             return false;
     if (!reader.readInt(rotationMode) || !reader.readInt(skipped) || !reader.readInt(skipped) ||
-        !skipBytes(reader, 3))
+        !reader.skipBytes(3))
         return false;
     base_x0 = x0;
     base_y0 = y0;

@@ -32,16 +32,6 @@ double readDouble(const QDomElement &e, const QString &name, double defaultValue
     return std::isfinite(value) ? value : defaultValue;
 }
 
-bool skipBytes(ObjStreamReader &reader, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        quint8 unused = 0;
-        if (!reader.readByte(unused))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 LinearStrokesTemplateData::LinearStrokesTemplateData()
@@ -170,7 +160,7 @@ bool LinearStrokesTemplateData::readStream(ObjStreamReader &reader)
     double unused = 0.0;
     // Three flags and six ints that the kind no longer uses lie between the two pairs.
     if (!reader.readDouble(readAngle) || !reader.readDouble(readInterval) ||
-        !skipBytes(reader, 3 + 6 * 4) || !reader.readDouble(readMiddle) ||
+        !reader.skipBytes(3 + 6 * 4) || !reader.readDouble(readMiddle) ||
         !reader.readDouble(readDispersion) || !reader.readDouble(unused))
         return false;
     // As in the XML files, a NaN or infinite parameter reads as the default: the lines would have

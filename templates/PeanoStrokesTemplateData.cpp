@@ -234,7 +234,7 @@ bool PeanoStrokesTemplateData::readStream(ObjStreamReader &reader)
     double height = 0.0;
     double unusedDouble = 0.0;
     if (!reader.readInt(depth) || !reader.readByte(enabled) || !reader.readObject(motif) ||
-        !skipBytes(reader, 2) || !reader.readInt(step) || !skipBytes(reader, 5 * 4) ||
+        !reader.skipBytes(2) || !reader.readInt(step) || !reader.skipBytes(5 * 4) ||
         !reader.readDouble(stored) || !reader.readDouble(height) ||
         !reader.readDouble(unusedDouble))
         return false;

@@ -161,7 +161,7 @@ bool RadialStrokesTemplateData::readStream(ObjStreamReader &reader)
     quint8 automatic = 0;
     quint8 jittered = 0;
     if (!reader.readDouble(x) || !reader.readDouble(y) || !reader.readDouble(inner) ||
-        !reader.readByte(automatic) || !reader.readByte(jittered) || !skipBytes(reader, 1))
+        !reader.readByte(automatic) || !reader.readByte(jittered) || !reader.skipBytes(1))
         return false;
     cx = finiteOr(x, 0.0);
     cy = finiteOr(y, 0.0);

@@ -147,7 +147,7 @@ bool SigmoidStrokesTemplateData::readStream(ObjStreamReader &reader)
     double periods = 0.0;
     double degrees = 0.0;
     if (!reader.readDouble(start) || !reader.readDouble(end) || !reader.readDouble(periods) ||
-        !reader.readDouble(degrees) || !skipBytes(reader, 4))
+        !reader.readDouble(degrees) || !reader.skipBytes(4))
         return false;
     amplitude_start = finiteOr(start, 10.0);
     amplitude_end = finiteOr(end, 0.0);
