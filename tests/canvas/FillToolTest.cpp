@@ -297,12 +297,12 @@ TEST(FillTool, KeysShowTheCursorOfTheMode)
     page.addSelectedForm();
     ASSERT_TRUE(InputCanvas::focusOn(page.canvas.get()));
     const QImage fill = page.canvas->canvasCursor().pixmap().toImage();
-    QTest::keyPress(page.canvas->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+    // The press and release as the window system sends them: the state before the event, which
+    // Qt's key event turns into the state after it. Both go through the canvas's key routing.
+    QTest::keyPress(page.canvas->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
     const QImage solid = page.canvas->canvasCursor().pixmap().toImage();
     EXPECT_NE(solid, fill);
     EXPECT_EQ(page.canvas->canvasCursor().hotSpot(), QPoint(14, 22));
-    // The release as X11 reports it, with the released modifier still in the event.
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
-    FillerToolData::of(page.canvas->activeTool())->keyReleased(&release);
+    QTest::keyRelease(page.canvas->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_TRUE(page.canvas->canvasCursor().pixmap().toImage() == fill);
 }
