@@ -1,7 +1,10 @@
 #include "model/ImageBlur.h"
 
+#include "model/WorkerThreads.h"
+
 #include <QtGlobal>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -47,8 +50,14 @@ void blurRows(const Row &row, int y, int columns, bool rightwards, int weight)
                 blurStep(acc[r][c], lines[r][x * PixelBytes + c], weight);
 }
 
+// Pixels below which one thread blurs alone: smaller areas take less time than the threads'
+// start.
+constexpr qint64 ParallelPixels = 1 << 20;
+
 // Byte offsets of the filtered channels within a pixel of PixelBytes bytes. Channels = 1 filters
-// only `offset`.
+// only `offset`. Each column of a vertical pass and each row of a horizontal one is filtered on
+// its own, so large areas are cut into stripes of columns and bands of rows that threads take
+// side by side; the result is the same to the bit.
 template <int Channels, int PixelBytes>
 void blurArea(uchar *bits, int bytesPerLine, const QRect &area, int weight, int offset,
               std::vector<int> &accumulators)
@@ -64,41 +73,59 @@ void blurArea(uchar *bits, int bytesPerLine, const QRect &area, int weight, int 
     int *acc = accumulators.data();
 
     // Columns run in parallel, row by row, so that the vertical passes read memory in order.
-    auto verticalPass = [&](int first, int last, int step) {
+    auto verticalPass = [&](int first, int last, int step, int from, int to) {
         const uchar *start = row(first);
-        for (int x = 0; x < columns; ++x)
+        for (int x = from; x < to; ++x)
             for (int c = 0; c < Channels; ++c)
                 acc[x * Channels + c] = int(start[x * PixelBytes + c]) * 16;
         // Blocks of a fixed number of columns, which the compiler turns into vector code, then
         // the columns left over one by one.
         constexpr int Block = 16;
-        const int blocked = columns - columns % Block;
+        const int blocked = from + (to - from) - (to - from) % Block;
         for (int y = first + step; y != last + step; y += step) {
             uchar *line = row(y);
             // The bytes never overlap the accumulators; said so, the blocks become vector code.
             int *__restrict blockAcc = acc;
             uchar *__restrict blockLine = line;
-            for (int x0 = 0; x0 < blocked; x0 += Block)
+            for (int x0 = from; x0 < blocked; x0 += Block)
                 for (int x = x0; x < x0 + Block; ++x)
                     for (int c = 0; c < Channels; ++c)
                         blurStep(blockAcc[x * Channels + c], blockLine[x * PixelBytes + c], weight);
-            for (int x = blocked; x < columns; ++x)
+            for (int x = blocked; x < to; ++x)
                 for (int c = 0; c < Channels; ++c)
                     blurStep(acc[x * Channels + c], line[x * PixelBytes + c], weight);
         }
     };
-    auto horizontalPass = [&](bool rightwards) {
-        int y = top;
-        for (; y + 7 <= bottom; y += 8)
+    auto horizontalPass = [&](bool rightwards, int from, int to) {
+        int y = from;
+        for (; y + 7 < to; y += 8)
             blurRows<Channels, PixelBytes, 8>(row, y, columns, rightwards, weight);
-        for (; y <= bottom; ++y)
+        for (; y < to; ++y)
             blurRows<Channels, PixelBytes, 1>(row, y, columns, rightwards, weight);
     };
 
-    verticalPass(top, bottom, 1);
-    horizontalPass(true);
-    verticalPass(bottom, top, -1);
-    horizontalPass(false);
+    const int rows = bottom - top + 1;
+    const int threads =
+        qint64(columns) * rows < ParallelPixels ? 1 : std::min(WorkerThreads::count(), 64);
+    // Stripes of whole blocks, bands of whole groups of eight rows: a split changes no block.
+    const int stripe = ((columns + threads - 1) / threads + 15) / 16 * 16;
+    const int band = ((rows + threads - 1) / threads + 7) / 8 * 8;
+    const int stripes = (columns + stripe - 1) / stripe;
+    const int bands = (rows + band - 1) / band;
+    auto vertical = [&](int first, int last, int step) {
+        WorkerThreads::run(stripes, threads, [&](int i) {
+            verticalPass(first, last, step, i * stripe, std::min(columns, (i + 1) * stripe));
+        });
+    };
+    auto horizontal = [&](bool rightwards) {
+        WorkerThreads::run(bands, threads, [&](int i) {
+            horizontalPass(rightwards, top + i * band, std::min(bottom + 1, top + (i + 1) * band));
+        });
+    };
+    vertical(top, bottom, 1);
+    horizontal(true);
+    vertical(bottom, top, -1);
+    horizontal(false);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "model/ImageBlur.h"
+#include "model/WorkerThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,32 @@ TEST(ImageBlurTest, MatchesRunByRunFiltering)
         const QImage result = blurImage(source, c.rect, c.radius, c.alphaOnly);
         const QImage expected = referenceBlur(source, c.rect, c.weight, c.alphaOnly);
         EXPECT_EQ(result, expected) << c.radius << " " << c.alphaOnly;
+    }
+}
+
+// Areas over a million pixels are cut into stripes and bands that threads blur side by side:
+// whatever the number of threads and however the cuts fall against the blocks of sixteen columns
+// and groups of eight rows, the result is the run-by-run filter's.
+TEST(ImageBlurTest, AreasSplitAcrossThreadsMatchRunByRunFiltering)
+{
+    struct Case
+    {
+        int threads;
+        QRect rect;
+        bool alphaOnly;
+    };
+    const QImage source = noiseImage(1237, 1031);
+    const Case cases[] = {
+        {1, QRect(0, 0, 1237, 1031), false},  {3, QRect(0, 0, 1237, 1031), false},
+        {8, QRect(3, 5, 1229, 1023), false},  {7, QRect(1, 0, 1236, 1031), true},
+        {64, QRect(0, 2, 1237, 1029), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.threads);
+        WorkerThreads::setCount(c.threads);
+        const QImage result = blurImage(source, c.rect, 4, c.alphaOnly);
+        WorkerThreads::setCount(0);
+        EXPECT_TRUE(result == referenceBlur(source, c.rect, 6, c.alphaOnly));
     }
 }
 
