@@ -189,7 +189,10 @@ void commEditMask::fillNewForm()
     g->rebuildDrawing = true;
     target->markChanged();
     appendSourceStrokes(g, sourceStrokes);
-    g->setMaskEnabled(true);
+    // A form that joins the section here gets its mask switched on once it is there: added with
+    // the mask on, it would build a page-sized mask picture that the painting replaces at once.
+    if (baseOf(target)->parent() || !section || child)
+        g->setMaskEnabled(true);
     if (g->is_transparent) {
         g->is_transparent = false;
         g->maskDirty = true;
@@ -256,8 +259,10 @@ void commEditMask::redoChange()
     StrokesGroupData *g = StrokesGroupData::fromHandle(target);
     if (!g)
         return;
-    if (child)
+    if (child) {
         child->redo();
+        g->setMaskEnabled(true);
+    }
     if (firstRedo) {
         image = renderMaskImage(target);
         if (image.isNull())

@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -232,7 +233,7 @@ void StrokesGroupData::rebuildMaskPictureLocked()
     const int width = maskMap.width();
     const int height = maskMap.height();
     for (int y = 0; y < height; ++y) {
-        const QRgb *from = line(maskMap, y);
+        const QRgb *from = line(std::as_const(maskMap), y);
         uchar *to = alpha.scanLine(y);
         for (int x = 0; x < width; ++x)
             to[x] = uchar(qGray(from[x]));
@@ -326,7 +327,7 @@ void StrokesGroupData::cropMaskMap()
     int top = -1;
     int bottom = -1;
     for (int y = 0; y < height; ++y) {
-        const QRgb *row = line(maskMap, y);
+        const QRgb *row = line(std::as_const(maskMap), y);
         int first = 0;
         while (first < width && row[first] == White)
             ++first;
