@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QDebug>
 #include <QDir>
 #include <QDockWidget>
@@ -149,6 +150,7 @@ MainWindow::~MainWindow()
     // raise must reach no slot of this window, which would read the form.
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(vEnvironment::instance(), nullptr, this, nullptr);
+    disconnect(QApplication::clipboard(), nullptr, this, nullptr);
     delete ui;
     ui = nullptr;
     reorderObject = vxGraphics();
@@ -430,6 +432,9 @@ void MainWindow::connectHub()
     connect(hub, SIGNAL(showWorkspaceRequest()), this, SLOT(_show_workspace()));
     connect(hub, SIGNAL(showWelcomeRequest()), this, SLOT(_show_welcome()));
     connect(hub, SIGNAL(validateActions()), this, SLOT(_validate_actions()));
+    // What another program copies decides whether Paste can be chosen.
+    if (QClipboard *clipboard = QApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &MainWindow::_validate_actions);
 }
 
 void MainWindow::buildStatusBar()

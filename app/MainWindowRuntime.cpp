@@ -285,8 +285,7 @@ void MainWindow::_validate_actions()
         action->setEnabled(bool(document));
     const vxGraphics model = canvas->model();
     ui->actionSelect_All->setEnabled(model && model.as<GraphicsBaseData>()->childCount() > 0);
-    // Nothing in the program pastes yet: the paste commands stay disabled.
-    const bool canPaste = false;
+    const bool canPaste = vProjectHandler::canPaste();
     ui->actionPaste->setEnabled(canPaste);
 
     const SelectionFacts facts = selectionFacts(canvas);

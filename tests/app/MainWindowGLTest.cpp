@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QDataStream>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -541,6 +543,8 @@ TEST_F(MainWindowFixture, ValidateActionsByPageAndSelection)
             model.as<GraphicsBaseData>()->appendChild(object);
     }
     view->setDocument(document);
+    // Paste follows the clipboard: nothing on it for the table below.
+    QApplication::clipboard()->clear();
 
     const char *const watched[] = {"actionGroup",
                                    "actionUngroup",
@@ -653,6 +657,33 @@ TEST_F(MainWindowFixture, ValidateActionsByPageAndSelection)
     EXPECT_FALSE(action("actionPin_To_Form")->isChecked());
     emit vEnvironment::instance()->showWelcomeRequest();
     EXPECT_FALSE(action("actionFusion_Of_Templates")->isChecked());
+
+    // The program's own clipboard type or Illustrator paths enable Paste as soon as they arrive,
+    // and Paste In Front and In Back with one object selected; other data does not.
+    emit vEnvironment::instance()->showWorkspaceRequest();
+    view->selectObjects({strokes}, false);
+    const auto offer = [](const QString &type) {
+        auto *data = new QMimeData;
+        data->setData(type, QByteArray("x"));
+        QApplication::clipboard()->setMimeData(data);
+    };
+    const auto pasteStates = [&] {
+        return QString::fromLatin1("%1%2%3")
+            .arg(int(action("actionPaste")->isEnabled()))
+            .arg(int(action("actionPaste_in_Front")->isEnabled()))
+            .arg(int(action("actionPaste_in_Back")->isEnabled()));
+    };
+    offer(QStringLiteral("solvenar/tessarin"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pasteStates() == QLatin1String("111"); }, 2000))
+        << pasteStates().toStdString();
+    offer(QStringLiteral("text/plain"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pasteStates() == QLatin1String("000"); }, 2000))
+        << pasteStates().toStdString();
+    view->selectObjects({}, false);
+    offer(QStringLiteral("application/x-adobe-aicb"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pasteStates() == QLatin1String("100"); }, 2000))
+        << pasteStates().toStdString();
+    QApplication::clipboard()->clear();
 }
 
 // -------------------------------------------------------------------------------------------
