@@ -498,6 +498,8 @@ Item {
         function test_row_grab() {
             var editor = make({ ThicknessInverted: true })
             toRow(editor)
+            // A loaded machine may stretch the fade: grab the row at full opacity.
+            tryCompare(part(editor, "thicknessRow"), "opacity", 1, 1000)
             waitForRendering(editor)
             devicePixels.grab(editor)
             verify(devicePixels.saveAs("thickness-row@" + scaleName + ".png"))
