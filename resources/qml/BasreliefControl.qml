@@ -169,15 +169,19 @@ Item {
             if (basreliefControl.locked)
                 return
             var code = basreliefControl.codeControl
-            if (enabled) {
+            // Taken first: the provider may refresh the editors from the document while it
+            // writes.
+            var on = enabled
+            var values = [rise, smooth, front]
+            if (on) {
                 var wasOn = dataProvider.getBoolValue(code, DataProvider.BasreliefEnabled)
-                dataProvider.setDoubleValue(code, DataProvider.BasreliefRise, rise)
+                dataProvider.setDoubleValue(code, DataProvider.BasreliefRise, values[0])
                 if (wasOn) {
-                    dataProvider.setIntValue(code, DataProvider.BasreliefSmooth, smooth)
-                    dataProvider.setIntValue(code, DataProvider.BasreliefFront, front)
+                    dataProvider.setIntValue(code, DataProvider.BasreliefSmooth, values[1])
+                    dataProvider.setIntValue(code, DataProvider.BasreliefFront, values[2])
                 }
             }
-            dataProvider.setBoolValue(code, DataProvider.BasreliefEnabled, enabled)
+            dataProvider.setBoolValue(code, DataProvider.BasreliefEnabled, on)
             dataProvider.notifyValuesChanged()
             dataProvider.editFinished()
         }
@@ -212,12 +216,14 @@ Item {
         function applyValues() {
             if (!valueChanged || basreliefControl.locked)
                 return
+            // Taken first: the provider may refresh the row from the document while it writes.
+            var values = [rise, smooth, front, trembling]
             pending = false
             var code = basreliefControl.codeControl
-            dataProvider.setDoubleValue(code, DataProvider.BasreliefRise, rise)
-            dataProvider.setIntValue(code, DataProvider.BasreliefSmooth, smooth)
-            dataProvider.setIntValue(code, DataProvider.BasreliefFront, front)
-            dataProvider.setDoubleValue(code, DataProvider.BasreliefRandom, trembling)
+            dataProvider.setDoubleValue(code, DataProvider.BasreliefRise, values[0])
+            dataProvider.setIntValue(code, DataProvider.BasreliefSmooth, values[1])
+            dataProvider.setIntValue(code, DataProvider.BasreliefFront, values[2])
+            dataProvider.setDoubleValue(code, DataProvider.BasreliefRandom, values[3])
             dataProvider.notifyValuesChanged()
             dataProvider.editFinished()
         }

@@ -131,13 +131,16 @@ Item {
         onOpacityChanged: visible = opacity != 0
         onEditingStarted: dataProvider.editStarted()
         // The threshold is written only while dashes are on; the switch is written every time,
-        // straight into the templates.
+        // straight into the templates. The values are taken first: the provider may refresh the
+        // editors from the document while it writes.
         onEditingFinished: {
             if (dashesControl.locked)
                 return
-            if (enabled)
-                dataProvider.setIntValue(codeControl, DataProvider.DashTreshold, treshold)
-            dataProvider.setBoolValue(codeControl, DataProvider.DashEnabled, enabled)
+            var on = enabled
+            var threshold = treshold
+            if (on)
+                dataProvider.setIntValue(codeControl, DataProvider.DashTreshold, threshold)
+            dataProvider.setBoolValue(codeControl, DataProvider.DashEnabled, on)
             dataProvider.notifyValuesChanged()
             dataProvider.editFinished()
         }
@@ -174,14 +177,16 @@ Item {
         function applyValues() {
             if (!valueChanged || dashesControl.locked)
                 return
+            // Taken first: the provider may refresh the row from the document while it writes.
+            var values = [treshold, dashMax, dashMin, spaceMax, spaceMin, inverted]
             pending = false
             var code = dashesControl.codeControl
-            dataProvider.setIntValue(code, DataProvider.DashTreshold, treshold)
-            dataProvider.setDoubleValue(code, DataProvider.DashMax, dashMax)
-            dataProvider.setDoubleValue(code, DataProvider.DashMin, dashMin)
-            dataProvider.setDoubleValue(code, DataProvider.DashSpaceMax, spaceMax)
-            dataProvider.setDoubleValue(code, DataProvider.DashSpaceMin, spaceMin)
-            dataProvider.setBoolValue(code, DataProvider.DashInverted, inverted)
+            dataProvider.setIntValue(code, DataProvider.DashTreshold, values[0])
+            dataProvider.setDoubleValue(code, DataProvider.DashMax, values[1])
+            dataProvider.setDoubleValue(code, DataProvider.DashMin, values[2])
+            dataProvider.setDoubleValue(code, DataProvider.DashSpaceMax, values[3])
+            dataProvider.setDoubleValue(code, DataProvider.DashSpaceMin, values[4])
+            dataProvider.setBoolValue(code, DataProvider.DashInverted, values[5])
             dataProvider.notifyValuesChanged()
             dataProvider.editFinished()
         }

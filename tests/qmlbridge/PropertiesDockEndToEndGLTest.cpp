@@ -549,7 +549,11 @@ TEST_F(DockEndToEnd, DashesKnobSwitchesDashesOnWithOneHistoryStep)
     EXPECT_EQ(undoStack()->index(), 0);
     EXPECT_EQ(linear->intProperty(PropertyIds::DashTreshold, -1), thresholdBefore);
     EXPECT_TRUE(linear->boolProperty(PropertyIds::DashEnabled, false));
-    EXPECT_TRUE(waitFor([knob] { return knob->property("value").toDouble() == 255.0; }));
+    // The undo rebuilds the dock's editors: the knob is looked up anew.
+    EXPECT_TRUE(waitFor([this] {
+        QQuickItem *shown = knobNamed(view, "buttonThreshold");
+        return shown && shown->property("value").toDouble() == 255.0;
+    }));
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
@@ -569,8 +573,12 @@ TEST_F(DockEndToEnd, RiseKnobOntoZeroSwitchesBasreliefOffOnly)
     ASSERT_TRUE(knob);
     ASSERT_DOUBLE_EQ(knob->property("value").toDouble(), 2.0);
     ASSERT_TRUE(activateWindow(view));
-    const QList<QQuickItem *> smoothKnobs = itemsNamed(view.rootObject(), "buttonSmooth");
-    ASSERT_EQ(smoothKnobs.size(), 1);
+    // The smoothing knob, looked up anew each time: the dock may rebuild its editors.
+    auto smoothKnobShown = [this] {
+        QQuickItem *smooth = knobNamed(view, "buttonSmooth");
+        return smooth && smooth->isVisible();
+    };
+    ASSERT_TRUE(smoothKnobShown());
 
     // The off value 0 lies in the middle of the range -2..2, a whole number of pixels away on
     // the dock's even width.
@@ -580,8 +588,10 @@ TEST_F(DockEndToEnd, RiseKnobOntoZeroSwitchesBasreliefOffOnly)
     EXPECT_EQ(knob->property("value").toDouble(), 0.0);
     EXPECT_FALSE(linear->boolProperty(PropertyIds::BasreliefEnabled, true));
     EXPECT_EQ(undoStack()->count(), 0) << "the switch alone is written, straight";
-    EXPECT_TRUE(waitFor([&] { return !smoothKnobs.first()->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return !smoothKnobShown(); }));
 
+    knob = knobNamed(view, "buttonRise");
+    ASSERT_TRUE(knob);
     dragKnob(view, knob, int(std::lround(offsetTo(knob, 1.0))));
     EXPECT_TRUE(linear->boolProperty(PropertyIds::BasreliefEnabled, false));
     const double rise = linear->doubleProperty(PropertyIds::BasreliefRise, 0.0);
@@ -590,7 +600,7 @@ TEST_F(DockEndToEnd, RiseKnobOntoZeroSwitchesBasreliefOffOnly)
     EXPECT_EQ(linear->intProperty(PropertyIds::BasreliefSmooth, -1), 6);
     EXPECT_EQ(linear->intProperty(PropertyIds::BasreliefFront, -1), 30);
     EXPECT_EQ(undoStack()->count(), 1);
-    EXPECT_TRUE(waitFor([&] { return smoothKnobs.first()->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return smoothKnobShown(); }));
     grabDock(view, QStringLiteral("e2e-basrelief-on"));
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }

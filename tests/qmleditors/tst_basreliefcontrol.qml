@@ -82,6 +82,7 @@ Item {
         function init() {
             dataServer.setGate(false)
             provider.setViewMode(0)
+            provider.setRefreshOnWrite(false)
             provider.clearLog()
         }
 
@@ -143,6 +144,31 @@ Item {
             verify(part(editor, "basreliefSlider").enabled)
             tryCompare(part(editor, "buttonSmooth"), "visible", true, 300)
             compare(part(editor, "basreliefSlider").smooth, 10)
+        }
+
+        // The real provider refreshes every editor from the document while it writes a number:
+        // the switch and the row's other fields are still written as the user left them.
+        function test_writes_survive_a_refresh_during_the_write() {
+            var editor = make({ BasreliefEnabled: false, BasreliefRise: 2 })
+            var knob = part(editor, "buttonRise")
+            compare(knob.x, 42)
+            provider.setRefreshOnWrite(true)
+            drag(knob, 37)
+            compare(provider.stored(code, DataProvider.BasreliefRise), 2)
+            compare(provider.stored(code, DataProvider.BasreliefEnabled), true)
+
+            toRow(editor)
+            var field = findChild(part(editor, "editFront"), "textInput")
+            mouseClick(field, 2, 5)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Return)
+            field = findChild(part(editor, "editTrembling"), "textInput")
+            mouseClick(field, 2, 5)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Return)
+            mouseClick(part(editor, "buttonApply"), 9, 9)
+            compare(provider.stored(code, DataProvider.BasreliefFront), 21)
+            compare(provider.stored(code, DataProvider.BasreliefRandom), 0.6)
         }
 
         // Refreshed off with a rise stored: nothing but the user's knob switches the view on,

@@ -99,6 +99,7 @@ Item {
         function init() {
             dataServer.setGate(false)
             provider.setViewMode(0)
+            provider.setRefreshOnWrite(false)
             provider.clearLog()
         }
 
@@ -145,6 +146,24 @@ Item {
                 "editFinished"])
             verify(slider.enabled)
             tryCompare(part(editor, "offPanel"), "opacity", 0, 300)
+        }
+
+        // The real provider refreshes every editor from the document while it writes a number:
+        // the switch and the row's other fields are still written as the user left them.
+        function test_writes_survive_a_refresh_during_the_write() {
+            var editor = make({ DashEnabled: false, DashTreshold: 255 })
+            provider.setRefreshOnWrite(true)
+            drag(part(editor, "buttonThreshold"), -92)
+            compare(provider.stored(code, DataProvider.DashTreshold), 120)
+            compare(provider.stored(code, DataProvider.DashEnabled), true)
+            verify(part(editor, "dashesSlider").enabled)
+
+            toRow(editor)
+            stepUp(editor, "editMaxStroke")
+            stepUp(editor, "editMinBlank")
+            mouseClick(part(editor, "buttonApply"), 9, 9)
+            compare(provider.stored(code, DataProvider.DashMax), 2.6)
+            compare(provider.stored(code, DataProvider.DashSpaceMin), 0.35)
         }
 
         function test_drag_ending_near_the_off_end_stays_off() {
