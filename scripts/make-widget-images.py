@@ -214,6 +214,37 @@ PAPER = (255, 255, 255, 255)
 GAP_MARK = (64, 64, 64, 128)
 
 
+# The mask slider's scales, light marks on the dark track: a wedge that widens with the tolerance
+# and a row of dots that darkens with the opacity.
+SCALE_MARK = (112, 116, 128, 255)
+
+
+def tolerance_scale(p):
+    p.add(lambda x, y: 0.5 <= x <= 77.5 and abs(y - 6) <= 0.6 + 5 * (x - 0.5) / 77, SCALE_MARK)
+
+
+def opacity_scale(p):
+    for k in range(13):
+        cx = 3 + k * 6
+        alpha = round(40 + 215 * k / 12)
+        p.add(circle(cx, 4, 2.5), SCALE_MARK[:3] + (alpha,))
+
+
+# The mask row's icons, black on transparent: a disc half filled for the opacity, a spread pair of
+# arrows for the tolerance.
+def mask_opacity_icon(p):
+    outer, inner = circle(4, 9.5, 3.6), circle(4, 9.5, 2.5)
+    p.add(lambda x, y: outer(x, y) and (x < 4 or not inner(x, y)), INK)
+
+
+def mask_tolerance_icon(p):
+    p.add(segment(4, 4, 4, 15, 1.4), INK)
+    p.add(segment(4, 4, 1.5, 6.5, 1.4), INK)
+    p.add(segment(4, 4, 6.5, 6.5, 1.4), INK)
+    p.add(segment(4, 15, 1.5, 12.5, 1.4), INK)
+    p.add(segment(4, 15, 6.5, 12.5, 1.4), INK)
+
+
 DARK_FACE = (22, 23, 28, 255)
 
 PICTURES = {
@@ -239,6 +270,10 @@ PICTURES = {
     "slider_button_cup_bsrlf_rise_8x19_1": (8, 19, bsrlf_rise),
     "slider_button_cup_bsrlf_front_8x19_1": (8, 19, bsrlf_front),
     "slider_button_cup_bsrlf_smooth_8x19_1": (8, 19, bsrlf_smooth),
+    "slider_tolerance_scale_78x12_1": (78, 12, tolerance_scale),
+    "slider_opacity_scale_78x8_1": (78, 8, opacity_scale),
+    "slider_mask_opacity_8x19_1": (8, 19, mask_opacity_icon),
+    "slider_mask_tolerance_8x19_1": (8, 19, mask_tolerance_icon),
 }
 
 if __name__ == "__main__":
