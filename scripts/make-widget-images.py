@@ -245,6 +245,27 @@ def mask_tolerance_icon(p):
     p.add(segment(4, 15, 6.5, 12.5, 1.4), INK)
 
 
+# The continuity row's labels: small discs like the faces of the black and the white knob, each
+# with a rim that shows on the dark dock.
+def cup_disc(face, rim):
+    def draw(p):
+        p.add(circle(8.5, 9.5, 4), rim)
+        p.add(circle(8.5, 9.5, 3.1), face)
+    return draw
+
+
+# The break styles, light on the dark list box: a thick line cut by a gap with blunt ends, and one
+# whose halves taper to nothing where they meet.
+def curv_hard_break(p):
+    p.add(rect(2, 4.5, 10.5, 8.5), TICK)
+    p.add(rect(15.5, 4.5, 24, 8.5), TICK)
+
+
+def curv_loss_null(p):
+    p.add(lambda x, y: 2 <= x <= 13 and abs(y - 6.5) <= 2 * (13 - x) / 11, TICK)
+    p.add(lambda x, y: 13 <= x <= 24 and abs(y - 6.5) <= 2 * (x - 13) / 11, TICK)
+
+
 DARK_FACE = (22, 23, 28, 255)
 
 PICTURES = {
@@ -274,6 +295,10 @@ PICTURES = {
     "slider_opacity_scale_78x8_1": (78, 8, opacity_scale),
     "slider_mask_opacity_8x19_1": (8, 19, mask_opacity_icon),
     "slider_mask_tolerance_8x19_1": (8, 19, mask_tolerance_icon),
+    "slider_button_cup_white_17x19_1": (17, 19, cup_disc(PAPER, INK)),
+    "slider_button_cup_black_17x19_1": (17, 19, cup_disc(INK, TICK)),
+    "curv_hard_break": (26, 13, curv_hard_break),
+    "curv_loss_null": (26, 13, curv_loss_null),
 }
 
 if __name__ == "__main__":

@@ -52,6 +52,9 @@ Item {
             verify(editor !== null)
             waitForRendering(editor)
             wait(250)
+            // The row fades out at creation; a loaded machine may stretch the fade.
+            if (editor.state === "SLIDER")
+                tryCompare(findChild(editor, "basreliefRow"), "visible", false, 1000)
             return editor
         }
 

@@ -2,7 +2,7 @@ import QtQuick 2.0
 import QtTest 1.2
 import com.solvenar.DataProvider 1.0
 
-// Each file of the dashes, bas-relief and mask editors, loaded on its own in a host that gives the
+// Each file of the dashes, bas-relief, mask and continuity editors, loaded on its own in a host that gives the
 // names the files reach by scope, as the properties dock does: the provider and control code of
 // an enclosing editor and the dock's drop-down.
 Item {
@@ -35,7 +35,9 @@ Item {
             var files = ["OffPanel.qml", "SmoothCanvas.qml", "DashesControl.qml",
                          "DashesSlider.qml", "DashesRow.qml", "DashesGradientBox.qml",
                          "BasreliefControl.qml", "BasreliefSlider.qml", "BasreliefRow.qml",
-                         "MaskControl.qml", "MaskSlider.qml", "MaskRow.qml"]
+                         "MaskControl.qml", "MaskSlider.qml", "MaskRow.qml",
+                         "ContinuityControl.qml", "ContinutySlider.qml", "ContinuityRow.qml",
+                         "GradientListBox.qml"]
             var rows = []
             for (var i = 0; i < files.length; ++i)
                 rows.push({ tag: files[i], file: files[i] })

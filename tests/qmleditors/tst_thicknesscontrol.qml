@@ -233,8 +233,8 @@ Item {
             mouseDoubleClickSequence(box, 8, 16)
             compare(editor.state, "SLIDER")
             compare(provider.actions(), [])
-            wait(250)
-            verify(!row.visible)
+            // A loaded machine may stretch the fade.
+            tryCompare(row, "visible", false, 1000)
         }
 
         function test_after_a_gradient_choice_every_apply_writes_all_three() {
