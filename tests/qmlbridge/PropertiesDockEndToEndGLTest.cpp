@@ -605,4 +605,36 @@ TEST_F(DockEndToEnd, RiseKnobOntoZeroSwitchesBasreliefOffOnly)
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// The mask editor's opacity knob writes the strokes group's mask opacity, tolerance beside it, as
+// history steps; the group's mask is rebuilt and a render follows.
+TEST_F(DockEndToEnd, MaskOpacityKnobWritesTheStrokesGroup)
+{
+    {
+        DocumentGuard::Hold edit(DocumentGuard::Edit);
+        mesh->setIntProperty(PropertyIds::MaskOpacity, 60);
+    }
+    const int toleranceBefore = mesh->intProperty(PropertyIds::MaskTolerance, -1);
+    select(linear);
+    QQuickItem *knob = knobNamed(view, "buttonOpacity");
+    ASSERT_TRUE(knob);
+    EXPECT_EQ(knob->property("value").toInt(), 60);
+    ASSERT_TRUE(activateWindow(view));
+    QSignalSpy maskChanged(vEnvironment::instance(), SIGNAL(maskChanged()));
+    started->clear();
+    finished->clear();
+
+    dragKnob(view, knob, -200);
+    EXPECT_EQ(mesh->intProperty(PropertyIds::MaskOpacity, -1), 0);
+    EXPECT_EQ(mesh->intProperty(PropertyIds::MaskTolerance, -1), toleranceBefore);
+    EXPECT_GE(undoStack()->count(), 1);
+    EXPECT_GE(maskChanged.count(), 1);
+    ASSERT_TRUE(waitUntilRendered(linear));
+    EXPECT_GE(started->count() + finished->count(), 1) << "a render follows";
+
+    while (undoStack()->canUndo())
+        canvas->undo();
+    EXPECT_EQ(mesh->intProperty(PropertyIds::MaskOpacity, -1), 60);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
 } // namespace
