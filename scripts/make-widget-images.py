@@ -142,6 +142,130 @@ def thickness_gradient(light_square):
     return draw
 
 
+# The two dash orders of the dashes row: a band that is solid on the left and dashed on the right,
+# dark solid with light dashes or the other way round. Dark shapes keep a light rim so that they
+# show on the dark list box.
+def dashes_gradient(dark_solid):
+    def draw(p):
+        y0, y1 = 3, 8
+        solid = (0.5, y0, 5, y1)
+        dashes = [(6.2, y0, 7.6, y1), (8.6, y0, 9.6, y1), (10.2, y0 + 0.5, 10.8, y1 - 0.5)]
+        if dark_solid:
+            p.add(rect(*solid), TICK)
+            x0, a, x1, b = solid
+            p.add(rect(x0 + 0.75, a + 0.75, x1 - 0.75, b - 0.75), DARK_FACE)
+            for d in dashes:
+                p.add(rect(*d), TICK)
+        else:
+            p.add(rect(*solid), TICK)
+            for x0, a, x1, b in dashes:
+                p.add(rect(x0 - 0.5, a - 0.5, x1 + 0.5, b + 0.5), TICK)
+                p.add(rect(x0 + 0.25, a + 0.25, x1 - 0.25, b - 0.25), DARK_FACE)
+    return draw
+
+
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+# The threshold field's icon: the dashes knob's face, a disc dark on the left and light on the
+# right inside a dark ring.
+def cup_bw(p):
+    p.add(circle(3.5, 3.5, 3.5), INK)
+    p.add(lambda x, y: circle(3.5, 3.5, 2.6)(x, y) and x >= 3.5, PAPER)
+
+
+# The gap fields' icons: a dotted vertical mark, as tall as the longest or the shortest gap.
+def dash_blank(height):
+    def draw(p):
+        top = (16 - height) / 2 + 0.5
+        y = top
+        while y < top + height - 0.5:
+            p.add(rect(2, y, 5, min(y + 1.5, top + height)), GAP_MARK)
+            y += 3
+    return draw
+
+
+# The bas-relief row's icons, black on transparent.
+def bsrlf_trembling(p):
+    points = [(1, 5), (7, 8), (1, 11), (7, 14)]
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        p.add(segment(ax, ay, bx, by, 1.4), INK)
+
+
+def bsrlf_rise(p):
+    for segment_points in (((0.5, 7), (4, 7)), ((4, 7), (4, 12)), ((4, 12), (7.5, 12))):
+        (ax, ay), (bx, by) = segment_points
+        p.add(segment(ax, ay, bx, by, 1.6), INK)
+
+
+def bsrlf_front(p):
+    p.add(segment(0.5, 9.5, 6.5, 9.5, 1.6), INK)
+    p.add(segment(4, 6.5, 7, 9.5, 1.6), INK)
+    p.add(segment(4, 12.5, 7, 9.5, 1.6), INK)
+
+
+def bsrlf_smooth(p):
+    p.add(segment(1, 6, 7, 13, 1.6), INK)
+
+
+INK = (0, 0, 0, 255)
+PAPER = (255, 255, 255, 255)
+GAP_MARK = (64, 64, 64, 128)
+
+
+# The mask slider's scales, light marks on the dark track: a wedge that widens with the tolerance
+# and a row of dots that darkens with the opacity.
+SCALE_MARK = (112, 116, 128, 255)
+
+
+def tolerance_scale(p):
+    p.add(lambda x, y: 0.5 <= x <= 77.5 and abs(y - 6) <= 0.6 + 5 * (x - 0.5) / 77, SCALE_MARK)
+
+
+def opacity_scale(p):
+    for k in range(13):
+        cx = 3 + k * 6
+        alpha = round(40 + 215 * k / 12)
+        p.add(circle(cx, 4, 2.5), SCALE_MARK[:3] + (alpha,))
+
+
+# The mask row's icons, black on transparent: a disc half filled for the opacity, a spread pair of
+# arrows for the tolerance.
+def mask_opacity_icon(p):
+    outer, inner = circle(4, 9.5, 3.6), circle(4, 9.5, 2.5)
+    p.add(lambda x, y: outer(x, y) and (x < 4 or not inner(x, y)), INK)
+
+
+def mask_tolerance_icon(p):
+    p.add(segment(4, 4, 4, 15, 1.4), INK)
+    p.add(segment(4, 4, 1.5, 6.5, 1.4), INK)
+    p.add(segment(4, 4, 6.5, 6.5, 1.4), INK)
+    p.add(segment(4, 15, 1.5, 12.5, 1.4), INK)
+    p.add(segment(4, 15, 6.5, 12.5, 1.4), INK)
+
+
+# The continuity row's labels: small discs like the faces of the black and the white knob, each
+# with a rim that shows on the dark dock.
+def cup_disc(face, rim):
+    def draw(p):
+        p.add(circle(8.5, 9.5, 4), rim)
+        p.add(circle(8.5, 9.5, 3.1), face)
+    return draw
+
+
+# The break styles, light on the dark list box: a thick line cut by a gap with blunt ends, and one
+# whose halves taper to nothing where they meet.
+def curv_hard_break(p):
+    p.add(rect(2, 4.5, 10.5, 8.5), TICK)
+    p.add(rect(15.5, 4.5, 24, 8.5), TICK)
+
+
+def curv_loss_null(p):
+    p.add(lambda x, y: 2 <= x <= 13 and abs(y - 6.5) <= 2 * (13 - x) / 11, TICK)
+    p.add(lambda x, y: 13 <= x <= 24 and abs(y - 6.5) <= 2 * (x - 13) / 11, TICK)
+
+
 DARK_FACE = (22, 23, 28, 255)
 
 PICTURES = {
@@ -158,6 +282,23 @@ PICTURES = {
     "soda/check_box_checked": (16, 16, check_box(True)),
     "thickness_wb": (11, 11, thickness_gradient(True)),
     "thickness_bw": (11, 11, thickness_gradient(False)),
+    "dashes_bw": (11, 11, dashes_gradient(True)),
+    "dashes_wb": (11, 11, dashes_gradient(False)),
+    "slider_button_cup_bw_7x7_1": (7, 7, cup_bw),
+    "dash_blank_max_7x16_1": (7, 16, dash_blank(15)),
+    "dash_blank_min_7x16_1": (7, 16, dash_blank(9)),
+    "slider_button_cup_bsrlf_trembling_8x19_1": (8, 19, bsrlf_trembling),
+    "slider_button_cup_bsrlf_rise_8x19_1": (8, 19, bsrlf_rise),
+    "slider_button_cup_bsrlf_front_8x19_1": (8, 19, bsrlf_front),
+    "slider_button_cup_bsrlf_smooth_8x19_1": (8, 19, bsrlf_smooth),
+    "slider_tolerance_scale_78x12_1": (78, 12, tolerance_scale),
+    "slider_opacity_scale_78x8_1": (78, 8, opacity_scale),
+    "slider_mask_opacity_8x19_1": (8, 19, mask_opacity_icon),
+    "slider_mask_tolerance_8x19_1": (8, 19, mask_tolerance_icon),
+    "slider_button_cup_white_17x19_1": (17, 19, cup_disc(PAPER, INK)),
+    "slider_button_cup_black_17x19_1": (17, 19, cup_disc(INK, TICK)),
+    "curv_hard_break": (26, 13, curv_hard_break),
+    "curv_loss_null": (26, 13, curv_loss_null),
 }
 
 if __name__ == "__main__":

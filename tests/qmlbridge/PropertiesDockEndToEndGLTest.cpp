@@ -6,6 +6,7 @@
 #include "QmlWarnings.h"
 
 #include "canvas/vGLWidget.h"
+#include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
@@ -15,6 +16,7 @@
 #include "project/HistoryWidget.h"
 #include "project/vProjectHandler.h"
 #include "qmlbridge/vDataServer.h"
+#include "strokes/PropertyIds.h"
 #include "templates/LinearStrokesTemplateData.h"
 
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@
 #include <QUndoStack>
 #include <QUndoView>
 
+#include <cmath>
 #include <memory>
 
 using namespace bridgetest;
@@ -79,6 +82,44 @@ int linesDrawnAcross(const QImage &frame, int x)
         inLine = dark;
     }
     return runs;
+}
+
+// The dash intervals of the rendered strokes of a template: the pieces of interval set 2.
+int dashIntervalsOf(const vxGraphics &templ)
+{
+    int pieces = 0;
+    for (const vxGraphics &stroke : strokesOf(templ))
+        pieces += CurveData::intervalSet(stroke, 2).size() / 2;
+    return pieces;
+}
+
+// Drags a knob of the dock by dx in small steps, as a hand does, and lets it go.
+void dragKnob(QQuickView &view, QQuickItem *knob, int dx)
+{
+    const QPoint centre = knob->mapToScene(QPointF(8, 8)).toPoint();
+    QTest::mouseMove(&view, centre);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, centre);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(&view, centre + QPoint(dx * i / steps, 0));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, centre + QPoint(dx, 0));
+}
+
+// How far a knob moves from where it is to the place of a value.
+double offsetTo(QQuickItem *knob, double value)
+{
+    const double minPos = knob->property("minPos").toDouble();
+    const double maxPos = knob->property("maxPos").toDouble();
+    const double minValue = knob->property("minValue").toDouble();
+    const double maxValue = knob->property("maxValue").toDouble();
+    return minPos + (maxPos - minPos) * (value - minValue) / (maxValue - minValue) - knob->x();
+}
+
+// The one knob of that name on show in the dock.
+QQuickItem *knobNamed(QQuickView &view, const char *name)
+{
+    const QList<QQuickItem *> knobs = itemsNamed(view.rootObject(), QLatin1String(name));
+    return knobs.size() == 1 ? knobs.first() : nullptr;
 }
 
 class DockEndToEnd : public ::testing::Test
@@ -469,6 +510,130 @@ TEST_F(DockEndToEnd, EditInProgressWhenTheSelectionChangesNeverReachesTheNewSele
             canvas->undo();
         undoStack()->clear();
     }
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The dashes knob dragged off its off end switches dashes on: the threshold is a history step,
+// the switch is written straight into the template, and the render breaks the strokes into
+// more pieces. Undo takes the threshold back and leaves the switch on.
+TEST_F(DockEndToEnd, DashesKnobSwitchesDashesOnWithOneHistoryStep)
+{
+    {
+        DocumentGuard::Hold edit(DocumentGuard::Edit);
+        linear->setBoolProperty(PropertyIds::DashEnabled, false);
+    }
+    handler->doStartRendering(false);
+    ASSERT_TRUE(waitUntilRendered(linear));
+    const int piecesBefore = dashIntervalsOf(linear);
+    select(linear);
+    const int thresholdBefore = linear->intProperty(PropertyIds::DashTreshold, -1);
+    ASSERT_EQ(thresholdBefore, 255);
+    QQuickItem *knob = knobNamed(view, "buttonThreshold");
+    ASSERT_TRUE(knob);
+    ASSERT_DOUBLE_EQ(knob->property("value").toDouble(), 255.0);
+    ASSERT_TRUE(activateWindow(view));
+
+    const int dx = int(std::lround(offsetTo(knob, 120.0)));
+    dragKnob(view, knob, dx);
+    const int threshold = int(knob->property("value").toDouble());
+    EXPECT_NEAR(threshold, 120, 1) << dx;
+    EXPECT_EQ(linear->intProperty(PropertyIds::DashTreshold, -1), threshold);
+    EXPECT_TRUE(linear->boolProperty(PropertyIds::DashEnabled, false));
+    ASSERT_EQ(undoStack()->count(), 1);
+    ASSERT_TRUE(waitUntilRendered(linear));
+    const int piecesAfter = dashIntervalsOf(linear);
+    EXPECT_GT(piecesAfter, piecesBefore);
+    grabDock(view, QStringLiteral("e2e-dashes-on"));
+
+    canvas->undo();
+    EXPECT_EQ(undoStack()->index(), 0);
+    EXPECT_EQ(linear->intProperty(PropertyIds::DashTreshold, -1), thresholdBefore);
+    EXPECT_TRUE(linear->boolProperty(PropertyIds::DashEnabled, false));
+    // The undo rebuilds the dock's editors: the knob is looked up anew.
+    EXPECT_TRUE(waitFor([this] {
+        QQuickItem *shown = knobNamed(view, "buttonThreshold");
+        return shown && shown->property("value").toDouble() == 255.0;
+    }));
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The rise knob onto 0 switches bas-relief off and nothing else; away from 0 the stored
+// smoothing and front come back with it.
+TEST_F(DockEndToEnd, RiseKnobOntoZeroSwitchesBasreliefOffOnly)
+{
+    {
+        DocumentGuard::Hold edit(DocumentGuard::Edit);
+        linear->setBoolProperty(PropertyIds::BasreliefEnabled, true);
+        linear->setDoubleProperty(PropertyIds::BasreliefRise, 2.0);
+        linear->setIntProperty(PropertyIds::BasreliefSmooth, 6);
+        linear->setIntProperty(PropertyIds::BasreliefFront, 30);
+    }
+    select(linear);
+    QQuickItem *knob = knobNamed(view, "buttonRise");
+    ASSERT_TRUE(knob);
+    ASSERT_DOUBLE_EQ(knob->property("value").toDouble(), 2.0);
+    ASSERT_TRUE(activateWindow(view));
+    // The smoothing knob, looked up anew each time: the dock may rebuild its editors.
+    auto smoothKnobShown = [this] {
+        QQuickItem *smooth = knobNamed(view, "buttonSmooth");
+        return smooth && smooth->isVisible();
+    };
+    ASSERT_TRUE(smoothKnobShown());
+
+    // The off value 0 lies in the middle of the range -2..2, a whole number of pixels away on
+    // the dock's even width.
+    const double toZero = offsetTo(knob, 0.0);
+    ASSERT_EQ(toZero, std::round(toZero));
+    dragKnob(view, knob, int(toZero));
+    EXPECT_EQ(knob->property("value").toDouble(), 0.0);
+    EXPECT_FALSE(linear->boolProperty(PropertyIds::BasreliefEnabled, true));
+    EXPECT_EQ(undoStack()->count(), 0) << "the switch alone is written, straight";
+    EXPECT_TRUE(waitFor([&] { return !smoothKnobShown(); }));
+
+    knob = knobNamed(view, "buttonRise");
+    ASSERT_TRUE(knob);
+    dragKnob(view, knob, int(std::lround(offsetTo(knob, 1.0))));
+    EXPECT_TRUE(linear->boolProperty(PropertyIds::BasreliefEnabled, false));
+    const double rise = linear->doubleProperty(PropertyIds::BasreliefRise, 0.0);
+    EXPECT_GT(rise, 0.9);
+    EXPECT_LT(rise, 1.1);
+    EXPECT_EQ(linear->intProperty(PropertyIds::BasreliefSmooth, -1), 6);
+    EXPECT_EQ(linear->intProperty(PropertyIds::BasreliefFront, -1), 30);
+    EXPECT_EQ(undoStack()->count(), 1);
+    EXPECT_TRUE(waitFor([&] { return smoothKnobShown(); }));
+    grabDock(view, QStringLiteral("e2e-basrelief-on"));
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The mask editor's opacity knob writes the strokes group's mask opacity, tolerance beside it, as
+// history steps; the group's mask is rebuilt and a render follows.
+TEST_F(DockEndToEnd, MaskOpacityKnobWritesTheStrokesGroup)
+{
+    {
+        DocumentGuard::Hold edit(DocumentGuard::Edit);
+        mesh->setIntProperty(PropertyIds::MaskOpacity, 60);
+    }
+    const int toleranceBefore = mesh->intProperty(PropertyIds::MaskTolerance, -1);
+    select(linear);
+    QQuickItem *knob = knobNamed(view, "buttonOpacity");
+    ASSERT_TRUE(knob);
+    EXPECT_EQ(knob->property("value").toInt(), 60);
+    ASSERT_TRUE(activateWindow(view));
+    QSignalSpy maskChanged(vEnvironment::instance(), SIGNAL(maskChanged()));
+    started->clear();
+    finished->clear();
+
+    dragKnob(view, knob, -200);
+    EXPECT_EQ(mesh->intProperty(PropertyIds::MaskOpacity, -1), 0);
+    EXPECT_EQ(mesh->intProperty(PropertyIds::MaskTolerance, -1), toleranceBefore);
+    EXPECT_GE(undoStack()->count(), 1);
+    EXPECT_GE(maskChanged.count(), 1);
+    ASSERT_TRUE(waitUntilRendered(linear));
+    EXPECT_GE(started->count() + finished->count(), 1) << "a render follows";
+
+    while (undoStack()->canUndo())
+        canvas->undo();
+    EXPECT_EQ(mesh->intProperty(PropertyIds::MaskOpacity, -1), 60);
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 

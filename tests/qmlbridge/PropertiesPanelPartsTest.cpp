@@ -297,7 +297,7 @@ TEST_F(PanelParts, PageDotsCentreOrSlideToTheCurrentOne)
     EXPECT_TRUE(waitFor([row] { return row->x() == 65; })) << row->x();
     // The pages hold 3, 3 and 1 controls, in the provider's order.
     QMap<QQuickItem *, int> perPage;
-    for (QQuickItem *editor : itemsNamed(panel, QStringLiteral("placeholderEditor"), false))
+    for (QQuickItem *editor : itemsNamed(panel, QStringLiteral("dashesControl"), false))
         ++perPage[editor->parentItem()];
     QList<int> sizes = perPage.values();
     std::sort(sizes.begin(), sizes.end());
@@ -321,17 +321,20 @@ TEST_F(PanelParts, PageDotsCentreOrSlideToTheCurrentOne)
 TEST_F(PanelParts, EditorHeightReportResizesWithoutRepaginating)
 {
     auto provider = providerWith(Ids::DashesControl, 3);
+    // The dashes editor opens its row only while dashes are on.
+    for (const vxGraphics &t : templates)
+        t->setBoolProperty(Ids::DashEnabled, true);
     QQuickItem *panel = notebook(provider.get(), 120);
     ASSERT_TRUE(panel);
     QSignalSpy reports(panel, SIGNAL(itemsHeightChanged(int)));
-    QList<QQuickItem *> editors = itemsNamed(panel, QStringLiteral("placeholderEditor"), false);
+    QList<QQuickItem *> editors = itemsNamed(panel, QStringLiteral("dashesControl"), false);
     ASSERT_EQ(editors.size(), 3);
     QMetaObject::invokeMethod(editors.first(), "doChangeEditMode");
     ASSERT_EQ(reports.count(), 1);
     EXPECT_EQ(reports.first().first().toInt(), 128 + 20 + 32);
     QTest::qWait(300);
     // Still the same three editors: no new pagination.
-    EXPECT_EQ(itemsNamed(panel, QStringLiteral("placeholderEditor"), false), editors);
+    EXPECT_EQ(itemsNamed(panel, QStringLiteral("dashesControl"), false), editors);
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 

@@ -46,6 +46,45 @@ private:
     QImage shot;
 };
 
+// Keeps the warnings of the run (the QML engine's among them) for the tests that must see none,
+// and passes every message on to the test log as well.
+class Warnings : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    static void install()
+    {
+        previous = qInstallMessageHandler(&Warnings::handle);
+    }
+    // The warnings since the last call.
+    Q_INVOKABLE QStringList take()
+    {
+        QStringList out;
+        out.swap(kept());
+        return out;
+    }
+
+private:
+    static QStringList &kept()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            kept().append(text);
+        if (previous)
+            previous(type, context, text);
+    }
+    static QtMessageHandler previous;
+};
+
+QtMessageHandler Warnings::previous = nullptr;
+
 // Gives the editors what the properties dock gives them: the provider type, a data server and
 // the screen's pixel ratio; the provider and the server are fakes that tell what was called.
 class EditorsSetup : public QObject
@@ -55,6 +94,7 @@ class EditorsSetup : public QObject
 public slots:
     void applicationAvailable()
     {
+        Warnings::install();
         qmlRegisterType<FakeDataProvider>("com.solvenar.DataProvider", 1, 0, "DataProvider");
         // The fields name the server's actions by its enum.
         qmlRegisterUncreatableType<vDataServer>("com.solvenar.DataServer", 1, 0, "DataServer",
@@ -71,6 +111,7 @@ public slots:
             QStringLiteral("devicePixelRatio"),
             uint(std::lround(std::max<qreal>(1, qGuiApp->devicePixelRatio()))));
         context->setContextProperty(QStringLiteral("devicePixels"), new DevicePixels(engine));
+        context->setContextProperty(QStringLiteral("warnings"), new Warnings(engine));
         context->setContextProperty(QStringLiteral("scaleName"),
                                     qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
     }

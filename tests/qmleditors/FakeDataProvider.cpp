@@ -102,12 +102,16 @@ void FakeDataProvider::setIntValue(QVariant code, uint id, int value)
 {
     record("setIntValue", code, id, QString::number(value));
     table[codeOf(code)][id] = value;
+    if (refreshOnWrite)
+        emit valuesChanged();
 }
 
 void FakeDataProvider::setDoubleValue(QVariant code, uint id, double value)
 {
     record("setDoubleValue", code, id, QString::number(value));
     table[codeOf(code)][id] = value;
+    if (refreshOnWrite)
+        emit valuesChanged();
 }
 
 void FakeDataProvider::setVariantValue(QVariant code, uint id, QVariant value)

@@ -51,6 +51,9 @@ public:
     // The calls that are no reads.
     Q_INVOKABLE QStringList actions() const;
     Q_INVOKABLE void clearLog() { log.clear(); }
+    // The real provider's numeric writes go through the document, whose change reaches every
+    // editor as a refresh before the write returns; on, the fake does the same.
+    Q_INVOKABLE void setRefreshOnWrite(bool on) { refreshOnWrite = on; }
 
 signals:
     void valuesChanged();
@@ -63,6 +66,7 @@ private:
 
     QHash<qint64, QHash<uint, QVariant>> table;
     QStringList log;
+    bool refreshOnWrite = false;
 };
 
 // Stands in for the data server of the docks: the parameter-selection gate, its change signal,

@@ -233,8 +233,8 @@ Item {
             mouseDoubleClickSequence(box, 8, 16)
             compare(editor.state, "SLIDER")
             compare(provider.actions(), [])
-            wait(250)
-            verify(!row.visible)
+            // A loaded machine may stretch the fade.
+            tryCompare(row, "visible", false, 1000)
         }
 
         function test_after_a_gradient_choice_every_apply_writes_all_three() {
@@ -498,6 +498,8 @@ Item {
         function test_row_grab() {
             var editor = make({ ThicknessInverted: true })
             toRow(editor)
+            // A loaded machine may stretch the fade: grab the row at full opacity.
+            tryCompare(part(editor, "thicknessRow"), "opacity", 1, 1000)
             waitForRendering(editor)
             devicePixels.grab(editor)
             verify(devicePixels.saveAs("thickness-row@" + scaleName + ".png"))
