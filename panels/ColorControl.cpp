@@ -66,8 +66,7 @@ ColorControl::ColorControl(QWidget *parent) : QWidget(parent)
     QMetaObject::connectSlotsByName(this);
 
     colorPicker->insertPaletteColors();
-    connect(colorPicker, &QtColorPicker::colorChanged, this,
-            &ColorControl::_color_picker_changed);
+    connect(colorPicker, &QtColorPicker::colorChanged, this, &ColorControl::_color_picker_changed);
     connect(vEnvironment::instance(), &vEnvironment::changedTemplate, this,
             &ColorControl::_changed_object);
 }

@@ -238,8 +238,7 @@ DashAdvancedControl::DashAdvancedControl(QWidget *parent) : QWidget(parent)
     connect(dashControl, &DashControl::valueChanged, this, &DashAdvancedControl::valueChanged);
     connect(dashControl, &DashControl::editingFinished, this,
             &DashAdvancedControl::editingFinished);
-    connect(dashControl, &DashControl::editingStarted, this,
-            &DashAdvancedControl::editingStarted);
+    connect(dashControl, &DashControl::editingStarted, this, &DashAdvancedControl::editingStarted);
 }
 
 void DashAdvancedControl::setValues(double value, double maximum)

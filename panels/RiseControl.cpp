@@ -202,8 +202,7 @@ RiseAdvancedControl::RiseAdvancedControl(QWidget *parent) : QWidget(parent)
     connect(riseControl, &RiseControl::valueChanged, this, &RiseAdvancedControl::valueChanged);
     connect(riseControl, &RiseControl::editingFinished, this,
             &RiseAdvancedControl::editingFinished);
-    connect(riseControl, &RiseControl::editingStarted, this,
-            &RiseAdvancedControl::editingStarted);
+    connect(riseControl, &RiseControl::editingStarted, this, &RiseAdvancedControl::editingStarted);
 }
 
 void RiseAdvancedControl::setValue(double value)

@@ -83,8 +83,7 @@ ThicknessAdvancedControl::ThicknessAdvancedControl(QWidget *parent) : QWidget(pa
             &ThicknessAdvancedControl::_control_editing_started);
     vEnvironment *hub = vEnvironment::instance();
     connect(hub, &vEnvironment::colorChanged, this, &ThicknessAdvancedControl::_color_changed);
-    connect(hub, &vEnvironment::changedTemplate, this,
-            &ThicknessAdvancedControl::_changed_object);
+    connect(hub, &vEnvironment::changedTemplate, this, &ThicknessAdvancedControl::_changed_object);
     connect(hub, &vEnvironment::preferencesChanged, this,
             &ThicknessAdvancedControl::_preferences_changed);
 

@@ -66,8 +66,8 @@ ThicknessControl::ThicknessControl(QWidget *parent) : QWidget(parent)
     baseButton = makeHandle("baseButton", "horizontalLayout", 74);
     thickButton = makeHandle("thickButton", "horizontalLayout_2", 200);
 
-    for (QWidget *child : std::initializer_list<QWidget *>{baseButton, thickButton, scaleWidget,
-                                                         thickWidget})
+    for (QWidget *child :
+         std::initializer_list<QWidget *>{baseButton, thickButton, scaleWidget, thickWidget})
         child->installEventFilter(this);
     scaleWidget->setAttribute(Qt::WA_Hover);
     thickButton->setAttribute(Qt::WA_Hover);
@@ -91,14 +91,14 @@ void ThicknessControl::setBase(double value)
 void ThicknessControl::setThickness(double value)
 {
     if (maximumValue < 0) {
-        const double wanted = std::clamp(finiteOr(value, 0.0, AutomaticMaximumLimit), 0.0,
-                                         AutomaticMaximumLimit);
+        const double wanted =
+            std::clamp(finiteOr(value, 0.0, AutomaticMaximumLimit), 0.0, AutomaticMaximumLimit);
         maximumValue = 2 * int(std::ceil(wanted / 2));
         if (maximumValue == 0)
             maximumValue = 2;
     }
-    thicknessValue = std::max(std::min(finiteOr(value, minimumValue, maximumValue), maximumValue),
-                              minimumValue);
+    thicknessValue =
+        std::max(std::min(finiteOr(value, minimumValue, maximumValue), maximumValue), minimumValue);
     if (baseValue > thicknessValue)
         baseValue = thicknessValue;
     // Constant width: the thickness has no handle of its own and stays with the base.

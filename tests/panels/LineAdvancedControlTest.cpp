@@ -174,8 +174,7 @@ TEST_F(ContinuityFixture, ScaleClickSwapsTheBreakSide)
     EXPECT_EQ(scale->toolTip(), QStringLiteral("Break line on light"));
     // Clear of both handles (at about a half and a ninth of the strip).
     const QPoint middle(scale->width() * 4 / 5, scale->height() / 2);
-    QTest::mouseClick(scale->window()->windowHandle(), Qt::LeftButton, {},
-                      inWindow(scale, middle));
+    QTest::mouseClick(scale->window()->windowHandle(), Qt::LeftButton, {}, inWindow(scale, middle));
     EXPECT_TRUE(bar()->isBreakOnDark());
     EXPECT_EQ(scale->toolTip(), QStringLiteral("Break line on dark"));
     EXPECT_TRUE(templ(mesh.templates[0])->invert_cont);
@@ -184,8 +183,7 @@ TEST_F(ContinuityFixture, ScaleClickSwapsTheBreakSide)
     ASSERT_EQ(recording.stack()->count(), 1);
     EXPECT_EQ(recording.stack()->text(0), QStringLiteral("edit break"));
 
-    QTest::mouseClick(scale->window()->windowHandle(), Qt::LeftButton, {},
-                      inWindow(scale, middle));
+    QTest::mouseClick(scale->window()->windowHandle(), Qt::LeftButton, {}, inWindow(scale, middle));
     EXPECT_EQ(scale->toolTip(), QStringLiteral("Break line on light"));
     EXPECT_FALSE(templ(mesh.templates[0])->invert_cont);
 }

@@ -6,8 +6,8 @@
 #include "model/DocumentData.h"
 #include "model/PictData.h"
 
-#include <QDoubleSpinBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -100,8 +100,9 @@ TEST(ThicknessControl, AutomaticMaximumComesFromTheFirstThickness)
     {
         double first;
         double maximum;
-    } cases[] = {{3, 4}, {0, 2}, {4, 4}, {0.1, 2}, {std::numeric_limits<double>::quiet_NaN(), 2},
-                 {1e300, 1e6}};
+    } cases[] = {
+        {3, 4},      {0, 2}, {4, 4}, {0.1, 2}, {std::numeric_limits<double>::quiet_NaN(), 2},
+        {1e300, 1e6}};
     for (const auto &c : cases) {
         ThicknessControl bar;
         bar.setThickness(c.first);

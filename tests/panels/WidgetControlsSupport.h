@@ -26,10 +26,11 @@ struct RecordingCanvas
     RecordingCanvas()
     {
         vGLWidget *target = canvas.get();
-        QObject::connect(vEnvironment::instance(), &vEnvironment::storeUndoData, &context,
-                         [target](const QString &text, int code, const QList<TGraphicsBase> &objects) {
-                             storeUndoData(target, text, code, objects);
-                         });
+        QObject::connect(
+            vEnvironment::instance(), &vEnvironment::storeUndoData, &context,
+            [target](const QString &text, int code, const QList<TGraphicsBase> &objects) {
+                storeUndoData(target, text, code, objects);
+            });
     }
     QUndoStack *stack() const { return canvas->undoStack(); }
 
