@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace {
 
 struct StyleFixture : ::testing::Test
@@ -75,26 +77,40 @@ TEST_F(StyleFixture, SecondEntryWritesOneAndWaitsForReturn)
     EXPECT_EQ(done.count(), 2);
 }
 
+// The terminals and the smoothing box take typed numbers the same way.
 TEST_F(StyleFixture, TypingAppliesEveryWholeNumber)
 {
-    choose(control.terminalsBox, 1);
-    const int before = recording.stack()->count();
-    QLineEdit *line = control.terminalsBox->lineEdit();
-    ASSERT_TRUE(line);
-    control.terminalsBox->setFocus();
-    line->selectAll();
-    QTest::keyClick(control.terminalsBox, Qt::Key_Backspace);
-    EXPECT_EQ(recording.stack()->count(), before) << "an empty text is no number";
-    QTest::keyClick(control.terminalsBox, Qt::Key_1);
-    EXPECT_EQ(templ(mesh.templates[0])->null_tails_count, 1);
-    QTest::keyClick(control.terminalsBox, Qt::Key_2);
-    EXPECT_EQ(templ(mesh.templates[0])->null_tails_count, 12);
-    EXPECT_EQ(templ(mesh.templates[1])->null_tails_count, 12);
-    EXPECT_EQ(recording.stack()->count(), before + 2);
-    QTest::keyClick(control.terminalsBox, Qt::Key_A);
-    EXPECT_EQ(line->text(), QStringLiteral("12a"));
-    EXPECT_EQ(templ(mesh.templates[0])->null_tails_count, 12);
-    EXPECT_EQ(recording.stack()->count(), before + 2);
+    const struct
+    {
+        QComboBox *box;
+        std::function<double(const vxGraphics &)> stored;
+    } cases[] = {
+        {control.terminalsBox, [](const vxGraphics &t) { return templ(t)->null_tails_count; }},
+        {control.smoothThicknessBox,
+         [](const vxGraphics &t) { return double(templ(t)->smooth_width); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString());
+        choose(c.box, 1);
+        const int before = recording.stack()->count();
+        QLineEdit *line = c.box->lineEdit();
+        ASSERT_TRUE(line);
+        c.box->setFocus();
+        line->selectAll();
+        QTest::keyClick(c.box, Qt::Key_Backspace);
+        EXPECT_EQ(recording.stack()->count(), before) << "an empty text is no number";
+        QTest::keyClick(c.box, Qt::Key_1);
+        EXPECT_EQ(c.stored(mesh.templates[0]), 1);
+        QTest::keyClick(c.box, Qt::Key_2);
+        EXPECT_EQ(c.stored(mesh.templates[0]), 12);
+        EXPECT_EQ(c.stored(mesh.templates[1]), 12);
+        EXPECT_EQ(c.stored(mesh.templates[2]), 0);
+        EXPECT_EQ(recording.stack()->count(), before + 2);
+        QTest::keyClick(c.box, Qt::Key_A);
+        EXPECT_EQ(line->text(), QStringLiteral("12a"));
+        EXPECT_EQ(c.stored(mesh.templates[0]), 12);
+        EXPECT_EQ(recording.stack()->count(), before + 2);
+    }
 }
 
 TEST_F(StyleFixture, CurvatureAndCupApplyAndFinishAtOnce)
