@@ -72,6 +72,12 @@ public:
     FakeObject *last = nullptr;
 };
 
+vxGraphics makeSquares()
+{
+    path();
+    return vPluginsManager::instance()->createTemplate(SquaresId);
+}
+
 struct Template
 {
     explicit Template(const vxGraphics &made) : handle(made) {}
@@ -92,10 +98,11 @@ QList<bool> closedFlags(const StrokesTemplateData &t)
 QPainterPath openSquare(const QPointF &endOffset)
 {
     QPainterPath path;
-    path.moveTo(10, 10);
-    path.lineTo(50, 10);
+    // From the origin: an offset of exactly 0.1 stays 0.1.
+    path.moveTo(0, 0);
+    path.lineTo(50, 0);
     path.lineTo(50, 50);
-    path.lineTo(10 + endOffset.x(), 10 + endOffset.y());
+    path.lineTo(endOffset.x(), endOffset.y());
     return path;
 }
 
@@ -103,7 +110,7 @@ QPainterPath openSquare(const QPointF &endOffset)
 
 TEST(CustomTemplate, CreationSetsUpTheBaseForThePluginsStrokes)
 {
-    Template made(vPluginsManager::instance()->createTemplate(SquaresId));
+    Template made(makeSquares());
     CustomTemplateData &t = made.t();
     EXPECT_EQ(t.classId(), SquaresId);
     EXPECT_EQ(t.caption, QStringLiteral("Squares"));
@@ -122,7 +129,7 @@ TEST(CustomTemplate, CreationSetsUpTheBaseForThePluginsStrokes)
 
 TEST(CustomTemplate, GeneratesInTheSideLengthRectOfTheForm)
 {
-    Template made(vPluginsManager::instance()->createTemplate(SquaresId));
+    Template made(makeSquares());
     RectForm form(QRectF(0, 0, 300, 200));
     StrokesRenderContext context;
     context.form = &form.form;
@@ -187,9 +194,9 @@ TEST(CustomTemplate, EmptyHostileAndThrowingOutputsLeaveOnlyGoodCurves)
         int curves;
     } cases[] = {{"mode=squares;n=0", 0}, {"mode=hostile", 1}, {"mode=throw", 0}};
     for (const auto &c : cases) {
-        Template made(vPluginsManager::instance()->createTemplate(SquaresId));
+        Template made(makeSquares());
         made.t().generateFromPaths(QRectF(0, 0, 100, 100)); // leaves five curves behind
-        made.squares()->load(QString::fromLatin1(c.mode));
+        made.t().object()->load(QString::fromLatin1(c.mode));
         made.t().generateFromPaths(QRectF(0, 0, 100, 100));
         EXPECT_EQ(sourceCurveCount(made.t()), c.curves) << c.mode;
     }
@@ -197,9 +204,9 @@ TEST(CustomTemplate, EmptyHostileAndThrowingOutputsLeaveOnlyGoodCurves)
 
 TEST(CustomTemplate, ClonesListOnlyTheGroupCodesAndSignaturesIgnoreParameters)
 {
-    Template a(vPluginsManager::instance()->createTemplate(SquaresId));
-    Template b(vPluginsManager::instance()->createTemplate(SquaresId));
-    b.squares()->load(QStringLiteral("mode=squares;n=9"));
+    Template a(makeSquares());
+    Template b(makeSquares());
+    b.t().object()->load(QStringLiteral("mode=squares;n=9"));
     const QList<int> groups = {0x2010000, 0x2020000, 0x2030000, 0x2040000,
                                0x2050000, 0x2060000, 0x2070000, 0x2080000};
     EXPECT_EQ(a.t().propertyIds(), groups + QList<int>({0x11000301}));
@@ -230,8 +237,8 @@ TEST(CustomTemplate, CopiesGetObjectsOfTheirOwnAndEveryObjectIsReleasedOnce)
     const int live = root->property("liveObjects").toInt();
     const int released = root->property("releasedObjects").toInt();
     for (int i = 0; i < 100; ++i) {
-        Template made(vPluginsManager::instance()->createTemplate(SquaresId));
-        made.squares()->load(QStringLiteral("mode=squares;n=%1").arg(i % 7 + 1));
+        Template made(makeSquares());
+        made.t().object()->load(QStringLiteral("mode=squares;n=%1").arg(i % 7 + 1));
         made.t().generateFromPaths(QRectF(0, 0, 100, 100));
         Template copy(cloneObject(made.handle));
         ASSERT_TRUE(copy.t().object());
@@ -246,7 +253,7 @@ TEST(CustomTemplate, CopiesGetObjectsOfTheirOwnAndEveryObjectIsReleasedOnce)
 
 TEST(CustomTemplate, EditorChangesAndPendingChangesInvalidateTheTemplate)
 {
-    Template made(vPluginsManager::instance()->createTemplate(SquaresId));
+    Template made(makeSquares());
     CustomTemplateData &t = made.t();
     t.generateFromPaths(QRectF(0, 0, 100, 100));
     ASSERT_FALSE(t.baseDirty);
@@ -270,6 +277,7 @@ TEST(CustomTemplate, EditorChangesAndPendingChangesInvalidateTheTemplate)
 
 TEST(CustomTemplate, ATemplateMadeOnAnotherThreadListensOnTheGuiThread)
 {
+    path();
     vxGraphics made;
     QThread *reader = QThread::create([&] { made = createGraphicsObject(SquaresId); });
     reader->start();

@@ -151,7 +151,7 @@ TEST(FormCreatorHandler, TheSelectionDecidesWhatTheGeneratorIsTold)
     EXPECT_FALSE(f.creator->mesh());
 }
 
-TEST(FormCreatorHandler, ARefusedFormOrAMissingDocumentChangesNothing)
+TEST(FormCreatorHandler, ARefusedFormChangesNothing)
 {
     FormCreatorFixture f;
     f.selectNothing();
@@ -160,12 +160,20 @@ TEST(FormCreatorHandler, ARefusedFormOrAMissingDocumentChangesNothing)
     emit rosetteNotifier()->parameterChanged();
     EXPECT_EQ(baseOf(f.model())->childCount(), children);
     EXPECT_EQ(f.canvas->undoStack()->count(), 0);
+    EXPECT_FALSE(f.creator->mesh());
+}
 
-    HandlerFixture empty;
-    FormCreatorHandler creator(rosette(), rosetteNotifier(), empty.canvas.get());
-    rosetteRoot()->setProperty("size", 40.0);
+TEST(FormCreatorHandler, WithoutACanvasNothingHappens)
+{
+    path();
+    FormCreatorHandler creator(rosette(), rosetteNotifier(), nullptr);
+    emit vEnvironment::instance()->selectionChanged();
     emit rosetteNotifier()->parameterChanged();
-    EXPECT_EQ(empty.canvas->undoStack()->count(), 0);
+    emit rosetteNotifier()->transactionBegin(rosetteNotifier()->property("meshHandle").value<void *>(),
+                                             QStringLiteral("Edit"));
+    emit rosetteNotifier()->editingFinisfed();
+    EXPECT_FALSE(creator.mesh());
+    EXPECT_FALSE(creator.transactionOpen());
 }
 
 TEST(FormCreatorHandler, TransactionsWrapThePluginsEditsInSteps)
