@@ -1,5 +1,6 @@
 #include "panels/PluginsWidget.h"
 
+#include "model/LogCategories.h"
 #include "model/PluginInterfaces.h"
 
 #include <QDir>
@@ -71,10 +72,19 @@ void PluginsWidget::addPluginItem(QObject *plugin, const QString &text)
     font.setWeight(75);
     item->setFont(0, font);
 
-    if (auto *templates = qobject_cast<ICustomTemplatePlugin *>(plugin))
-        addInterfaceItems(item, tr("Templates"), {templates->name()});
-    else if (auto *forms = qobject_cast<IFormGeneratorPlugin *>(plugin))
-        addInterfaceItems(item, tr("Forms"), {forms->name()});
+    // A plug-in runs in our process: what it throws stops here and leaves its name out.
+    QString name;
+    try {
+        if (auto *templates = qobject_cast<ICustomTemplatePlugin *>(plugin)) {
+            name = templates->name();
+            addInterfaceItems(item, tr("Templates"), {name});
+        } else if (auto *forms = qobject_cast<IFormGeneratorPlugin *>(plugin)) {
+            name = forms->name();
+            addInterfaceItems(item, tr("Forms"), {name});
+        }
+    } catch (...) {
+        qCWarning(lcProject, "A plug-in threw from name(); it is listed without it.");
+    }
 }
 
 void PluginsWidget::addInterfaceItems(QTreeWidgetItem *parent, const QString &interfaceName,

@@ -11,7 +11,10 @@
 #include "tests/support/TestArtifacts.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 using namespace PluginTestFolder;
 
@@ -123,6 +126,19 @@ TEST(PluginProject, APluginTemplateRendersSavesAndReopens)
         EXPECT_EQ(QProcess::execute(xmllint, {QStringLiteral("--noout"), file}), 0);
     }
 
+    // A second process, with the plug-ins of the same folder, reads the same template back.
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TESSARIN_PLUGIN_PROJECT"), file);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PluginProject.ChildReopensTheSavedProject")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString childOutput = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << qPrintable(childOutput);
+    EXPECT_TRUE(childOutput.contains(QStringLiteral("reopened: %1 strokes=5 runs=10").arg(savedData)))
+        << qPrintable(childOutput);
+
     HandlerFixture g;
     ASSERT_TRUE(g.open(file));
     const vxGraphics templ = findTemplate(g.canvas->model(), SquaresId);
@@ -145,4 +161,25 @@ TEST(PluginProject, APluginTemplateRendersSavesAndReopens)
     render(mesh);
     EXPECT_EQ(strokesClosed(templ).size(), 7);
     EXPECT_EQ(inkRunsThroughTheMiddle(mesh, page, QStringLiteral("squares7.png")), 14);
+}
+
+// The second process of the test above: reopens the project it names and reports what it found.
+TEST(PluginProject, ChildReopensTheSavedProject)
+{
+    const QString file = qEnvironmentVariable("TESSARIN_PLUGIN_PROJECT");
+    if (file.isEmpty())
+        GTEST_SKIP() << "started by PluginProject.APluginTemplateRendersSavesAndReopens";
+    path();
+    HandlerFixture g;
+    ASSERT_TRUE(g.open(file));
+    const vxGraphics templ = findTemplate(g.canvas->model(), SquaresId);
+    ASSERT_TRUE(templ);
+    const vxGraphics mesh = templ.as<GraphicsBaseData>()->parent();
+    render(mesh);
+    const QRectF page = g.canvas->document().as<GraphicsBaseData>()->boundingRect();
+    const int runs = inkRunsThroughTheMiddle(mesh, page, QStringLiteral("child5.png"));
+    std::printf("reopened: %s strokes=%d runs=%d\n",
+                qPrintable(CustomTemplateData::of(templ)->objectData()),
+                int(strokesClosed(templ).size()), runs);
+    std::fflush(stdout);
 }
