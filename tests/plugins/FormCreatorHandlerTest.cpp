@@ -62,6 +62,7 @@ GraphicsBaseData *baseOf(const vxGraphics &object)
 
 TEST(FormCreatorHandler, OneHandlerPerGeneratorWithANotifier)
 {
+    path();
     HandlerFixture f;
     QObject owner;
     const QList<FormCreatorHandler *> made =
