@@ -164,6 +164,10 @@ TEST(PluginRegistry, RefusesFilesThatAreNotOurPlugins)
                 dir.filePath(QStringLiteral("libsquares_again.so")));
     ASSERT_TRUE(QFile::link(built(QStringLiteral("librosette_generator_plugin.so")),
                             dir.filePath(QStringLiteral("liblink.so"))));
+    QFile::copy(built(QStringLiteral("libold_api_plugin.so")),
+                dir.filePath(QStringLiteral("libold.so")));
+    QFile::copy(built(QStringLiteral("libwrong_id_plugin.so")),
+                dir.filePath(QStringLiteral("libwrong.so")));
     QFile::copy(built(QStringLiteral("libsquares_template_plugin.so")),
                 dir.filePath(QStringLiteral("libshared.so")));
     QFile::setPermissions(dir.filePath(QStringLiteral("libshared.so")),
@@ -180,6 +184,10 @@ TEST(PluginRegistry, RefusesFilesThatAreNotOurPlugins)
     EXPECT_TRUE(refusalOf(QStringLiteral("libsquares_again.so")).contains("taken"));
     EXPECT_TRUE(refusalOf(QStringLiteral("liblink.so")).contains("outside"));
     EXPECT_TRUE(refusalOf(QStringLiteral("libshared.so")).contains("writable by others"));
+    EXPECT_TRUE(refusalOf(QStringLiteral("libold.so")).contains("another program version"));
+    EXPECT_TRUE(refusalOf(QStringLiteral("libwrong.so")).contains("does not answer"));
+    EXPECT_FALSE(m->pluginForType(0x010011d0u));
+    EXPECT_FALSE(m->pluginForType(0x010011f0u));
     EXPECT_FALSE(m->pluginFileNames().contains(QStringLiteral("libsquares_again.so")));
 }
 
