@@ -12,12 +12,14 @@
 #include "model/GraphicsGroupData.h"
 #include "model/LogCategories.h"
 #include "model/vEnvironment.h"
+#include "model/vPluginsManager.h"
 #include "panels/AAdvancedPropertiesForm.h"
 #include "panels/CanvasToolServices.h"
 #include "presets/PresetKinds.h"
 #include "presets/PresetsPackageData.h"
 #include "presets/ProjectWizard.h"
 #include "project/DocumentKinds.h"
+#include "project/FormCreatorHandler.h"
 #include "project/HistoryWidget.h"
 #include "project/UndoCommands.h"
 #include "project/vProjectHandler.h"
@@ -210,6 +212,12 @@ void MainWindow::init()
     projectHandler = vProjectHandler::createInstance(canvas);
     projectHandler->initActions(ui->menuBar->actions());
     connectClipboardActions();
+
+    // Plug-ins: registered from the installation's own folder before any project is read; the
+    // Forms menu gets one dock switch per plug-in and each form generator its handler.
+    vPluginsManager::instance()->loadPlugins(vPluginsManager::installedPluginsPath());
+    vPluginsManager::instance()->fillMenu(ui->menuForms);
+    FormCreatorHandler::createForRegisteredGenerators(canvas, this);
 
     toolColumn = new ToolbarForm(this);
     toolColumnDock = new QDockWidget(this, Qt::FramelessWindowHint);

@@ -120,7 +120,16 @@ vxGraphics createGraphicsObject(quint32 code)
         if (const GraphicsCreator create = registry.creators.value(code))
             return vxGraphics(create());
     }
-    return vPluginsManager::instance()->createTemplate(code);
+    return vPluginsManager::instance()->createObjectForCode(code);
+}
+
+bool isKnownTypeCode(quint32 code)
+{
+    if (findEntry(code))
+        return true;
+    RegisteredCreators &registry = registeredCreators();
+    QReadLocker locker(&registry.lock);
+    return registry.creators.contains(code);
 }
 
 void registerGraphicsCreator(quint32 code, GraphicsCreator create)
@@ -135,7 +144,7 @@ QString typeName(quint32 code)
     const TypeEntry *entry = findEntry(code);
     if (entry && entry->name)
         return QString::fromLatin1(entry->name);
-    return vPluginsManager::instance()->templateName(code);
+    return vPluginsManager::instance()->elementName(code);
 }
 
 QString typeNameOf(const vxGraphics &object)

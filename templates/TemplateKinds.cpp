@@ -2,8 +2,10 @@
 
 #include "model/ClassIds.h"
 #include "model/ObjectFactory.h"
+#include "model/vPluginsManager.h"
 #include "templates/AutoWireFrameStrokesTemplateData.h"
 #include "templates/CircleStrokesTemplateData.h"
+#include "templates/CustomTemplateData.h"
 #include "templates/FreeStrokesTemplateData.h"
 #include "templates/HalftoneStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
@@ -35,4 +37,7 @@ void registerTemplateKinds()
                             makeGraphicsObject<AutoWireFrameStrokesTemplateData>);
     registerGraphicsCreator(ClassIds::FreeCurveTemplate,
                             makeGraphicsObject<FreeCurveStrokesTemplateData>);
+    // Plug-in templates: the registry in the model asks this folder to make them.
+    vPluginsManager::instance()->setTemplateMakers(&CustomTemplateData::create,
+                                                   &PluginPlaceholderTemplateData::create);
 }

@@ -1,0 +1,2 @@
+#define MISFIT_WRONG_ID
+#include "MisfitPlugins.h"
