@@ -15,11 +15,16 @@ constexpr quint32 TemplateMask = 0x1001100u;
 QString stepTitle(int linkId)
 {
     switch (linkId) {
-    case 0x11000101: return MainWindow::tr("Continuity picture");
-    case 0x11000102: return MainWindow::tr("Bas-relief picture");
-    case 0x11000103: return MainWindow::tr("Thickness picture");
-    case 0x11000104: return MainWindow::tr("Dashes picture");
-    default: return MainWindow::tr("Source picture");
+    case 0x11000101:
+        return MainWindow::tr("Continuity picture");
+    case 0x11000102:
+        return MainWindow::tr("Bas-relief picture");
+    case 0x11000103:
+        return MainWindow::tr("Thickness picture");
+    case 0x11000104:
+        return MainWindow::tr("Dashes picture");
+    default:
+        return MainWindow::tr("Source picture");
     }
 }
 

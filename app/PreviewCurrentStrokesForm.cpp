@@ -54,8 +54,7 @@ void PreviewCurrentStrokesForm::paintEvent(QPaintEvent *)
         context.makeMissingIcon = true;
         vxGraphics picture;
         auto *base = dynamic_cast<GraphicsBaseData *>(kept.data());
-        if (base && base->previewIcon(picture, context) &&
-            dynamic_cast<PictData *>(picture.data()))
+        if (base && base->previewIcon(picture, context) && dynamic_cast<PictData *>(picture.data()))
             icon = PictData::image(picture);
     }
     if (icon.isNull())

@@ -144,11 +144,11 @@ const QString SourceImagesForm::imageFilter = QStringLiteral(
     "All Images (*.bmp *.png *.jpg);;Image Files (*.bmp);; PNG Files (*.png);; Jpeg (*.jpg)");
 
 std::function<QString(QWidget *, const QString &, const QString &, const QString &)>
-    SourceImagesForm::askImageFile = [](QWidget *parent, const QString &title,
-                                        const QString &folder, const QString &filter) {
-        return QFileDialog::getOpenFileName(parent, title, folder, filter, nullptr,
-                                            QFileDialog::DontUseNativeDialog);
-    };
+    SourceImagesForm::askImageFile =
+        [](QWidget *parent, const QString &title, const QString &folder, const QString &filter) {
+            return QFileDialog::getOpenFileName(parent, title, folder, filter, nullptr,
+                                                QFileDialog::DontUseNativeDialog);
+        };
 
 SourceImagesForm::SourceImagesForm(QWidget *parent) : QDialog(parent)
 {

@@ -125,9 +125,8 @@ void Bar_SingleNode::setupUi(QWidget *bar)
     selectorCenter->setObjectName(QStringLiteral("selectorCenter"));
     selectorCenter->setFixedSize(28, 28);
     selectorCenter->setToolTip(QObject::tr("Origin"));
-    buttonOffset =
-        toolButton(widgetPosition, "buttonOffset", {18, 18}, QObject::tr("Relative or absolute"),
-                   true);
+    buttonOffset = toolButton(widgetPosition, "buttonOffset", {18, 18},
+                              QObject::tr("Relative or absolute"), true);
     labelX = makeLabel(widgetPosition, "labelX", QObject::tr("X:"));
     editX = lineEdit(widgetPosition, "editX", 30, 30, QStringLiteral("400"));
     labelY = makeLabel(widgetPosition, "labelY", QObject::tr("Y:"));
@@ -257,9 +256,9 @@ TransformBar::TransformBar(QWidget *parent) : QWidget(parent)
     };
     unitsWGroup = makeGroup({QStringLiteral("mm"), QStringLiteral("%")}, 0);
     unitsHGroup = makeGroup({QStringLiteral("mm"), QStringLiteral("%")}, 0);
-    directionGroup = makeGroup(
-        {QStringLiteral("auto"), QStringLiteral("horz"), QStringLiteral("cw"), QStringLiteral("ccw")},
-        2);
+    directionGroup = makeGroup({QStringLiteral("auto"), QStringLiteral("horz"),
+                                QStringLiteral("cw"), QStringLiteral("ccw")},
+                               2);
     qualityGroup = makeGroup({QStringLiteral("low"), QStringLiteral("norm"), QStringLiteral("high"),
                               QStringLiteral("great")},
                              2);
@@ -351,12 +350,12 @@ void TransformBar::applyIcons()
 void TransformBar::setDarkStyle(bool on)
 {
     dark = on;
-    const QString offsetSheet =
-        QStringLiteral("QToolButton#buttonOffset{image: url(:/images/resources/absolute_pos_l.png);}"
-                       "QToolButton#buttonOffset:checked{image: "
-                       "url(:/images/resources/relative_pos_l.png);}"
-                       "QToolButton#buttonOffset:disabled{image: "
-                       "url(:/images/resources/relative_pos_d.png);}");
+    const QString offsetSheet = QStringLiteral(
+        "QToolButton#buttonOffset{image: url(:/images/resources/absolute_pos_l.png);}"
+        "QToolButton#buttonOffset:checked{image: "
+        "url(:/images/resources/relative_pos_l.png);}"
+        "QToolButton#buttonOffset:disabled{image: "
+        "url(:/images/resources/relative_pos_d.png);}");
     if (!dark) {
         setStyleSheet(QLatin1String(plainSheet) + offsetSheet);
     } else {
@@ -437,10 +436,9 @@ void TransformBar::_update_controls()
 {
     auto *group = collected.as<GraphicsGroupData>();
     const bool any = group && group->childCount() > 0;
-    for (QWidget *each :
-         QWidgetList{buttonAlignH, buttonAlignV, buttonMirrorH, buttonMirrorV, editX, editY, editW,
-                     editH, selectorCenter, buttonOffset, buttonLink, labelX, labelY, labelW,
-                     labelH})
+    for (QWidget *each : QWidgetList{buttonAlignH, buttonAlignV, buttonMirrorH, buttonMirrorV,
+                                     editX, editY, editW, editH, selectorCenter, buttonOffset,
+                                     buttonLink, labelX, labelY, labelW, labelH})
         each->setEnabled(any);
     unitsH->setEnabled(any);
     unitsW->setEnabled(any);
@@ -635,10 +633,10 @@ void TransformBar::editSize(bool width)
         QLineEdit *other = width ? editH : editW;
         const double otherSide = width ? bounds.height() : bounds.width();
         const bool otherPercent = width ? heightInPercent : widthInPercent;
-        const double shown = otherPercent ? (width ? bounds.height() : bounds.width()) * factor *
-                                                100 /
-                                                (width ? startBounds.height() : startBounds.width())
-                                          : vEnvironment::fromPoints(otherSide * factor);
+        const double shown = otherPercent
+                                 ? (width ? bounds.height() : bounds.width()) * factor * 100 /
+                                       (width ? startBounds.height() : startBounds.width())
+                                 : vEnvironment::fromPoints(otherSide * factor);
         const bool blocked = other->blockSignals(true);
         other->setText(oneDecimal(shown));
         other->blockSignals(blocked);
@@ -671,9 +669,8 @@ void TransformBar::on_buttonLink_clicked(bool)
 void TransformBar::flip(bool horizontal)
 {
     const QRectF b = collected.as<GraphicsGroupData>()->boundingRect();
-    const QTransform transform =
-        horizontal ? QTransform(-1, 0, 0, 1, 2 * b.x() + b.width(), 0)
-                   : QTransform(1, 0, 0, -1, 0, 2 * b.y() + b.height());
+    const QTransform transform = horizontal ? QTransform(-1, 0, 0, 1, 2 * b.x() + b.width(), 0)
+                                            : QTransform(1, 0, 0, -1, 0, 2 * b.y() + b.height());
     pushTransform(horizontal ? tr("Horizontal flip") : tr("Vertical flip"), transform);
 }
 
@@ -702,15 +699,27 @@ void TransformBar::align(bool horizontal)
         double shift = 0;
         if (horizontal) {
             switch (center & 0xF0) {
-            case 16: shift = b.left() - r.left(); break;
-            case 64: shift = b.right() - r.right(); break;
-            default: shift = b.center().x() - r.center().x(); break;
+            case 16:
+                shift = b.left() - r.left();
+                break;
+            case 64:
+                shift = b.right() - r.right();
+                break;
+            default:
+                shift = b.center().x() - r.center().x();
+                break;
             }
         } else {
             switch (center & 0x0F) {
-            case 1: shift = b.top() - r.top(); break;
-            case 4: shift = b.bottom() - r.bottom(); break;
-            default: shift = b.center().y() - r.center().y(); break;
+            case 1:
+                shift = b.top() - r.top();
+                break;
+            case 4:
+                shift = b.bottom() - r.bottom();
+                break;
+            default:
+                shift = b.center().y() - r.center().y();
+                break;
             }
         }
         new commChangeTransformation(

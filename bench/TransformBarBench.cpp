@@ -72,8 +72,7 @@ void BM_BarSelectionChangeThousandForms(benchmark::State &state)
     FormsOnCanvas scene(1000);
     for (auto _ : state)
         scene.bar->_selection_changed();
-    state.counters["forms"] =
-        scene.bar->collectedForms().as<GraphicsGroupData>()->childCount();
+    state.counters["forms"] = scene.bar->collectedForms().as<GraphicsGroupData>()->childCount();
 }
 BENCHMARK(BM_BarSelectionChangeThousandForms)->Unit(benchmark::kMillisecond);
 
@@ -82,11 +81,10 @@ void BM_PushTranslationTwoHundredForms(benchmark::State &state)
 {
     FormsOnCanvas scene(200);
     for (auto _ : state) {
-        scene.canvas->pushUndoCommand(new commChangeTransformation(QStringLiteral("Edit X"),
-                                                                   scene.forms,
-                                                                   QTransform::fromTranslate(3, 0),
-                                                                   scene.canvas),
-                                      true);
+        scene.canvas->pushUndoCommand(
+            new commChangeTransformation(QStringLiteral("Edit X"), scene.forms,
+                                         QTransform::fromTranslate(3, 0), scene.canvas),
+            true);
         scene.canvas->validateObjects();
         state.PauseTiming();
         scene.canvas->undo();

@@ -1,5 +1,5 @@
-#include "app/MainWindow.h"
 #include "canvas/GatherWidget.h"
+#include "app/MainWindow.h"
 #include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"

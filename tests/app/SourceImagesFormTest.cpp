@@ -1,5 +1,5 @@
-#include "app/MainWindow.h"
 #include "app/SourceImagesForm.h"
+#include "app/MainWindow.h"
 #include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
@@ -51,11 +51,11 @@ struct WarningCapture
     WarningCapture()
     {
         sink = &lines;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &,
-                                             const QString &text) {
-            if (type == QtWarningMsg && sink)
-                sink->append(text);
-        });
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+                if (type == QtWarningMsg && sink)
+                    sink->append(text);
+            });
     }
     ~WarningCapture()
     {

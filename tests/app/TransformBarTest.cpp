@@ -1,5 +1,5 @@
-#include "app/MainWindow.h"
 #include "app/TransformBar.h"
+#include "app/MainWindow.h"
 #include "app/YSelector.h"
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
@@ -223,9 +223,9 @@ TEST_F(TransformBarFixture, RefusedTextsPushNoStep)
         QLineEdit *edit;
         const char *text;
     } cases[] = {
-        {bar->editW, "0"},   {bar->editW, "-5"}, {bar->editW, "inf"}, {bar->editW, "nan"},
-        {bar->editH, "0"},   {bar->editH, "abc"}, {bar->editX, "inf"}, {bar->editY, "nan"},
-        {bar->editX, "1e400"},
+        {bar->editW, "0"},   {bar->editW, "-5"},  {bar->editW, "inf"},
+        {bar->editW, "nan"}, {bar->editH, "0"},   {bar->editH, "abc"},
+        {bar->editX, "inf"}, {bar->editY, "nan"}, {bar->editX, "1e400"},
     };
     for (const Case &c : cases) {
         type(c.edit, QLatin1String(c.text));
@@ -334,8 +334,11 @@ TEST_F(TransformBarFixture, WidthDecidesWhichGroupsShow)
         int width;
         bool align;
         bool left;
-    } cases[] = {{900, true, true}, {747, true, true}, {746, false, true},
-                 {637, false, true}, {636, false, false}};
+    } cases[] = {{900, true, true},
+                 {747, true, true},
+                 {746, false, true},
+                 {637, false, true},
+                 {636, false, false}};
     for (const auto &c : cases) {
         bar->resize(c.width, 32);
         EXPECT_EQ(!bar->widgetAlign->isHidden(), c.align) << c.width;
@@ -422,13 +425,11 @@ TEST_F(TransformBarFixture, NodeSmoothingPushesUnsmoothThenSmooth)
 {
     install({{0, 0, 40, 30}});
     // Two cubic segments meeting at the smooth anchor 3.
-    CurveNodeList nodes = {{0, 0, NodeKind::Anchor},
-                           {2, 5, NodeKind::BezierControl},
-                           {7, 10, NodeKind::BezierControl},
-                           {10, 10, NodeKind::Anchor | NodeFlag::Smooth},
-                           {13, 10, NodeKind::BezierControl},
-                           {18, 5, NodeKind::BezierControl},
-                           {20, 0, NodeKind::Anchor}};
+    CurveNodeList nodes = {
+        {0, 0, NodeKind::Anchor},          {2, 5, NodeKind::BezierControl},
+        {7, 10, NodeKind::BezierControl},  {10, 10, NodeKind::Anchor | NodeFlag::Smooth},
+        {13, 10, NodeKind::BezierControl}, {18, 5, NodeKind::BezierControl},
+        {20, 0, NodeKind::Anchor}};
     const vxGraphics curve = CurveData::fromNodes(nodes, false, Qt::black, Qt::transparent);
     EXPECT_TRUE(bar->widgetNodes->isHidden());
     emit vEnvironment::instance()->nodeSelected(curve, 3);
