@@ -223,6 +223,19 @@ private slots:
     void _before_tool_change();
     void _object_changed(TGraphicsBase object, QString name);
 
+    // --- Source images dialog of the passes' pictures (MainWindowSourceImages.cpp) ---
+public:
+    // Opens the source images dialog on the picture the single selected object keeps under the
+    // link id (or, for a template without one, on its source picture) and links the result as
+    // one step. Zero or several selected objects, or one without a source picture: nothing.
+    void editPropertySourcePicture(int linkId);
+private slots:
+    void on_actionContinuity_triggered();
+    void on_actionBasrelief_triggered();
+    void on_actionThickness_triggered();
+    void on_actionDashes_triggered();
+    // --- end of the source images block ---
+
     void on_actionNew_triggered();
     void on_actionOpen_triggered();
     void on_actionSave_triggered();

@@ -1,6 +1,7 @@
 #include "canvas/vGLWidget.h"
 
 #include "canvas/CanvasFrameCache.h"
+#include "canvas/WorkspaceControls.h"
 
 #include "model/BackgroundData.h"
 #include "model/DocumentData.h"
@@ -19,6 +20,18 @@
 
 #include <algorithm>
 #include <memory>
+
+// The bookmark frame over the canvas: a child made when the overlay option is first set.
+static QWidget *workspaceControlsOf(QWidget *canvas)
+{
+    return canvas->findChild<WorkspaceControls *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+static void makeWorkspaceControls(QWidget *canvas, int options)
+{
+    if ((options & vGLWidget::OverlayOption) && !workspaceControlsOf(canvas))
+        new WorkspaceControls(canvas);
+}
 
 namespace {
 
@@ -157,6 +170,7 @@ vGLWidget::vGLWidget(QWidget *parent, int viewOptions)
     connect(&commands, &QUndoStack::cleanChanged, this,
             [] { emit hub()->updateStatusBarRequest(); });
     options |= ConstructedOption;
+    makeWorkspaceControls(this, options);
 
     pageBackground =
         BackgroundData::create(QRectF(-10000, -10000, 20000, 20000), QColor(116, 119, 129));
@@ -655,11 +669,13 @@ void vGLWidget::setViewOption(int bits, bool on)
         options |= bits;
     else
         options &= ~bits;
+    makeWorkspaceControls(this, options);
 }
 
 void vGLWidget::addViewOptions(int bits)
 {
     options |= bits;
+    makeWorkspaceControls(this, options);
 }
 
 void vGLWidget::setParametersSelection(bool on)
@@ -717,6 +733,9 @@ void vGLWidget::_render_progress(const QString &, int percent)
     if (renderStart < 0 || now() - renderStart < 1000)
         return;
     progress = std::max(progress, percent);
+    // The progress bar takes the bottom of the canvas, where the bookmark frame sits.
+    if (QWidget *controls = workspaceControlsOf(this); controls && (options & ProgressBarOption))
+        controls->hide();
     repaint();
 }
 
@@ -727,6 +746,8 @@ void vGLWidget::_render_finished(bool)
     rendering = false;
     disposeRetired();
     progress = -1;
+    if (QWidget *controls = workspaceControlsOf(this); controls && (options & OverlayOption))
+        controls->show();
     if (workspaceUpdatePending)
         _update_workspace();
     update();
