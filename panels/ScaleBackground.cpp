@@ -1,19 +1,11 @@
 #include "panels/ScaleBackground.h"
 
-#include <QWidget>
-
-namespace {
-ScaleBackgroundMaker registeredMaker = nullptr;
-}
+#include "panels/OneStyleBack.h"
 
 QWidget *makeScaleBackground(QWidget *parent, int scaleStyle)
 {
-    QWidget *back = registeredMaker ? registeredMaker(parent, scaleStyle) : new QWidget(parent);
+    auto *back = new OneStyleBack(parent);
+    back->setScaleStyle(scaleStyle);
     back->setObjectName(QStringLiteral("backWidget"));
     return back;
-}
-
-void setScaleBackgroundMaker(ScaleBackgroundMaker maker)
-{
-    registeredMaker = maker;
 }
