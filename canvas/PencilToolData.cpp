@@ -552,8 +552,15 @@ void PencilToolData::clicked(const vCanvasEvent &event)
 
     const QTransform toLocal = documentToLocal(pending);
     const QPointF local = toLocal.map(p);
-    polylineBounds = dragPoints.size() == 1 ? QRectF(local, QSizeF(0, 0))
-                                            : polylineBounds.united(QRectF(local, QSizeF(0, 0)));
+    // By hand: QRectF::united passes over rectangles of no size, as a line's bounds may be.
+    if (dragPoints.size() == 1) {
+        polylineBounds = QRectF(local, QSizeF(0, 0));
+    } else {
+        polylineBounds.setLeft(std::min(polylineBounds.left(), local.x()));
+        polylineBounds.setRight(std::max(polylineBounds.right(), local.x()));
+        polylineBounds.setTop(std::min(polylineBounds.top(), local.y()));
+        polylineBounds.setBottom(std::max(polylineBounds.bottom(), local.y()));
+    }
     if (dragPoints.size() == 2) {
         // The curve joins the template, in one step with all its target needs.
         CurveNodeList nodes;

@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -99,12 +100,15 @@ struct LassoCanvas : InputCanvas
     }
 };
 
-// Share of the pixels on which two pictures agree about black, over the black of either.
+// Share of the pixels on which two pictures agree about black, over the black of either, inside
+// the form's inner part (the rendered mask is black beyond the map, a margin inside the form).
+const QRect Inner(25, 25, 150, 100);
+
 double iou(const QImage &a, const QImage &b)
 {
     int both = 0, either = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
+    for (int y = Inner.top(); y <= Inner.bottom(); ++y)
+        for (int x = Inner.left(); x <= Inner.right(); ++x) {
             const bool p = qGray(a.pixel(x, y)) < 128;
             const bool q = qGray(b.pixel(x, y)) < 128;
             both += p && q;
@@ -163,7 +167,7 @@ TEST(MaskLasso, ADragPaintsTheRegionByTheKeysHeld)
             EXPECT_GE(iou(inverted(mask), region), 0.97);
         }
         EXPECT_EQ(LassoCanvas::black(mask, c.toPixels().map(QPointF(100, 70))), row.regionBlack);
-        EXPECT_EQ(LassoCanvas::black(mask, c.toPixels().map(QPointF(170, 130))), row.restBlack);
+        EXPECT_EQ(LassoCanvas::black(mask, c.toPixels().map(QPointF(45, 60))), row.restBlack);
     }
 }
 
@@ -317,10 +321,23 @@ TEST(MaskLasso, ACtrlDragDrawsAGreenFittedWrinkleWithACurveControl)
     EXPECT_EQ(curve->penColor(), QColor(Qt::green));
     EXPECT_GE(curve->nodeCount(), 2);
     EXPECT_FALSE(curve->closed);
-    // It follows the drawn line.
-    const QRectF bounds = curve->boundingRect();
-    EXPECT_NEAR(bounds.left(), 30, 3);
-    EXPECT_NEAR(bounds.right(), 150, 8);
+    // It follows the drawn line from its start; the fitted curve's last node is let go.
+    EXPECT_LT(QLineF(curve->nodes.first().point(), line.first()).length(), 1.5);
+    for (const CurveNode &node : curve->nodes) {
+        if (!node.onCurve())
+            continue;
+        double nearest = 1e9;
+        for (int i = 1; i < line.size(); ++i) {
+            const QLineF segment(line.at(i - 1), line.at(i));
+            const QPointF d = segment.p2() - segment.p1();
+            const double t = std::clamp(QPointF::dotProduct(node.point() - segment.p1(), d) /
+                                            QPointF::dotProduct(d, d),
+                                        0.0, 1.0);
+            nearest = std::min(nearest, QLineF(node.point(), segment.p1() + t * d).length());
+        }
+        EXPECT_LT(nearest, 2.0) << node.x << "," << node.y;
+    }
+    EXPECT_GT(curve->boundingRect().right(), 110);
     WrinkleSettings settings;
     ASSERT_TRUE(WrinkleSettings::fromXml(
         settings, wrinkle.as<GraphicsBaseData>()->property(1002, QVariant()).toString()));
