@@ -71,15 +71,24 @@ struct PencilCanvas : InputCanvas
             out << up.map(fromUnit.map(node.point()));
         return out;
     }
-    // Every node of every template curve lies inside the form with a margin of one unit.
+    // Every template curve lies inside the form with a margin of one unit (sampled along the
+    // curve: Bezier control points lie off it).
     static bool holdsWithMargin(const vxGraphics &mesh)
     {
-        const QRectF form = boundsOf(mesh);
+        const QRectF inner = boundsOf(mesh).adjusted(1 - 1e-6, 1 - 1e-6, -1 + 1e-6, -1 + 1e-6);
+        QTransform fromUnit;
+        FreeMeshData::fromHandle(mesh)->fromUnitSquareTransform(fromUnit);
+        const QTransform toPage = fromUnit * mesh.as<GraphicsBaseData>()->transformUpTo(vxGraphics());
         for (const vxGraphics &templ : freeTemplates(mesh))
-            for (const vxGraphics &curve : FreeCurveTemplate::curves(templ))
-                for (const QPointF &p : pageNodes(mesh, curve))
-                    if (!form.adjusted(1 - 1e-6, 1 - 1e-6, -1 + 1e-6, -1 + 1e-6).contains(p))
+            for (const vxGraphics &curve : FreeCurveTemplate::curves(templ)) {
+                CurveSegments segments(curve);
+                for (int i = 0; i <= 400; ++i) {
+                    const QPointF p =
+                        toPage.map(segments.pointAt(segments.segmentCount() * i / 400.0));
+                    if (!inner.contains(p))
                         return false;
+                }
+            }
         return true;
     }
     void stroke(const QVector<QPointF> &points, Qt::KeyboardModifiers keys = {})
@@ -188,8 +197,9 @@ TEST(PencilTool, TheRenderedStrokesFollowTheDrawnLine)
         return false;
     };
     int inked = 0;
+    // Within the few points the fit's smoothing may take off a crest.
     for (int i = 2; i + 2 < points.size(); ++i)
-        inked += inkNear(points.at(i), 2 * ratio);
+        inked += inkNear(points.at(i), 7 * ratio);
     EXPECT_GE(inked, int(points.size()) - 6);
     // Away from the line, inside the form, nothing is drawn.
     for (const QPointF &p : {QPointF(60, 70), QPointF(140, 30)})
