@@ -2,8 +2,9 @@
 // the offscreen platform). Each figure stands beside a reference measured in the same run
 // (counters "ratio"):
 // - a brush drag of 2,000 points: the preview's cost per move over the last hundred moves of the
-//   drag, against the same over moves 1..100 (the preview must not grow with the drag), and
-//   against one outline of a preview run made by Qt's stroker alone;
+//   drag, against the same over moves 100..199 (the preview must not grow with the drag: both
+//   windows lie past the first preview run), and against one outline of a preview run made by
+//   Qt's stroker alone;
 // - the brush stroke's commit and a 2,000-point lasso's commit up to the pushed step, Invert and
 //   Contract 10 on the form's map, each against one copy of the A4 mask map.
 #include "bench/BenchMain.h"
@@ -124,7 +125,7 @@ void BM_BrushDragPreviewAndCommit(benchmark::State &state)
         for (int i = 1; i <= moves; ++i) {
             event.advance(QPointF(), dragPoint(i), QPointF());
             const double ms = millisecondsOf([&] { brush->dragMoved(event); });
-            if (i <= 100)
+            if (i >= 100 && i < 200)
                 early += ms;
             if (i > moves - 100)
                 late += ms;
@@ -147,7 +148,7 @@ void BM_BrushDragPreviewAndCommit(benchmark::State &state)
         page->whiten();
     }
     const double n = state.iterations();
-    state.counters["move_first100_ms"] = early / 100 / n;
+    state.counters["move_100to199_ms"] = early / 100 / n;
     state.counters["move_last100_ms"] = late / 100 / n;
     state.counters["late_to_early_ratio"] = late / early;
     state.counters["move_to_stroker_ratio"] = (late / 100) / stroker;
