@@ -1,14 +1,17 @@
 // Free-curve drawing and template changes on the render benchmark's A4 page. Each figure stands
 // beside a reference timed in the same run (counter "ratio"):
-// - a 2,000-point free-hand stroke fitted and pushed as a "pencil" step, against one plain curve
-//   made of the same points;
+// - a 2,000-point free-hand stroke drawn with the pencil tool, from its release (fit, growth of
+//   the form, the pushed "pencil" step) against one plain curve made of the same points;
 // - convert to hand-made of a 0.5 mm linear template over the page (about 1,200 strokes, and
-//   half of that), against one render of the template; the strokes counter shows the linear
-//   growth;
+//   half of that) into the program's free-curve kind, against one render of the template; the
+//   strokes and outlines counters show the linear growth, and a run whose render left no drawn
+//   stroke pieces to outline is reported as an error rather than a figure;
 // - "change templates" over 20 forms of 4 templates, push and undo, against XML copies of the
 //   80 templates made outside any command.
 #include "bench/BenchMain.h"
 #include "bench/RenderedA4Mesh.h"
+#include "canvas/PencilToolData.h"
+#include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "curves/CurveFitter.h"
@@ -16,13 +19,13 @@
 #include "model/GraphicsGroupData.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
+#include "panels/CanvasToolServices.h"
 #include "project/CurveCommands.h"
 #include "project/TemplateCommands.h"
 #include "project/vProjectHandler.h"
 #include "templates/CircleStrokesTemplateData.h"
+#include "templates/FreeStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
-// The free-curve kind the commands are written against, until the real kind registers itself.
-#include "tests/project/FreeCurveTestKind.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,30 +82,40 @@ void BM_PencilStrokeFitAndPush(benchmark::State &state)
 {
     const QVector<QPointF> points = freeHandPoints(int(state.range(0)));
     const vxGraphics form = FreeMeshData::create(QRectF(40, 250, 520, 300));
-    const vxGraphics templ = FreeCurveTestKind::templateWithCurves({});
+    const vxGraphics templ = FreeCurveStrokesTemplateData::create();
+    FreeStrokesTemplateData::of(templ)->averaning_ = 3;
     form.as<GraphicsBaseData>()->appendChild(templ);
     page->model().as<GraphicsBaseData>()->appendChild(form);
-    const QTransform toUnit = FreeMeshData::toUnitSquareTransform(form);
+    page->canvas->setToolByType(AbstractToolData::PencilTool);
+    PencilToolData *pencil = PencilToolData::of(page->canvas->activeTool());
+    pencil->setAveraging(3);
     double push = 0, reference = 0;
+    int steps = 0;
     for (auto _ : state) {
-        push += millisecondsOf([&] {
-            CurveFitter fitter(points);
-            const vxGraphics fitted = fitter.fit(1.0, 10);
-            fitted.as<CurveData>()->setTransform(toUnit);
-            page->canvas->pushUndoCommand(
-                new commAddCurveToFreeTmpl(QStringLiteral("pencil"), fitted, templ,
-                                           page->canvas.get(), true),
-                false);
-        });
+        page->canvas->selectObjects({templ}, false);
+        vCanvasEvent event;
+        event.advance(QPointF(), points.first(), QPointF());
+        event.advance(QPointF(), points.first(), QPointF());
+        pencil->dragStarted(event);
+        for (const QPointF &p : points) {
+            event.advance(QPointF(), p, QPointF());
+            pencil->dragMoved(event);
+        }
+        const int before = page->canvas->undoStack()->count();
+        push += millisecondsOf([&] { pencil->dragFinished(event); });
+        steps += page->canvas->undoStack()->count() - before;
         reference += millisecondsOf([&] {
             const vxGraphics plain =
                 CurveData::fromPoints(points, false, Qt::black, QColor(0, 0, 0, 0));
             benchmark::DoNotOptimize(plain.data());
         });
     }
+    if (steps != int(state.iterations()))
+        state.SkipWithError("a stroke pushed no step");
     state.counters["push_ms"] = push / state.iterations();
     state.counters["plain_curve_ms"] = reference / state.iterations();
     state.counters["ratio"] = push / reference;
+    page->canvas->setToolByType(AbstractToolData::SelectionTool);
     page->canvas->undoStack()->clear();
     page->model().as<GraphicsBaseData>()->removeChild(form);
 }
@@ -126,15 +139,24 @@ void BM_ConvertToHandmade(benchmark::State &state)
         vxGraphics made;
         convert += millisecondsOf([&] { made = page->handler->convertToHandmade(t); });
         outlines += FreeCurveTemplate::curves(made).size();
+        if (!FreeStrokesTemplateData::isFreeCurveTemplate(made)) {
+            state.SkipWithError("no free-curve template was made");
+            break;
+        }
         page->canvas->undoStack()->clear();
         page->model().as<GraphicsBaseData>()->removeChild(mesh);
         mesh->dispose();
     }
+    // Without outlines the convert did no work and its time says nothing.
+    if (outlines == 0)
+        state.SkipWithError("the render left no drawn stroke pieces to outline");
     state.counters["strokes"] = double(strokes) / state.iterations();
     state.counters["outlines"] = double(outlines) / state.iterations();
     state.counters["convert_ms"] = convert / state.iterations();
     state.counters["render_ms"] = reference / state.iterations();
     state.counters["ratio"] = convert / reference;
+    // Equal at both sizes when the convert is linear in the strokes.
+    state.counters["convert_us_per_stroke"] = strokes ? 1000.0 * convert / strokes : 0.0;
 }
 BENCHMARK(BM_ConvertToHandmade)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -191,7 +213,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     registerDocumentKinds();
-    FreeCurveTestKind::install();
+    installCanvasServices();
     Page shared;
     page = &shared;
     benchmark::Initialize(&argc, argv);

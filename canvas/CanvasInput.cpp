@@ -8,7 +8,9 @@
 #include "canvas/FillerToolData.h"
 #include "canvas/FormCreatorToolData.h"
 #include "canvas/HandToolData.h"
+#include "canvas/MaskLassoToolData.h"
 #include "canvas/MaskToolData.h"
+#include "canvas/PencilToolData.h"
 #include "canvas/RulerToolData.h"
 #include "canvas/SelectionToolData.h"
 #include "canvas/ZoomToolData.h"
@@ -417,6 +419,12 @@ void vGLWidget::setToolByType(int type)
         return;
     case AbstractToolData::MaskBrushTool:
         setActiveTool(MaskToolData::create(this));
+        return;
+    case AbstractToolData::LassoMaskTool:
+        setActiveTool(MaskLassoToolData::create(this));
+        return;
+    case AbstractToolData::PencilTool:
+        setActiveTool(PencilToolData::create(this));
         return;
     default:
         break;

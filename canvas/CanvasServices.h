@@ -18,6 +18,7 @@ class QUndoCommand;
 class QWidget;
 class vGLWidget;
 struct MaskEditRequest;
+struct PencilEditRequest;
 
 // What the canvas tools need from the layers above the canvas: the undo command of a move, the
 // object registry behind the item views, the rubber-band frame. The program installs them once
@@ -47,6 +48,11 @@ struct CanvasServices
     // Records a mask tool's (brush, fill) region or wrinkle as one undo step on the canvas and fills in the
     // request's answers (MaskEditRequest). Unset: the tools paint nothing.
     std::function<void(MaskEditRequest &request, vGLWidget *canvas)> maskEdit;
+
+    // Records a pencil stroke or polyline as one undo step (the form, template, growth and curve
+    // it needs) and fills in the request's answers (PencilEditRequest). Unset: the pencil draws
+    // nothing.
+    std::function<void(PencilEditRequest &request, vGLWidget *canvas)> pencilEdit;
 };
 
 CanvasServices &canvasServices();

@@ -4,6 +4,7 @@
 #include "panels/SelectionFrameData.h"
 #include "project/CurveControlData.h"
 #include "project/MaskActions.h"
+#include "project/PencilSteps.h"
 #include "project/UndoCommands.h"
 #include "qmlbridge/ObjectRegistry.h"
 
@@ -18,4 +19,5 @@ void installCanvasServices()
     services.makeFrame = [](QWidget *canvas) { return SelectionFrameData::create(canvas); };
     installCurveControls();
     services.maskEdit = recordMaskEdit;
+    services.pencilEdit = recordPencilEdit;
 }

@@ -551,6 +551,11 @@ bool CurveControlData::acceptsDrag(const vCanvasEvent &event)
         return true;
     if (c->hasPinnedNodes())
         return false;
+    // Under the pencil a drag on the curve or inside the form draws: the control keeps only
+    // its node drags.
+    if (canvas() && canvas()->activeTool() &&
+        canvas()->activeTool()->classId() == AbstractToolData::PencilTool)
+        return false;
     const QPointF p = event.lastScenePos();
     const QPointF q = toCurve(p);
     vGLWidget *canvasWidget = canvas();

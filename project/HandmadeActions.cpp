@@ -123,11 +123,16 @@ void outlineStrokesInto(const StrokesTemplateData &source, const QTransform &toU
         const CurveData *curve = stroke.as<CurveData>();
         if (curve->strokeIndex == StrokesTemplateData::CrossStrokeIndex || curve->nodeCount() < 2)
             continue;
+        // The pieces the cut at mask curves kept; a form without vector masks has no such cut,
+        // and its strokes are outlined as they are drawn.
+        int set = 4;
         if (curve->intervalSets.size() <= 4 || curve->intervalSets.at(4).size() < 2)
+            set = 6;
+        if (curve->intervalSets.size() <= set || curve->intervalSets.at(set).size() < 2)
             continue;
         pieces.clear();
         CurveSegments segments(stroke);
-        if (!segments.splitByIntervals(curve->intervalSets.at(4), pieces, false))
+        if (!segments.splitByIntervals(curve->intervalSets.at(set), pieces, false))
             continue;
         for (const vxGraphics &piece : qAsConst(pieces)) {
             if (!piece || piece->classId() != 0x01002400u)

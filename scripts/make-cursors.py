@@ -4,11 +4,16 @@
 The selector is an arrow with its tip at the top-left pixel (the hot spot), 40 x 40 pixels and an
 80 x 80 variant for screens of device pixel ratio 2; the clone variant adds a small plus. The
 hands are 16 x 16 with the hot spot at the centre: an open palm and a closed fist. Shapes are
-filled polygons and discs, anti-aliased by supersampling, black with a white outline. The PNG files
-are committed; run again after changing a drawing.
+filled polygons, discs and rings, anti-aliased by supersampling, black with a white outline. The
+pencil is 40 x 40 with its point at the centre (the hot spot); the lasso cursors are 32 x 32 with the
+loose end of the rope at (11, 25), a loop above it, and a mark at the right for the mode: plus
+(solid), minus (hole), a cross (remove) and a corner (polygon line). Each has its @2x twin drawn at
+twice the size from the same shapes. The PNG files are committed; run again after changing a
+drawing.
 """
 import os
 import runpy
+import sys
 import types
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -42,6 +47,13 @@ def render(size, shapes):
             if kind == "disc":
                 cx, cy, r = data
                 if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                    return True
+            if kind == "ring":
+                # An elliptic band: inside the outer ellipse, outside the inner one.
+                cx, cy, rx, ry, w = data
+                outer = ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2
+                inner = ((x - cx) / (rx - w)) ** 2 + ((y - cy) / (ry - w)) ** 2
+                if outer <= 1 and inner > 1:
                     return True
         return False
 
@@ -79,6 +91,30 @@ PALM = [("disc", (0.5, 0.62, 0.26))] + [
 FIST = [("disc", (0.5, 0.58, 0.3))]
 
 
+def bar(x0, y0, x1, y1, w):
+    """A straight band of width w from (x0, y0) to (x1, y1), as a polygon."""
+    dx, dy = x1 - x0, y1 - y0
+    n = (dx * dx + dy * dy) ** 0.5
+    ox, oy = -dy / n * w / 2, dx / n * w / 2
+    return ("poly", [(x0 + ox, y0 + oy), (x1 + ox, y1 + oy), (x1 - ox, y1 - oy), (x0 - ox, y0 - oy)])
+
+
+# The pencil lies from the upper right down to its point at the centre of the square.
+PENCIL = [("poly", [(0.5, 0.5), (0.56, 0.36), (0.64, 0.44)]),
+          ("poly", [(0.56, 0.36), (0.84, 0.08), (0.92, 0.16), (0.64, 0.44)]),
+          ("poly", [(0.86, 0.06), (0.9, 0.02), (0.98, 0.10), (0.94, 0.14)])]
+
+# The lasso: a loop tilted over the top left, the rope falling to its loose end at (11, 25) of 32.
+LASSO = [("ring", (0.36, 0.28, 0.30, 0.18, 0.07)),
+         bar(0.30, 0.44, 0.36, 0.62, 0.07), bar(0.36, 0.62, 11.5 / 32, 25.5 / 32, 0.07),
+         ("disc", (11.5 / 32, 25.5 / 32, 0.06))]
+MARK_PLUS = [bar(0.62, 0.80, 0.92, 0.80, 0.08), bar(0.77, 0.65, 0.77, 0.95, 0.08)]
+MARK_MINUS = [bar(0.62, 0.80, 0.92, 0.80, 0.08)]
+MARK_CROSS = [bar(0.66, 0.68, 0.90, 0.92, 0.08), bar(0.66, 0.92, 0.90, 0.68, 0.08)]
+MARK_LINE = [bar(0.64, 0.94, 0.92, 0.94, 0.07), bar(0.64, 0.94, 0.90, 0.66, 0.07),
+             ("disc", (0.90, 0.66, 0.05))]
+
+
 def main():
     folder = os.path.join(here, "..", "resources", "cursors")
     os.makedirs(folder, exist_ok=True)
@@ -88,7 +124,16 @@ def main():
             ("selector_clone_cursor@2x.png", 80, [("poly", ARROW)] + PLUS),
             ("open_hand_cursor.png", 16, PALM),
             ("closed_hand_cursor.png", 16, FIST)]
+    for name, shapes in (("pencil_cursor", PENCIL),):
+        jobs += [(name + ".png", 40, shapes), (name + "@2x.png", 80, shapes)]
+    for name, mark in (("lasso_cursor", []), ("lasso_solid_cursor", MARK_PLUS),
+                       ("lasso_hole_cursor", MARK_MINUS), ("lasso_remove_cursor", MARK_CROSS),
+                       ("lasso_line_cursor", MARK_LINE)):
+        jobs += [(name + ".png", 32, LASSO + mark), (name + "@2x.png", 64, LASSO + mark)]
+    only = sys.argv[1:]
     for name, size, shapes in jobs:
+        if only and not any(name.startswith(prefix) for prefix in only):
+            continue
         icons.png(os.path.join(folder, name), render(size, shapes), size, size)
 
 

@@ -324,3 +324,35 @@ TEST(ConvertToHandmade, HostileStrokesEndWithOutlinesOnlyForSoundOnes)
     }
     EXPECT_GE(FreeCurveTemplate::curves(made).size(), 1);
 }
+
+// Strokes that no cut at mask curves went over (a form without vector masks) carry their pieces
+// only in the drawn set: those are outlined. A stroke the cut left pieces of is outlined by them.
+TEST(ConvertToHandmade, StrokesOfAFormWithoutMaskCurvesAreOutlinedAsDrawn)
+{
+    const struct
+    {
+        const char *name;
+        IntervalSet cut;   // set 4
+        IntervalSet drawn; // set 6
+        int outlines;
+    } rows[] = {
+        {"drawn only", {}, {0.2, 1.2, 2.8, 3.8}, 2},
+        {"cut pieces", {0.2, 1.2, 1.6, 2.4, 2.8, 3.8}, {0.0, 4.0}, 3},
+        {"nothing drawn", {}, {}, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        HandmadeFixture h;
+        const vxGraphics form = formIn(h.model, QRectF(0, 0, 200, 100));
+        const vxGraphics templ = appendTo(form, linearTemplate(4, 0));
+        const vxGraphics stroke = appendTo(
+            templ, strokeWithEnds({QPointF(20, 50), QPointF(60, 40), QPointF(100, 50),
+                                   QPointF(140, 62), QPointF(180, 50)},
+                                  row.cut));
+        CurveData::setIntervalSet(stroke, 6, row.drawn);
+        h.f.canvas->selectObjects({templ}, false);
+        h.f.handler->convertToHandmade();
+        ASSERT_EQ(childrenOf(form).size(), 1);
+        EXPECT_EQ(FreeCurveTemplate::curves(childrenOf(form).first()).size(), row.outlines);
+    }
+}
