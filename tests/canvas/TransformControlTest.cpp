@@ -414,3 +414,39 @@ TEST(TransformControl, PassesWaitUntilThePendingChangeIsCommitted)
                 page.at({350, 0}).x(), 2);
     processor.stop();
 }
+
+TEST(TransformControl, OutlineAndHandlesAreDrawnAtScreenSizeAtAnyZoom)
+{
+    FramedForm page;
+    for (double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        page.canvas->setViewTransform(QTransform(zoom, 0, 0, zoom, 20, 20));
+        page.canvas->update();
+        const QImage shot = page.canvas.grab(QStringLiteral("frame_zoom_%1").arg(zoom))
+                                .convertToFormat(QImage::Format_ARGB32);
+        const int ratio = page.canvas->devicePixelRatio();
+        // The left middle handle's picture (a blue ring) covers 10 x 10 screen pixels about
+        // the handle whatever the zoom.
+        const QPoint centre = page.at({100, 150});
+        QRect ring;
+        for (int y = centre.y() - 15; y <= centre.y() + 15; ++y) {
+            for (int x = centre.x() - 15; x <= centre.x() + 15; ++x) {
+                const QColor c(shot.pixel(x * ratio, y * ratio));
+                if (c.blue() > 180 && c.red() < 100)
+                    ring = ring.united(QRect(x, y, 1, 1));
+            }
+        }
+        EXPECT_NEAR(ring.width(), 10, 1);
+        EXPECT_NEAR(ring.height(), 10, 1);
+        EXPECT_NEAR(ring.center().x(), centre.x(), 1);
+        EXPECT_NEAR(ring.center().y(), centre.y(), 1);
+        // The outline: dark red at 0.4 over the page, two pixels wide, between the handles.
+        const QPoint edge = page.at({150, 100});
+        bool tinted = false;
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QColor c(shot.pixel(edge.x() * ratio, (edge.y() + dy) * ratio));
+            tinted = tinted || (c.red() > c.green() + 30 && std::abs(c.green() - c.blue()) < 8);
+        }
+        EXPECT_TRUE(tinted);
+    }
+}
