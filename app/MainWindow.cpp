@@ -15,6 +15,7 @@
 #include "model/vPluginsManager.h"
 #include "panels/AAdvancedPropertiesForm.h"
 #include "panels/CanvasToolServices.h"
+#include "panels/PreviewForm.h"
 #include "presets/PresetKinds.h"
 #include "presets/PresetsPackageData.h"
 #include "presets/ProjectWizard.h"
@@ -415,8 +416,7 @@ void MainWindow::buildDocks()
     historyDock->hide();
 
     const Qt::DockWidgetAreas sidesAndBottom = sides | Qt::BottomDockWidgetArea;
-    // The preview panel is not part of the program yet; its dock keeps its place in the layout.
-    previewForm = new QWidget(canvas);
+    previewForm = new PreviewForm(canvas, canvas);
     previewDock = makePanelDock(tr("Preview"), QStringLiteral("preview"), previewForm,
                                 sidesAndBottom, Qt::RightDockWidgetArea);
     previewDock->hide();

@@ -5,6 +5,7 @@
 
 #include "app/MainWindowForm.h"
 #include "canvas/vGLWidget.h"
+#include "model/PreviewedEdits.h"
 #include "model/vEnvironment.h"
 #include "project/vProjectHandler.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
@@ -58,8 +59,9 @@ bool MainWindow::escapeCanvasEdit()
         return true;
     }
     if (canvas->hasControl(0x1001003)) {
-        // The transform frame itself answers Escape on the canvas; here it only goes away.
-        canvas->removeControls(0x1001003);
+        // A pending transform is taken back and the frame stays; without one the frame goes.
+        if (!cancelPreviewedEdits())
+            canvas->removeControls(0x1001003);
         canvas->validateObjects();
         emit vEnvironment::instance()->updateWorkspace();
         return true;

@@ -16,6 +16,7 @@
 #include "canvas/ZoomToolData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
+#include "model/PreviewedEdits.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -362,7 +363,10 @@ bool vGLWidget::handleKeyRelease(QKeyEvent *key)
             selectSibling(true);
         } else if (key->key() == Qt::Key_Escape && accumulateSelection() &&
                    QApplication::focusWidget() == this) {
-            if (hasControl(int(TransformFrameId)) || hasControl(int(CurveNodesId))) {
+            if (cancelPreviewedEdits()) {
+                // The frame stays on the objects, back where they were; the next Escape
+                // removes it.
+            } else if (hasControl(int(TransformFrameId)) || hasControl(int(CurveNodesId))) {
                 removeControls(int(TransformFrameId));
                 removeControls(int(CurveNodesId));
             } else {

@@ -8,6 +8,7 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
+#include "model/PreviewedEdits.h"
 #include "model/TLayerData.h"
 #include "strokes/StrokesGroupData.h"
 
@@ -334,6 +335,14 @@ void vGLWidget::pushUndoCommand(QUndoCommand *command, bool notify)
 
 void vGLWidget::undo()
 {
+    // An undo would act on objects that show a previewed change: it takes that change back
+    // instead, and the next undo steps back.
+    if (cancelPreviewedEdits()) {
+        validateObjects();
+        update();
+        emit hub()->updateWorkspace();
+        return;
+    }
     {
         DocumentGuard::Hold hold(DocumentGuard::Edit);
         ++contentGeneration;

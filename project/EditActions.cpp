@@ -15,6 +15,7 @@
 #include "model/vEnvironment.h"
 #include "project/AllocationControlData.h"
 #include "project/CurveControlData.h"
+#include "project/TransformControlData.h"
 #include "project/UndoCommands.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
@@ -211,10 +212,26 @@ void vProjectHandler::showTransformControl(bool on)
         applyTransform();
         return;
     }
-    // The transform frame is not part of the canvas yet: with it, this makes the selection tool
-    // active, removes the curve and allocation controls and shows a frame around the top-level
-    // selected objects (unless one is the model root) that moves, scales, rotates and distorts
-    // them as one undo step.
+    vGLWidget *c = glWidget;
+    if (!c || c->hasControl(int(AbstractToolData::TransformFrameControl)) ||
+        !c->accumulateSelection())
+        return;
+    const vxGraphics top = c->selectionGroup(true);
+    const QVector<vxGraphics> &chosen = top.as<GraphicsGroupData>()->childList();
+    if (chosen.isEmpty() || chosen.first() == c->model())
+        return;
+    c->setActiveTool(SelectionToolData::create(c));
+    c->removeControls(int(AbstractToolData::CurveNodesControl));
+    c->removeControls(int(AbstractToolData::AllocationControl));
+    const vxGraphics frame = TransformControlData::create(c);
+    TransformControlData *control = TransformControlData::of(frame);
+    if (control->updateFromSelection()) {
+        control->visible = true;
+        c->addControl(frame);
+        c->validateObjects();
+        emit hub()->updateWorkspace();
+    }
+    c->setProperty("mouse_dlt", QPointF(0, 0));
 }
 
 void vProjectHandler::cloneStrokes()

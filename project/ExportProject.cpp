@@ -142,6 +142,8 @@ bool vProjectHandler::exportProject(const QString &fileName, int format, int ima
     const vxGraphics document = glWidget ? glWidget->document() : vxGraphics();
     if (!document)
         return false;
+    // A previewed transform is committed first, as for saving.
+    emit vEnvironment::instance()->applyChanges();
     // The writers hold the document guard themselves while they walk; the page is read under
     // one too, since a pass may change the bounds of what it renders.
     ExportContext context =

@@ -452,6 +452,9 @@ bool vProjectHandler::saveProjectAs()
 bool vProjectHandler::writeProjectFile(const QString &path)
 {
     qCDebug(lcProject).noquote() << "Save file: " << path;
+    // A transform still previewed on the objects is committed first: the file never holds a
+    // half-applied change.
+    emit hub()->applyChanges();
     // A large project takes seconds to write: the window shows what happens meanwhile, and every
     // way out of here ends the display.
     const QString doing = QStringLiteral("Saving %1").arg(QFileInfo(path).fileName());

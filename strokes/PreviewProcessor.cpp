@@ -80,8 +80,15 @@ bool PreviewProcessor::stopping() const
     return isInterruptionRequested() || quit.load(std::memory_order_acquire);
 }
 
-QSize PreviewProcessor::previewSize(const QSizeF &page, double pixelsPerPoint, double *used)
+void PreviewProcessor::setPixelLimit(qint64 pixels)
 {
+    pixelLimit.store(pixels, std::memory_order_release);
+}
+
+QSize PreviewProcessor::previewSize(const QSizeF &page, double pixelsPerPoint, double *used,
+                                    qint64 limit)
+{
+    const qint64 most = limit > 0 ? std::min(limit, maxImagePixels) : maxImagePixels;
     double k = pixelsPerPoint;
     if (!(k > 0.0) || !std::isfinite(k) || !(page.width() > 0.0) || !(page.height() > 0.0) ||
         !std::isfinite(page.width()) || !std::isfinite(page.height()))
@@ -92,12 +99,12 @@ QSize PreviewProcessor::previewSize(const QSizeF &page, double pixelsPerPoint, d
     double shrink = 1.0;
     shrink = std::min(shrink, double(maxImageSide) / w);
     shrink = std::min(shrink, double(maxImageSide) / h);
-    shrink = std::min(shrink, std::sqrt(double(maxImagePixels) / (w * h)));
+    shrink = std::min(shrink, std::sqrt(double(most) / (w * h)));
     k *= shrink;
     QSize size = (page * k).toSize();
     size = size.boundedTo(QSize(maxImageSide, maxImageSide));
-    if (qint64(size.width()) * size.height() > maxImagePixels)
-        size = QSize(size.width(), int(maxImagePixels / std::max(1, size.width())));
+    if (qint64(size.width()) * size.height() > most)
+        size = QSize(size.width(), int(most / std::max(1, size.width())));
     if (used)
         *used = k;
     return size;
@@ -119,7 +126,8 @@ void PreviewProcessor::run()
         isDocument(document) ? document.as<GraphicsBaseData>()->boundingRect() : QRectF();
     double k = 0.0;
     const QSize size = isDocument(document)
-                           ? previewSize(page.size(), DocumentData::pixelsPerPoint(document), &k)
+                           ? previewSize(page.size(), DocumentData::pixelsPerPoint(document), &k,
+                                         pixelLimit.load(std::memory_order_acquire))
                            : QSize();
     run.session.leave();
     if (size.isEmpty())

@@ -34,13 +34,16 @@ public:
 
     // The page background the preview is painted on; white until set.
     void setPageColor(const QColor &color);
+    // The largest preview in pixels; a page beyond it is previewed at a lower resolution. The
+    // limit of pictures until set.
+    void setPixelLimit(qint64 pixels);
     // Asks a run to stop at its next child, breaks off the painting of the current one at its
     // next stroke, and waits for the thread to end.
     void stop();
 
     // Clamped to the limits of pictures, so that a page of any size gives a bounded image.
     static QSize previewSize(const QSizeF &pagePoints, double pixelsPerPoint,
-                             double *usedPixelsPerPoint = nullptr);
+                             double *usedPixelsPerPoint = nullptr, qint64 pixelLimit = 0);
 
 signals:
     void updatePreview(QImage image);
@@ -61,4 +64,5 @@ private:
     // The paint cancel of this processor's runs: stop raises it, the painters of the run read it.
     std::atomic<bool> paintStop{false};
     std::atomic<QRgb> pageColour{0xffffffffu};
+    std::atomic<qint64> pixelLimit{0}; // 0: the limit of pictures
 };

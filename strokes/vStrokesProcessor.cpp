@@ -5,6 +5,7 @@
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
+#include "model/PreviewedEdits.h"
 #include "model/vEnvironment.h"
 #include "strokes/StrokeVertexArrays.h"
 #include "strokes/StrokesGroupData.h"
@@ -129,7 +130,9 @@ void vStrokesProcessor::onStartRendering(bool ignoreMask)
             return; // the armed pass serves this request too; its ignore-mask is lost
     }
     vCanvasLink *link = hub()->canvasLink();
-    if (link && link->isInteracting()) {
+    // A change previewed but not committed (the transform frame) is in the same case until it
+    // is committed or taken back.
+    if ((link && link->isInteracting()) || hasPreviewedEdit()) {
         // A drag moves objects live and records the whole move as its undo step when it ends;
         // baking the pending move now would have that step move them a second time. The request
         // is served once the drag is over.
