@@ -109,8 +109,8 @@ void ModelItem::setCaption(QString text)
         DocumentGuard::Hold hold(DocumentGuard::Read);
         itemObject->caption = text;
         itemObject->markChanged();
+        markDocumentModified();
     }
-    markDocumentModified();
     emit previewChanged();
 }
 

@@ -54,11 +54,16 @@ Item {
     Connections {
         target: captionEdit.modelItem
         ignoreUnknownSignals: true
-        onSelectedChanged: {
+        function onSelectedChanged() {
             captionPreview.color = captionEdit.modelItem.isSelected() ? "#30343a" : "#dcdfe9"
             captionEdit.state = "NORMAL"
         }
-        onEditCaptionRequest: {
+        // A caption written elsewhere (the other editor of the row, an undo) shows at once.
+        function onPreviewChanged() {
+            if (captionEdit.state === "NORMAL")
+                captionEdit.loadCaption()
+        }
+        function onEditCaptionRequest() {
             if (captionEdit.state === "NORMAL")
                 captionEdit.state = "EDIT"
         }

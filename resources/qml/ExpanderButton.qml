@@ -23,6 +23,11 @@ Item {
         id: canvas
         objectName: "canvas"
         anchors.fill: parent
+        // A state set before the canvas could paint is drawn once it can.
+        onAvailableChanged: {
+            if (available)
+                requestPaint()
+        }
         onPaint: {
             var ctx = getContext("2d")
             ctx.save()

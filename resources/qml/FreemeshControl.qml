@@ -13,7 +13,7 @@ Item {
     Connections {
         target: freemeshControl.modelItem
         ignoreUnknownSignals: true
-        onPreviewChanged: background.color = freemeshControl.modelItem.backColor()
+        function onPreviewChanged() { background.color = freemeshControl.modelItem.backColor() }
     }
 
     Row {

@@ -61,8 +61,8 @@ Item {
     Connections {
         target: iconItem.modelItem
         ignoreUnknownSignals: true
-        onPreviewChanged: iconItem.updateVisible()
-        onSelectedChanged: iconItem.updateVisible()
+        function onPreviewChanged() { iconItem.updateVisible() }
+        function onSelectedChanged() { iconItem.updateVisible() }
     }
 
     states: [

@@ -133,12 +133,12 @@ Item {
     Connections {
         target: layerRow.modelItem
         ignoreUnknownSignals: true
-        onSelectedChanged: selectionRect.visible = layerRow.modelItem.isSelected()
-        onItemExpanded: {
+        function onSelectedChanged() { selectionRect.visible = layerRow.modelItem.isSelected() }
+        function onItemExpanded() {
             layerRow.isClosed = false
             layerRow.opened()
         }
-        onItemClosed: {
+        function onItemClosed() {
             layerRow.isClosed = true
             layerRow.closed()
         }
@@ -147,11 +147,11 @@ Item {
     Connections {
         target: dataServer
         ignoreUnknownSignals: true
-        onDragStarted: {
+        function onDragStarted() {
             if (layerRow.modelItem && layerRow.modelItem.isSelected())
                 sourceRect.visible = true
         }
-        onDragFinished: {
+        function onDragFinished() {
             if (sourceRect.visible)
                 sourceRect.visible = false
         }

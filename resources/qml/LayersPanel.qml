@@ -81,10 +81,10 @@ Item {
     Connections {
         target: dataServer
         ignoreUnknownSignals: true
-        onHideLayers: layersPanel.state = "HIDDEN"
-        onShowLayers: layersPanel.state = "SHOWED"
-        onSelectionChanged: layersPanel.updateControls()
-        onUpdateUIRequest: layersPanel.updateControls()
+        function onHideLayers() { layersPanel.state = "HIDDEN" }
+        function onShowLayers() { layersPanel.state = "SHOWED" }
+        function onSelectionChanged() { layersPanel.updateControls() }
+        function onUpdateUIRequest() { layersPanel.updateControls() }
     }
 
     Rectangle {

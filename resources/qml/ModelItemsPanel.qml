@@ -107,15 +107,15 @@ Item {
     Connections {
         target: dataServer
         ignoreUnknownSignals: true
-        onModelInstalled: {
+        function onModelInstalled() {
             rootModel.clear()
             layerPanel.updateModel()
         }
-        onModelChanged: {
+        function onModelChanged() {
             layerPanel.updateModel()
             layerPanel.goSelected()
         }
-        onSelectionChanged: layerPanel.goSelected()
+        function onSelectionChanged() { layerPanel.goSelected() }
     }
 
     ListView {

@@ -26,11 +26,11 @@ Rectangle {
         target: previewItem.modelItem
         ignoreUnknownSignals: true
         // The URL stays the same: only an empty source in between makes the image ask again.
-        onPreviewChanged: {
+        function onPreviewChanged() {
             previewImage.source = ""
             previewImage.source = previewItem.previewSource()
         }
-        onVisibleChanged: shadowItem.visible = !previewItem.modelItem.isVisible()
+        function onVisibleChanged() { shadowItem.visible = !previewItem.modelItem.isVisible() }
     }
 
     Image {

@@ -13,7 +13,7 @@ Item {
     Connections {
         target: sectionControl.modelItem
         ignoreUnknownSignals: true
-        onPreviewChanged: background.color = sectionControl.modelItem.backColor()
+        function onPreviewChanged() { background.color = sectionControl.modelItem.backColor() }
     }
 
     Row {

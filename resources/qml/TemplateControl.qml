@@ -38,8 +38,8 @@ Item {
     Connections {
         target: templateControl.modelItem
         ignoreUnknownSignals: true
-        onSelectedChanged: templateControl.updateData()
-        onPreviewChanged: templateControl.updateData()
+        function onSelectedChanged() { templateControl.updateData() }
+        function onPreviewChanged() { templateControl.updateData() }
     }
 
     Row {

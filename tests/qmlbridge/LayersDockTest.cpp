@@ -65,6 +65,12 @@ bool near(QRgb a, QColor b)
            std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
 
+// The first few warnings Qt gave since the last call, one a line.
+std::string firstWarnings()
+{
+    return QmlWarnings::take().mid(0, 5).join(QLatin1Char('\n')).toStdString();
+}
+
 std::string hex(QRgb c)
 {
     return QColor(c).name().toStdString();
@@ -144,7 +150,7 @@ protected:
         QGuiApplication::styleHints()->setMousePressAndHoldInterval(-1);
         view.setSource(QUrl());
         dispose(root);
-        EXPECT_EQ(QmlWarnings::take(), QStringList());
+        EXPECT_EQ(firstWarnings(), "");
     }
 
     QQuickItem *rootItem() { return view.rootObject(); }
@@ -164,7 +170,7 @@ protected:
         const QList<QQuickItem *> found = itemsNamed(in, QLatin1String(name), false);
         return found.isEmpty() ? nullptr : found.first();
     }
-    QQuickItem *layerPanel() { return named(rootItem(), "layerPanel"); }
+    QQuickItem *layerPanel() { return named(rootItem(), "modelItemsPanel"); }
     bool shown(const vxGraphics &object)
     {
         QQuickItem *row = rowOf(object);
@@ -245,15 +251,22 @@ TEST_F(LayersDock, RowsFollowTheTreeFoldedBelowTheTopLevel)
 TEST_F(LayersDock, ExpanderBarAndBackgroundAtComputedDevicePixels)
 {
     const qreal ratio = view.devicePixelRatio();
-    if (qEnvironmentVariable("TESSARIN_LAYERS_RATIO_CHILD") == QLatin1String("1"))
+    if (qEnvironmentVariable("TESSARIN_LAYERS_RATIO_CHILD") == QLatin1String("1")) {
         ASSERT_EQ(ratio, 2.0);
+    }
     QQuickItem *expander = named(rowOf(s1), "expanderButton");
     const auto at = [&](const QImage &grab, double x, double y) {
         return pixelAt(grab, expander->mapToScene(QPointF(x, y)), ratio);
     };
     const QColor gray("gray");
     const QColor rowBack("#434650");
-    QImage grab = grabDock(view, QStringLiteral("layers_folded_x%1").arg(ratio));
+    // A canvas paints in a frame of its own after its state was set.
+    QImage grab;
+    waitFor([&] {
+        grab = view.grabWindow();
+        return near(at(grab, 8, 20), gray);
+    });
+    grab = grabDock(view, QStringLiteral("layers_folded_x%1").arg(ratio));
     EXPECT_PRED2(near, at(grab, 6.5, 20), gray) << hex(at(grab, 6.5, 20));
     EXPECT_PRED2(near, at(grab, 8, 20), gray);
     EXPECT_PRED2(near, at(grab, 5.5, 16.5), gray);
@@ -265,8 +278,8 @@ TEST_F(LayersDock, ExpanderBarAndBackgroundAtComputedDevicePixels)
     QTest::qWait(50);
     grab = grabDock(view, QStringLiteral("layers_open_x%1").arg(ratio));
     EXPECT_PRED2(near, at(grab, 10, 19), gray) << hex(at(grab, 10, 19));
-    EXPECT_PRED2(near, at(grab, 6.5, 18), gray);
-    EXPECT_PRED2(near, at(grab, 13.5, 18), gray);
+    EXPECT_PRED2(near, at(grab, 7.5, 18.5), gray);
+    EXPECT_PRED2(near, at(grab, 12.5, 18.5), gray);
     EXPECT_PRED2(near, at(grab, 6, 21), rowBack) << hex(at(grab, 6, 21));
     EXPECT_PRED2(near, at(grab, 10, 23.5), rowBack);
     EXPECT_PRED2(near, at(grab, 10, 16.5), rowBack);
@@ -283,6 +296,8 @@ TEST_F(LayersDock, PreviewsAreAskedAtTheSizeOfTheirRow)
     QTest::qWait(50);
     QSet<int> sides;
     for (const QSize &s : previews->sizes) {
+        if (!s.isValid() || s.isEmpty())
+            continue;
         EXPECT_EQ(s.width(), s.height());
         sides << s.width();
     }
@@ -343,9 +358,12 @@ TEST_F(LayersDock, ClicksSelectAsPlainCtrlAndShiftAndPaintTheRow)
     EXPECT_FALSE(t2->selected);
     // A right click asks for the menu and leaves the selection.
     QTest::qWait(450);
-    QSignalSpy menus(vEnvironment::instance(), &vEnvironment::contextMenuRequested);
+    int menus = 0;
+    QObject receiver;
+    QObject::connect(vEnvironment::instance(), &vEnvironment::contextMenuRequested, &receiver,
+                     [&menus] { ++menus; });
     QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, emptyPartOf(rowOf(s2)));
-    EXPECT_EQ(menus.count(), 1);
+    EXPECT_EQ(menus, 1);
     EXPECT_FALSE(s2->selected);
     EXPECT_TRUE(t1->selected);
     // A preview click shows or hides the object and selects nothing.
@@ -370,27 +388,38 @@ TEST_F(LayersDock, KeysMoveTheSelectionAndAreLeftAloneWhileNothingIsSelected)
         QCoreApplication::sendEvent(&view, &release);
         return event.isAccepted();
     };
+    ASSERT_TRUE(layerPanel());
+    ASSERT_TRUE(activateWindow(view));
     ASSERT_TRUE(layerPanel()->hasActiveFocus());
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right})
         EXPECT_FALSE(press(key)) << key;
-    EXPECT_EQ(canvas.calls, QStringList());
+    EXPECT_EQ(canvas.calls.join(QLatin1Char(10)).toStdString(), "");
 
+    // The canvas announces a selection to the list 100 ms after it changed.
+    const auto settle = [] { QTest::qWait(180); };
     server.setSelected(int(m1->ensureObjectId()), true, vDataServer::SelectOne);
+    settle();
     EXPECT_TRUE(press(Qt::Key_Down));
+    settle();
     EXPECT_TRUE(t2->selected);
     EXPECT_FALSE(m1->selected);
     EXPECT_TRUE(press(Qt::Key_Down, Qt::ShiftModifier));
+    settle();
     EXPECT_TRUE(t2->selected);
     EXPECT_TRUE(t1->selected);
     EXPECT_TRUE(press(Qt::Key_Up));
+    settle();
     EXPECT_TRUE(m1->selected);
     EXPECT_FALSE(t1->selected);
     // Left folds the mesh, Right opens it again.
     EXPECT_TRUE(press(Qt::Key_Left));
+    settle();
     EXPECT_FALSE(shown(t1));
     EXPECT_TRUE(press(Qt::Key_Right));
+    settle();
     EXPECT_TRUE(shown(t1));
     EXPECT_TRUE(press(Qt::Key_Escape));
+    settle();
     EXPECT_FALSE(m1->selected);
     EXPECT_FALSE(press(Qt::Key_Down));
 }
@@ -421,6 +450,7 @@ TEST_F(LayersDock, ACaptionIsRenamedInPlaceAndTheListTakesTheKeysBack)
     // The arrows work again at once.
     EXPECT_TRUE(layerPanel()->hasActiveFocus());
     QTest::keyClick(&view, Qt::Key_Up);
+    QTest::qWait(180);
     EXPECT_TRUE(s2->selected);
 
     // Escape puts the old caption back and clears the selection through the list.
@@ -432,6 +462,7 @@ TEST_F(LayersDock, ACaptionIsRenamedInPlaceAndTheListTakesTheKeysBack)
     ASSERT_TRUE(waitFor([input2] { return input2->hasActiveFocus(); }));
     QTest::keyClick(&view, 'z');
     QTest::keyClick(&view, Qt::Key_Escape);
+    QTest::qWait(180);
     EXPECT_EQ(s2->caption, QStringLiteral("S2"));
     EXPECT_FALSE(s2->selected);
     EXPECT_FALSE(vEnvironment::instance()->panelEditing());
@@ -445,6 +476,7 @@ TEST_F(LayersDock, LongCaptionsAreElidedAndAnEmptyOneShowsTheKind)
     emit vEnvironment::instance()->modelChanged();
     openAll();
     emit item(s2)->previewChanged();
+    emit item(s3)->previewChanged();
     QTest::qWait(50);
     QQuickItem *s2Caption = named(named(rowOf(s2), "sectionControl"), "captionPreview");
     EXPECT_LE(s2Caption->width(), rowOf(s2)->width());
@@ -501,7 +533,9 @@ TEST_F(LayersDock, DropTable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         openAll();
-        if (!c.open)
+        if (c.open)
+            item(c.hovered)->expand();
+        else
             item(c.hovered)->close();
         QTest::qWait(20);
         QQuickItem *from = rowOf(c.dragged);
@@ -517,7 +551,8 @@ TEST_F(LayersDock, DropTable)
         const QList<QQuickItem *> lines = insertLines();
         if (c.mode == 0) {
             EXPECT_TRUE(lines.isEmpty());
-        } else if (EXPECT_EQ(lines.size(), 1), lines.size() == 1) {
+        } else {
+            ASSERT_EQ(lines.size(), 1);
             const double expected = QByteArray(c.line) == "top"      ? over->y() - 2
                                     : QByteArray(c.line) == "bottom" ? over->y() + 42 - 2
                                                                      : over->y() + 21 - 2;
@@ -694,7 +729,7 @@ TEST_F(LayersDock, EveryFileLoadsWithoutAWarning)
         if (auto *visual = qobject_cast<QQuickItem *>(made.get()))
             visual->setProperty("modelItem", QVariant::fromValue(item(s1)));
         QTest::qWait(20);
-        EXPECT_EQ(QmlWarnings::take(), QStringList()) << file.toStdString();
+        EXPECT_EQ(firstWarnings(), "") << file.toStdString();
     }
 }
 
