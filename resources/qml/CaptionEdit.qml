@@ -29,7 +29,22 @@ Item {
             layerPanel.forceActiveFocus()
     }
 
+    // Writes only into the installed document: a row of a replaced document may still lose its
+    // focus, and with it write, while it goes.
+    function writeCaption(text) {
+        if (!modelItem || !dataServer.containsItem(modelItem))
+            return
+        modelItem.setCaption(text)
+        captionPreview.text = modelItem.caption()
+    }
+
     onModelItemChanged: loadCaption()
+
+    // An editor taken away while editing still ends the edit, or the canvas keys stay quiet.
+    Component.onDestruction: {
+        if (editing)
+            dataServer.doAction(DataServer.EditingFinished)
+    }
 
     // Whether this editor told the server that a text edit is under way: only the editor that
     // started one ends it, so a row made or reset meanwhile leaves another row's edit alone.
@@ -138,19 +153,13 @@ Item {
             }
 
             onAccepted: {
-                if (captionEdit.modelItem) {
-                    captionEdit.modelItem.setCaption(text)
-                    captionPreview.text = captionEdit.modelItem.caption()
-                }
+                captionEdit.writeCaption(text)
                 captionEdit.state = "NORMAL"
             }
 
             onActiveFocusChanged: {
-                if (!activeFocus && textChaged && captionEdit.state === "EDIT"
-                        && captionEdit.modelItem) {
-                    captionEdit.modelItem.setCaption(text)
-                    captionPreview.text = captionEdit.modelItem.caption()
-                }
+                if (!activeFocus && textChaged && captionEdit.state === "EDIT")
+                    captionEdit.writeCaption(text)
                 textChaged = false
             }
 

@@ -126,7 +126,7 @@ Item {
 
     // A row taken away in the middle of a drag (a new document) still ends the drag.
     Component.onDestruction: {
-        if (mouseArea.pressed)
+        if (mouseArea && mouseArea.pressed)
             dataServer.notifyDragFinished()
     }
 

@@ -191,6 +191,16 @@ TEST_F(LayersDockWindow, AHeldRowDroppedOnTheUpperBandIsOneUndoableInsertAfter)
 TEST_F(LayersDockWindow, ARenameMarksTheDocumentModifiedWithoutAnUndoStepAndKeepsTheCanvasQuiet)
 {
     window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // The dock's view takes the keyboard as a click on it would give it: through its container.
+    for (QWidget *container : window->findChildren<QWidget *>()) {
+        if (container->windowHandle() == nullptr &&
+            QByteArray(container->metaObject()->className()) == "QWindowContainer" &&
+            container->isVisible() && container->geometry().contains(container->mapFromGlobal(
+                                          view->mapToGlobal(QPoint(5, 5))) + container->pos()))
+            container->setFocus(Qt::MouseFocusReason);
+    }
+    ASSERT_TRUE(waitFor([this] { return view->isActive(); }));
     canvas()->setModified(false);
     QUndoStack *history = canvas()->undoStack();
     const int steps = history->count();
@@ -218,9 +228,9 @@ TEST_F(LayersDockWindow, ARenameMarksTheDocumentModifiedWithoutAnUndoStepAndKeep
     ASSERT_TRUE(vEnvironment::instance()->panelEditing());
     canvas()->setFocus();
     ASSERT_TRUE(waitFor([this] { return canvas()->hasFocus(); }));
-    const int tool = canvas()->activeToolType();
+    const vxGraphics tool = canvas()->activeTool();
     QTest::keyPress(canvas(), Qt::Key_Space);
-    EXPECT_EQ(canvas()->activeToolType(), tool);
+    EXPECT_EQ(canvas()->activeTool(), tool);
     QTest::keyRelease(canvas(), Qt::Key_Space);
     EXPECT_EQ(editor->state(), QStringLiteral("EDIT"));
     // A change of selection ends the edit; then the space works on the canvas again.
@@ -229,7 +239,7 @@ TEST_F(LayersDockWindow, ARenameMarksTheDocumentModifiedWithoutAnUndoStepAndKeep
     EXPECT_FALSE(vEnvironment::instance()->panelEditing());
     canvas()->setFocus();
     QTest::keyPress(canvas(), Qt::Key_Space);
-    EXPECT_NE(canvas()->activeToolType(), tool);
+    EXPECT_NE(canvas()->activeTool(), tool);
     QTest::keyRelease(canvas(), Qt::Key_Space);
 }
 

@@ -619,6 +619,44 @@ TEST_F(LayersDock, ADropNeedsATargetChosenInItsOwnDragOnTheSameObject)
     add(root, s2);
 }
 
+TEST_F(LayersDock, ADocumentReplacedDuringADragOrAnEditLeavesTheOldOneAlone)
+{
+    QGuiApplication::styleHints()->setMousePressAndHoldInterval(120);
+    openAll();
+    ReorderRecorder reorders;
+    QSignalSpy finished(&server, &vDataServer::dragFinished);
+    const vxGraphics other = makeSection(QStringLiteral("other"));
+    add(other, makeSection(QStringLiteral("only")));
+
+    pickUp(rowOf(t1));
+    moveOver(rowOf(t2), 0.15);
+    ASSERT_EQ(insertLines().size(), 1);
+    install(&canvas, makeDocument(other));
+    QTest::qWait(50);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
+    EXPECT_EQ(reorders.count(), 0);
+    EXPECT_GE(finished.count(), 1);
+    EXPECT_EQ(static_cast<GraphicsBaseData *>(m1.data())->indexOf(t1), 0);
+
+    // An edit open on the old document's row ends with the row; the old caption stays.
+    install(&canvas, makeDocument(root));
+    ASSERT_TRUE(waitFor([this] { return rowOf(s2) != nullptr; }));
+    QTest::qWait(450);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(s2)));
+    QTest::qWait(450);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(s2)));
+    ASSERT_EQ(named(named(rowOf(s2), "sectionControl"), "captionEdit")->state(),
+              QStringLiteral("EDIT"));
+    QTest::qWait(250);
+    QTest::keyClick(&view, 'q');
+    install(&canvas, makeDocument(other));
+    QTest::qWait(50);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(s2->caption, QStringLiteral("S2"));
+    EXPECT_FALSE(vEnvironment::instance()->panelEditing());
+    dispose(other);
+}
+
 TEST_F(LayersDock, TheDockAcceptsNoDrops)
 {
     QMimeData data;
