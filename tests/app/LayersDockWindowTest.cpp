@@ -142,11 +142,18 @@ struct LayersDockWindow : ::testing::Test
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
+    // Opens S1 and M1 and waits until the list has laid the unfolded rows out.
     void openAll()
     {
         click(first(rowOf(s1), "expanderButton"));
+        ASSERT_TRUE(waitFor([this] { return rowOf(m1)->y() > rowOf(s1)->y(); }));
+        QTest::qWait(100);
         click(first(rowOf(m1), "expanderButton"));
-        ASSERT_EQ(rowOf(t1)->height(), 42);
+        ASSERT_TRUE(waitFor([this] {
+            return rowOf(t1)->height() == 42 && rowOf(t2)->y() > rowOf(m1)->y() &&
+                   rowOf(t1)->y() > rowOf(t2)->y();
+        }));
+        QTest::qWait(100);
     }
     int indexOf(const vxGraphics &object) const
     {
