@@ -33,8 +33,13 @@ Item {
             var item = rootModel.get(i).modelItem
             if (!item || !item.isSelected())
                 continue
+            var opened = false
             for (var p = item.parentItem(); p; p = p.parentItem())
-                p.expand()
+                opened = p.expand() || opened
+            // Rows unfold through their delegates, and the list makes delegates only for rows
+            // near the view: the rows are read again from the server, which knows them all.
+            if (opened)
+                updateModel()
             layersView.currentIndex = i
             return
         }

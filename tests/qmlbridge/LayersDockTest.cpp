@@ -657,6 +657,25 @@ TEST_F(LayersDock, ADocumentReplacedDuringADragOrAnEditLeavesTheOldOneAlone)
     dispose(other);
 }
 
+TEST_F(LayersDock, TwoHundredLevelsUnfoldToTheDeepestRow)
+{
+    vxGraphics parent = s2;
+    for (int i = 0; i < 200; ++i) {
+        const vxGraphics next = makeSection(QStringLiteral("deep %1").arg(i));
+        add(parent, next);
+        parent = next;
+    }
+    emit vEnvironment::instance()->modelChanged();
+    ModelItem *deepest = server.itemById(parent->ensureObjectId());
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(deepest->level(), 201);
+    // Selecting it opens every ancestor and scrolls the list down to its row.
+    server.setSelected(int(parent->ensureObjectId()), true, vDataServer::SelectOne);
+    ASSERT_TRUE(waitFor([&] { return shown(parent); }));
+    EXPECT_EQ(named(rowOf(parent), "row")->x(), 17 * 200);
+    EXPECT_TRUE(named(rowOf(parent), "selectionRect")->isVisible());
+}
+
 TEST_F(LayersDock, TheDockAcceptsNoDrops)
 {
     QMimeData data;
