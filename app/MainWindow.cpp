@@ -400,9 +400,7 @@ void MainWindow::buildDocks()
     fixWidth(propertiesDock);
     dataServer->setPanelDock(vDataServer::PropertiesPanel, propertiesDock);
 
-    // No layers panel QML exists yet: the dock hosts the empty panel until it does.
-    layersContainer = createQmlPanel(
-        this, dataServer, QUrl(QStringLiteral("qrc:/qml/resources/qml/Empty.qml")), layersView);
+    layersContainer = createQmlPanel(this, dataServer, layersPanelSource(), layersView);
     layersContainer->hide();
     layersDock = makePanelDock(tr("Layers"), QStringLiteral("layers"), nullptr, sides,
                                Qt::RightDockWidgetArea);

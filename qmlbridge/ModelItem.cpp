@@ -1,5 +1,6 @@
 #include "qmlbridge/ModelItem.h"
 
+#include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
@@ -19,6 +20,14 @@ constexpr int maxTreeDepth = 256;
 bool hasFamily(quint32 code, quint32 mask)
 {
     return (code & mask) == mask;
+}
+
+// The row toggles write without an undo entry, but the document has changed all the same: the
+// close of the window must still ask to save it.
+void markDocumentModified()
+{
+    if (vGLWidget *canvas = vEnvironment::instance()->glWidget())
+        canvas->setModified(true);
 }
 
 } // namespace
@@ -95,8 +104,13 @@ void ModelItem::setCaption(QString text)
 {
     if (!itemObject)
         return;
-    itemObject->caption = text;
-    itemObject->markChanged();
+    if (itemObject->caption != text) {
+        // The render pass may read captions (progress texts, PostScript layer names).
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        itemObject->caption = text;
+        itemObject->markChanged();
+        markDocumentModified();
+    }
     emit previewChanged();
 }
 
@@ -252,8 +266,12 @@ void ModelItem::setVisible(bool on)
 {
     if (!itemObject)
         return;
-    itemObject->visible = on;
-    itemObject->markChanged();
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        itemObject->visible = on;
+        itemObject->markChanged();
+    }
+    markDocumentModified();
     emit visibleChanged();
     emit vEnvironment::instance()->visibleChanged();
     announceVisibleBelow(depth + 1);
@@ -287,7 +305,12 @@ void ModelItem::lockBelow(bool on, int level)
 
 void ModelItem::setLocked(bool on)
 {
-    lockBelow(on, 0);
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        lockBelow(on, 0);
+    }
+    if (itemObject)
+        markDocumentModified();
 }
 
 bool ModelItem::isPinnedMask()
@@ -308,6 +331,7 @@ void ModelItem::setPinnedMask(bool pinned)
         g->setTransform(g->transform());
         g->setJoinedMask(pinned);
     }
+    markDocumentModified();
     emit previewChanged();
 }
 
@@ -324,6 +348,8 @@ void ModelItem::setMaskTransparent(bool transparent)
     if (!itemObject)
         return;
     if (isSection()) {
+        // Flags every strokes group of the section for a full render.
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
         LrSectionData::setTransparent(itemObject, transparent);
     } else if (StrokesGroupData *g = StrokesGroupData::fromHandle(itemObject)) {
         if (g->is_transparent != transparent) {
@@ -334,6 +360,7 @@ void ModelItem::setMaskTransparent(bool transparent)
             g->invalidate(Invalidation::ContinuityLevel);
         }
     }
+    markDocumentModified();
     emit previewChanged();
 }
 
@@ -359,7 +386,11 @@ void ModelItem::setFusionOfTemplates(bool fusion)
 {
     if (!isSection())
         return;
-    LrSectionData::setFusionOfTemplates(itemObject, fusion);
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        LrSectionData::setFusionOfTemplates(itemObject, fusion);
+    }
+    markDocumentModified();
     emit previewChanged();
     emit vEnvironment::instance()->updateWorkspace();
 }
@@ -376,9 +407,11 @@ void ModelItem::setPageMode(int mode)
     if (!t)
         return;
     if (t->page_b != mode) {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
         t->page_b = mode;
         t->baseDirty = true;
         t->markChanged();
+        markDocumentModified();
     }
     emit previewChanged();
     emit vEnvironment::instance()->updateWorkspace();

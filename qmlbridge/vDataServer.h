@@ -92,6 +92,10 @@ public:
     Q_INVOKABLE void insertBefore(ModelItem *object, ModelItem *target);
     Q_INVOKABLE void insertAfter(ModelItem *object, ModelItem *target);
     Q_INVOKABLE void insertTo(ModelItem *object, ModelItem *target);
+    // Whether a drop of the dragged row in that mode (1 before, 2 after, 3 into the target) may
+    // move anything: false when the destination group is one of the moved objects or lies inside
+    // one. The rows ask it for their insert line; the insert calls refuse by the same rule.
+    Q_INVOKABLE bool canInsert(ModelItem *object, ModelItem *target, int mode);
     Q_INVOKABLE void notifyDragStarted();
     Q_INVOKABLE void notifyDragFinished();
     Q_INVOKABLE void requestAddHalftoneItemTo(int index, int objectId);
@@ -153,6 +157,7 @@ private:
     // The objects a drag moves: the selected objects of the dragged row's kind, and the dragged
     // object itself.
     QList<TGraphicsBase> draggedObjects(ModelItem *object) const;
+    static bool insideMoved(const vxGraphics &destination, const QList<TGraphicsBase> &moved);
     void requestReorder(const vxGraphics &destination, ModelItem *object, int position,
                         const QString &text);
     // A drop next to the target in its parent group; `offset` counts from the target's place.

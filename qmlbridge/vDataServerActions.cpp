@@ -90,16 +90,23 @@ QList<TGraphicsBase> vDataServer::draggedObjects(ModelItem *object) const
     return moved;
 }
 
+// A group moved into its own branch would leave the tree with nothing holding it.
+bool vDataServer::insideMoved(const vxGraphics &destination, const QList<TGraphicsBase> &moved)
+{
+    for (const vxGraphics &m : moved) {
+        if (destination == m ||
+            static_cast<GraphicsBaseData *>(destination.data())->isDescendantOf(m))
+            return true;
+    }
+    return false;
+}
+
 void vDataServer::requestReorder(const vxGraphics &destination, ModelItem *object, int position,
                                  const QString &text)
 {
     const QList<TGraphicsBase> moved = draggedObjects(object);
-    // A group moved into its own branch would leave the tree with nothing holding it.
-    for (const vxGraphics &m : moved) {
-        if (destination == m ||
-            static_cast<GraphicsBaseData *>(destination.data())->isDescendantOf(m))
-            return;
-    }
+    if (insideMoved(destination, moved))
+        return;
     emit vEnvironment::instance()->requestReorder(destination, moved, position, text);
 }
 
@@ -148,6 +155,18 @@ void vDataServer::insertTo(ModelItem *object, ModelItem *target)
     if (!dropArguments(object, target))
         return;
     requestReorder(target->object(), object, 0, QStringLiteral("Insert to"));
+}
+
+bool vDataServer::canInsert(ModelItem *object, ModelItem *target, int mode)
+{
+    if (!dropArguments(object, target))
+        return false;
+    vxGraphics destination;
+    if (mode == 1 || mode == 2)
+        destination = parentObject(target);
+    else if (mode == 3)
+        destination = target->object();
+    return destination && !insideMoved(destination, draggedObjects(object));
 }
 
 void vDataServer::notifyDragStarted()

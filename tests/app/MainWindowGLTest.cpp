@@ -844,12 +844,13 @@ TEST_F(MainWindowFixture, DestroyingTheWindowEmptiesBothPanelsWhileTheDataServer
     ASSERT_EQ(views.size(), 2);
     const QUrl empty(QStringLiteral("qrc:/qml/resources/qml/Empty.qml"));
     int emptiedWithServer = 0;
+    const QSet<QUrl> panels = {QUrl(QStringLiteral("qrc:/qml/resources/qml/GroupPanel.qml")),
+                               QUrl(QStringLiteral("qrc:/qml/resources/qml/LayersPanel.qml"))};
+    QSet<QUrl> loaded;
+    for (QtQuick2ApplicationViewer *view : views)
+        loaded << view->source();
+    EXPECT_EQ(loaded, panels);
     for (QtQuick2ApplicationViewer *view : views) {
-        if (view->source() == empty) {
-            ++emptiedWithServer; // the layers panel has no QML of its own yet
-            continue;
-        }
-        EXPECT_EQ(view->source(), QUrl(QStringLiteral("qrc:/qml/resources/qml/GroupPanel.qml")));
         QObject::connect(view, &QQuickView::statusChanged, [&, view] {
             if (view->source() == empty && !server.isNull())
                 ++emptiedWithServer;

@@ -1,0 +1,287 @@
+// The layers dock in the real main window: the window's own canvas, undo stack, reorder and colour
+// requests behind the rows. Driven through QTest on the dock's view; results read from the
+// document, the undo stack and the dock's items.
+#include "app/MainWindow.h"
+#include "app/QmlPanelHost.h"
+#include "canvas/vGLWidget.h"
+#include "meshes/FreeMeshData.h"
+#include "model/DocumentData.h"
+#include "model/DocumentGuard.h"
+#include "model/GraphicsBaseData.h"
+#include "model/LrSectionData.h"
+#include "model/vEnvironment.h"
+#include "project/vProjectHandler.h"
+#include "qmlbridge/ModelItem.h"
+#include "templates/LinearStrokesTemplateData.h"
+#include "tests/app/ModalAnswer.h"
+
+#include <gtest/gtest.h>
+
+#include <QColorDialog>
+#include <QDir>
+#include <QMessageBox>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSettings>
+#include <QTest>
+#include <QUndoStack>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 60 && !condition(); ++i)
+        QTest::qWait(50);
+    return condition();
+}
+
+void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (item->objectName() == name)
+        found << item;
+    for (QQuickItem *c : item->childItems())
+        collect(c, name, found);
+}
+
+QList<QQuickItem *> named(QQuickItem *root, const char *name)
+{
+    QList<QQuickItem *> found;
+    if (root)
+        collect(root, QLatin1String(name), found);
+    return found;
+}
+
+QQuickItem *first(QQuickItem *root, const char *name)
+{
+    const QList<QQuickItem *> found = named(root, name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// Document R > [S1 > [S3, M1 > [T1, T2]], S2] in the window; rows S2, S1, M1, T2, T1, S3.
+struct LayersDockWindow : ::testing::Test
+{
+    void SetUp() override
+    {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        QSettings("tessarin_config", "project_config").clear();
+        QSettings("tessarin_config", QString()).clear();
+        window = std::make_unique<MainWindow>();
+        vProjectAskers askers;
+        askers.askSaveChanges = [] { return QMessageBox::Discard; };
+        vProjectHandler::instance()->setAskers(askers);
+        window->resize(1100, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+        document = DocumentData::create(QSizeF(100, 80), 72);
+        model = DocumentData::model(document);
+        s1 = LrSectionData::create(QStringLiteral("S1"));
+        s2 = LrSectionData::create(QStringLiteral("S2"));
+        s3 = LrSectionData::create(QStringLiteral("S3"));
+        m1 = FreeMeshData::create(QRectF(10, 5, 60, 40));
+        m1->caption = QStringLiteral("M1");
+        t1 = LinearStrokesTemplateData::create();
+        t1->caption = QStringLiteral("T1");
+        t2 = LinearStrokesTemplateData::create();
+        t2->caption = QStringLiteral("T2");
+        {
+            DocumentGuard::Hold hold;
+            m1.as<GraphicsBaseData>()->appendChild(t1);
+            m1.as<GraphicsBaseData>()->appendChild(t2);
+            s1.as<GraphicsBaseData>()->appendChild(s3);
+            s1.as<GraphicsBaseData>()->appendChild(m1);
+            model.as<GraphicsBaseData>()->appendChild(s1);
+            model.as<GraphicsBaseData>()->appendChild(s2);
+        }
+        canvas()->setDocument(document);
+        vEnvironment::instance()->setModel(model);
+        emit vEnvironment::instance()->showWorkspaceRequest();
+
+        for (QWindow *each : QGuiApplication::allWindows()) {
+            auto *quick = qobject_cast<QQuickView *>(each);
+            if (quick && quick->source() == layersPanelSource())
+                view = quick;
+        }
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        ASSERT_TRUE(waitFor([this] { return rowOf(t1) && rowOf(s2); }));
+    }
+
+    void TearDown() override
+    {
+        if (window && window->isVisible())
+            window->close();
+        window.reset();
+    }
+
+    vGLWidget *canvas() const { return window->findChild<vGLWidget *>(); }
+    QQuickItem *root() const { return view->rootObject(); }
+    QQuickItem *rowOf(const vxGraphics &object) const
+    {
+        for (QQuickItem *row : named(root(), "layerRow")) {
+            auto *item = qvariant_cast<ModelItem *>(row->property("modelItem"));
+            if (item && item->object() == object)
+                return row;
+        }
+        return nullptr;
+    }
+    ModelItem *itemOf(const vxGraphics &object) const
+    {
+        QQuickItem *row = rowOf(object);
+        return row ? qvariant_cast<ModelItem *>(row->property("modelItem")) : nullptr;
+    }
+    QPoint emptyPartOf(QQuickItem *row, double pos = 0.5) const
+    {
+        return row->mapToScene(QPointF(row->width() - 6, row->height() * pos)).toPoint();
+    }
+    void click(QQuickItem *item) const
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    // Opens S1 and M1 and waits until the list has laid the unfolded rows out.
+    void openAll()
+    {
+        click(first(rowOf(s1), "expanderButton"));
+        ASSERT_TRUE(waitFor([this] { return rowOf(m1)->y() > rowOf(s1)->y(); }));
+        QTest::qWait(100);
+        click(first(rowOf(m1), "expanderButton"));
+        ASSERT_TRUE(waitFor([this] {
+            return rowOf(t1)->height() == 42 && rowOf(t2)->y() > rowOf(m1)->y() &&
+                   rowOf(t1)->y() > rowOf(t2)->y();
+        }));
+        QTest::qWait(100);
+    }
+    int indexOf(const vxGraphics &object) const
+    {
+        return rowOf(object)->property("itemIndex").toInt();
+    }
+
+    std::unique_ptr<MainWindow> window;
+    QQuickView *view = nullptr;
+    vxGraphics document, model, s1, s2, s3, m1, t1, t2;
+};
+
+TEST_F(LayersDockWindow, AHeldRowDroppedOnTheUpperBandIsOneUndoableInsertAfter)
+{
+    openAll();
+    QUndoStack *history = canvas()->undoStack();
+    const int steps = history->count();
+    ASSERT_LT(indexOf(t2), indexOf(t1));
+
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(t1)));
+    QTest::qWait(850);
+    QTest::mouseMove(view, emptyPartOf(rowOf(t2), 0.5));
+    QTest::mouseMove(view, emptyPartOf(rowOf(t2), 0.15));
+    QList<QQuickItem *> lines;
+    for (QQuickItem *line : named(root(), "insertRect"))
+        if (line->isVisible())
+            lines << line;
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.first()->y(), rowOf(t2)->y() - 2);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(t2), 0.15));
+
+    ASSERT_EQ(history->count(), steps + 1);
+    EXPECT_EQ(history->undoText(), QStringLiteral("insert after"));
+    EXPECT_EQ(m1.as<GraphicsBaseData>()->indexOf(t1), 1);
+    ASSERT_TRUE(waitFor([this] { return indexOf(t1) < indexOf(t2); }));
+
+    history->undo();
+    EXPECT_EQ(m1.as<GraphicsBaseData>()->indexOf(t1), 0);
+    emit vEnvironment::instance()->modelChanged();
+    EXPECT_TRUE(waitFor([this] { return indexOf(t2) < indexOf(t1); }));
+}
+
+TEST_F(LayersDockWindow, ARenameMarksTheDocumentModifiedWithoutAnUndoStepAndKeepsTheCanvasQuiet)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // The dock's view takes the keyboard as a click on it would give it: through its container.
+    for (QWidget *container : window->findChildren<QWidget *>()) {
+        if (container->windowHandle() == nullptr &&
+            QByteArray(container->metaObject()->className()) == "QWindowContainer" &&
+            container->isVisible() && container->geometry().contains(container->mapFromGlobal(
+                                          view->mapToGlobal(QPoint(5, 5))) + container->pos()))
+            container->setFocus(Qt::MouseFocusReason);
+    }
+    ASSERT_TRUE(waitFor([this] { return view->isActive(); }));
+    canvas()->setModified(false);
+    QUndoStack *history = canvas()->undoStack();
+    const int steps = history->count();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(s1)));
+    ASSERT_TRUE(s1->selected);
+    QTest::qWait(500);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(s1)));
+    QQuickItem *editor = first(first(rowOf(s1), "sectionControl"), "captionEdit");
+    ASSERT_EQ(editor->state(), QStringLiteral("EDIT"));
+    QQuickItem *input = first(editor, "textInput");
+    ASSERT_TRUE(waitFor([input] { return input->hasActiveFocus(); }));
+    EXPECT_TRUE(vEnvironment::instance()->panelEditing());
+
+    for (char c : {'a', 'b', 'c'})
+        QTest::keyClick(view, c);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(s1->caption, QStringLiteral("abc"));
+    EXPECT_EQ(history->count(), steps);
+    EXPECT_TRUE(canvas()->isModified());
+
+    // While a caption is edited, a space that reaches the canvas takes no hand tool.
+    QTest::qWait(500);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(s1)));
+    ASSERT_EQ(editor->state(), QStringLiteral("EDIT"));
+    ASSERT_TRUE(vEnvironment::instance()->panelEditing());
+    canvas()->setFocus();
+    ASSERT_TRUE(waitFor([this] { return canvas()->hasFocus(); }));
+    const vxGraphics tool = canvas()->activeTool();
+    QTest::keyPress(canvas(), Qt::Key_Space);
+    EXPECT_EQ(canvas()->activeTool(), tool);
+    QTest::keyRelease(canvas(), Qt::Key_Space);
+    EXPECT_EQ(editor->state(), QStringLiteral("EDIT"));
+    // A change of selection ends the edit; then the space works on the canvas again.
+    canvas()->unselectAll(true);
+    EXPECT_EQ(editor->state(), QStringLiteral("NORMAL"));
+    EXPECT_FALSE(vEnvironment::instance()->panelEditing());
+    canvas()->setFocus();
+    QTest::keyPress(canvas(), Qt::Key_Space);
+    EXPECT_NE(canvas()->activeTool(), tool);
+    QTest::keyRelease(canvas(), Qt::Key_Space);
+}
+
+TEST_F(LayersDockWindow, TheColourSpotOpensTheDialogAndShowsTheChoiceAtOnce)
+{
+    openAll();
+    QUndoStack *history = canvas()->undoStack();
+    const int steps = history->count();
+    QQuickItem *spot = first(rowOf(t1), "colorArea");
+    ASSERT_TRUE(spot);
+    auto answer = answerModal<QColorDialog>([](QColorDialog *dialog) {
+        dialog->setCurrentColor(QColor(Qt::red));
+        dialog->accept();
+    });
+    click(spot);
+    ASSERT_TRUE(answer->answered);
+    EXPECT_EQ(history->count(), steps + 1);
+    EXPECT_EQ(history->undoText(), QStringLiteral("edit color"));
+    EXPECT_EQ(itemOf(t1)->color(), QColor(Qt::red));
+    EXPECT_EQ(first(rowOf(t1), "colorRect")->property("color").value<QColor>(), QColor(Qt::red));
+}
+
+TEST_F(LayersDockWindow, APreviewClickHidesTheObjectAndASecondShowsIt)
+{
+    openAll();
+    QQuickItem *preview = first(first(rowOf(t1), "templateControl"), "preview");
+    ASSERT_TRUE(preview);
+    click(preview);
+    EXPECT_FALSE(t1->visible);
+    EXPECT_TRUE(first(preview, "shadowItem")->isVisible());
+    EXPECT_FALSE(t1->selected);
+    QTest::qWait(500);
+    click(preview);
+    EXPECT_TRUE(t1->visible);
+    EXPECT_FALSE(first(preview, "shadowItem")->isVisible());
+}
+
+} // namespace
