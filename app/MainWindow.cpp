@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "presets/vGalleriesManager.h"
 
 #include "app/CnetralGlWidget.h"
 #include "app/MainWindowForm.h"
@@ -295,6 +296,7 @@ void MainWindow::init()
 
     projectHandler->buildRecentFilesMenu(ui->menuRecent_files);
     loadPresetsPackage(store);
+    ui->menuWindow->addMenu(vGalleriesManager::instance()->galleriesMenu(this));
     _validate_actions();
     ui->stackedWidget->setFocus(Qt::OtherFocusReason);
     overlay = nullptr;

@@ -2,6 +2,7 @@
 // answers itself.
 
 #include "app/MainWindow.h"
+#include "presets/vGalleriesManager.h"
 
 #include "app/MainWindowForm.h"
 #include "canvas/vGLWidget.h"
@@ -28,6 +29,7 @@ void MainWindow::togglePanels()
     layersDock->setVisible(show);
     propertiesDock->setVisible(show);
     historyDock->setVisible(show);
+    vGalleriesManager::instance()->setDocksVisible(show);
     setUpdatesEnabled(true);
 }
 

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "presets/vGalleriesManager.h"
 
 #include "app/CnetralGlWidget.h"
 #include "app/MainWindowForm.h"
@@ -84,6 +85,7 @@ void MainWindow::_show_welcome()
     _disable_actions();
     canvas->setModified(false);
     ui->welcomePage->setVisible(true);
+    vGalleriesManager::instance()->setDocksVisible(false);
 }
 
 void MainWindow::_show_workspace()
@@ -125,6 +127,7 @@ void MainWindow::_show_workspace()
     else
         vEnvironment::instance()->setSelectionGroup(vxGraphics(), false);
 
+    vGalleriesManager::instance()->setDocksVisible(true);
     for (QDockWidget *dock : {propertiesDock, layersDock, historyDock})
         dock->setMaximumWidth(QWIDGETSIZE_MAX);
 }
