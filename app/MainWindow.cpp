@@ -1,5 +1,4 @@
 #include "app/MainWindow.h"
-#include "presets/vGalleriesManager.h"
 
 #include "app/CnetralGlWidget.h"
 #include "app/MainWindowForm.h"
@@ -18,6 +17,7 @@
 #include "presets/PresetKinds.h"
 #include "presets/PresetsPackageData.h"
 #include "presets/ProjectWizard.h"
+#include "presets/vGalleriesManager.h"
 #include "project/DocumentKinds.h"
 #include "project/HistoryWidget.h"
 #include "project/UndoCommands.h"

@@ -2,11 +2,11 @@
 // answers itself.
 
 #include "app/MainWindow.h"
-#include "presets/vGalleriesManager.h"
 
 #include "app/MainWindowForm.h"
 #include "canvas/vGLWidget.h"
 #include "model/vEnvironment.h"
+#include "presets/vGalleriesManager.h"
 #include "project/vProjectHandler.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
 

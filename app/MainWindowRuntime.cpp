@@ -1,5 +1,4 @@
 #include "app/MainWindow.h"
-#include "presets/vGalleriesManager.h"
 
 #include "app/CnetralGlWidget.h"
 #include "app/MainWindowForm.h"
@@ -14,6 +13,7 @@
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "presets/vGalleriesManager.h"
 #include "project/HistoryWidget.h"
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
