@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint32 StrokesGroupFamily = 0x01004100u;
@@ -417,7 +419,10 @@ void vGalleryWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int fontHeight = QFontMetrics(ui->itemSizeSlider->font()).height();
-    ui->itemSizeSlider->setMaximum(int(ui->listWidget->height() - 1.8 * fontHeight));
+    // Below the slider's minimum the range would collapse and the stored size go with it (a
+    // dock is tiny while it is first laid out).
+    ui->itemSizeSlider->setMaximum(std::max(ui->itemSizeSlider->minimum(),
+                                            int(ui->listWidget->height() - 1.8 * fontHeight)));
     const QSize size = ui->listWidget->iconSize();
     ui->listWidget->setIconSize(size + QSize(1, 1));
     ui->listWidget->setIconSize(size);
