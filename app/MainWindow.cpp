@@ -19,6 +19,7 @@
 #include "presets/PresetKinds.h"
 #include "presets/PresetsPackageData.h"
 #include "presets/ProjectWizard.h"
+#include "presets/vGalleriesManager.h"
 #include "project/DocumentKinds.h"
 #include "project/FormCreatorHandler.h"
 #include "project/HistoryWidget.h"
@@ -306,6 +307,7 @@ void MainWindow::init()
 
     projectHandler->buildRecentFilesMenu(ui->menuRecent_files);
     loadPresetsPackage(store);
+    ui->menuWindow->addMenu(vGalleriesManager::instance()->galleriesMenu(this));
     _validate_actions();
     ui->stackedWidget->setFocus(Qt::OtherFocusReason);
     overlay = nullptr;

@@ -309,6 +309,35 @@ private slots:
     void on_actionInsert_Edge_Left_triggered();
     void on_actionInsert_Edge_Right_triggered();
 
+    // --- Galleries: New and Open Gallery, Add to Gallery (MainWindowGalleries.cpp) ---
+    void on_actionNew_Gallery_triggered();
+    void on_actionOpen_Gallery_triggered();
+    void _add_to_gallery_action_triggered(QAction *action);
+    // "Create preset": a preset "NEW" of the one selected strokes group, the package editor,
+    // then the package saved with its previews (MainWindowGalleries.cpp).
+    void on_actionCreate_preset_triggered();
+
+public:
+    // What the gallery commands ask the user; tests replace them. newGallery runs the
+    // new-gallery dialog (false: cancelled); overwrite asks whether to replace an existing file;
+    // galleryFile answers the file to open (empty: cancelled).
+    struct GalleryAskers
+    {
+        std::function<bool(QWidget *parent, QString &name, QString &path)> newGallery;
+        std::function<bool(const QString &path)> overwrite;
+        std::function<QString(QWidget *parent)> galleryFile;
+        // Runs the package editor on the package (true: accepted). Unset: the real dialog.
+        std::function<bool(QWidget *parent, const vxGraphics &package)> editPresets;
+    };
+    static GalleryAskers galleryAskers;
+    // The copy of an object that goes into a gallery: references to the document's composite
+    // picture come back empty.
+    vxGraphics cloneForGallery(const vxGraphics &object) const;
+
+private:
+    // Adds the "Add to Gallery" submenu when something is selected and a gallery is open.
+    void fillAddToGalleryMenu(QMenu *menu);
+
 private:
     // Contract (0), Expand (1) or Border (2) with the width asked by MaskModifyDialog.
     void runMaskWidthCommand(int kind);

@@ -7,6 +7,7 @@
 #include "canvas/vGLWidget.h"
 #include "model/PreviewedEdits.h"
 #include "model/vEnvironment.h"
+#include "presets/vGalleriesManager.h"
 #include "project/vProjectHandler.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
 
@@ -29,6 +30,7 @@ void MainWindow::togglePanels()
     layersDock->setVisible(show);
     propertiesDock->setVisible(show);
     historyDock->setVisible(show);
+    vGalleriesManager::instance()->setDocksVisible(show);
     setUpdatesEnabled(true);
 }
 

@@ -101,6 +101,7 @@ void MainWindow::fillCanvasContextMenu(QMenu *menu)
         menu->addSeparator();
         fillOrderMenu(menu->addMenu(tr("Order")));
     }
+    fillAddToGalleryMenu(menu);
 }
 
 void MainWindow::fillOrderMenu(QMenu *menu)

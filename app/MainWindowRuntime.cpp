@@ -13,6 +13,7 @@
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "presets/vGalleriesManager.h"
 #include "project/HistoryWidget.h"
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
@@ -84,6 +85,7 @@ void MainWindow::_show_welcome()
     _disable_actions();
     canvas->setModified(false);
     ui->welcomePage->setVisible(true);
+    vGalleriesManager::instance()->setDocksVisible(false);
 }
 
 void MainWindow::_show_workspace()
@@ -125,6 +127,7 @@ void MainWindow::_show_workspace()
     else
         vEnvironment::instance()->setSelectionGroup(vxGraphics(), false);
 
+    vGalleriesManager::instance()->setDocksVisible(true);
     for (QDockWidget *dock : {propertiesDock, layersDock, historyDock})
         dock->setMaximumWidth(QWIDGETSIZE_MAX);
 }

@@ -17,6 +17,7 @@
 #include <functional>
 
 class QAction;
+class QMainWindow;
 class QMenu;
 class QMimeData;
 class QWidget;
@@ -179,6 +180,14 @@ public:
     void showCurveControl(bool on);
     // Shows nothing until the transform frame is part of the canvas.
     void showTransformControl(bool on);
+
+    // Galleries (defined in presets/GalleryCommands.cpp, beside the galleries manager they
+    // drive). Each shows the gallery in a floating dock and writes the open-galleries list to
+    // the user-interface store. False, with the reason in error, when the file cannot be
+    // written or read, or (new) when the path is the file of a gallery that is open already.
+    bool newGallery(const QString &name, const QString &path, QMainWindow *mainWindow,
+                    QString *error = nullptr);
+    bool openGallery(const QString &path, QMainWindow *mainWindow, QString *error = nullptr);
 
 public slots:
     void deleteSelected();

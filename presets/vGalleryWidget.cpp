@@ -1,0 +1,429 @@
+#include "presets/vGalleryWidget.h"
+
+#include "ui_vGalleryWidget.h"
+
+#include "canvas/vGLWidget.h"
+#include "model/GraphicsGroupData.h"
+#include "model/ImageResources.h"
+#include "model/PictData.h"
+#include "model/XmlIoContext.h"
+#include "model/XmlObjectIo.h"
+#include "model/vEnvironment.h"
+#include "presets/NewGalleryFolderWidget.h"
+#include "presets/StrokesGalleryData.h"
+#include "project/TemplateCommands.h"
+#include "qmlbridge/ObjectRegistry.h"
+
+#include <QKeyEvent>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint32 StrokesGroupFamily = 0x01004100u;
+const QString ItemSizeKey = QStringLiteral("gallery_item_size");
+
+struct Askers
+{
+    vGalleryWidget::Confirm confirm;
+    vGalleryWidget::Warn warn;
+    vGalleryWidget::FolderNameAsker folderName;
+};
+
+Askers &askers()
+{
+    static Askers a;
+    return a;
+}
+
+bool confirm(QWidget *parent, const QString &title, const QString &text)
+{
+    if (askers().confirm)
+        return askers().confirm(parent, title, text);
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void warn(QWidget *parent, const QString &title, const QString &text)
+{
+    if (askers().warn)
+        askers().warn(parent, title, text);
+    else
+        QMessageBox::warning(parent, title, text);
+}
+
+bool askFolderName(QWidget *parent, QString &name)
+{
+    if (askers().folderName)
+        return askers().folderName(parent, name);
+    NewGalleryFolderWidget dialog(parent);
+    if (!dialog.exec())
+        return false;
+    name = dialog.folderName();
+    return true;
+}
+
+QSettings interfaceStore()
+{
+    return QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
+}
+
+StrokesGalleryData *G(const vxGraphics &g)
+{
+    return StrokesGalleryData::of(g);
+}
+
+// The preview on a white rounded card with a 20-pixel margin, on transparent.
+QImage framedIcon(const QImage &preview)
+{
+    const int w = preview.width();
+    const int h = preview.height();
+    QImage card(w, h, QImage::Format_ARGB32);
+    card.fill(Qt::transparent);
+    if (w <= 0 || h <= 0)
+        return card;
+    QPainter painter(&card);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(QPointF(2, 2), QPointF(w - 3, h - 3)), 25, 25,
+                            Qt::AbsoluteSize);
+    if (w > 41 && h > 41) {
+        const QImage inner =
+            preview.scaled(w - 40, h - 40, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(QRectF(QPointF(20, 20), QPointF(w - 21, h - 21)), inner);
+    }
+    return card;
+}
+
+} // namespace
+
+bool TemplatesChanger::visit(const vxGraphics &object)
+{
+    if (object && (object->classId() & StrokesGroupFamily) == StrokesGroupFamily) {
+        groups.append(object);
+        skipChildren = true;
+    }
+    return false;
+}
+
+void vGalleryWidget::setAskers(Confirm confirmAsker, Warn warnAsker, FolderNameAsker folderName)
+{
+    askers() = {std::move(confirmAsker), std::move(warnAsker), std::move(folderName)};
+}
+
+vGalleryWidget::vGalleryWidget(const vxGraphics &gallery, QWidget *dock)
+    : QWidget(dock), ui(new Ui::vGalleryWidget), topGallery(gallery), shownGallery(gallery)
+{
+    initImageResources();
+    saveTimer.setInterval(SaveDelayMs);
+    saveTimer.setSingleShot(true);
+    ui->setupUi(this);
+    connect(ui->listWidget, &QListWidget::itemClicked, this, &vGalleryWidget::_item_clicked);
+    connect(ui->listWidget, &QListWidget::itemDoubleClicked, this,
+            &vGalleryWidget::_item_dbl_clicked);
+    connect(ui->itemSizeSlider, &QSlider::valueChanged, this,
+            &vGalleryWidget::_slider_value_changed);
+    connect(vEnvironment::instance(), &vEnvironment::galleryChanged, this,
+            &vGalleryWidget::_gallery_changed);
+    connect(&saveTimer, &QTimer::timeout, this, &vGalleryWidget::_save_gallery_request);
+    ui->itemSizeSlider->setValue(interfaceStore().value(ItemSizeKey, 50).toInt());
+    fillList();
+}
+
+vGalleryWidget::~vGalleryWidget()
+{
+    delete ui;
+}
+
+void vGalleryWidget::replaceRootGallery(const vxGraphics &gallery)
+{
+    if (!G(gallery) || gallery == topGallery)
+        return;
+    flushPendingSave();
+    topGallery = gallery;
+    shownGallery = gallery;
+    selected.reset();
+    fillList();
+}
+
+bool vGalleryWidget::flushPendingSave()
+{
+    if (!saveTimer.isActive())
+        return true;
+    return saveNow();
+}
+
+void vGalleryWidget::fillList()
+{
+    if (filling)
+        return;
+    filling = true;
+    QListWidget *list = ui->listWidget;
+    {
+        // Filling emits itemChanged for every entry it sets up; those are not renames.
+        const QSignalBlocker blocker(list);
+        list->clear();
+    }
+    const int iconSize = ui->itemSizeSlider->value();
+    StrokesGalleryData *current = G(shownGallery);
+    const QSignalBlocker blocker(list);
+    if (current && G(current->parentGallery())) {
+        const vxGraphics parent = current->parentGallery();
+        auto *up = new QListWidgetItem(QIcon(QStringLiteral(":/images/up_grey.png")),
+                                       elidedGalleryTitle(G(parent)->title()));
+        up->setData(ItemKindRole, int(UpEntry));
+        up->setData(ObjectIdRole, registerObject(parent));
+        up->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        list->addItem(up);
+    }
+    if (current) {
+        for (const vxGraphics &folder : current->galleries()) {
+            if (!G(folder))
+                continue;
+            auto *entry = new QListWidgetItem(QIcon(QStringLiteral(":/images/open_folder.png")),
+                                              G(folder)->title());
+            entry->setData(ItemKindRole, int(FolderEntry));
+            entry->setData(ObjectIdRole, registerObject(folder));
+            entry->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
+            list->addItem(entry);
+        }
+        PaintContext context;
+        context.makeMissingIcon = true;
+        for (const vxGraphics &item : current->items()) {
+            if (!item)
+                continue;
+            auto *base = item.as<GraphicsBaseData>();
+            vxGraphics preview;
+            if (!base->previewIcon(preview, context) || !isPictData(preview))
+                base->previewOrEmpty(preview);
+            const QImage icon = framedIcon(PictData::image(preview));
+            auto *entry = new QListWidgetItem(QIcon(QPixmap::fromImage(icon)),
+                                              GraphicsData::captionOf(item));
+            entry->setData(ItemKindRole, int(ItemEntry));
+            entry->setData(ObjectIdRole, registerObject(item));
+            entry->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
+                            | Qt::ItemIsEnabled);
+            list->addItem(entry);
+        }
+    }
+    list->setIconSize(QSize(iconSize, iconSize));
+    filling = false;
+    updateTitle();
+    ui->removeSelected->setEnabled(bool(selected));
+}
+
+void vGalleryWidget::updateTitle()
+{
+    QStringList titles;
+    for (vxGraphics g = shownGallery; G(g) && titles.size() < 4096; g = G(g)->parentGallery())
+        titles.prepend(elidedGalleryTitle(G(g)->title()));
+    if (parentWidget())
+        parentWidget()->setWindowTitle(titles.join(QStringLiteral(" -> ")));
+}
+
+bool vGalleryWidget::entryOf(QListWidgetItem *item, int &kind, vxGraphics &object) const
+{
+    if (!item)
+        return false;
+    bool ok = false;
+    kind = item->data(ItemKindRole).toInt(&ok);
+    if (!ok)
+        return false;
+    object = objectById(item->data(ObjectIdRole).toUInt());
+    // An id that names something else than the entry's kind (a folder that is no gallery) is
+    // taken for no object at all.
+    if ((kind == UpEntry || kind == FolderEntry) && !G(object))
+        object.reset();
+    return true;
+}
+
+void vGalleryWidget::_item_clicked(QListWidgetItem *item)
+{
+    int kind = 0;
+    vxGraphics object;
+    if (!entryOf(item, kind, object))
+        return;
+    selected = (kind == FolderEntry || kind == ItemEntry) ? object : vxGraphics();
+    ui->removeSelected->setEnabled(bool(selected));
+    if (selected)
+        emit itemSelected(selected);
+}
+
+void vGalleryWidget::_item_dbl_clicked(QListWidgetItem *item)
+{
+    int kind = 0;
+    vxGraphics object;
+    if (!entryOf(item, kind, object))
+        return;
+    selected.reset();
+    switch (kind) {
+    case UpEntry:
+        if (G(shownGallery) && G(G(shownGallery)->parentGallery()))
+            shownGallery = G(shownGallery)->parentGallery();
+        fillList();
+        break;
+    case FolderEntry:
+        if (G(object))
+            shownGallery = object;
+        fillList();
+        break;
+    case ItemEntry:
+        applyItem(object);
+        break;
+    default:
+        break;
+    }
+}
+
+void vGalleryWidget::applyItem(const vxGraphics &item)
+{
+    if (!item || (item->classId() & StrokesGroupFamily) != StrokesGroupFamily)
+        return;
+    vGLWidget *canvas = vEnvironment::instance()->glWidget();
+    if (canvas && canvas->accumulateSelection()) {
+        TemplatesChanger changer;
+        const vxGraphics selection = canvas->selectionGroup(false);
+        if (selection)
+            selection->accept(&changer);
+        if (changer.groups.isEmpty())
+            return;
+        const vxGraphics copy = cloneObject(item);
+        auto *copyGroup = groupOf(copy);
+        if (!copyGroup)
+            return;
+        QList<TGraphicsBase> templates;
+        for (const vxGraphics &child : copyGroup->childList())
+            templates.append(child);
+        // The command keeps the templates; the copy around them goes.
+        for (const vxGraphics &child : templates) {
+            if (child && child.as<GraphicsBaseData>()->parent() == copy)
+                GraphicsBaseData::setParent(child, vxGraphics());
+        }
+        canvas->pushUndoCommand(
+            new commChangeTemplates(tr("change templates"), changer.groups, templates, canvas),
+            true);
+        canvas->validateObjects();
+        canvas->update();
+        requestStartRender();
+        return;
+    }
+    // A copy: later edits of the default strokes must not reach the gallery and its file.
+    vEnvironment::instance()->setDefaultStrokes(cloneObject(item));
+}
+
+void vGalleryWidget::on_addFolder_clicked()
+{
+    QString name;
+    if (!G(shownGallery) || !askFolderName(this, name))
+        return;
+    G(shownGallery)->addGallery(vxGraphics(new StrokesGalleryData(name, shownGallery)));
+    fillList();
+    saveTimer.start();
+}
+
+void vGalleryWidget::on_listWidget_itemChanged(QListWidgetItem *item)
+{
+    if (filling)
+        return;
+    int kind = 0;
+    vxGraphics object;
+    if (!entryOf(item, kind, object) || !object)
+        return;
+    if (kind == FolderEntry) {
+        if (item->text() == G(object)->title())
+            return;
+        G(object)->setTitle(item->text());
+    } else if (kind == ItemEntry) {
+        if (item->text() == GraphicsData::captionOf(object))
+            return;
+        object->caption = item->text();
+    } else {
+        return;
+    }
+    object->markChanged();
+    // The entry being edited is deleted by the refill: it must not happen inside its own signal.
+    QTimer::singleShot(0, this, [this] { fillList(); });
+    saveTimer.start();
+}
+
+void vGalleryWidget::on_removeSelected_clicked()
+{
+    if (!selected || !G(shownGallery))
+        return;
+    if (G(selected)) {
+        if (!confirm(this, tr("Confirmation"), tr("Remove Folder ?")))
+            return;
+        G(shownGallery)->removeGallery(selected);
+    } else {
+        G(shownGallery)->removeItem(selected);
+    }
+    fillList();
+    saveTimer.start();
+}
+
+void vGalleryWidget::_gallery_changed(TGraphicsBase gallery)
+{
+    if (!gallery || gallery != topGallery)
+        return;
+    fillList();
+    saveTimer.start();
+}
+
+void vGalleryWidget::_save_gallery_request()
+{
+    saveNow();
+}
+
+bool vGalleryWidget::saveNow()
+{
+    saveTimer.stop();
+    StrokesGalleryData *top = G(topGallery);
+    if (!top)
+        return false;
+    XmlIoContext context;
+    StrokesGalleryData::setSaveOptions(context);
+    QString error;
+    const QString path = top->fileName();
+    if (path.isEmpty())
+        error = tr("The gallery \"%1\" has no file.").arg(top->title());
+    else if (top->writeFile(path, &context, &error)) {
+        saveFailureTold = false;
+        return true;
+    }
+    // The change stays in memory and the next change tries again; one message is enough.
+    if (!saveFailureTold) {
+        saveFailureTold = true;
+        warn(this, tr("Gallery"), error);
+    }
+    return false;
+}
+
+void vGalleryWidget::_slider_value_changed(int value)
+{
+    ui->listWidget->setIconSize(QSize(value, value));
+    interfaceStore().setValue(ItemSizeKey, value);
+}
+
+void vGalleryWidget::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete)
+        on_removeSelected_clicked();
+}
+
+void vGalleryWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int fontHeight = QFontMetrics(ui->itemSizeSlider->font()).height();
+    // Below the slider's minimum the range would collapse and the stored size go with it (a
+    // dock is tiny while it is first laid out).
+    ui->itemSizeSlider->setMaximum(std::max(ui->itemSizeSlider->minimum(),
+                                            int(ui->listWidget->height() - 1.8 * fontHeight)));
+    const QSize size = ui->listWidget->iconSize();
+    ui->listWidget->setIconSize(size + QSize(1, 1));
+    ui->listWidget->setIconSize(size);
+}

@@ -1,0 +1,358 @@
+// The galleries through the real window: New Gallery with its dialog, "Add to Gallery" from the
+// canvas menu by mouse, the delayed save, a drop of the item on the canvas, a double click that
+// gives two strokes groups the item's templates in one undo step, and Open Gallery again.
+
+#include "PanelFixtures.h"
+
+#include "app/MainWindow.h"
+#include "canvas/CanvasServices.h"
+#include "canvas/vGLWidget.h"
+#include "meshes/FreeMeshData.h"
+#include "model/DocumentData.h"
+#include "model/DocumentGuard.h"
+#include "model/GraphicsGroupData.h"
+#include "model/ObjectFactory.h"
+#include "model/PictData.h"
+#include "model/vEnvironment.h"
+#include "presets/NewStrokesGallery.h"
+#include "presets/PresetTemplateData.h"
+#include "presets/PresetsPackageData.h"
+#include "presets/StrokesGalleryData.h"
+#include "presets/vGalleryWidget.h"
+#include "project/NewProjectWizard.h"
+#include "project/vProjectHandler.h"
+#include "strokes/StrokesGroupData.h"
+#include "templates/LinearStrokesTemplateData.h"
+#include "tests/app/ModalAnswer.h"
+#include "tests/support/TestArtifacts.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString xpath(const QString &file, const QString &expression)
+{
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), expression, file});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+vxGraphics linear(double interval)
+{
+    const vxGraphics t = LinearStrokesTemplateData::create();
+    LinearStrokesTemplateData::of(t)->interval = interval;
+    return t;
+}
+
+QAction *actionNamed(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+struct GalleryRoad : ::testing::Test
+{
+    void SetUp() override
+    {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        registerPresetKinds();
+        window = std::make_unique<MainWindow>();
+        vProjectAskers askers;
+        askers.askSaveChanges = [] { return QMessageBox::Discard; };
+        askers.warn = [](const QString &) {};
+        vProjectHandler::instance()->setAskers(askers);
+        setNewProjectWizardMaker(nullptr);
+        window->resize(1000, 760);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+        document = DocumentData::create(QSizeF(200, 160), 72);
+        model = DocumentData::model(document);
+        {
+            DocumentGuard::Hold hold;
+            source = FreeMeshData::create(QRectF(20, 20, 60, 40));
+            source->caption = QStringLiteral("two lines");
+            source.as<GraphicsBaseData>()->appendChild(linear(2.0));
+            source.as<GraphicsBaseData>()->appendChild(linear(5.0));
+            model.as<GraphicsBaseData>()->appendChild(source);
+            for (int i = 0; i < 2; ++i) {
+                const vxGraphics mesh = FreeMeshData::create(QRectF(100, 20 + 60 * i, 40, 40));
+                mesh.as<GraphicsBaseData>()->appendChild(linear(9.0));
+                model.as<GraphicsBaseData>()->appendChild(mesh);
+                targets << mesh;
+            }
+        }
+        canvas()->setDocument(document);
+        vEnvironment::instance()->setModel(model);
+        emit vEnvironment::instance()->showWorkspaceRequest();
+    }
+    void TearDown() override
+    {
+        MainWindow::galleryAskers = {};
+        canvasServices().dropSource = nullptr;
+        if (window && window->isVisible())
+            window->close();
+        window.reset();
+    }
+    vGLWidget *canvas() const { return window->findChild<vGLWidget *>(); }
+    QDockWidget *galleryDock() const
+    {
+        for (QDockWidget *d : window->findChildren<QDockWidget *>()) {
+            if (qobject_cast<vGalleryWidget *>(d->widget()))
+                return d;
+        }
+        return nullptr;
+    }
+    QListWidget *galleryList() const
+    {
+        QDockWidget *d = galleryDock();
+        return d ? d->widget()->findChild<QListWidget *>(QStringLiteral("listWidget")) : nullptr;
+    }
+    QList<vxGraphics> templatesOf(const vxGraphics &group) const
+    {
+        QList<vxGraphics> out;
+        for (const vxGraphics &t : groupOf(group)->childList())
+            out << t;
+        return out;
+    }
+
+    std::unique_ptr<MainWindow> window;
+    vxGraphics document;
+    vxGraphics model;
+    vxGraphics source;
+    QList<vxGraphics> targets;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(GalleryRoad, NewAddDropApplyAndOpenAgain)
+{
+    // File > New Gallery: the dialog answered by keys and a click.
+    auto newWatch = answerModal<NewStrokesGallery>([this](NewStrokesGallery *d) {
+        auto *location = d->findChild<QLineEdit *>(QStringLiteral("galleryLocation"));
+        location->clear();
+        QTest::keyClicks(location, dir.path());
+        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("galleryName")),
+                         QStringLiteral("Mine"));
+        QTest::mouseClick(d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+                              ->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    QAction *newGallery = window->findChild<QAction *>(QStringLiteral("actionNew_Gallery"));
+    newGallery->setEnabled(true);
+    newGallery->trigger();
+    ASSERT_TRUE(newWatch->answered);
+    const QString path = dir.filePath(QStringLiteral("Mine.glrx"));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const bool haveXmllint = !QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty();
+    if (haveXmllint) {
+        EXPECT_EQ(xpath(path, QStringLiteral("name(/*)")), QStringLiteral("Gallery"));
+        EXPECT_EQ(xpath(path, QStringLiteral("string(/Gallery/@type)")),
+                  QStringLiteral("16809985"));
+        EXPECT_EQ(xpath(path, QStringLiteral("string(/Gallery/@title)")), QStringLiteral("Mine"));
+        EXPECT_TRUE(xpath(path, QStringLiteral("string(/Gallery/@gallery_id)")).startsWith('{'));
+        EXPECT_EQ(xpath(path, QStringLiteral("count(/Gallery/items/Objects/*)")),
+                  QStringLiteral("0"));
+        EXPECT_EQ(xpath(path, QStringLiteral("count(/Gallery/galleries)")), QStringLiteral("0"));
+    }
+    QDockWidget *dock = galleryDock();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->isFloating());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Gallery - Mine"));
+    auto *windowMenu = window->findChild<QMenu *>(QStringLiteral("menuWindow"));
+    ASSERT_NE(windowMenu, nullptr);
+    QAction *galleriesEntry = actionNamed(windowMenu, QStringLiteral("Galleries"));
+    ASSERT_TRUE(galleriesEntry && galleriesEntry->menu());
+    QAction *dockAction = actionNamed(galleriesEntry->menu(), QStringLiteral("Gallery - Mine"));
+    ASSERT_NE(dockAction, nullptr);
+    EXPECT_TRUE(dockAction->isChecked());
+
+    // Canvas menu > Add to Gallery > Mine, by mouse. The source carries the icon a render leaves.
+    QImage rendered(240, 160, QImage::Format_ARGB32);
+    rendered.fill(Qt::darkCyan);
+    source.as<GraphicsBaseData>()->setPreviewIcon(PictData::create(rendered, 1.0, 1.0));
+    canvas()->selectObjects({source}, true);
+    bool chose = false;
+    auto menuWatch = answerModal<QMenu>([&chose](QMenu *menu) {
+        QAction *add = actionNamed(menu, QStringLiteral("Add to Gallery"));
+        if (!add) {
+            menu->close();
+            return;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(add).center());
+        QMenu *sub = add->menu();
+        if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 3000)) {
+            menu->close();
+            return;
+        }
+        QAction *mine = actionNamed(sub, QStringLiteral("Mine"));
+        if (!mine) {
+            menu->close();
+            return;
+        }
+        chose = true;
+        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(mine).center());
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40),
+                            canvas()->mapToGlobal(QPoint(40, 40)));
+    emit vEnvironment::instance()->contextMenuRequested(canvas(), &event);
+    ASSERT_TRUE(menuWatch->answered);
+    ASSERT_TRUE(chose);
+
+    QListWidget *list = galleryList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("two lines"));
+    const QImage icon = list->item(0)->icon().pixmap(QSize(256, 256)).toImage();
+    icon.save(testArtifactPath(QStringLiteral("galleries"), QStringLiteral("road-item.png")));
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    EXPECT_EQ(QColor(icon.pixel(10, icon.height() / 2)).rgb(), qRgb(255, 255, 255));
+    EXPECT_EQ(QColor(icon.pixel(icon.width() / 2, icon.height() / 2)).rgb(),
+              QColor(Qt::darkCyan).rgb());
+
+    // Saved 1.3 s later: one free mesh with its preview, joined mask and a 1 x 1 picture.
+    QTest::qWait(1800);
+    const QString kept = testArtifactPath(QStringLiteral("galleries"), QStringLiteral("Mine.glrx"));
+    QFile::remove(kept);
+    QFile::copy(path, kept);
+    vxGraphics saved = StrokesGalleryData::create();
+    ASSERT_TRUE(StrokesGalleryData::readFile(saved, path));
+    ASSERT_EQ(StrokesGalleryData::of(saved)->items().size(), 1);
+    const vxGraphics item = StrokesGalleryData::of(saved)->items().first();
+    EXPECT_TRUE(isFreeMesh(item));
+    EXPECT_TRUE(item.as<GraphicsBaseData>()->cachedPreviewIcon());
+    StrokesGroupData *savedGroup = StrokesGroupData::fromHandle(item);
+    ASSERT_NE(savedGroup, nullptr);
+    EXPECT_TRUE(savedGroup->joined_mask);
+    const vxGraphics picture = StrokesGroupData::sourcePicture(item);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(PictData::image(picture).size(), QSize(1, 1));
+    if (haveXmllint) {
+        EXPECT_EQ(xpath(path, QStringLiteral("count(/Gallery/items/Objects/FreeMesh)")),
+                  QStringLiteral("1"));
+    }
+    saved->dispose();
+
+    // The list's own drag payload dropped on the canvas: a copy centred on the drop point.
+    canvasServices().dropSource = [list](const QDropEvent *) { return list->viewport(); };
+    std::unique_ptr<QMimeData> payload(
+        list->model()->mimeData({list->model()->index(0, 0)}));
+    const int before = groupOf(model)->childCount();
+    const QPointF target(150, 120);
+    const QPoint at = canvas()->viewTransform().map(target).toPoint();
+    QDragEnterEvent enter(at, Qt::CopyAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas(), &drop);
+    ASSERT_EQ(groupOf(model)->childCount(), before + 1);
+    const vxGraphics dropped = groupOf(model)->childList().last();
+    auto *droppedBase = dropped.as<GraphicsBaseData>();
+    const QPointF centre =
+        droppedBase->transformUpTo(vxGraphics()).mapRect(droppedBase->boundingRect()).center();
+    const QPointF expected = canvas()->viewTransform().inverted().map(QPointF(at));
+    EXPECT_NEAR(centre.x(), expected.x(), 1.0);
+    EXPECT_NEAR(centre.y(), expected.y(), 1.0);
+
+    // Two strokes groups selected, a double click on the item: one undo step for both.
+    const QList<vxGraphics> old0 = templatesOf(targets[0]);
+    const QList<vxGraphics> old1 = templatesOf(targets[1]);
+    canvas()->selectObjects({targets[0], targets[1]}, true);
+    QUndoStack *stack = canvas()->undoStack();
+    const int steps = stack->count();
+    const QPoint itemAt = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemAt);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, itemAt);
+    ASSERT_EQ(stack->count(), steps + 1);
+    EXPECT_EQ(stack->text(stack->index() - 1), QStringLiteral("change templates"));
+    for (const vxGraphics &group : targets) {
+        const QList<vxGraphics> now = templatesOf(group);
+        ASSERT_EQ(now.size(), 2);
+        EXPECT_DOUBLE_EQ(LinearStrokesTemplateData::of(now[0])->interval, 2.0);
+        EXPECT_DOUBLE_EQ(LinearStrokesTemplateData::of(now[1])->interval, 5.0);
+    }
+    EXPECT_NE(templatesOf(targets[0])[0], templatesOf(targets[1])[0]);
+    stack->undo();
+    EXPECT_EQ(templatesOf(targets[0]), old0);
+    EXPECT_EQ(templatesOf(targets[1]), old1);
+
+    // Open Gallery: the same id, so the same dock takes the object read from the file, with
+    // the previews the file keeps.
+    MainWindow::galleryAskers.galleryFile = [path](QWidget *) { return path; };
+    QAction *open = window->findChild<QAction *>(QStringLiteral("actionOpen_Gallery"));
+    open->setEnabled(true);
+    open->trigger();
+    EXPECT_EQ(galleryDock(), dock);
+    auto *shown = qobject_cast<vGalleryWidget *>(dock->widget());
+    ASSERT_EQ(StrokesGalleryData::of(shown->rootGallery())->items().size(), 1);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(galleriesEntry->menu()->actions().size(), 1);
+}
+
+// "Create preset": a preset "NEW" of the selected strokes group goes into the package, the editor
+// opens on it, and on OK the package is saved with its previews; a clipboard picture wider than
+// a package can read back is scaled down first.
+TEST_F(GalleryRoad, CreatePresetMakesNewFromTheSelectedGroupAndSavesWithPreviews)
+{
+    const QString file = dir.filePath(QStringLiteral("mine.prstx"));
+    vxGraphics empty;
+    PresetsPackageData::create(empty);
+    ASSERT_TRUE(PresetsPackageData::save(empty, file, true));
+    QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config"))
+        .setValue(QStringLiteral("presets_file"), file);
+    QImage wide(5000, 100, QImage::Format_ARGB32);
+    wide.fill(Qt::magenta);
+    QGuiApplication::clipboard()->setImage(wide);
+
+    QStringList seen;
+    MainWindow::galleryAskers.editPresets = [&seen](QWidget *, const vxGraphics &package) {
+        for (const vxGraphics &child : groupOf(package)->childList())
+            seen << child->caption;
+        return true;
+    };
+    canvas()->selectObjects({source}, true);
+    QAction *create = window->findChild<QAction *>(QStringLiteral("actionCreate_preset"));
+    create->setEnabled(true);
+    create->trigger();
+    EXPECT_EQ(seen.value(seen.size() - 1), QStringLiteral("NEW"));
+
+    vxGraphics read;
+    ASSERT_TRUE(PresetsPackageData::load(file, read));
+    const auto &children = groupOf(read)->childList();
+    ASSERT_FALSE(children.isEmpty());
+    const vxGraphics preset = children.last();
+    EXPECT_EQ(preset->caption, QStringLiteral("NEW"));
+    EXPECT_EQ(PresetTemplateData::fromHandle(preset)->cloneTemplates().size(), 2);
+    const QImage preview = PictData::image(PresetTemplateData::previewIconOf(preset));
+    EXPECT_EQ(preview.width(), PresetTemplateData::MaxStoredPreviewSide);
+    EXPECT_EQ(QColor(preview.pixel(preview.width() / 2, preview.height() / 2)).rgb(),
+              QColor(Qt::magenta).rgb());
+    read->dispose();
+}

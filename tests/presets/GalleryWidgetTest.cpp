@@ -1,0 +1,373 @@
+// The gallery widget in a shown dock: entries and breadcrumb, renames, removals by click and the
+// Delete key, the icon-size setting, the delayed save and a failing one, applying an item.
+
+#include "PanelFixtures.h"
+
+#include "meshes/FreeMeshData.h"
+#include "model/PictData.h"
+#include "model/XmlIoContext.h"
+#include "model/vEnvironment.h"
+#include "presets/StrokesGalleryData.h"
+#include "presets/vGalleryWidget.h"
+#include "qmlbridge/ObjectRegistry.h"
+#include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/TestArtifacts.h"
+
+#include <QDir>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+StrokesGalleryData *G(const vxGraphics &g)
+{
+    return StrokesGalleryData::of(g);
+}
+
+vxGraphics meshItem(const QString &caption, QColor preview = Qt::red)
+{
+    const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 100, 60));
+    mesh.as<GraphicsBaseData>()->appendChild(LinearStrokesTemplateData::create());
+    mesh->caption = caption;
+    if (preview.isValid()) {
+        QImage icon(200, 120, QImage::Format_ARGB32);
+        icon.fill(preview);
+        mesh.as<GraphicsBaseData>()->setPreviewIcon(PictData::create(icon, 1.0, 1.0));
+    }
+    return mesh;
+}
+
+QSettings interfaceStore()
+{
+    return QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
+}
+
+// Answers the widget's questions; records what was asked and told.
+struct Answers
+{
+    Answers()
+    {
+        vGalleryWidget::setAskers(
+            [this](QWidget *, const QString &title, const QString &text) {
+                questions << title + QStringLiteral(": ") + text;
+                return yes;
+            },
+            [this](QWidget *, const QString &, const QString &text) { warnings << text; },
+            [this](QWidget *, QString &name) {
+                name = folderName;
+                return true;
+            });
+    }
+    ~Answers() { vGalleryWidget::setAskers(nullptr, nullptr, nullptr); }
+    bool yes = true;
+    QString folderName;
+    QStringList questions;
+    QStringList warnings;
+};
+
+// A top gallery "T" with folder "A" (holding "B" and one item) and two items, saved to a file.
+struct GalleryDock
+{
+    GalleryDock()
+    {
+        registerPresetKinds();
+        top = vxGraphics(new StrokesGalleryData(QStringLiteral("T")));
+        a = vxGraphics(new StrokesGalleryData(QStringLiteral("A"), top));
+        b = vxGraphics(new StrokesGalleryData(QStringLiteral("B"), a));
+        G(top)->addGallery(a);
+        G(a)->addGallery(b);
+        G(a)->addItem(meshItem(QStringLiteral("in A")));
+        G(top)->addItem(meshItem(QStringLiteral("one")));
+        G(top)->addItem(meshItem(QStringLiteral("two"), Qt::blue));
+        QDir().mkpath(dir.filePath(QStringLiteral("g")));
+        path = dir.filePath(QStringLiteral("g/T.glrx"));
+        XmlIoContext context;
+        EXPECT_TRUE(G(top)->writeFile(path, &context));
+        dock.resize(500, 420);
+        widget = new vGalleryWidget(top, &dock);
+        dock.setWidget(widget);
+        dock.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dock));
+        list = widget->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    }
+    ~GalleryDock() { top->dispose(); }
+
+    QListWidgetItem *entry(const QString &text) const
+    {
+        const auto found = list->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.constFirst();
+    }
+    QPoint centre(QListWidgetItem *item) const
+    {
+        return list->visualItemRect(item).center();
+    }
+    void click(QListWidgetItem *item)
+    {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre(item));
+    }
+    void doubleClick(QListWidgetItem *item)
+    {
+        // A double click as the view receives it: press, release, then the double-click event.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre(item));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre(item));
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+    QByteArray fileBytes() const { return bytesOf(path); }
+
+    QTemporaryDir dir;
+    QString path;
+    vxGraphics top, a, b;
+    QDockWidget dock;
+    vGalleryWidget *widget = nullptr;
+    QListWidget *list = nullptr;
+};
+
+} // namespace
+
+TEST(GalleryWidget, EntriesUpEntryAndBreadcrumb)
+{
+    GalleryDock d;
+    EXPECT_EQ(d.texts(), (QStringList{"A", "one", "two"}));
+    EXPECT_EQ(d.dock.windowTitle(), QStringLiteral("T"));
+    QListWidgetItem *folder = d.entry(QStringLiteral("A"));
+    QListWidgetItem *item = d.entry(QStringLiteral("one"));
+    EXPECT_EQ(folder->data(vGalleryWidget::ItemKindRole).toInt(), 2);
+    EXPECT_EQ(objectById(folder->data(vGalleryWidget::ObjectIdRole).toUInt()), d.a);
+    EXPECT_EQ(item->data(vGalleryWidget::ItemKindRole).toInt(), 3);
+    EXPECT_EQ(objectById(item->data(vGalleryWidget::ObjectIdRole).toUInt()), G(d.top)->items()[0]);
+    EXPECT_FALSE(folder->flags() & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(item->flags() & Qt::ItemIsDragEnabled);
+
+    d.doubleClick(folder);
+    EXPECT_EQ(d.texts(), (QStringList{"T", "B", "in A"}));
+    EXPECT_EQ(d.list->item(0)->data(vGalleryWidget::ItemKindRole).toInt(), 1);
+    EXPECT_FALSE(d.list->item(0)->flags() & Qt::ItemIsDragEnabled);
+    EXPECT_EQ(d.dock.windowTitle(), QStringLiteral("T -> A"));
+    d.doubleClick(d.entry(QStringLiteral("B")));
+    EXPECT_EQ(d.dock.windowTitle(), QStringLiteral("T -> A -> B"));
+    EXPECT_EQ(d.texts(), (QStringList{"A"}));
+    d.doubleClick(d.list->item(0));
+    d.doubleClick(d.list->item(0));
+    EXPECT_EQ(d.widget->currentGallery(), d.top);
+    EXPECT_EQ(d.texts(), (QStringList{"A", "one", "two"}));
+}
+
+// The preview on a white rounded card with a 20-pixel margin on transparent.
+TEST(GalleryWidget, ItemIconIsThePreviewOnAWhiteCard)
+{
+    GalleryDock d;
+    const QImage icon =
+        d.entry(QStringLiteral("one"))->icon().pixmap(QSize(200, 120)).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+    icon.save(testArtifactPath(QStringLiteral("galleries"), QStringLiteral("item-icon.png")));
+    ASSERT_EQ(icon.size(), QSize(200, 120));
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    EXPECT_EQ(icon.pixel(10, 60), qRgb(255, 255, 255));
+    EXPECT_EQ(icon.pixel(100, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(icon.pixel(100, 60), qRgb(255, 0, 0));
+    EXPECT_EQ(icon.pixel(22, 22), qRgb(255, 0, 0));
+}
+
+TEST(GalleryWidget, RenamesChangeTitleOrCaptionAndUnchangedTextNothing)
+{
+    GalleryDock d;
+    auto rename = [&d](const QString &from, const QString &to) {
+        // Let a refill made by the last rename lay its entries out first.
+        QTest::qWait(50);
+        QListWidgetItem *item = d.entry(from);
+        ASSERT_NE(item, nullptr);
+        d.list->setCurrentItem(item);
+        d.list->editItem(item);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : d.list->viewport()->findChildren<QLineEdit *>()) {
+            if (e->isVisible())
+                editor = e;
+        }
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, to);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    rename(QStringLiteral("A"), QStringLiteral("A"));
+    EXPECT_FALSE(d.widget->savePending());
+    rename(QStringLiteral("A"), QStringLiteral("Sky"));
+    EXPECT_EQ(G(d.a)->title(), QStringLiteral("Sky"));
+    EXPECT_TRUE(d.widget->savePending());
+    rename(QStringLiteral("two"), QStringLiteral("Waves"));
+    EXPECT_EQ(G(d.top)->items()[1]->caption, QStringLiteral("Waves"));
+    EXPECT_EQ(d.texts(), (QStringList{"Sky", "one", "Waves"}));
+}
+
+TEST(GalleryWidget, RemovingAsksOnlyForFoldersAndTheDeleteKeyRemovesToo)
+{
+    GalleryDock d;
+    Answers answers;
+    EXPECT_FALSE(d.widget->findChild<QToolButton *>(QStringLiteral("removeSelected"))->isEnabled());
+    d.click(d.entry(QStringLiteral("A")));
+    EXPECT_EQ(d.widget->selectedObject(), d.a);
+    answers.yes = false;
+    QTest::keyClick(d.list, Qt::Key_Delete);
+    EXPECT_EQ(answers.questions, (QStringList{"Confirmation: Remove Folder ?"}));
+    EXPECT_EQ(G(d.top)->galleries().size(), 1);
+    answers.yes = true;
+    QTest::mouseClick(d.widget->findChild<QToolButton *>(QStringLiteral("removeSelected")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(G(d.top)->galleries().isEmpty());
+    EXPECT_EQ(d.texts(), (QStringList{"one", "two"}));
+
+    d.click(d.entry(QStringLiteral("one")));
+    QTest::keyClick(d.list, Qt::Key_Delete);
+    EXPECT_EQ(answers.questions.size(), 2);
+    EXPECT_EQ(d.texts(), (QStringList{"two"}));
+    EXPECT_TRUE(d.widget->savePending());
+}
+
+TEST(GalleryWidget, AddedFolderTakesTheNameAsGiven)
+{
+    GalleryDock d;
+    Answers answers;
+    answers.folderName = QStringLiteral(" new ");
+    QTest::mouseClick(d.widget->findChild<QToolButton *>(QStringLiteral("addFolder")),
+                      Qt::LeftButton);
+    ASSERT_EQ(G(d.top)->galleries().size(), 2);
+    const vxGraphics added = G(d.top)->galleries()[1];
+    EXPECT_EQ(G(added)->title(), QStringLiteral(" new "));
+    EXPECT_EQ(G(added)->parentGallery(), d.top);
+    EXPECT_EQ(d.texts(), (QStringList{"A", " new ", "one", "two"}));
+}
+
+TEST(GalleryWidget, IconSizeSetting)
+{
+    const struct
+    {
+        QVariant stored;
+        int shown;
+        QVariant after;
+    } cases[] = {{QVariant(), 50, 50}, {80, 80, 80}, {300, 255, 255}, {10, 25, 25}};
+    for (const auto &c : cases) {
+        {
+            QSettings store = interfaceStore();
+            if (c.stored.isValid())
+                store.setValue(QStringLiteral("gallery_item_size"), c.stored);
+            else
+                store.remove(QStringLiteral("gallery_item_size"));
+        }
+        GalleryDock d;
+        EXPECT_EQ(d.list->iconSize(), QSize(c.shown, c.shown)) << c.stored.toInt();
+        EXPECT_EQ(interfaceStore().value(QStringLiteral("gallery_item_size")), c.after)
+            << c.stored.toInt();
+        d.widget->findChild<QSlider *>(QStringLiteral("itemSizeSlider"))->setValue(60);
+        EXPECT_EQ(d.list->iconSize(), QSize(60, 60));
+        EXPECT_EQ(interfaceStore().value(QStringLiteral("gallery_item_size")).toInt(), 60);
+    }
+}
+
+// Three changes 300 ms apart are written once, 1300 ms after the last: a second after the last
+// the file is still the old one.
+TEST(GalleryWidget, ABurstOfChangesIsSavedOnceAfterTheLast)
+{
+    GalleryDock d;
+    const QByteArray before = d.fileBytes();
+    for (const char *caption : {"x", "y", "z"}) {
+        G(d.top)->addItem(meshItem(QString::fromLatin1(caption)));
+        emit vEnvironment::instance()->galleryChanged(d.top);
+        QTest::qWait(300);
+    }
+    QTest::qWait(700);
+    EXPECT_EQ(d.fileBytes(), before);
+    EXPECT_TRUE(d.widget->savePending());
+    QTest::qWait(700);
+    EXPECT_FALSE(d.widget->savePending());
+    vxGraphics read = StrokesGalleryData::create();
+    ASSERT_TRUE(StrokesGalleryData::readFile(read, d.path));
+    EXPECT_EQ(G(read)->items().size(), 5);
+    // Previews made for the list travel in the file.
+    EXPECT_TRUE(G(read)->items()[4].as<GraphicsBaseData>()->cachedPreviewIcon());
+    read->dispose();
+
+    // A change of another gallery is not this widget's.
+    const vxGraphics other(new StrokesGalleryData(QStringLiteral("other")));
+    emit vEnvironment::instance()->galleryChanged(other);
+    EXPECT_FALSE(d.widget->savePending());
+}
+
+// The gallery's folder is swapped for a regular file of its name while the saves fail.
+TEST(GalleryWidget, AFailedSaveIsToldOnceKeepsTheChangeAndIsRetried)
+{
+    GalleryDock d;
+    Answers answers;
+    const QString folder = d.dir.filePath(QStringLiteral("g"));
+    const QString away = d.dir.filePath(QStringLiteral("g.away"));
+    const QByteArray before = d.fileBytes();
+    ASSERT_TRUE(QDir().rename(folder, away));
+    ASSERT_TRUE(writeBytes(folder, "in the way"));
+    for (int i = 0; i < 2; ++i) {
+        G(d.top)->addItem(meshItem(QStringLiteral("kept %1").arg(i)));
+        emit vEnvironment::instance()->galleryChanged(d.top);
+        EXPECT_FALSE(d.widget->flushPendingSave());
+    }
+    EXPECT_EQ(answers.warnings.size(), 1);
+    EXPECT_TRUE(answers.warnings.value(0).contains(d.path));
+    EXPECT_EQ(G(d.top)->items().size(), 4);
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(away, folder));
+    EXPECT_EQ(d.fileBytes(), before);
+
+    emit vEnvironment::instance()->galleryChanged(d.top);
+    EXPECT_TRUE(d.widget->flushPendingSave());
+    vxGraphics read = StrokesGalleryData::create();
+    ASSERT_TRUE(StrokesGalleryData::readFile(read, d.path));
+    EXPECT_EQ(G(read)->items().size(), 4);
+    read->dispose();
+}
+
+// With no canvas selection the item becomes the default strokes as a copy: later edits of the
+// default strokes stay out of the gallery.
+TEST(GalleryWidget, DoubleClickWithNothingSelectedMakesACopyTheDefaultStrokes)
+{
+    GalleryDock d;
+    const vxGraphics item = G(d.top)->items()[0];
+    d.doubleClick(d.entry(QStringLiteral("one")));
+    const vxGraphics strokes = vEnvironment::instance()->defaultStrokes();
+    ASSERT_TRUE(strokes);
+    EXPECT_NE(strokes, item);
+    EXPECT_EQ(strokes->caption, QStringLiteral("one"));
+    EXPECT_EQ(strokes->classId(), item->classId());
+    strokes->caption = QStringLiteral("edited");
+    EXPECT_EQ(item->caption, QStringLiteral("one"));
+    EXPECT_FALSE(d.widget->savePending());
+}
+
+TEST(GalleryWidget, ReplacingTheObjectWritesThePendingSaveFirst)
+{
+    GalleryDock d;
+    G(d.top)->addItem(meshItem(QStringLiteral("pending")));
+    emit vEnvironment::instance()->galleryChanged(d.top);
+    vxGraphics read = StrokesGalleryData::create();
+    ASSERT_TRUE(StrokesGalleryData::readFile(read, d.path));
+    EXPECT_EQ(G(read)->items().size(), 2);
+    d.widget->replaceRootGallery(read);
+    EXPECT_EQ(d.widget->rootGallery(), read);
+    EXPECT_FALSE(d.widget->savePending());
+    vxGraphics again = StrokesGalleryData::create();
+    ASSERT_TRUE(StrokesGalleryData::readFile(again, d.path));
+    EXPECT_EQ(G(again)->items().size(), 3);
+    again->dispose();
+    read->dispose();
+}
