@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/HandleDrag.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -47,10 +49,7 @@ private:
     double maximumValue = 255;
     QColor barColor;
     bool dotted = false;
-    bool pressed = false;
-    bool dragging = false;
-    double pressX = 0;
-    double pressY = 0;
+    HandleDrag drag;
 };
 
 // A minimum-length edit, a dash bar and a maximum-length edit. The edits take non-negative

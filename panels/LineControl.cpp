@@ -148,7 +148,7 @@ bool LineControl::eventFilter(QObject *watched, QEvent *event)
         type != QEvent::MouseMove)
         return QWidget::eventFilter(watched, event);
 
-    if (watched == scaleWidget && type == QEvent::MouseButtonRelease && !dragging) {
+    if (watched == scaleWidget && type == QEvent::MouseButtonRelease && !drag.dragging()) {
         setBreakOnDark(!breakOnDark);
         emit valueChanged(this);
         emit editingFinished(this);
@@ -157,32 +157,12 @@ bool LineControl::eventFilter(QObject *watched, QEvent *event)
     if (watched != upButton && watched != downButton)
         return QWidget::eventFilter(watched, event);
 
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    switch (type) {
-    case QEvent::MouseButtonPress:
-        pressed = true;
-        pressX = mouse->localPos().x();
-        pressY = mouse->localPos().y();
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (pressed && dragging) {
-            emit valueChanged(this);
-            emit editingFinished(this);
-            pressed = false;
-            dragging = false;
-        }
-        return true;
-    default:
-        break;
-    }
     // Moves reach a handle while a button is held on it; one that was not pressed here has no
     // press point to measure from.
-    if (!pressed)
-        return false;
-    if (!dragging)
-        emit editingStarted(this);
-    dragging = true;
-    const double delta = (mouse->localPos().x() - pressX) * 255.0 / std::max(width(), 1);
+    const HandleDrag::Outcome outcome = drag.follow(this, event);
+    if (outcome != HandleDrag::Apply)
+        return outcome == HandleDrag::Consumed;
+    const double delta = drag.step() * 255.0 / std::max(width(), 1);
     if (watched == upButton)
         setUpValue(int(delta + up));
     else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/HandleDrag.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -52,8 +54,5 @@ private:
     double range = 255;
     bool breakOnDark = false;
     QColor barColor;
-    bool pressed = false;
-    bool dragging = false;
-    double pressX = 0;
-    double pressY = 0;
+    HandleDrag drag;
 };

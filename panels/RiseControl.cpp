@@ -129,31 +129,12 @@ bool RiseControl::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     if (!isEnabled() || watched != riseButton)
         return false;
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (type == QEvent::MouseButtonPress) {
-        pressed = true;
-        pressX = mouse->localPos().x();
-        pressY = mouse->localPos().y();
-        return true;
-    }
-    if (type == QEvent::MouseButtonRelease) {
-        if (pressed && dragging) {
-            emit valueChanged(this);
-            emit editingFinished(this);
-            pressed = false;
-            dragging = false;
-        }
-        return true;
-    }
-    if (!pressed)
-        return false;
-    if (!dragging)
-        emit editingStarted(this);
-    dragging = true;
+    const HandleDrag::Outcome outcome = drag.follow(this, event);
+    if (outcome != HandleDrag::Apply)
+        return outcome == HandleDrag::Consumed;
     const double top = std::isfinite(maximumValue) ? std::max(maximumValue, 0.0) : 0.0;
     const double start = std::isfinite(currentValue) ? currentValue : 0.0;
-    const double dx = mouse->localPos().x() - pressX;
-    currentValue = std::max(std::min(start + dx * top / std::max(width(), 1), top), -top);
+    currentValue = std::max(std::min(start + drag.step() * top / std::max(width(), 1), top), -top);
     relayout();
     update();
     emit valueChanged(this);

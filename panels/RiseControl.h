@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/HandleDrag.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -45,10 +47,7 @@ private:
     double currentValue = 1.0;
     double maximumValue = 5.0;
     QColor barColor;
-    bool pressed = false;
-    bool dragging = false;
-    double pressX = 0;
-    double pressY = 0;
+    HandleDrag drag;
 };
 
 // A number box beside the rise bar. GUI thread only.

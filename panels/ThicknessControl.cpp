@@ -234,7 +234,7 @@ bool ThicknessControl::eventFilter(QObject *watched, QEvent *event)
 bool ThicknessControl::handleMouse(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == scaleWidget && type == QEvent::MouseButtonRelease && !dragging) {
+    if (watched == scaleWidget && type == QEvent::MouseButtonRelease && !drag.dragging()) {
         thickerOnLight = !thickerOnLight;
         relayout();
         update();
@@ -244,22 +244,7 @@ bool ThicknessControl::handleMouse(QObject *watched, QEvent *event)
     }
     if (watched != thickButton && watched != baseButton)
         return false;
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    switch (type) {
-    case QEvent::MouseButtonPress:
-        pressed = true;
-        pressX = mouse->localPos().x();
-        pressY = mouse->localPos().y();
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (pressed && dragging) {
-            emit valueChanged(this);
-            emit editingFinished(this);
-            pressed = false;
-            dragging = false;
-        }
-        return true;
-    case QEvent::MouseButtonDblClick:
+    if (type == QEvent::MouseButtonDblClick) {
         if (watched == thickButton)
             setBase(thicknessValue);
         else
@@ -267,16 +252,10 @@ bool ThicknessControl::handleMouse(QObject *watched, QEvent *event)
         emit valueChanged(this);
         emit editingFinished(this);
         return true;
-    default:
-        break;
     }
-    if (!pressed)
+    if (drag.follow(this, event) != HandleDrag::Apply)
         return true;
-    if (!dragging)
-        emit editingStarted(this);
-    dragging = true;
-    const double delta =
-        (mouse->localPos().x() - pressX) * (maximumValue - minimumValue) / std::max(width(), 1);
+    const double delta = drag.step() * (maximumValue - minimumValue) / std::max(width(), 1);
     if (watched == thickButton)
         setThickness(thicknessValue + delta);
     else

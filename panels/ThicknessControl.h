@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/HandleDrag.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -58,11 +60,8 @@ private:
     double minimumValue = 0;
     double maximumValue = -1;
     double range = 1;
-    bool pressed = false;
-    bool dragging = false;
+    HandleDrag drag;
     bool thickerOnLight = false;
-    double pressX = 0;
-    double pressY = 0;
     int thicknessPosition = 0;
     int basePosition = 0;
     QColor barColor;

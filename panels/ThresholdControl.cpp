@@ -132,7 +132,7 @@ bool ThresholdControl::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     if (!isEnabled())
         return false;
-    if (watched == scaleWidget && type == QEvent::MouseButtonRelease && !dragging) {
+    if (watched == scaleWidget && type == QEvent::MouseButtonRelease && !drag.dragging()) {
         setInverted(!inverted);
         emit valueChanged(this);
         emit editingFinished(this);
@@ -140,29 +140,10 @@ bool ThresholdControl::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched != thresholdButton)
         return false;
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (type == QEvent::MouseButtonPress) {
-        pressed = true;
-        pressX = mouse->localPos().x();
-        pressY = mouse->localPos().y();
-        return true;
-    }
-    if (type == QEvent::MouseButtonRelease) {
-        if (pressed && dragging) {
-            emit valueChanged(this);
-            emit editingFinished(this);
-            pressed = false;
-            dragging = false;
-        }
-        return true;
-    }
-    if (!pressed)
-        return false;
-    if (!dragging)
-        emit editingStarted(this);
-    dragging = true;
-    const double dx = mouse->localPos().x() - pressX;
-    currentValue = int(std::clamp(currentValue + dx * 255 / std::max(width(), 1), 0.0, 255.0));
+    const HandleDrag::Outcome outcome = drag.follow(this, event);
+    if (outcome != HandleDrag::Apply)
+        return outcome == HandleDrag::Consumed;
+    currentValue = int(std::clamp(currentValue + drag.step() * 255 / std::max(width(), 1), 0.0, 255.0));
     relayout();
     emit valueChanged(this);
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/HandleDrag.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -43,10 +45,7 @@ private:
     int currentValue = 128;
     QColor barColor;
     bool inverted = false;
-    bool pressed = false;
-    bool dragging = false;
-    double pressX = 0;
-    double pressY = 0;
+    HandleDrag drag;
 };
 
 // A threshold edit beside the bar. GUI thread only.
