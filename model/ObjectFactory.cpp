@@ -120,6 +120,13 @@ vxGraphics createGraphicsObject(quint32 code)
         if (const GraphicsCreator create = registry.creators.value(code))
             return vxGraphics(create());
     }
+    return vPluginsManager::instance()->createTemplate(code);
+}
+
+vxGraphics createGraphicsObjectForReading(quint32 code)
+{
+    if (const vxGraphics made = createGraphicsObject(code))
+        return made;
     return vPluginsManager::instance()->createObjectForCode(code);
 }
 

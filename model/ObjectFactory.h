@@ -19,6 +19,10 @@ template <class T> GraphicsData *makeGraphicsObject()
 // A new empty object of the class registered for the code; codes the table does not know go to
 // the plug-in manager (null when no plug-in answers them either).
 vxGraphics createGraphicsObject(quint32 code);
+// What a reader makes of a code: the same, and for a plug-in template whose plug-in is missing an
+// inert stand-in that writes its element back unchanged, so that opening and saving a project
+// loses nothing. Only readers want the stand-in: a kind change or a clone must not get one.
+vxGraphics createGraphicsObjectForReading(quint32 code);
 // The element tag written for a child object of this code.
 QString typeName(quint32 code);
 QString typeNameOf(const vxGraphics &object);

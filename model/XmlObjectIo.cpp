@@ -320,7 +320,7 @@ vxGraphics readGraphicsObject(const QDomElement &element, XmlIoContext *context)
         object = context->objects.value(id);
     const bool isNew = !object;
     if (isNew)
-        object = createGraphicsObject(quint32(type));
+        object = createGraphicsObjectForReading(quint32(type));
     if (!object)
         return vxGraphics();
 
