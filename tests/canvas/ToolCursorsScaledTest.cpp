@@ -1,5 +1,7 @@
+#include "canvas/FillerToolData.h"
 #include "canvas/MaskLassoToolData.h"
 #include "canvas/PencilToolData.h"
+#include "canvas/RulerToolData.h"
 #include "canvas/vGLWidget.h"
 
 #include <QGuiApplication>
@@ -10,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-// The pencil's and the lasso's cursors at device pixel ratio 2: the "@2x" images, twice the
+// The pencil's, the lasso's, the fill tool's and the ruler's cursors at device pixel ratio 2: the "@2x" images, twice the
 // pixels, the same hot spots in logical pixels. The ratio is fixed when the application starts,
 // so the test runs itself again under QT_SCALE_FACTOR=2 (with its settings in a folder of its
 // own) and reads the inner run's verdict.
@@ -39,6 +41,12 @@ TEST(ToolCursorsAtRatioTwo, TheDoubledImagesAreTaken)
         for (const int mode : {1, 2, 3, 4, 5})
             checkCursor(MaskLassoToolData::of(lasso)->cursorFor(mode), QSize(32, 32),
                         QPoint(11, 25));
+        // The fill tool shows its other modes' cursors only while keys are held; the one it
+        // starts with stands for them (the key test shows the switch).
+        const vxGraphics fill(new FillerToolData(nullptr));
+        checkCursor(fill.as<FillerToolData>()->toolCursor(), QSize(30, 30), QPoint(14, 22));
+        const vxGraphics ruler(new RulerToolData(nullptr));
+        checkCursor(ruler.as<RulerToolData>()->toolCursor(), QSize(40, 40), QPoint(20, 20));
         return;
     }
     QTemporaryDir settings;
