@@ -5,6 +5,8 @@
 #include "canvas/vGLWidget.h"
 #include "model/vEnvironment.h"
 
+#include <QGuiApplication>
+
 #include <mutex>
 
 // Outside any namespace: the resource initialiser is declared where it is called.
@@ -24,7 +26,9 @@ GraphicsBaseData *baseOf(const vxGraphics &object)
 QCursor zoomCursor()
 {
     initZoomCursorResources();
-    const QPixmap pixmap(QStringLiteral(":/images/resources/cursor_zoom.png"));
+    const bool doubled = qGuiApp && qGuiApp->devicePixelRatio() == 2.0;
+    const QPixmap pixmap(doubled ? QStringLiteral(":/images/resources/cursor_zoom@2x.png")
+                                 : QStringLiteral(":/images/resources/cursor_zoom.png"));
     return pixmap.isNull() ? QCursor(Qt::CrossCursor) : QCursor(pixmap, 0, 0);
 }
 

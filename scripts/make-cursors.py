@@ -5,7 +5,8 @@ The selector is an arrow with its tip at the top-left pixel (the hot spot), 40 x
 80 x 80 variant for screens of device pixel ratio 2; the clone variant adds a small plus. The
 hands are 16 x 16 with the hot spot at the centre: an open palm and a closed fist. Shapes are
 filled polygons, discs and rings, anti-aliased by supersampling, black with a white outline. The
-pencil is 40 x 40 with its point at the centre (the hot spot); the lasso cursors are 32 x 32 with the
+zoom tool's magnifier is 24 x 24 with the hot spot at its top-left pixel (written to
+resources/images, where the tool reads it). The pencil is 40 x 40 with its point at the centre (the hot spot); the lasso cursors are 32 x 32 with the
 loose end of the rope at (11, 25), a loop above it, and a mark at the right for the mode: plus
 (solid), minus (hole), a cross (remove) and a corner (polygon line). Each has its @2x twin drawn at
 twice the size from the same shapes. The PNG files are committed; run again after changing a
@@ -108,6 +109,9 @@ PENCIL = [("poly", [(0.5, 0.5), (0.56, 0.36), (0.64, 0.44)]),
 LASSO = [("ring", (0.36, 0.28, 0.30, 0.18, 0.07)),
          bar(0.30, 0.44, 0.36, 0.62, 0.07), bar(0.36, 0.62, 11.5 / 32, 25.5 / 32, 0.07),
          ("disc", (11.5 / 32, 25.5 / 32, 0.06))]
+# The zoom tool's magnifier: the glass at the top left, its hot spot the top-left pixel, the
+# handle falling to the lower right. 24 x 24, with a 48 x 48 twin.
+MAGNIFIER = [("ring", (0.40, 0.40, 0.28, 0.28, 0.09)), bar(0.58, 0.58, 0.90, 0.90, 0.13)]
 MARK_PLUS = [bar(0.62, 0.80, 0.92, 0.80, 0.08), bar(0.77, 0.65, 0.77, 0.95, 0.08)]
 MARK_MINUS = [bar(0.62, 0.80, 0.92, 0.80, 0.08)]
 MARK_CROSS = [bar(0.66, 0.68, 0.90, 0.92, 0.08), bar(0.66, 0.92, 0.90, 0.68, 0.08)]
@@ -130,9 +134,12 @@ def main():
                        ("lasso_hole_cursor", MARK_MINUS), ("lasso_remove_cursor", MARK_CROSS),
                        ("lasso_line_cursor", MARK_LINE)):
         jobs += [(name + ".png", 32, LASSO + mark), (name + "@2x.png", 64, LASSO + mark)]
+    images = os.path.join(here, "..", "resources", "images")
+    jobs += [(os.path.join(images, "cursor_zoom.png"), 24, MAGNIFIER),
+             (os.path.join(images, "cursor_zoom@2x.png"), 48, MAGNIFIER)]
     only = sys.argv[1:]
     for name, size, shapes in jobs:
-        if only and not any(name.startswith(prefix) for prefix in only):
+        if only and not any(os.path.basename(name).startswith(prefix) for prefix in only):
             continue
         icons.png(os.path.join(folder, name), render(size, shapes), size, size)
 

@@ -2,6 +2,7 @@
 #include "canvas/MaskLassoToolData.h"
 #include "canvas/PencilToolData.h"
 #include "canvas/RulerToolData.h"
+#include "canvas/ZoomToolData.h"
 #include "canvas/vGLWidget.h"
 
 #include <QGuiApplication>
@@ -12,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-// The pencil's, the lasso's, the fill tool's and the ruler's cursors at device pixel ratio 2: the "@2x" images, twice the
+// The pencil's, the lasso's, the fill tool's, the zoom's and the ruler's cursors at device pixel ratio 2: the "@2x" images, twice the
 // pixels, the same hot spots in logical pixels. The ratio is fixed when the application starts,
 // so the test runs itself again under QT_SCALE_FACTOR=2 (with its settings in a folder of its
 // own) and reads the inner run's verdict.
@@ -45,6 +46,8 @@ TEST(ToolCursorsAtRatioTwo, TheDoubledImagesAreTaken)
         // starts with stands for them (the key test shows the switch).
         const vxGraphics fill(new FillerToolData(nullptr));
         checkCursor(fill.as<FillerToolData>()->toolCursor(), QSize(30, 30), QPoint(14, 22));
+        const vxGraphics zoom(new ZoomToolData(nullptr));
+        checkCursor(zoom.as<ZoomToolData>()->toolCursor(), QSize(24, 24), QPoint(0, 0));
         const vxGraphics ruler(new RulerToolData(nullptr));
         checkCursor(ruler.as<RulerToolData>()->toolCursor(), QSize(40, 40), QPoint(20, 20));
         return;
