@@ -135,7 +135,10 @@ PresetTemplateData::PresetTemplateData(const vxGraphics &group) : PresetTemplate
                           .arg(GraphicsData::captionOf(child)));
             continue;
         }
-        const vxGraphics copy = copyTemplate(child, document);
+        // Read back from its text, a kind nothing here can make comes back as the inert
+        // stand-in kept for missing plug-ins: that is no copy a preset can render.
+        const bool makeable = bool(createGraphicsObject(child->classId()));
+        const vxGraphics copy = makeable ? copyTemplate(child, document) : vxGraphics();
         if (!templateOf(copy)) {
             appendLog(QStringLiteral("Preset: template %1 cannot be copied and is left out.")
                           .arg(GraphicsData::captionOf(child)));
