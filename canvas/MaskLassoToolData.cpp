@@ -8,6 +8,7 @@
 #include "curves/CurveFitter.h"
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
+#include "model/GeometryFunctions.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
@@ -63,11 +64,6 @@ QColor lassoPen(int mode)
     if (mode == MaskLassoToolData::Wrinkle)
         return Qt::green;
     return Qt::red;
-}
-
-bool finite(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
 } // namespace
@@ -265,7 +261,7 @@ void MaskLassoToolData::beginPath()
 
 void MaskLassoToolData::extendPreview(const QPointF &given, int mode)
 {
-    if (!finite(given))
+    if (!isFinitePoint(given))
         return;
     const QPointF point = bounded(given);
     if (restart) {
@@ -542,7 +538,7 @@ void MaskLassoToolData::clicked(const vCanvasEvent &event)
         return;
     polygonMode = true;
     const QPointF point = bounded(event.scenePos());
-    if (!finite(point))
+    if (!isFinitePoint(point))
         return;
     if (restart) {
         if (!chooseTarget(false))
@@ -560,7 +556,7 @@ void MaskLassoToolData::mouseMoved(const vCanvasEvent &event)
     if (!polygonMode || lassoPath.elementCount() == 0)
         return;
     const QPointF point = event.scenePos();
-    if (!finite(point))
+    if (!isFinitePoint(point))
         return;
     showOpenPolygon(&point);
     emit hub()->updateWorkspace();

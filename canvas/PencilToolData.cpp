@@ -9,6 +9,7 @@
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
+#include "model/GeometryFunctions.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
@@ -55,11 +56,6 @@ bool isCloneStrokes(const vxGraphics &object)
 {
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(object);
     return t && t->is_clone_strokes;
-}
-
-bool finite(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
 // The colour the settings hold: a colour name, or the RGB number older settings wrote.
@@ -306,7 +302,7 @@ bool PencilToolData::hitTest(const QPointF &documentPoint)
     editedTemplate.reset();
     hitParameter = -1.0;
     vGLWidget *c = canvas();
-    if (!c || !finite(documentPoint))
+    if (!c || !isFinitePoint(documentPoint))
         return false;
     const QList<TGraphicsBase> controls = c->controlsOfType(int(CurveNodesControl));
     if (controls.isEmpty() || !canvasServices().curveOfControl)
@@ -384,7 +380,7 @@ void PencilToolData::dragStarted(const vCanvasEvent &event)
     dragPoints.clear();
     groupOf(preview)->clear();
     CurveNodeList nodes;
-    if (finite(press)) {
+    if (isFinitePoint(press)) {
         dragPoints << press;
         nodes << CurveNode(press, NodeKind::Anchor);
     }
@@ -396,7 +392,7 @@ void PencilToolData::dragStarted(const vCanvasEvent &event)
 void PencilToolData::dragMoved(const vCanvasEvent &event)
 {
     const QPointF point = bounded(event.scenePos());
-    if (!finite(point) || (!dragPoints.isEmpty() && dragPoints.last() == point))
+    if (!isFinitePoint(point) || (!dragPoints.isEmpty() && dragPoints.last() == point))
         return;
     dragPoints << point;
     CurveData *curve = strokeCurve.as<CurveData>();
@@ -475,7 +471,7 @@ void PencilToolData::dragFinished(const vCanvasEvent &event)
         const FreeMeshData *m = FreeMeshData::fromHandle(editedMesh);
         const QPointF release = bounded(event.scenePos());
         const CurveData *edited = editedCurve.as<CurveData>();
-        if (m && edited && edited->nodeCount() > 1 && finite(release)) {
+        if (m && edited && edited->nodeCount() > 1 && isFinitePoint(release)) {
             const QPointF u =
                 m->toUnitSquareTransform().map(documentToLocal(request).map(release));
             CurveSegments segments(editedCurve);
@@ -525,7 +521,7 @@ void PencilToolData::clicked(const vCanvasEvent &event)
     if (!c)
         return;
     const QPointF p = bounded(event.scenePos());
-    if (!finite(p))
+    if (!isFinitePoint(p))
         return;
     if (!polyline) {
         if (!resolveTarget(pending))

@@ -6,6 +6,12 @@
 
 #include <cmath>
 
+// Whether both coordinates of the point are finite numbers.
+inline bool isFinitePoint(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
 // Whether every coordinate of the rectangle is a finite number.
 inline bool isFiniteRect(const QRectF &r)
 {

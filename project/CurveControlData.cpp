@@ -7,6 +7,7 @@
 #include "curves/CurveSegments.h"
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentGuard.h"
+#include "model/GeometryFunctions.h"
 #include "model/GraphicsGroupData.h"
 #include "model/vEnvironment.h"
 #include "project/CurveCommands.h"
@@ -104,11 +105,6 @@ QCursor selectorCursor(bool clone)
 }
 
 // A point that can be drawn and compared: NaN nodes from damaged files are never hit.
-bool finite(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
 } // namespace
 
 CurveControlData::CurveControlData(vGLWidget *canvas)
@@ -292,7 +288,7 @@ QPointF CurveControlData::toCurve(const QPointF &scenePoint) const
         // by search, where the point lies on the form.
         const vxGraphics form = baseOf(templateOfCurve())->parent();
         FormCalculator *map = FreeMeshData::formCalculator(form);
-        if (finite(projective) && map && QLineF(map->map(projective), inChain).length() < 1e-6)
+        if (isFinitePoint(projective) && map && QLineF(map->map(projective), inChain).length() < 1e-6)
             return projective;
         const FreeMeshData *m = FreeMeshData::fromHandle(form);
         const QPointF grid = m ? m->inverseMap(inChain) : QPointF(1e9, 1e9);
@@ -393,14 +389,14 @@ void CurveControlData::draw(DrawContext &context)
         else if (hover && i == hoverNode)
             image = square ? &images.squareHover : &images.circleHover;
         const QPointF at = toWidget.map(nodeScene.at(i));
-        if (finite(at))
+        if (isFinitePoint(at))
             painter->drawImage(QPointF(std::floor(at.x()) - 5, std::floor(at.y()) - 5), *image);
     }
     if (c->caption != QLatin1String("rect")) {
         const int half = images.add.width() / 2;
         for (int s = 0; s < iconScene.size(); ++s) {
             const QPointF at = toWidget.map(iconScene.at(s));
-            if (finite(at))
+            if (isFinitePoint(at))
                 painter->drawImage(QPointF(std::floor(at.x()) - half, std::floor(at.y()) - half),
                                    s == hoverIcon ? images.addHover : images.add);
         }
@@ -576,11 +572,11 @@ bool CurveControlData::acceptsDrag(const vCanvasEvent &event)
         double t = 0.0;
         QPointF nearest;
         CurveSegments segments(edited);
-        return finite(q) && (c->path().contains(q) ||
+        return isFinitePoint(q) && (c->path().contains(q) ||
                              (segments.segmentCount() > 0 &&
                               segments.hitSegment(q, distance, t, nearest)));
     }
-    if (!otherNodeHovered && m11 > 0.0 && finite(q)) {
+    if (!otherNodeHovered && m11 > 0.0 && isFinitePoint(q)) {
         // The template curves lie in the unit square: the tolerance is 2 document units there.
         double distance = 2.0 / m11;
         double t = 0.0;
@@ -792,7 +788,7 @@ void CurveControlData::dragMoved(const vCanvasEvent &event)
             }
         }
         QPointF l = toCurve(m);
-        if (!finite(l))
+        if (!isFinitePoint(l))
             return;
         if (offsetMode && !clonePairs.isEmpty()) {
             const QPointF pressLocal = toCurve(pressPoint);
@@ -846,7 +842,7 @@ void CurveControlData::dragMoved(const vCanvasEvent &event)
     if (z > 0.0 && QLineF(m, grabbedNode).length() < 0.8 / z)
         m = grabbedNode;
     const QPointF n = toCurve(m);
-    if (!finite(n))
+    if (!isFinitePoint(n))
         return;
     CurveNodeList &nodes = curve->nodes;
     const int count = nodes.size();

@@ -5,6 +5,7 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 #include "curves/PiecewiseLinearFunction.h"
+#include "model/GeometryFunctions.h"
 
 #include <QColor>
 
@@ -18,11 +19,6 @@ const QRectF UnitSquare(0.0, 0.0, 1.0, 1.0);
 CurveData *curveOf(const vxGraphics &object)
 {
     return isCurve(object) ? object.as<CurveData>() : nullptr;
-}
-
-bool finite(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
 vxGraphics straightGuide(const QPointF &a, const QPointF &b)
@@ -199,7 +195,7 @@ void FreeStrokesTemplateData::buildMorphStrokes(const QRectF &, const UnitSquare
         MorphGuide &guide = guides[g];
         const double a = std::isfinite(A.at(g)) ? std::max(0.0, std::min(A.at(g), 1.0)) : 0.5;
         const QPointF p = map.map(guide.segments.pointAt(a * guide.segments.count));
-        if (!finite(p))
+        if (!isFinitePoint(p))
             continue;
         if (!points.isEmpty() && QLineF(points.last(), p).length() < 1e-9)
             continue;
