@@ -9,6 +9,7 @@
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
+#include "model/vPluginsManager.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
 
@@ -137,7 +138,9 @@ PresetTemplateData::PresetTemplateData(const vxGraphics &group) : PresetTemplate
         }
         // Read back from its text, a kind nothing here can make comes back as the inert
         // stand-in kept for missing plug-ins: that is no copy a preset can render.
-        const bool makeable = bool(createGraphicsObject(child->classId()));
+        const quint32 kind = child->classId();
+        const bool makeable =
+            isKnownTypeCode(kind) || vPluginsManager::instance()->pluginForType(kind);
         const vxGraphics copy = makeable ? copyTemplate(child, document) : vxGraphics();
         if (!templateOf(copy)) {
             appendLog(QStringLiteral("Preset: template %1 cannot be copied and is left out.")
