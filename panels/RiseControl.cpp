@@ -52,8 +52,11 @@ RiseControl::RiseControl(QWidget *parent) : QWidget(parent)
 
 void RiseControl::setValue(double value)
 {
-    if (std::abs(value) > maximumValue)
-        maximumValue = std::round(std::abs(value) * 1.5);
+    if (std::isfinite(value) && std::abs(value) > maximumValue) {
+        // A huge rise from a damaged file would widen the scale to infinity: it ends at the value.
+        const double widened = std::round(std::abs(value) * 1.5);
+        maximumValue = std::isfinite(widened) ? widened : std::abs(value);
+    }
     currentValue = value;
     relayout();
     update();
@@ -61,7 +64,7 @@ void RiseControl::setValue(double value)
 
 void RiseControl::setMaximum(double maximum)
 {
-    if (maximum >= currentValue)
+    if (std::isfinite(maximum) && maximum >= currentValue)
         maximumValue = maximum;
 }
 
