@@ -1,5 +1,15 @@
 #include "panels/vPropertiesController.h"
 
+#include "model/vEnvironment.h"
+#include "panels/BasreliefControl.h"
+#include "panels/ColorControl.h"
+#include "panels/DashedLineAdvancedControl.h"
+#include "panels/LineAdvancedControl.h"
+#include "panels/LineStyleControl.h"
+#include "panels/MaskPropertiesWidget.h"
+#include "panels/PropertiesBasics.h"
+#include "panels/TemplatesParamsWidget.h"
+#include "panels/ThicknessAdvancedControl.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
@@ -292,41 +302,70 @@ qint64 exactInScript(qint64 code)
     return code % span;
 }
 
-// Files templates under their control codes: one code per distinct value key, proposed by the
-// signature and moved on while another key holds it.
+// Files templates under their control codes.
 class CodeFiler
 {
 public:
-    CodeFiler(const PropertiesControl &aggregator, QSet<qint64> &codes,
-              QMultiMap<qint64, TGraphicsBase> &objects)
-        : aggregator(aggregator), codes(codes), objects(objects)
+    CodeFiler(PropertiesControl &aggregator, QMultiMap<qint64, TGraphicsBase> &objects)
+        : aggregator(aggregator), objects(objects)
+    {}
+
+    void file(const vxGraphics &templ) { objects.insert(aggregator.controlCode(templ), templ); }
+
+private:
+    PropertiesControl &aggregator;
+    QMultiMap<qint64, TGraphicsBase> &objects;
+};
+
+// Files templates under the controls of their codes, wiring each new control to the editing
+// controller.
+class WidgetFiler
+{
+public:
+    WidgetFiler(PropertiesControl &aggregator, QWidget *parent, QList<QWidget *> &controls,
+                QMultiMap<QWidget *, TGraphicsBase> &objects, QMap<qint64, QWidget *> &byCode)
+        : aggregator(aggregator), parent(parent), controls(controls), objects(objects),
+          byCode(byCode)
     {}
 
     void file(const vxGraphics &templ)
     {
-        PropertyValueKey key;
-        aggregator.valueKey(templ, key);
-        auto it = codeOfKey.constFind(key);
-        if (it == codeOfKey.constEnd()) {
-            qint64 code = exactInScript(aggregator.signature(templ));
-            while (codes.contains(code))
-                code = exactInScript(code + 1);
-            codes.insert(code);
-            it = codeOfKey.insert(key, code);
+        const bool locked = GraphicsBaseData::isLockedInTree(templ);
+        const qint64 code = aggregator.controlCode(templ);
+        QWidget *control = aggregator.control(templ, parent);
+        if (!control)
+            return;
+        objects.insert(control, templ);
+        // Any locked template locks its control: an edit writes every template of the control,
+        // and the colour and parameter codes do not tell locked templates apart.
+        if (locked)
+            control->setEnabled(false);
+        if (!controls.contains(control))
+            controls.append(control);
+        if (!byCode.contains(code)) {
+            byCode.insert(code, control);
+            if (PropertiesControlNotifier *notifier = aggregator.controlFor(templ)) {
+                vPropertiesController *receiver = vPropertiesController::editingController();
+                QObject::connect(notifier, &PropertiesControlNotifier::editingStarted, receiver,
+                                 &vPropertiesController::_control_editing_started);
+                QObject::connect(notifier, &PropertiesControlNotifier::editingFinished, receiver,
+                                 &vPropertiesController::_control_editing_finished);
+            }
         }
-        objects.insert(it.value(), templ);
     }
 
 private:
-    const PropertiesControl &aggregator;
-    QSet<qint64> &codes;
-    QMultiMap<qint64, TGraphicsBase> &objects;
-    QHash<PropertyValueKey, qint64> codeOfKey;
+    PropertiesControl &aggregator;
+    QWidget *parent;
+    QList<QWidget *> &controls;
+    QMultiMap<QWidget *, TGraphicsBase> &objects;
+    QMap<qint64, QWidget *> &byCode;
 };
 
 // Depth first over the children; a template is filed, never entered. Groups nested in a cycle
 // (a damaged tree) are walked once.
-void walkTemplates(const vxGraphics &group, quint32 code, CodeFiler &filer,
+template <class Filer>
+void walkTemplates(const vxGraphics &group, quint32 code, Filer &filer,
                    QSet<const GraphicsData *> &seen)
 {
     const GraphicsGroupData *g = groupOf(group);
@@ -357,11 +396,134 @@ bool vPropertiesController::collectValueSets(const TGraphicsGroup &group, uint c
     const std::unique_ptr<PropertiesControl> aggregator = PropertiesControl::forGroup(code);
     if (!aggregator)
         return false;
-    CodeFiler filer(*aggregator, codeSet, objectsByCode);
+    CodeFiler filer(*aggregator, objectsByCode);
     QSet<const GraphicsData *> seen;
     walkTemplates(group, code, filer, seen);
+    codeSet = aggregator->codesInUse();
     for (qint64 c : qAsConst(codeSet))
         codes.append(c);
     objects = objectsByCode;
     return !codes.isEmpty();
+}
+
+bool vPropertiesController::buildWidgets(const TGraphicsGroup &group, uint code, QWidget *parent,
+                                         QList<QWidget *> &controls,
+                                         QMultiMap<QWidget *, TGraphicsBase> &objects)
+{
+    controlsByCode.clear();
+    objectsByControl.clear();
+    const std::unique_ptr<PropertiesControl> aggregator = PropertiesControl::forGroup(code);
+    if (!aggregator)
+        return false;
+    WidgetFiler filer(*aggregator, parent, controls, objectsByControl, controlsByCode);
+    QSet<const GraphicsData *> seen;
+    walkTemplates(group, code, filer, seen);
+    objects = objectsByControl;
+    return !controls.isEmpty();
+}
+
+vPropertiesController *vPropertiesController::editingController()
+{
+    static vPropertiesController *controller = new vPropertiesController;
+    return controller;
+}
+
+void vPropertiesController::_control_editing_started(QWidget *)
+{
+    emit vEnvironment::instance()->breakRender();
+}
+
+void vPropertiesController::_control_editing_finished(QWidget *)
+{
+    emit vEnvironment::instance()->startRender();
+}
+
+qint64 PropertiesControl::controlCode(const vxGraphics &object)
+{
+    PropertyValueKey key;
+    valueKey(object, key);
+    auto it = codeOfKey.constFind(key);
+    if (it != codeOfKey.constEnd())
+        return it.value();
+    qint64 code = exactInScript(signature(object));
+    while (usedCodes.contains(code))
+        code = exactInScript(code + 1);
+    usedCodes.insert(code);
+    codeOfKey.insert(key, code);
+    return code;
+}
+
+QWidget *PropertiesControl::control(const vxGraphics &object, QWidget *parent)
+{
+    const qint64 code = controlCode(object);
+    QWidget *widget = controls.value(code);
+    if (!widget) {
+        widget = makeControl(parent);
+        PropertiesBasics *made = dynamic_cast<PropertiesBasics *>(widget);
+        if (!made) {
+            delete widget;
+            return nullptr;
+        }
+        controls.insert(code, widget);
+        basics.insert(code, made);
+    }
+    basics.value(code)->addObject(object);
+    return widget;
+}
+
+PropertiesBasics *PropertiesControl::basicsFor(const vxGraphics &object)
+{
+    return basics.value(controlCode(object));
+}
+
+PropertiesControlNotifier *PropertiesControl::controlFor(const vxGraphics &object)
+{
+    PropertiesBasics *made = basicsFor(object);
+    return made ? &made->notifier : nullptr;
+}
+
+QList<vxGraphics> PropertiesControl::objectsLike(const vxGraphics &object)
+{
+    PropertiesBasics *made = basicsFor(object);
+    return made ? made->objectList() : QList<vxGraphics>();
+}
+
+QWidget *ContinuityAgg::makeControl(QWidget *parent) const
+{
+    return new LineAdvancedControl(parent);
+}
+
+QWidget *ThicknessPropertiesAgg::makeControl(QWidget *parent) const
+{
+    return new ThicknessAdvancedControl(parent);
+}
+
+QWidget *LineStylePropertiesAgg::makeControl(QWidget *parent) const
+{
+    return new LineStyleControl(parent);
+}
+
+QWidget *ColorPropertiesAgg::makeControl(QWidget *parent) const
+{
+    return new ColorControl(parent);
+}
+
+QWidget *DashedLinePropertiesAgg::makeControl(QWidget *parent) const
+{
+    return new DashedLineAdvancedControl(parent);
+}
+
+QWidget *BasreliefPropertiesAgg::makeControl(QWidget *parent) const
+{
+    return new BasreliefControl(parent);
+}
+
+QWidget *TemplatePropertiesAgg::makeControl(QWidget *parent) const
+{
+    return new TemplatesParamsWidget(parent);
+}
+
+QWidget *MaskPropertiesAgg::makeControl(QWidget *parent) const
+{
+    return new MaskPropertiesWidget(parent);
 }

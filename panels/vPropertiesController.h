@@ -2,6 +2,7 @@
 
 #include "model/vxGraphics.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -10,6 +11,8 @@
 
 #include <memory>
 
+class PropertiesBasics;
+class PropertiesControlNotifier;
 class QWidget;
 
 // The values a strokes template holds in one property group, stored exactly (doubles by their bit
@@ -44,6 +47,32 @@ public:
 
     // The aggregator of a property-group code; null for a code without one.
     static std::unique_ptr<PropertiesControl> forGroup(quint32 groupCode);
+
+    // The control code of a template in this aggregator's walk: templates with equal value keys
+    // share one; a new key gets its signature, moved on while another key holds that number.
+    qint64 controlCode(const vxGraphics &object);
+    const QSet<qint64> &codesInUse() const { return usedCodes; }
+
+    // The widget operations of the panels. The control for the object's code, made on first use
+    // as a child of `parent` and given the object (the first object loads it).
+    QWidget *control(const vxGraphics &object, QWidget *parent);
+    // The notifier of the control made for the object's code, or null; never makes one.
+    PropertiesControlNotifier *controlFor(const vxGraphics &object);
+    // The objects of the control made for the object's code, or an empty list.
+    QList<vxGraphics> objectsLike(const vxGraphics &object);
+
+protected:
+    // A new editor of this group's editor class.
+    virtual QWidget *makeControl(QWidget *parent) const = 0;
+
+private:
+    PropertiesBasics *basicsFor(const vxGraphics &object);
+
+    QHash<PropertyValueKey, qint64> codeOfKey;
+    QSet<qint64> usedCodes;
+    // Not owned: the controls are Qt children of the parent given to control().
+    QMap<qint64, QWidget *> controls;
+    QMap<qint64, PropertiesBasics *> basics;
 };
 
 class ContinuityAgg : public PropertiesControl
@@ -51,6 +80,9 @@ class ContinuityAgg : public PropertiesControl
 public:
     qint64 signature(const vxGraphics &object) const override;
     void valueKey(const vxGraphics &object, PropertyValueKey &key) const override;
+
+protected:
+    QWidget *makeControl(QWidget *parent) const override;
 };
 
 class ThicknessPropertiesAgg : public PropertiesControl
@@ -58,6 +90,9 @@ class ThicknessPropertiesAgg : public PropertiesControl
 public:
     qint64 signature(const vxGraphics &object) const override;
     void valueKey(const vxGraphics &object, PropertyValueKey &key) const override;
+
+protected:
+    QWidget *makeControl(QWidget *parent) const override;
 };
 
 class LineStylePropertiesAgg : public PropertiesControl
@@ -65,6 +100,9 @@ class LineStylePropertiesAgg : public PropertiesControl
 public:
     qint64 signature(const vxGraphics &object) const override;
     void valueKey(const vxGraphics &object, PropertyValueKey &key) const override;
+
+protected:
+    QWidget *makeControl(QWidget *parent) const override;
 };
 
 class ColorPropertiesAgg : public PropertiesControl
@@ -72,6 +110,9 @@ class ColorPropertiesAgg : public PropertiesControl
 public:
     qint64 signature(const vxGraphics &object) const override;
     void valueKey(const vxGraphics &object, PropertyValueKey &key) const override;
+
+protected:
+    QWidget *makeControl(QWidget *parent) const override;
 };
 
 class DashedLinePropertiesAgg : public PropertiesControl
@@ -79,6 +120,9 @@ class DashedLinePropertiesAgg : public PropertiesControl
 public:
     qint64 signature(const vxGraphics &object) const override;
     void valueKey(const vxGraphics &object, PropertyValueKey &key) const override;
+
+protected:
+    QWidget *makeControl(QWidget *parent) const override;
 };
 
 class BasreliefPropertiesAgg : public PropertiesControl
@@ -86,6 +130,9 @@ class BasreliefPropertiesAgg : public PropertiesControl
 public:
     qint64 signature(const vxGraphics &object) const override;
     void valueKey(const vxGraphics &object, PropertyValueKey &key) const override;
+
+protected:
+    QWidget *makeControl(QWidget *parent) const override;
 };
 
 class TemplatePropertiesAgg : public PropertiesControl
@@ -93,6 +140,9 @@ class TemplatePropertiesAgg : public PropertiesControl
 public:
     qint64 signature(const vxGraphics &object) const override;
     void valueKey(const vxGraphics &object, PropertyValueKey &key) const override;
+
+protected:
+    QWidget *makeControl(QWidget *parent) const override;
 };
 
 class MaskPropertiesAgg : public PropertiesControl
@@ -100,6 +150,9 @@ class MaskPropertiesAgg : public PropertiesControl
 public:
     qint64 signature(const vxGraphics &object) const override;
     void valueKey(const vxGraphics &object, PropertyValueKey &key) const override;
+
+protected:
+    QWidget *makeControl(QWidget *parent) const override;
 };
 
 // Groups the strokes templates below a group by their control code in one property group. One
@@ -121,6 +174,23 @@ public:
     // both containers of the caller untouched; else whether `codes` holds anything.
     bool collectValueSets(const TGraphicsGroup &group, uint code, QList<qint64> &codes,
                           QMultiMap<qint64, TGraphicsBase> &objects);
+
+    // The widget variant: one control per distinct control code, made as a child of `parent`
+    // and given every template of its code (the template met first loads it). Each control is
+    // appended to `controls` once, in the order of first use; `objects` is replaced by the
+    // control -> templates multimap (the template met last comes first). A control with a locked
+    // template (itself or through a group) is disabled. The editing signals of each control
+    // reach the process-wide controller once. False for a code without aggregator.
+    bool buildWidgets(const TGraphicsGroup &group, uint code, QWidget *parent,
+                      QList<QWidget *> &controls, QMultiMap<QWidget *, TGraphicsBase> &objects);
+
+    // Receives the editing signals of every control: a drag stops a running render, an applied
+    // edit starts one. Made on first use, never destroyed.
+    static vPropertiesController *editingController();
+
+public slots:
+    void _control_editing_started(QWidget *control);
+    void _control_editing_finished(QWidget *control);
 
 private:
     // Filled by the widget panels' builder.
