@@ -260,8 +260,8 @@ TEST(TemplatesParamsWidget, ParityChoiceWritesTheFirstTemplateOnlyAndAsksForAReb
     form.addObject(first);
     form.addObject(second);
     showWindow(&form, QSize(414, 300));
-    auto *parity = qobject_cast<QComboBox *>(form.editorFor(0));
     // Combo rows are found by their label.
+    QComboBox *parity = nullptr;
     for (int row = 0; row < form.formLayout->rowCount() && !parity; ++row) {
         auto *label = qobject_cast<QLabel *>(
             form.formLayout->itemAt(row, QFormLayout::LabelRole)->widget());

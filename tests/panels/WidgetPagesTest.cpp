@@ -149,8 +149,6 @@ TEST(AggregatedPropertiesWidget, RowsCarryTheirTemplatesAndAnEmptySelectionClear
 
 TEST(AggregatedPropertiesWidget, WithoutACanvasSelectionChangesGiveAnEmptyPage)
 {
-    TemplateMesh *none = nullptr;
-    (void)none;
     const vxGraphics t = linearTemplate(2, 0);
     AggregatedPropertiesWidget page(GraphicsGroupData::create({t}), int(Continuity));
     ASSERT_EQ(page.controlList().size(), 1);
