@@ -502,8 +502,9 @@ TEST_F(BatchDialogTest, SettingsAreReadWithDefaultsAndWrittenAtStart)
     EXPECT_FALSE(shown.child("buttonStop")->isEnabled());
     EXPECT_TRUE(shown.child("buttonStart")->isEnabled());
     EXPECT_EQ(shown.itemTexts(), QStringList({"a.png ok"}));
-    if (configParserAvailable())
+    if (configParserAvailable()) {
         EXPECT_EQ(readByConfigParser({"format_ix", "batch_dpi"}), QStringLiteral("4 30"));
+    }
 }
 
 // The file dialog opens in "source_image_path" only when that folder is there, and its first

@@ -161,8 +161,9 @@ TEST(MiniBrowserTemplates, DeletingAnOpaqueMaskedGroupRendersTheRestAgain)
         QTest::mouseClick(scene.browser->removeButton(), Qt::LeftButton);
         const StrokesGroupData *rest = StrokesGroupData::fromHandle(scene.objects[1]);
         // The delete itself may mark what it uncovers; only the opaque mask asks for all.
-        if (!transparent)
+        if (!transparent) {
             EXPECT_TRUE(rest->needsRender());
+        }
         EXPECT_EQ(rest->maskDirty, !transparent) << transparent;
         EXPECT_EQ(renders.size(), transparent ? 0 : 1) << transparent;
     }
