@@ -317,6 +317,9 @@ private slots:
     // then the package saved with its previews (MainWindowGalleries.cpp).
     void on_actionCreate_preset_triggered();
 
+    // --- Apply To Files: the batch dialog over the current document (MainWindowBatch.cpp) ---
+    void on_actionApply_to_files_triggered();
+
 public:
     // What the gallery commands ask the user; tests replace them. newGallery runs the
     // new-gallery dialog (false: cancelled); overwrite asks whether to replace an existing file;

@@ -1,4 +1,5 @@
 #include "model/GraphicsBaseData.h"
+#include "model/ExportImageInSession.h"
 
 #include "model/AppLog.h"
 #include "model/BandPainting.h"
@@ -17,6 +18,8 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
+
+#include <optional>
 
 #include <GL/gl.h>
 
@@ -395,7 +398,22 @@ QPainterPath GraphicsBaseData::outlinePath() const
     return QPainterPath();
 }
 
+static bool exportImageOf(GraphicsBaseData &object, const QString &fileName,
+                          const ExportContext &context, bool holdGuard);
+
 bool GraphicsBaseData::exportImage(const QString &fileName, const ExportContext &context)
+{
+    return exportImageOf(*this, fileName, context, true);
+}
+
+bool exportImageInSession(GraphicsBaseData &object, const QString &fileName,
+                          const ExportContext &context)
+{
+    return exportImageOf(object, fileName, context, false);
+}
+
+static bool exportImageOf(GraphicsBaseData &object, const QString &fileName,
+                          const ExportContext &context, bool holdGuard)
 {
     const char *rasterFormat = nullptr;
     switch (context.format) {
@@ -426,7 +444,9 @@ bool GraphicsBaseData::exportImage(const QString &fileName, const ExportContext 
 
     // The whole tree is read: a running pass pauses at its next checkpoint until the picture is
     // written, rather than hand over new strokes in the middle of the painting.
-    DocumentGuard::Hold read(DocumentGuard::Read);
+    std::optional<DocumentGuard::Hold> read;
+    if (holdGuard)
+        read.emplace(DocumentGuard::Read);
     // The strokes must all be there: a preview that cancels painting meanwhile does not count.
     PaintContext paintContext;
     paintContext.ignoreCancel = true;
@@ -437,8 +457,8 @@ bool GraphicsBaseData::exportImage(const QString &fileName, const ExportContext 
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {
         written = rasterFormat
-                      ? writeRaster(*this, file, pixels, context.dpi, rasterFormat, paintContext)
-                      : writePdf(*this, file, page, context.dpi, paintContext);
+                      ? writeRaster(object, file, pixels, context.dpi, rasterFormat, paintContext)
+                      : writePdf(object, file, page, context.dpi, paintContext);
     }
     if (!written || !file.commit()) {
         appendLog(QStringLiteral("error in writing ") + fileName);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -90,7 +91,9 @@ bool vExportEPS::write(QTextStream &stream)
 {
     // The walk reads the whole tree, and lets events through on the way: a running pass pauses
     // at its next checkpoint until the text is complete.
-    DocumentGuard::Hold read(DocumentGuard::Read);
+    std::optional<DocumentGuard::Hold> read;
+    if (!workerSession)
+        read.emplace(DocumentGuard::Read);
     state = EpsWriteState();
     state.x = page.x();
     state.y = page.y();
@@ -257,8 +260,12 @@ bool vExportEPS::writeObject(const vxGraphics &node, ExportContext &walkContext)
 {
     if (!node || (!includeHidden && !GraphicsBaseData::isVisibleInTree(node)))
         return true;
-    if (!state.counting)
+    if (workerSession) {
+        if (workerSession->cancelled())
+            return false;
+    } else if (!state.counting) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 
     if (isFamily(node, ClassIds::StrokesGroupFamily)) {
         openLayer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DocumentGuard.h"
 #include "model/ExportContext.h"
 #include "model/vxGraphics.h"
 
@@ -52,6 +53,11 @@ public:
     // file kept) when it cannot be written.
     bool writeFile(const QString &path);
 
+    // For a writer that runs on a worker thread inside a session of the document guard (the
+    // batch): the tree is already its own, so write takes no hold and lets no events through,
+    // and it gives up (false, no file) once the session is cancelled.
+    void setWorkerSession(const DocumentGuard::Session *session) { workerSession = session; }
+
     // The transform from document points to the output box: the page's corner (x, y) stays where
     // it is and y turns upwards, (x + s(px - x), y + H - s(py - y)).
     static QTransform pageTransform(const QRectF &page, double scale);
@@ -75,4 +81,5 @@ private:
     double scale = 1.0;
     bool includeHidden = false;
     EpsWriteState state;
+    const DocumentGuard::Session *workerSession = nullptr;
 };

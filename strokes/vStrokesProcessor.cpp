@@ -202,6 +202,8 @@ void vStrokesProcessor::_on_break_render()
 
 void vStrokesProcessor::_notify_progress(int progress)
 {
+    if (!announcePasses)
+        return;
     const int total = totalWeight.load(std::memory_order_relaxed);
     int percent = 0;
     if (total > 0) {
@@ -279,7 +281,7 @@ void vStrokesProcessor::runPass(const Request &request, DocumentGuard::Session &
 
     prepareStrokes();
     lastPercent = 0;
-    if (!passList.isEmpty()) {
+    if (!passList.isEmpty() && announcePasses) {
         hub()->beginRendering(QStringLiteral("Rendering"));
         hub()->reportProgress(QStringLiteral("Rendering"), 1);
     }
@@ -312,6 +314,19 @@ void vStrokesProcessor::runPass(const Request &request, DocumentGuard::Session &
         qWarning() << "Not found source pict!";
     }
     qCDebug(lcRender) << "vStrokesProcessor::run().elapsed: " << passTimer.elapsed();
+}
+
+bool vStrokesProcessor::renderInSession(const vxGraphics &root, const vxGraphics &document,
+                                        DocumentGuard::Session &session)
+{
+    announcePasses = false;
+    Request request;
+    request.root = root;
+    request.document = document;
+    runPass(request, session);
+    const bool whole = current.root && !session.cancelled();
+    current = Request();
+    return whole;
 }
 
 void vStrokesProcessor::prepareStrokes()

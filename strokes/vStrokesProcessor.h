@@ -47,6 +47,13 @@ public:
     // prepareStrokes' visitor: collects the strokes groups and free meshes of the tree.
     bool visit(const vxGraphics &object) override;
 
+    // One pass over `root` on the calling thread, inside a session the caller has entered, with
+    // none of the hub's announcements: a batch renders a page per picture file this way. It uses
+    // this object's pass state, so never call it on the object whose own thread runs. False when
+    // the pass was broken off or there was no picture to render on.
+    bool renderInSession(const vxGraphics &root, const vxGraphics &document,
+                         DocumentGuard::Session &session);
+
     // Whether a pass is armed and not yet begun. Any thread.
     bool isArmed() const;
     // The number of passes ended since construction. Any thread.
@@ -107,6 +114,8 @@ private:
     std::atomic<int> totalWeight{0};
     int lastPercent = 0;
     std::atomic<int> finishedPasses{0};
+    // False for the passes of renderInSession: the hub hears only of the render thread's passes.
+    bool announcePasses = true;
     // A start request waits for a drag on the canvas to end (GUI thread).
     bool requestDeferred = false;
     // Held by the render thread around the tree render of a pass.
