@@ -2,7 +2,7 @@ import QtQuick 2.0
 import QtTest 1.2
 import com.solvenar.DataProvider 1.0
 
-// Each file of the dashes, bas-relief, mask, continuity and style editors, loaded on its own in a host that gives the
+// Each file of the dashes, bas-relief, mask, continuity, style and colour editors, loaded on its own in a host that gives the
 // names the files reach by scope, as the properties dock does: the provider and control code of
 // an enclosing editor and the dock's drop-down.
 Item {
@@ -38,7 +38,7 @@ Item {
                          "MaskControl.qml", "MaskSlider.qml", "MaskRow.qml",
                          "ContinuityControl.qml", "ContinutySlider.qml", "ContinuityRow.qml",
                          "GradientListBox.qml", "StyleControl.qml", "StyleSlider.qml",
-                         "StyleRow.qml"]
+                         "StyleRow.qml", "ColorControl.qml", "ColorSlider.qml", "ColorRow.qml"]
             var rows = []
             for (var i = 0; i < files.length; ++i)
                 rows.push({ tag: files[i], file: files[i] })
