@@ -38,20 +38,27 @@ Item {
         colorControl.opacity = colorSlider.enabled ? 1 : 0.6
     }
 
-    // A click on a circle of either view. The colour dialog is modal: while it runs, a render
-    // may end or a selection arrive and the dock rebuild this editor, so everything used after
-    // it is taken first. The provider outlives its editors and gathered the objects at the call.
+    // A click on a circle of either view. The colour dialog is modal, and while it runs a
+    // render may end or a selection arrive and the dock rebuild its editors: it is therefore run
+    // from the event loop, not from within this click's handlers, which may not be destroyed
+    // while they run, and everything used around it is taken first. The provider outlives its
+    // editors and gathers the objects of the code at the call.
     function editColor(mode, strip) {
         var provider = dataProvider
         var code = codeControl
         if (mode !== 2) {
             provider.setIntValue(code, DataProvider.ColorMode, mode)
-        } else {
-            var p = strip.mapToItem(null, 0, 0)
-            provider.changeColors(code, DataServer.PropertiesPanel, p.x, p.y)
+            provider.notifyValuesChanged()
+            provider.editFinished()
+            return
         }
-        provider.notifyValuesChanged()
-        provider.editFinished()
+        var p = strip.mapToItem(null, 0, 0)
+        var panel = DataServer.PropertiesPanel
+        Qt.callLater(function () {
+            provider.changeColors(code, panel, p.x, p.y)
+            provider.notifyValuesChanged()
+            provider.editFinished()
+        })
     }
 
     Connections {

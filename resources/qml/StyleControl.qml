@@ -141,13 +141,15 @@ Item {
         onEnabledChanged: showEnabled()
         onOpacityChanged: visible = opacity != 0
         onEditingStarted: dataProvider.editStarted()
-        // Both values are written whichever knob moved; taken first, since the provider may
-        // refresh the editors from the document while it writes.
+        // Both values are written whichever knob moved, as one step of the history; taken
+        // first, since the provider may refresh the editors from the document while it writes.
         onEditingFinished: {
             var terminal = terminalNodes
             var smooth = smoothThickness
+            dataProvider.beginStep(DataProvider.TerminalNodes)
             dataProvider.setDoubleValue(codeControl, DataProvider.TerminalNodes, terminal)
             dataProvider.setIntValue(codeControl, DataProvider.SmoothThickness, smooth)
+            dataProvider.endStep()
             dataProvider.notifyValuesChanged()
             dataProvider.editFinished()
         }
@@ -189,11 +191,14 @@ Item {
             var values = [terminalNodes, smoothThickness, thicknessCurvature, curveCup, thickCup]
             pending = false
             var code = styleControl.codeControl
+            // One apply is one step of the history.
+            dataProvider.beginStep(DataProvider.TerminalNodes)
             dataProvider.setDoubleValue(code, DataProvider.TerminalNodes, values[0])
             dataProvider.setIntValue(code, DataProvider.SmoothThickness, values[1])
             dataProvider.setIntValue(code, DataProvider.ThicknessCurvature, values[2])
             dataProvider.setIntValue(code, DataProvider.CurveCup, values[3])
             dataProvider.setIntValue(code, DataProvider.ThickCup, values[4])
+            dataProvider.endStep()
             dataProvider.notifyValuesChanged()
             dataProvider.editFinished()
         }

@@ -55,6 +55,13 @@ Item {
             return p.x + "," + p.y
         }
 
+        // The palette circle runs the dialog from the event loop, after the click's handlers.
+        function clickPalette(item) {
+            var before = provider.actions().length
+            mouseClick(item)
+            tryVerify(function () { return provider.actions().length >= before + 3 }, 1000)
+        }
+
         function init() {
             dataServer.setGate(false)
             provider.setViewMode(0)
@@ -94,7 +101,7 @@ Item {
             var slider = part(editor, "colorSlider")
             var p = slider.mapToItem(null, 0, 0)
             provider.answerColors(data.answer)
-            mouseClick(part(slider, "paletteRect"))
+            clickPalette(part(slider, "paletteRect"))
             compare(provider.actions(), [
                 "changeColors " + code + " 2 " + Math.floor(p.x) + " " + Math.floor(p.y),
                 "notifyValuesChanged",
@@ -111,7 +118,7 @@ Item {
             var editor = make({ ColorMode: 2, Color: "#00ff00" })
             var slider = part(editor, "colorSlider")
             provider.answerColors("#0000ff")
-            mouseClick(part(slider, "paletteRect"))
+            clickPalette(part(slider, "paletteRect"))
             compare(String(part(slider, "paletteRect").color), "#0000ff")
             compare(String(part(slider, "ring").border.color), "#0000ff")
         }
@@ -149,7 +156,7 @@ Item {
             var p = part(row, "colorStrip").mapToItem(null, 0, 0)
             provider.clearLog()
             provider.answerColors("#123456")
-            mouseClick(part(row, "paletteRect"))
+            clickPalette(part(row, "paletteRect"))
             compare(provider.actions()[0],
                     "changeColors " + code + " 2 " + Math.floor(p.x) + " " + Math.floor(p.y))
             compare(String(part(row, "paletteRect").color), "#123456")

@@ -120,8 +120,10 @@ Item {
             drag(part(editor, data.knob), data.dx)
             compare(provider.actions(), [
                 "editStarted",
+                "beginStep TerminalNodes",
                 entry("setDoubleValue", "TerminalNodes", data.terminal),
                 entry("setIntValue", "SmoothThickness", data.smooth),
+                "endStep",
                 "notifyValuesChanged",
                 "editFinished"])
         }
@@ -140,7 +142,7 @@ Item {
             compare(part(editor, "editTerminalNodes").maxValue, data.max)
             provider.clearLog()
             drag(knob, 100)
-            compare(provider.actions()[1], entry("setDoubleValue", "TerminalNodes", data.max))
+            compare(provider.actions()[2], entry("setDoubleValue", "TerminalNodes", data.max))
         }
 
         function test_row_writes_its_five_values_in_order() {
@@ -161,11 +163,13 @@ Item {
             mouseClick(part(editor, "buttonApply"), 9, 9)
             compare(editor.state, "SLIDER")
             compare(provider.actions(), [
+                "beginStep TerminalNodes",
                 entry("setDoubleValue", "TerminalNodes", 2.5),
                 entry("setIntValue", "SmoothThickness", 14),
                 entry("setIntValue", "ThicknessCurvature", 1),
                 entry("setIntValue", "CurveCup", 1),
                 entry("setIntValue", "ThickCup", 1),
+                "endStep",
                 "notifyValuesChanged",
                 "editFinished"])
             // The height is reported before the row writes.
@@ -223,11 +227,13 @@ Item {
             provider.clearLog()
             editor.doChangeEditMode()
             compare(provider.actions(), [
+                "beginStep TerminalNodes",
                 entry("setDoubleValue", "TerminalNodes", 1e300),
                 entry("setIntValue", "SmoothThickness", 90),
                 entry("setIntValue", "ThicknessCurvature", 2),
                 entry("setIntValue", "CurveCup", -3),
                 entry("setIntValue", "ThickCup", 7),
+                "endStep",
                 "notifyValuesChanged",
                 "editFinished"])
         }
