@@ -62,9 +62,13 @@ bool boundFromSettings(uint id, double &out)
     case vDataProvider::IntervalMaxValue:
         out = editorLimit("intervalMax", "2");
         return true;
-    case vDataProvider::TerminalNodesMax:
-        out = editorLimit("termNodesMax", "5");
+    case vDataProvider::TerminalNodesMax: {
+        // The style editor's knob spans 0 to this bound: an empty or reversed span would leave
+        // it nowhere to go, so a bound that is not above 0 is the default.
+        const double bound = editorLimit("termNodesMax", "5");
+        out = bound > 0.0 ? bound : 5.0;
         return true;
+    }
     default:
         return false;
     }

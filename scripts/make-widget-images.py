@@ -266,6 +266,39 @@ def curv_loss_null(p):
     p.add(lambda x, y: 13 <= x <= 24 and abs(y - 6.5) <= 2 * (x - 13) / 11, TICK)
 
 
+# The style row's labels, black on transparent: a line that tapers to a point for the terminal
+# length, a wave for the smoothing of the thickness.
+def style_terminal_icon(p):
+    p.add(lambda x, y: 0.5 <= x <= 7.5 and abs(y - 9.5) <= 0.3 + 2.2 * (x - 0.5) / 7, INK)
+
+
+def style_smooth_icon(p):
+    import math
+    p.add(lambda x, y: 0.5 <= x <= 7.5 and abs(y - 9.5 - 2.5 * math.sin((x - 0.5) * math.pi / 3.5)) <= 0.8,
+          INK)
+
+
+# The thickness curvatures, light on the dark list box: how the width grows with the darkness,
+# along a straight line, a square and a square root.
+def curvature(power):
+    def draw(p):
+        def f(t):
+            return t ** power
+        p.add(lambda x, y: 3 <= x <= 23 and abs(y - (11 - 9 * f((x - 3) / 20))) <= 0.9, TICK)
+        p.add(rect(3, 11, 23, 11.6), SCALE_MARK)
+    return draw
+
+
+# The thickness cups: a stroke end left as it is, and one whose width is made up where it narrows.
+def style_null_think_cup(p):
+    p.add(lambda x, y: 3 <= x <= 23 and abs(y - 6.5) <= 0.5 + 3 * (x - 3) / 20, TICK)
+
+
+def style_compensate_think_cup(p):
+    p.add(lambda x, y: 3 <= x <= 23 and abs(y - 6.5) <= 0.5 + 3 * (x - 3) / 20, TICK)
+    p.add(rect(3, 3, 8, 10), TICK)
+
+
 DARK_FACE = (22, 23, 28, 255)
 
 PICTURES = {
@@ -299,6 +332,13 @@ PICTURES = {
     "slider_button_cup_black_17x19_1": (17, 19, cup_disc(INK, TICK)),
     "curv_hard_break": (26, 13, curv_hard_break),
     "curv_loss_null": (26, 13, curv_loss_null),
+    "slider_button_style_terminal_8x19_1": (8, 19, style_terminal_icon),
+    "slider_button_style_smooth_8x19_1": (8, 19, style_smooth_icon),
+    "curv_norm_26x13_1": (26, 13, curvature(1)),
+    "curv_sqr_26x13_1": (26, 13, curvature(2)),
+    "curv_sqrt_26x13_1": (26, 13, curvature(0.5)),
+    "style_null_think_cup": (26, 13, style_null_think_cup),
+    "style_compensate_think_cup": (26, 13, style_compensate_think_cup),
 }
 
 if __name__ == "__main__":

@@ -1,7 +1,5 @@
 import QtQuick 2.0
 import com.solvenar.DataProvider 1.0
-// The group editors that are not part of the program yet stand in from here until they land.
-import "placeholders"
 
 // One notebook page: one editor per control code of the page, of the kind of the page's group.
 Item {

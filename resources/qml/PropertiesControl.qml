@@ -1,6 +1,5 @@
 import QtQuick 2.0
 import com.solvenar.DataProvider 1.0
-import "placeholders"
 
 // The editor of one control code of the template parameters: one row a parameter, two rows a
 // line, over a selection frame; halftone templates show their cell shapes in a strip below.

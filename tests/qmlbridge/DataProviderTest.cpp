@@ -128,12 +128,22 @@ TEST_F(DataProvider, BoundsComeFromTheSettingsAtEveryCall)
             const char *stored;
             double read;
         } values[] = {{"3.5", 3.5}, {"abc", 0.0}, {"inf", b.fallback}, {"nan", b.fallback}};
-        for (const auto &v : values) {
+        for (auto v : values) {
+            // The terminal length's bound must leave its knob a span: none above 0 is the default.
+            if (b.id == Provider::TerminalNodesMax && v.read <= 0.0)
+                v.read = b.fallback;
             store.setValue(QLatin1String(b.key), QLatin1String(v.stored));
             store.sync();
             EXPECT_DOUBLE_EQ(provider.getDoubleValue(anyCode, b.id), v.read) << b.key << v.stored;
         }
     }
+    for (const char *stored : {"0", "-2"}) {
+        store.setValue(QStringLiteral("termNodesMax"), QLatin1String(stored));
+        store.sync();
+        EXPECT_DOUBLE_EQ(provider.getDoubleValue(anyCode, Provider::TerminalNodesMax), 5.0)
+            << stored;
+    }
+    store.remove(QStringLiteral("termNodesMax"));
     store.setValue(QStringLiteral("thicknessMin"), 4);
     EXPECT_EQ(provider.getDoubleValue(anyCode, Provider::ThicknessMinValue), 0.0);
 }

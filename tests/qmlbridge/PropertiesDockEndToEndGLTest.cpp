@@ -637,4 +637,45 @@ TEST_F(DockEndToEnd, MaskOpacityKnobWritesTheStrokesGroup)
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// The style editor's smoothing knob writes the template through the history, the terminal length
+// beside it unchanged, and the render follows; undone, the knob shows the old value. (This
+// fixture's handler is not the program's one, which the provider asks to group the two writes
+// into one step; the window's tests see that grouping.)
+TEST_F(DockEndToEnd, StyleKnobWritesTheTemplateThroughTheHistory)
+{
+    {
+        DocumentGuard::Hold edit(DocumentGuard::Edit);
+        linear->setIntProperty(PropertyIds::SmoothThickness, 4);
+    }
+    const double terminalBefore = linear->doubleProperty(PropertyIds::TerminalNodes, -1.0);
+    select(linear);
+    QQuickItem *knob = knobNamed(view, "buttonSmooth");
+    ASSERT_TRUE(knob);
+    // The bas-relief slider names a knob alike; this one is the style editor's, on show.
+    ASSERT_EQ(knob->parentItem()->parentItem()->objectName(), QStringLiteral("styleSlider"));
+    EXPECT_EQ(knob->property("value").toInt(), 4);
+    ASSERT_TRUE(activateWindow(view));
+    started->clear();
+    finished->clear();
+
+    dragKnob(view, knob, int(std::lround(offsetTo(knob, 12.0))));
+    const int smooth = linear->intProperty(PropertyIds::SmoothThickness, -1);
+    EXPECT_NEAR(smooth, 12, 1);
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(PropertyIds::TerminalNodes, -1.0), terminalBefore);
+    ASSERT_GE(undoStack()->count(), 1);
+    EXPECT_EQ(undoStack()->text(0), QStringLiteral("edit style"));
+    ASSERT_TRUE(waitUntilRendered(linear));
+    EXPECT_GE(started->count() + finished->count(), 1) << "a render follows";
+
+    while (undoStack()->canUndo())
+        canvas->undo();
+    EXPECT_EQ(linear->intProperty(PropertyIds::SmoothThickness, -1), 4);
+    EXPECT_TRUE(waitFor([this] {
+        QQuickItem *shown = knobNamed(view, "buttonSmooth");
+        return shown && shown->property("value").toInt() == 4;
+    }));
+    grabDock(view, QStringLiteral("e2e-style-undone"));
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "FakeDataProvider.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QMetaEnum>
 
@@ -146,6 +147,17 @@ void FakeDataProvider::beginStep(uint id)
 void FakeDataProvider::endStep()
 {
     record("endStep");
+}
+
+void FakeDataProvider::changeColors(QVariant code, int panel, int x, int y)
+{
+    log.append(QStringLiteral("changeColors %1 %2 %3 %4").arg(codeOf(code)).arg(panel).arg(x).arg(y));
+    const QColor chosen(colorAnswer);
+    if (colorAnswer.isEmpty() || !chosen.isValid())
+        return;
+    const QRgb rgb = chosen.rgb() & 0x00ffffffu;
+    table[codeOf(code)][Color] = chosen.name();
+    table[codeOf(code)][ColorMode] = rgb == 0 ? 0 : rgb == 0x00ffffffu ? 1 : 2;
 }
 
 void FakeDataProvider::editEnterPressed()

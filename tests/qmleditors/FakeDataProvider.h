@@ -40,6 +40,8 @@ public:
     Q_INVOKABLE void editEnterPressed();
     Q_INVOKABLE void beginStep(uint id);
     Q_INVOKABLE void endStep();
+    // Stands for the colour dialog of the main window: the answer set with answerColors.
+    Q_INVOKABLE void changeColors(QVariant code, int panel, int x, int y);
 
     // What the tests call; none of it is logged.
     Q_INVOKABLE void put(QVariant code, uint id, QVariant value);
@@ -54,6 +56,9 @@ public:
     // The real provider's numeric writes go through the document, whose change reaches every
     // editor as a refresh before the write returns; on, the fake does the same.
     Q_INVOKABLE void setRefreshOnWrite(bool on) { refreshOnWrite = on; }
+    // The colour the next colour dialogs accept, as "#rrggbb"; an empty one cancels them. The
+    // colour is written as the template takes it: black gives mode 0, white 1, any other 2.
+    Q_INVOKABLE void answerColors(const QString &colour) { colorAnswer = colour; }
 
 signals:
     void valuesChanged();
@@ -67,6 +72,7 @@ private:
     QHash<qint64, QHash<uint, QVariant>> table;
     QStringList log;
     bool refreshOnWrite = false;
+    QString colorAnswer;
 };
 
 // Stands in for the data server of the docks: the parameter-selection gate, its change signal,

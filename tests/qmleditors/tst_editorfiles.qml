@@ -2,7 +2,7 @@ import QtQuick 2.0
 import QtTest 1.2
 import com.solvenar.DataProvider 1.0
 
-// Each file of the dashes, bas-relief, mask and continuity editors, loaded on its own in a host that gives the
+// Each file of the dashes, bas-relief, mask, continuity, style and colour editors, loaded on its own in a host that gives the
 // names the files reach by scope, as the properties dock does: the provider and control code of
 // an enclosing editor and the dock's drop-down.
 Item {
@@ -37,7 +37,8 @@ Item {
                          "BasreliefControl.qml", "BasreliefSlider.qml", "BasreliefRow.qml",
                          "MaskControl.qml", "MaskSlider.qml", "MaskRow.qml",
                          "ContinuityControl.qml", "ContinutySlider.qml", "ContinuityRow.qml",
-                         "GradientListBox.qml"]
+                         "GradientListBox.qml", "StyleControl.qml", "StyleSlider.qml",
+                         "StyleRow.qml", "ColorControl.qml", "ColorSlider.qml", "ColorRow.qml"]
             var rows = []
             for (var i = 0; i < files.length; ++i)
                 rows.push({ tag: files[i], file: files[i] })
