@@ -172,6 +172,7 @@ vProjectHandler::vProjectHandler(QObject *canvas)
     connect(env, &vEnvironment::createFormRequested, this,
             &vProjectHandler::_create_form_requested, Qt::DirectConnection);
     connectEditActions();
+    connectImageDrops();
 
     fileDropsEnabled = true;
     workspaceShown = 0;
