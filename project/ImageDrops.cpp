@@ -35,6 +35,13 @@ bool isSection(const vxGraphics &object)
     return object && (object->classId() & ClassIds::SectionFamily) == ClassIds::SectionFamily;
 }
 
+// The four corners of a rectangle (QPolygonF of a rectangle closes it with a fifth point, which
+// quadToQuad refuses).
+QPolygonF corners(const QRectF &rect)
+{
+    return QPolygonF({rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()});
+}
+
 // Replace Current: the section's own picture and the document's single-workspace flag, which
 // shows the new picture, change in one step and go back together.
 class commReplaceSource : public commChangeSourcePict
@@ -238,7 +245,7 @@ void vProjectHandler::_new_veilmark_project_request(VeilmarkProjectData *data)
             const QRectF from = picture->boundingRect();
             const QRectF to = document.as<GraphicsBaseData>()->boundingRect();
             QTransform onPage;
-            if (QTransform::quadToQuad(QPolygonF(from), QPolygonF(to), onPage))
+            if (QTransform::quadToQuad(corners(from), corners(to), onPage))
                 picture->changeTransform(onPage);
             DocumentData::addImage(document, visible);
         }
