@@ -214,6 +214,7 @@ void MainWindow::init()
     projectHandler = vProjectHandler::createInstance(canvas);
     projectHandler->initActions(ui->menuBar->actions());
     connectClipboardActions();
+    connectImageDrops();
 
     // Plug-ins: registered from the installation's own folder before any project is read; the
     // Forms menu gets one dock switch per plug-in and each form generator its handler.

@@ -358,4 +358,13 @@ private:
     void deleteSelection();
     void togglePanels();
     bool escapeCanvasEdit();
+
+    // --- Preferences and picture drops (MainWindowPreferences.cpp) ---
+private slots:
+    void on_actionPreferences_triggered();
+
+private:
+    // The place-image dialog and the file reader the project handler uses for dropped pictures.
+    void connectImageDrops();
+    // --- end of the preferences block ---
 };

@@ -172,6 +172,7 @@ vProjectHandler::vProjectHandler(QObject *canvas)
     connect(env, &vEnvironment::createFormRequested, this,
             &vProjectHandler::_create_form_requested, Qt::DirectConnection);
     connectEditActions();
+    connectImageDrops();
 
     fileDropsEnabled = true;
     workspaceShown = 0;
@@ -357,13 +358,15 @@ bool vProjectHandler::eventFilter(QObject *, QEvent *event)
 {
     if (!fileDropsEnabled)
         return false;
-    if (event->type() == QEvent::DragEnter) {
-        auto *enter = static_cast<QDragEnterEvent *>(event);
-        const QMimeData *data = enter->mimeData();
-        if (data && (data->hasFormat(QStringLiteral("text/uri-list")) || data->hasImage()))
-            enter->acceptProposedAction();
-        else
-            enter->ignore();
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto *over = static_cast<QDragMoveEvent *>(event);
+        const QMimeData *data = over->mimeData();
+        if (data && (data->hasFormat(QStringLiteral("text/uri-list")) || data->hasImage())) {
+            // Taken here: the widget under the cursor (the canvas takes only its own item drags)
+            // would refuse it, and Qt then delivers the drop nowhere.
+            over->acceptProposedAction();
+            return true;
+        }
         return false;
     }
     if (event->type() != QEvent::Drop)

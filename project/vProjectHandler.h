@@ -23,6 +23,7 @@ class QMimeData;
 class QWidget;
 class vGLWidget;
 class vProjectReader;
+struct VeilmarkProjectData;
 
 // What the handler asks the user. Every question goes through one of these so that a test (or a
 // shell without a screen) can answer it; the defaults show non-native Qt dialogs.
@@ -309,6 +310,34 @@ private:
     bool ignoreMaskPending = false;
     bool fileDropsEnabled = true;
     vProjectAskers ask = vProjectAskers::dialogs();
+
+    // --- Pictures dropped on the workspace and the hidden-image project (project/ImageDrops.cpp)
+public:
+    // What to do with a picture dropped on the open workspace: 0 nothing, 1 a new project from
+    // it, 2 in place of the current layer's picture, 3 in a new layer. The application sets its
+    // dialog; without one nothing is placed. Kept apart from the askers, which tests replace.
+    using PlaceImageAsker = std::function<int(bool replaceEnabled, bool newLayerEnabled)>;
+    void setPlaceImageAsker(const PlaceImageAsker &asker) { placeImageAsker = asker; }
+    // Reads a dropped picture file, measured before decoding, with the resolution the file
+    // stores. Unset: the model's measured reader (Qt's resolution for a file without one).
+    using PictureFileReader = std::function<bool(const QString &, QImage &, QString *)>;
+    void setPictureFileReader(const PictureFileReader &reader) { pictureFileReader = reader; }
+    // The hidden-image record's problem for the user; empty when a project can be made of it.
+    static QString veilmarkRecordProblem(const VeilmarkProjectData *data);
+    // Whole resolution factors of a hidden picture: its dots per inch over 72, at least 1.
+    static int hiddenPictureFactor(const QImage &hidden);
+
+private slots:
+    void _image_dropped_to_workspace(QString path);
+    void _image_object_dropped_to_workspace(QImage image);
+    void _new_veilmark_project_request(VeilmarkProjectData *data);
+
+private:
+    void connectImageDrops();
+    void placeDroppedPicture(const QImage &image, double hFactor, double vFactor);
+    PlaceImageAsker placeImageAsker;
+    PictureFileReader pictureFileReader;
+    // --- end of the image drops block
 
     // The reader whose project is on its way; a second open is refused until it is done.
     QPointer<vProjectReader> activeReader;
