@@ -119,15 +119,22 @@ void MainWindow::_hide_overshadow()
 
 void MainWindow::_work_progress(const QString &text, int percent)
 {
+    const bool shownBefore = overlay && overlay->message() == text;
     if (!overlay)
         _show_overshadow(true);
     if (!overlay)
         return;
+    overlay->setMessage(text, percent);
+    if (shownBefore) {
+        // The work goes on with the document held for reading: events run now could change it
+        // under the writer. Only the cover is painted again, at once.
+        overlay->repaint();
+        return;
+    }
     // The work holds the event loop: no fade would run and nothing would be painted. The cover is
     // dimmed at once, and what lay under a closed dialog is drawn again with it, before the work
     // goes on.
     overlay->showDimmedNow();
-    overlay->setMessage(text, percent);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
 }

@@ -439,7 +439,7 @@ void HiddenLayerData::writeXml(QDomElement &element, QDomDocument &document, Xml
     element.setAttribute(QStringLiteral("blur"), blur);
     if (!unblurred.isNull()) {
         QDomElement original = document.createElement(QStringLiteral("UnblurredImage"));
-        encodeImageData(original, document, unblurred);
+        encodeImageData(original, document, unblurred, context);
         element.appendChild(original);
     }
 }

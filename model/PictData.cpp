@@ -4,6 +4,7 @@
 #include "model/ImageBlur.h"
 #include "model/ObjStreamReader.h"
 #include "model/PictureMeasure.h"
+#include "model/XmlIoContext.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -163,7 +164,8 @@ QByteArray imageDataText(const QImage &image)
 
 } // namespace
 
-void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image)
+void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image,
+                     const XmlIoContext *context)
 {
     element.setAttribute(QStringLiteral("width"), image.width());
     element.setAttribute(QStringLiteral("height"), image.height());
@@ -172,6 +174,8 @@ void encodeImageData(QDomElement &element, QDomDocument &document, const QImage 
     // A picture that was saved before as it is now is not compressed again.
     section.appendData(
         QString::fromLatin1(EncodedImageCache::encoded(image, "ImageData", imageDataText)));
+    if (context)
+        context->reportWork(XmlIoContext::pictureUnits(image));
 }
 
 bool decodeImageData(const QDomElement &element, QImage &image, QString *why)
@@ -397,7 +401,7 @@ void PictData::writeXml(QDomElement &element, QDomDocument &document, XmlIoConte
         return;
     }
     QDomElement data = document.createElement(QStringLiteral("ImageData"));
-    encodeImageData(data, document, pixels);
+    encodeImageData(data, document, pixels, context);
     element.appendChild(data);
 }
 

@@ -124,7 +124,9 @@ public:
 
 // "ImageData": PNG bytes, compressed as qCompress does (4-byte big-endian length, then a zlib
 // stream), Base64 in a CDATA section, with the pixel size in "width" and "height".
-void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image);
+// The context, when given, is told of the picture's weight in the write once it is encoded.
+void encodeImageData(QDomElement &element, QDomDocument &document, const QImage &image,
+                     const XmlIoContext *context = nullptr);
 // False when the text is not Base64 of a compressed PNG, or when the PNG is damaged or claims a
 // size that the data cannot hold; then why, when given, says which.
 bool decodeImageData(const QDomElement &element, QImage &image, QString *why = nullptr);

@@ -4,8 +4,11 @@
 #include "model/vxGraphics.h"
 
 #include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QVector>
+
+#include <functional>
 
 // Travels through one whole XML read or write: shared objects are written once and referenced
 // by "href_id" afterwards, and the options say what to write.
@@ -42,4 +45,20 @@ public:
     // counting shared ones once per path): a file that nests shared groups in a doubling chain
     // would otherwise make every walk over the tree take 2^depth steps.
     QHash<const GraphicsData *, qint64> walkSizes;
+
+    // Follows a long write (a project save) as it goes: told of the units of each piece of work
+    // done, one for an object written, pictureUnits() for a picture encoded. Empty while nobody
+    // follows.
+    std::function<void(qint64 units)> workDone;
+    void reportWork(qint64 units) const
+    {
+        if (workDone)
+            workDone(units);
+    }
+    // A picture's weight in the work of a write: encoding it costs far more than writing an
+    // object, in proportion to its pixels.
+    static qint64 pictureUnits(const QImage &image)
+    {
+        return 1 + qint64(image.width()) * image.height() / 16384;
+    }
 };

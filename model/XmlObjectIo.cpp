@@ -281,6 +281,7 @@ void writeGraphicsObject(const vxGraphics &object, QDomElement &element, const Q
     }
     object->writeXml(element, document, context);
     context->objects.insert(id, object);
+    context->reportWork(1);
 }
 
 void writeObjectReference(const vxGraphics &object, QDomElement &element, const QString &tag,

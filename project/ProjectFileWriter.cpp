@@ -2,14 +2,21 @@
 
 #include "model/DocumentData.h"
 #include "model/GraphicsData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
 #include "model/XmlIoContext.h"
 #include "model/XmlObjectIo.h"
+#include "project/UndoSnapshot.h"
+#include "strokes/PropertyIds.h"
+#include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesTemplateData.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 
@@ -334,7 +341,61 @@ QString canonicalObjectXml(const vxGraphics &object, const CanonicalXmlOptions &
     return canonicalXmlText(document, options);
 }
 
+namespace {
+
+// The work a save of the tree will do, in the units the writer reports (XmlIoContext::workDone):
+// each object once, each picture by its pixels. Pictures are held outside the children: by
+// sections, strokes groups (with their mask maps) and templates.
+qint64 expectedSaveUnits(const QVector<vxGraphics> &roots)
+{
+    QSet<const GraphicsData *> seen;
+    QSet<const GraphicsData *> pictures;
+    qint64 units = 0;
+    // A picture is an object written once (where it is shared, referred to after) and encoded.
+    const auto countPicture = [&](const vxGraphics &picture) {
+        if (picture && !pictures.contains(picture.data())) {
+            pictures.insert(picture.data());
+            units += 1 + XmlIoContext::pictureUnits(PictData::image(picture));
+        }
+    };
+    for (const vxGraphics &root : roots) {
+        for (const vxGraphics &object : subtreeObjects(root)) {
+            if (seen.contains(object.data()))
+                continue;
+            seen.insert(object.data());
+            if (isPictData(object)) {
+                countPicture(object);
+                continue;
+            }
+            units += 1;
+            if (auto *section = dynamic_cast<LrSectionData *>(object.data())) {
+                countPicture(section->ownSourcePict());
+            } else if (StrokesGroupData *group = StrokesGroupData::fromHandle(object)) {
+                countPicture(group->ownSourcePicture());
+                if (!group->maskMap.isNull())
+                    units += XmlIoContext::pictureUnits(group->maskMap);
+            } else if (StrokesTemplateData::fromHandle(object)) {
+                for (quint32 link : {PropertyIds::ContinuityPict, PropertyIds::BasreliefPict,
+                                     PropertyIds::ThicknessPict, PropertyIds::DashesPict}) {
+                    vxGraphics picture;
+                    object->link(link, picture);
+                    countPicture(picture);
+                }
+            }
+        }
+    }
+    return units;
+}
+
+} // namespace
+
 QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor)
+{
+    return projectFileBytes(document, pageColor, {});
+}
+
+QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor,
+                            const std::function<void(int percent)> &progress, int upTo)
 {
     const vxGraphics model = DocumentData::model(document);
     if (!model)
@@ -350,6 +411,26 @@ QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor)
 
     XmlIoContext context;
     setProjectSaveOptions(context);
+    // Building the tree is the work; printing it takes a small share at the end. The estimate may
+    // miss a piece: the reported value never passes the tree's share before the tree is done.
+    const int treeShare = upTo * 9 / 10;
+    int reported = -1;
+    const auto report = [&](int percent) {
+        if (progress && percent > reported) {
+            reported = percent;
+            progress(percent);
+        }
+    };
+    report(0);
+    qint64 expected = 1;
+    qint64 done = 0;
+    if (progress) {
+        expected = qMax<qint64>(1, expectedSaveUnits({model, document}));
+        context.workDone = [&](qint64 units) {
+            done += units;
+            report(int(qMin<qint64>(treeShare - 1, done * treeShare / expected)));
+        };
+    }
     // The model is registered in the context as if written by reference, so that the document
     // below refers to what "Project" already holds instead of writing it a second time.
     const quint32 modelId = model->ensureObjectId();
@@ -359,8 +440,12 @@ QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor)
     QDomElement documentElement = dom.createElement(QStringLiteral("Document"));
     project.appendChild(documentElement);
     document->writeXml(documentElement, dom, &context);
+    context.workDone = nullptr;
+    report(treeShare);
 
-    return canonicalXmlUtf8(dom);
+    QByteArray bytes = canonicalXmlUtf8(dom);
+    report(upTo);
+    return bytes;
 }
 
 SaveFailure saveBytesAtomically(const QString &path, const QByteArray &bytes, QString *message)

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
 class QDomDocument;
 class QDomNode;
 class XmlIoContext;
@@ -38,6 +40,11 @@ QString canonicalObjectXml(const vxGraphics &object, const CanonicalXmlOptions &
 // The whole project file of a document: root "Project" with the model's XML, then "Document".
 // The page colour goes into "project_back_color". Empty when the document has no model.
 QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor);
+// The same bytes, telling `progress` how far the work has come, in percent of the whole: values
+// that increase as objects are written and pictures encoded, up to `upTo` once the bytes are
+// ready (a caller with work left after, such as writing the file, keeps the rest for it).
+QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor,
+                            const std::function<void(int percent)> &progress, int upTo = 100);
 
 // Writes the bytes through a QSaveFile: the target is replaced only by a complete file. False
 // with a message when the file cannot be opened, written or committed; the old file stays.

@@ -490,9 +490,16 @@ bool vProjectHandler::writeProjectFile(const QString &path)
     QByteArray bytes;
     {
         DocumentGuard::Hold hold(DocumentGuard::Read);
-        bytes = projectFileBytes(document, pageColor);
+        // Objects written and pictures encoded move the bar; writing the file takes the rest.
+        int shown = 0;
+        bytes = projectFileBytes(
+            document, pageColor,
+            [&](int percent) {
+                if (percent > shown)
+                    emit workProgress(doing, shown = percent);
+            },
+            95);
     }
-    emit workProgress(doing, 70);
 
     QString message;
     switch (saveBytesAtomically(path, bytes, &message)) {

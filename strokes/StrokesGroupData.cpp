@@ -723,7 +723,7 @@ void StrokesGroupData::writeXml(QDomElement &element, QDomDocument &document, Xm
             standIn.fill(0xffffffffu);
             encodeImageData(mask, document, standIn);
         } else {
-            encodeImageData(mask, document, maskMap);
+            encodeImageData(mask, document, maskMap, context);
         }
         element.appendChild(mask);
     }

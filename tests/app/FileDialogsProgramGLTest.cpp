@@ -34,37 +34,6 @@ bool writePlainProject(const QString &path)
     return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
 }
 
-// The id of a shown window whose name matches, once there is one.
-QString waitForWindow(const DisplayedProgram &program, const QString &namePattern,
-                      int timeoutMs = 30000)
-{
-    QString id;
-    pollFor(
-        [&] {
-            id = program
-                     .xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                               QStringLiteral("--name"), namePattern})
-                     .section(QLatin1Char('\n'), 0, 0);
-            return !id.isEmpty();
-        },
-        timeoutMs);
-    return id;
-}
-
-// Keys and text to the window, after the window manager made it the active one.
-void keys(const DisplayedProgram &program, const QString &window, const QStringList &names)
-{
-    program.xdotool(QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                                QStringLiteral("key"), QStringLiteral("--clearmodifiers")} +
-                    names);
-}
-void type(const DisplayedProgram &program, const QString &window, const QString &text)
-{
-    program.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                     QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                     text});
-}
-
 } // namespace
 
 TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
@@ -90,14 +59,14 @@ TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
     DisplayedProgram run(screen);
     ASSERT_TRUE(run.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(),
                           {folder.filePath(QStringLiteral("start.tzpx"))}));
-    const QString window = waitForWindow(run, QStringLiteral("start"), 60000);
+    const QString window = run.waitForWindow(QStringLiteral("start"), 60000);
     ASSERT_FALSE(window.isEmpty()) << run.standardError().toStdString();
 
-    keys(run, window, {QStringLiteral("ctrl+s")});
-    const QString saveDialog = waitForWindow(run, QStringLiteral("^Save Project$"));
+    run.keysTo(window, {QStringLiteral("ctrl+s")});
+    const QString saveDialog = run.waitForWindow(QStringLiteral("^Save Project$"));
     ASSERT_FALSE(saveDialog.isEmpty());
-    type(run, saveDialog, folder.filePath(QStringLiteral("out/astro")));
-    keys(run, saveDialog, {QStringLiteral("Return")});
+    run.typeTo(saveDialog, folder.filePath(QStringLiteral("out/astro")));
+    run.keysTo(saveDialog, {QStringLiteral("Return")});
     const QString saved = folder.filePath(QStringLiteral("out/astro.kvrx"));
     EXPECT_TRUE(pollFor([&] { return QFileInfo(saved).size() > 0; }, 30000));
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral("out"))).entryList(QDir::Files),
@@ -109,13 +78,13 @@ TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
     // Open: the dialog shows a folder whose only entry is a project, then an empty folder of a
     // name as long. Listed, the project's row makes the two pictures differ in far more pixels
     // than the two folder names do.
-    keys(run, window, {QStringLiteral("ctrl+o")});
-    const QString openDialog = waitForWindow(run, QStringLiteral("^Open$"));
+    run.keysTo(window, {QStringLiteral("ctrl+o")});
+    const QString openDialog = run.waitForWindow(QStringLiteral("^Open$"));
     ASSERT_FALSE(openDialog.isEmpty());
     const auto showFolder = [&](const QString &name) {
-        keys(run, openDialog, {QStringLiteral("ctrl+a")});
-        type(run, openDialog, folder.filePath(name));
-        keys(run, openDialog, {QStringLiteral("Return")});
+        run.keysTo(openDialog, {QStringLiteral("ctrl+a")});
+        run.typeTo(openDialog, folder.filePath(name));
+        run.keysTo(openDialog, {QStringLiteral("Return")});
         QImage shown;
         // The folder is read on a thread of the dialog: the picture settles once it is in.
         QImage previous;
@@ -143,9 +112,9 @@ TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
     EXPECT_GT(differing, 600) << "the project's row is not listed";
 
     // And the listed project opens.
-    keys(run, openDialog, {QStringLiteral("ctrl+a")});
-    type(run, openDialog, folder.filePath(QStringLiteral("listed/") + projectName));
-    keys(run, openDialog, {QStringLiteral("Return")});
+    run.keysTo(openDialog, {QStringLiteral("ctrl+a")});
+    run.typeTo(openDialog, folder.filePath(QStringLiteral("listed/") + projectName));
+    run.keysTo(openDialog, {QStringLiteral("Return")});
     EXPECT_TRUE(pollFor(
         [&] { return run.windowName(window).contains(QStringLiteral("listedprojectwith")); },
         30000))

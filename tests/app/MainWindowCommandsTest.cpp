@@ -48,6 +48,7 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -828,13 +829,28 @@ TEST_F(CommandsFixture, EveryFileDialogListsTheFilesOfEachOfItsFilters)
     }
 }
 
+// Pixels of the cover's bar that are filled, in a grab of the window: the bar's light blue seen
+// through the cover's opacity, over whatever lies beneath.
+static int filledBarPixels(const QImage &grab, const QRect &cover)
+{
+    int filled = 0;
+    const QRect area = cover.intersected(grab.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = grab.pixelColor(x, y);
+            filled += c.blue() > 190 && c.green() > 150 && c.red() < c.blue() - 30;
+        }
+    }
+    return filled;
+}
+
 // Saving holds the window for seconds with a large project: by then the dialog must be gone from
-// the screen and the cover must show what happens, with a bar.
+// the screen and the cover must show what happens, with a bar that moves as the work goes on.
 TEST_F(CommandsFixture, SaveAsClosesTheDialogAndShowsTheCoverWithItsProgressWhileWriting)
 {
     start();
     showWindow();
-    install(1);
+    install(80);
     vProjectAskers realAskers = vProjectAskers::dialogs();
     realAskers.warn = [this](const QString &text) { warnings << text; };
     handler->setAskers(realAskers);
@@ -844,20 +860,38 @@ TEST_F(CommandsFixture, SaveAsClosesTheDialogAndShowsTheCoverWithItsProgressWhil
 
     struct
     {
+        QList<int> percents;
         bool reached = false;
+        int reachedAt = -1;
         int dialogsShown = 0;
         int covers = 0;
         QString message;
         int percent = -2;
         double opacity = 0;
         QColor onScreen;
+        // Filled pixels of the bar on the screen at two points of the work.
+        QList<QPair<int, int>> barOnScreen;
+        int barWidth = 0;
     } seen;
-    // Runs inside the save, after the window's own answer to the report.
+    // Runs inside the save, after the window's own answer to each report.
     const QMetaObject::Connection hook = QObject::connect(
-        handler, &vProjectHandler::workProgress, window.get(), [&](const QString &, int percent) {
-            if (percent != 70 || seen.reached)
+        handler, &vProjectHandler::workProgress, window.get(),
+        [&](const QString &, int percent) {
+            seen.percents << percent;
+            if (overlays().size() == 1 &&
+                ((percent >= 30 && seen.barOnScreen.isEmpty()) ||
+                 (percent >= 75 && seen.barOnScreen.size() == 1))) {
+                SolvenarOvershadowForm *cover = overlays()[0];
+                const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+                seen.barOnScreen << qMakePair(
+                    percent, filledBarPixels(screen, QRect(cover->mapTo(window.get(), QPoint()),
+                                                           cover->size())));
+                seen.barWidth = qMin(320, cover->width() - 40);
+            }
+            if (percent < 50 || seen.reached)
                 return;
             seen.reached = true;
+            seen.reachedAt = percent;
             for (QWidget *widget : QApplication::topLevelWidgets())
                 seen.dialogsShown += qobject_cast<QFileDialog *>(widget) && widget->isVisible();
             seen.covers = overlays().size();
@@ -880,11 +914,31 @@ TEST_F(CommandsFixture, SaveAsClosesTheDialogAndShowsTheCoverWithItsProgressWhil
     EXPECT_EQ(seen.dialogsShown, 0);
     EXPECT_EQ(seen.covers, 1);
     EXPECT_EQ(seen.message, QStringLiteral("Saving astro.kvrx"));
-    EXPECT_EQ(seen.percent, 70);
+    EXPECT_EQ(seen.percent, seen.reachedAt);
     EXPECT_EQ(seen.opacity, SolvenarOvershadowForm::shownOpacity);
     EXPECT_TRUE(colourNear(seen.onScreen, coveredColour(beneath), 3))
         << seen.onScreen.name().toStdString() << " for "
         << coveredColour(beneath).name().toStdString();
+
+    // The bar moved in many steps, each further than the last, and ended full.
+    QString listed;
+    for (int percent : qAsConst(seen.percents))
+        listed += QString::number(percent) + QLatin1Char(' ');
+    EXPECT_GE(seen.percents.size(), 20) << listed.toStdString();
+    EXPECT_EQ(seen.percents.first(), 0);
+    EXPECT_EQ(seen.percents.last(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.percents.begin(), seen.percents.end()) &&
+                std::adjacent_find(seen.percents.begin(), seen.percents.end()) ==
+                    seen.percents.end())
+        << listed.toStdString();
+    // And the screen showed it between the reports, with the event loop held by the work: the
+    // bar's 8 rows were filled further at the later grab, never past the percent reported. (The
+    // X server shows a repaint a little after it was asked for, so the fill may lag the report.)
+    ASSERT_EQ(seen.barOnScreen.size(), 2);
+    EXPECT_GT(seen.barOnScreen[1].second, seen.barOnScreen[0].second);
+    for (const auto &bar : qAsConst(seen.barOnScreen))
+        EXPECT_LE(bar.second, 8 * (seen.barWidth * bar.first / 100) + 8) << bar.first << " %";
+
     EXPECT_GT(QFileInfo(path).size(), 0);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(overlays().isEmpty(), 800);

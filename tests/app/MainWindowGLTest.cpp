@@ -37,6 +37,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -50,6 +52,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 // Readable failures for texts.
@@ -497,6 +500,91 @@ TEST_F(MainWindowFixture, WritesBetweenAStepsBeginAndEndAreOneUndoStep)
     // The step is closed: the next write is a step of its own.
     provider.setDoubleValue(code, vDataProvider::Thickness, 0.5);
     EXPECT_EQ(history->count(), before + 2);
+}
+
+// The same through the window's own properties dock, with the mouse: the thickness knob dragged
+// below the base pushes the base along, and the gesture is one step that one undo takes back
+// whole.
+TEST_F(MainWindowFixture, AThicknessDragThatPushesTheBaseIsOneStepOfTheWindowsHistory)
+{
+    start();
+    window->resize(1400, 1150);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const vxGraphics document = DocumentData::create(QSizeF(100, 80), 72);
+    const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 50, 40));
+    const vxGraphics templ = LinearStrokesTemplateData::create();
+    constexpr quint32 thicknessId = vDataProvider::Thickness;
+    constexpr quint32 baseId = vDataProvider::BaseThickness;
+    {
+        DocumentGuard::Hold hold;
+        templ->setDoubleProperty(thicknessId, 1.0);
+        templ->setDoubleProperty(baseId, 0.6);
+        mesh.as<GraphicsBaseData>()->appendChild(templ);
+        DocumentData::model(document).as<GraphicsBaseData>()->appendChild(mesh);
+    }
+    canvas()->setDocument(document);
+    vEnvironment::instance()->setModel(DocumentData::model(document));
+    showWorkspace();
+    ASSERT_TRUE(dock("properties")->isVisible());
+    canvas()->selectObjects({templ}, true);
+
+    QQuickView *view = nullptr;
+    for (QWindow *each : QGuiApplication::allWindows()) {
+        auto *quick = qobject_cast<QtQuick2ApplicationViewer *>(each);
+        if (quick && quick->source().fileName() == QStringLiteral("GroupPanel.qml"))
+            view = quick;
+    }
+    ASSERT_NE(view, nullptr);
+    // The knob of the selected template's thickness control, once the dock built it and shows it.
+    QQuickItem *knob = nullptr;
+    const auto findKnob = [&] {
+        knob = nullptr;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == QStringLiteral("buttonThick"))
+                knob = item;
+            for (QQuickItem *c : item->childItems())
+                walk(c);
+        };
+        if (view->rootObject())
+            walk(view->rootObject());
+        return knob && QRect(QPoint(), view->size())
+                           .contains(knob->mapToScene(QPointF(8, 8)).toPoint());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(findKnob(), 5000);
+    // Past the time the dock takes to lay its pages out again.
+    QTest::qWait(400);
+    ASSERT_TRUE(findKnob());
+    QUndoStack *history = canvas()->undoStack();
+    const int before = history->count();
+
+    const QPoint centre = knob->mapToScene(QPointF(knob->width() / 2, knob->height() / 2)).toPoint();
+    QTest::mouseMove(view, centre);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, centre);
+    QPoint at = centre;
+    for (int step = 0; step < 20 && at.x() > 4; ++step) {
+        at -= QPoint(8, 0);
+        QTest::mouseMove(view, at);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY_WITH_TIMEOUT(history->count() > before, 3000);
+    QTest::qWait(100);
+
+    const double thickness = templ->doubleProperty(thicknessId, 0.0);
+    const double base = templ->doubleProperty(baseId, 0.0);
+    EXPECT_LT(thickness, 0.6);
+    EXPECT_DOUBLE_EQ(base, thickness) << "the base was pushed along";
+    EXPECT_EQ(history->count(), before + 1);
+    EXPECT_EQ(history->text(before), QStringLiteral("edit thickness"));
+
+    history->undo();
+    EXPECT_DOUBLE_EQ(templ->doubleProperty(thicknessId, 0.0), 1.0);
+    EXPECT_DOUBLE_EQ(templ->doubleProperty(baseId, 0.0), 0.6);
+    history->redo();
+    EXPECT_DOUBLE_EQ(templ->doubleProperty(thicknessId, 0.0), thickness);
+    EXPECT_DOUBLE_EQ(templ->doubleProperty(baseId, 0.0), base);
 }
 
 TEST_F(MainWindowFixture, ResolutionLabelOfAnA4PageAt300Dpi)

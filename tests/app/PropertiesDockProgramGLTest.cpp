@@ -247,6 +247,9 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     EXPECT_TRUE(rendered) << drawn << " lines drawn, " << expectedLines << " expected";
     edited.copy(program.geometry).save(artifacts + QStringLiteral("/program-edited.png"));
     EXPECT_NE(edited.copy(field), shownAtOne) << "the row shows the new value";
+    // The title marks the project modified.
+    EXPECT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); }, 10000))
+        << program.windowName(program.window).toStdString();
 
     // Undo through the window's Edit > Undo shortcut, with the canvas focused by a click on the
     // mesh: the 1 mm lines come back and the row shows the old value again.
@@ -274,6 +277,9 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     undone.copy(program.geometry).save(artifacts + QStringLiteral("/program-undone.png"));
     EXPECT_TRUE(restored) << drawn << " lines drawn after the undo, " << linesAtOneMm
                           << " expected, with the row as it was";
+    // Back at the state the project was opened in: the mark is gone.
+    EXPECT_TRUE(pollFor([&] { return !program.windowName(program.window).endsWith('*'); }, 10000))
+        << program.windowName(program.window).toStdString();
 }
 
 } // namespace

@@ -212,6 +212,33 @@ QStringList DisplayedProgram::otherWindows() const
     return ids;
 }
 
+QString DisplayedProgram::waitForWindow(const QString &namePattern, int timeoutMs) const
+{
+    QString id;
+    pollFor(
+        [&] {
+            id = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"), namePattern})
+                     .section(QLatin1Char('\n'), 0, 0);
+            return !id.isEmpty();
+        },
+        timeoutMs);
+    return id;
+}
+
+void DisplayedProgram::keysTo(const QString &id, const QStringList &keys) const
+{
+    xdotool(QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), id,
+                        QStringLiteral("key"), QStringLiteral("--clearmodifiers")} +
+            keys);
+}
+
+void DisplayedProgram::typeTo(const QString &id, const QString &text) const
+{
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("type"),
+             QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
 void DisplayedProgram::focus() const
 {
     // Without a window manager nobody answers the activation request and --sync would wait.

@@ -93,6 +93,14 @@ public:
     // The title of a window.
     QString windowName(const QString &id) const;
 
+    // The id of a shown window of this display whose name matches the pattern, once there is
+    // one; empty when none came within the bound.
+    QString waitForWindow(const QString &namePattern, int timeoutMs = 30000) const;
+    // Keys ("ctrl+s", "Return") and text to a window, after the window manager made it the
+    // active one.
+    void keysTo(const QString &id, const QStringList &keys) const;
+    void typeTo(const QString &id, const QString &text) const;
+
     void focus() const;
     void click(const QPoint &at) const;
     QString xdotool(const QStringList &arguments) const { return screen.xdotool(arguments); }

@@ -1,0 +1,164 @@
+// A road through the real program's dialogs as a user takes it, on a display of its own with a
+// window manager: Save As, Open of a damaged file and its message box, Export to JPEG with its
+// resolution dialog, the new-project wizard, then the window closed from the window manager. The
+// program ends cleanly and prints nothing below a warning on the way; the X errors it reports are
+// kept beside the test's other files for reading.
+
+#include "model/DocumentData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "project/ProjectFileWriter.h"
+#include "tests/support/PrivateDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#ifndef TESSARIN_EXECUTABLE
+#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
+#endif
+
+namespace {
+
+// A page with a grey picture and nothing on it.
+bool writePlainProject(const QString &path)
+{
+    const vxGraphics document = DocumentData::create(QSizeF(100.0, 80.0), 72.0);
+    QImage grey(283, 227, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    LrSectionData::setSourcePict(DocumentData::model(document), PictData::create(grey, 1.0, 1.0));
+    const QByteArray bytes = projectFileBytes(document, Qt::white);
+    document->dispose();
+    return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
+}
+
+// The window the program showed over the main window once there is one: a dialog or a box
+// whose name the test does not know (the export dialog has none of its own).
+QString waitForOtherWindow(const DisplayedProgram &program, const QStringList &known,
+                           int timeoutMs = 30000)
+{
+    QString found;
+    pollFor(
+        [&] {
+            for (const QString &id : program.otherWindows()) {
+                const QRect place = program.windowGeometry(id);
+                if (!known.contains(id) && place.width() > 100 && place.height() > 60) {
+                    found = id;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+// Waits until the window is gone from the screen.
+bool waitUntilClosed(const DisplayedProgram &program, const QString &id)
+{
+    return pollFor([&] { return !program.otherWindows().contains(id); }, 20000);
+}
+
+} // namespace
+
+TEST(DialogRoadProgram, DialogsOpenedAndClosedLeaveACleanEndAndNoChatter)
+{
+    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
+        GTEST_SKIP() << "the program is not built";
+    if (!PrivateDisplay::hasOpenbox() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "openbox or xdotool is missing";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QDir folder(home.path());
+    ASSERT_TRUE(writePlainProject(folder.filePath(QStringLiteral("road.tzpx"))));
+    {
+        QFile damaged(folder.filePath(QStringLiteral("damaged.kvrx")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("<Project version=\"2.0.1\"><model type=\"");
+    }
+
+    PrivateDisplay screen;
+    ASSERT_TRUE(screen.start(PrivateDisplay::WindowManager::Openbox));
+    DisplayedProgram run(screen);
+    // Every line says its type and category, so that debug chatter can be told from warnings.
+    ASSERT_TRUE(run.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(),
+                          {folder.filePath(QStringLiteral("road.tzpx"))},
+                          {QStringLiteral("QT_MESSAGE_PATTERN=%{type}|%{category}|%{message}"),
+                           QStringLiteral("QT_LOGGING_RULES=")}));
+    const QString window = run.waitForWindow(QStringLiteral("road"), 60000);
+    ASSERT_FALSE(window.isEmpty()) << run.standardError().toStdString();
+    ASSERT_TRUE(run.findMainWindow());
+    const auto stderrText = [&] { return run.standardError().toStdString(); };
+
+    // Save As, asked by Save for a project of the older kind.
+    run.keysTo(window, {QStringLiteral("ctrl+s")});
+    const QString saveDialog = run.waitForWindow(QStringLiteral("^Save Project$"));
+    ASSERT_FALSE(saveDialog.isEmpty()) << stderrText();
+    run.typeTo(saveDialog, folder.filePath(QStringLiteral("saved")));
+    run.keysTo(saveDialog, {QStringLiteral("Return")});
+    EXPECT_TRUE(pollFor(
+        [&] { return QFileInfo(folder.filePath(QStringLiteral("saved.kvrx"))).size() > 0; },
+        30000));
+    EXPECT_TRUE(pollFor(
+        [&] { return run.windowName(window).contains(QStringLiteral("saved")); }, 20000));
+
+    // Open of a damaged file: the dialog closes, a box says why, Return answers it.
+    run.keysTo(window, {QStringLiteral("ctrl+o")});
+    const QString openDialog = run.waitForWindow(QStringLiteral("^Open$"));
+    ASSERT_FALSE(openDialog.isEmpty()) << stderrText();
+    run.typeTo(openDialog, folder.filePath(QStringLiteral("damaged.kvrx")));
+    run.keysTo(openDialog, {QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntilClosed(run, openDialog));
+    const QString box = waitForOtherWindow(run, {});
+    ASSERT_FALSE(box.isEmpty()) << "no box about the damaged file\n" << stderrText();
+    run.keysTo(box, {QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntilClosed(run, box)) << stderrText();
+
+    // Export to JPEG: the file dialog, then the resolution dialog, then the work under the cover.
+    run.keysTo(window, {QStringLiteral("ctrl+e")});
+    const QString exportDialog = waitForOtherWindow(run, {});
+    ASSERT_FALSE(exportDialog.isEmpty()) << stderrText();
+    run.typeTo(exportDialog, folder.filePath(QStringLiteral("art.jpg")));
+    run.keysTo(exportDialog, {QStringLiteral("Return")});
+    const QString resolution = run.waitForWindow(QStringLiteral("^Export options$"));
+    ASSERT_FALSE(resolution.isEmpty()) << stderrText();
+    run.keysTo(resolution, {QStringLiteral("Return")});
+    EXPECT_TRUE(pollFor(
+        [&] { return QFileInfo(folder.filePath(QStringLiteral("art.jpg"))).size() > 0; }, 60000))
+        << stderrText();
+    EXPECT_TRUE(pollFor([&] { return run.otherWindows().isEmpty(); }, 20000));
+
+    // The new-project wizard, left with Escape.
+    run.keysTo(window, {QStringLiteral("ctrl+n")});
+    const QString wizard = waitForOtherWindow(run, {});
+    ASSERT_FALSE(wizard.isEmpty()) << stderrText();
+    run.keysTo(wizard, {QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntilClosed(run, wizard)) << stderrText();
+
+    // Closed from the window manager (its Alt+F4 sends WM_DELETE_WINDOW): nothing is left to
+    // save, so the program ends.
+    run.keysTo(window, {QStringLiteral("alt+F4")});
+    ASSERT_TRUE(run.waitForExit(30000)) << stderrText();
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+
+    const QString said = run.standardError();
+    const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/app");
+    QDir().mkpath(artifacts);
+    {
+        QFile log(artifacts + QStringLiteral("/dialog-road-stderr.txt"));
+        if (log.open(QIODevice::WriteOnly))
+            log.write(said.toUtf8());
+    }
+    for (const QString &line : said.split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.startsWith(QLatin1String("debug|")) ||
+                     line.startsWith(QLatin1String("info|")))
+            << line.toStdString();
+    }
+}
