@@ -163,7 +163,9 @@ void SolvenarOvershadowForm::fadeTo(double target, int durationMs, bool deleteAt
 {
     if (fade)
         fade->stop();
-    fade = new QPropertyAnimation(effect, "opacity");
+    // Owned by the form: a form deleted mid-fade (a short save, a window closed while the cover
+    // fades out) never stops its fade, which would outlive it.
+    fade = new QPropertyAnimation(effect, "opacity", this);
     fade->setStartValue(effect->opacity());
     fade->setEndValue(target);
     fade->setDuration(durationMs);

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QPropertyAnimation>
 #include <QQuickView>
 #include <QScreen>
 #include <QStatusBar>
@@ -100,6 +101,27 @@ TEST(OvershadowFormTest, CoversTheWholeClientAreaWhileTheStatusBarIsHidden)
     CoveredWindow covered(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&covered.window));
     EXPECT_EQ(SolvenarOvershadowForm::coverRect(&covered.window), covered.window.rect());
+}
+
+// A cover is often deleted before its fade ends: a short save ends within the fade-in, a closing
+// window takes the cover with it mid fade-out. The running fade must go with the form rather than
+// keep animating the deleted form's effect until the process ends.
+TEST(OvershadowFormTest, DeletingTheFormMidFadeDeletesTheRunningFade)
+{
+    for (const bool fadingOut : {false, true}) {
+        SCOPED_TRACE(fadingOut ? "fading out" : "fading in");
+        auto *form = new SolvenarOvershadowForm(false);
+        if (fadingOut)
+            form->fadeOutAndDelete();
+        QPointer<QPropertyAnimation> running;
+        for (QPropertyAnimation *fade : form->findChildren<QPropertyAnimation *>()) {
+            if (fade->state() == QAbstractAnimation::Running)
+                running = fade;
+        }
+        ASSERT_FALSE(running.isNull()) << "no running fade belongs to the form";
+        delete form;
+        EXPECT_TRUE(running.isNull());
+    }
 }
 
 TEST(OvershadowFormTest, GearStartsAfterOneSecondAndTurns)

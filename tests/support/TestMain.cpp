@@ -21,6 +21,13 @@ extern "C" const char *__lsan_default_options()
     return "suppressions=" TESSARIN_LSAN_SUPPRESSIONS;
 }
 
+// Under UndefinedBehaviorSanitizer a finding ends the test with its stack, instead of a line in
+// the output that a passing run hides.
+extern "C" const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
 // Under ThreadSanitizer: Qt, Mesa and the X libraries are not instrumented, so the locks they
 // take are invisible and their own memory traffic (posted events, shared string data, driver
 // buffers) would be reported against the threads that merely called them. Their calls into the
