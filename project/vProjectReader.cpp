@@ -214,11 +214,6 @@ vTZPProjectReader::~vTZPProjectReader()
     wait();
 }
 
-void vTZPProjectReader::readerProgress(ObjStreamReader *, int percent)
-{
-    emit readingProgress(this, percent);
-}
-
 void vTZPProjectReader::run()
 {
     // What the reading thread wrote is handed to whoever waits for it or deletes the reader.
@@ -229,8 +224,15 @@ void vTZPProjectReader::run()
         return;
     }
     ObjStreamReader stream(&file);
-    // The stream reader lives on this thread, the slot's object on the GUI thread: queued.
-    connect(&stream, &ObjStreamReader::readerProgress, this, &vTZPProjectReader::readerProgress);
+    // The stream's progress becomes this reader's own signal here, on this thread: what crosses
+    // to the GUI thread is that signal's queued copy of the reader and the number, as for every
+    // other signal of the reader. A slot of this object called from the GUI thread would have
+    // left the connection, made here, and a pointer to the stream, gone once run() returns, to
+    // the GUI thread.
+    connect(
+        &stream, &ObjStreamReader::readerProgress, &stream,
+        [this](ObjStreamReader *, int percent) { emit readingProgress(this, percent); },
+        Qt::DirectConnection);
     if (!stream.readHeader()) {
         emit readingError(this, BadStream);
         return;

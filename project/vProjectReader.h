@@ -7,7 +7,6 @@
 #include <QThread>
 #include <QTimer>
 
-class ObjStreamReader;
 class QColor;
 class QDomDocument;
 class QFile;
@@ -102,9 +101,6 @@ class vTZPProjectReader : public vProjectReader
 public:
     vTZPProjectReader(const QString &path, QObject *parent);
     ~vTZPProjectReader() override;
-
-public slots:
-    void readerProgress(ObjStreamReader *, int percent);
 
 protected:
     void run() override;

@@ -2,6 +2,7 @@
 
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
+#include "model/DocumentGuard.h"
 #include "model/LogCategories.h"
 #include "model/PluginInterfaces.h"
 #include "model/vPluginsManager.h"
@@ -232,6 +233,10 @@ void CustomTemplateData::generateFromPaths(const QRectF &rect)
 
 void CustomTemplateData::_template_changed()
 {
+    // The plug-in's editor changed what generate() returns. A running pass reads and clears the
+    // flags raised here: it breaks off and stays out while they are raised, and the next pass
+    // generates anew.
+    DocumentGuard::Hold hold(DocumentGuard::Edit);
     invalidate(47);
 }
 

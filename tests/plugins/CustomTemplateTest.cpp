@@ -4,18 +4,24 @@
 #include "../templates/FormulaKindsFixture.h"
 
 #include "curves/CurveData.h"
+#include "model/DocumentGuard.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlObjectIo.h"
 #include "strokes/StrokesRenderContext.h"
 #include "templates/CustomTemplateData.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainterPath>
+#include <QSpinBox>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace PluginTestFolder;
 using formulakinds::RectForm;
@@ -288,4 +294,61 @@ TEST(CustomTemplate, ATemplateMadeOnAnotherThreadListensOnTheGuiThread)
     t.t().generateFromPaths(QRectF(0, 0, 100, 100));
     t.squares()->setCountFromEditor(2);
     EXPECT_TRUE(t.t().baseDirty);
+}
+
+// The render thread generates the template while the plug-in's editor changes it: each change
+// breaks the pass off before the template's flags are raised, and the pass that follows
+// generates what the editor last set. ThreadSanitizer runs this without a report.
+TEST(CustomTemplate, EditorChangesDuringAPassBreakItOffAndTheNextPassGeneratesThem)
+{
+    Template made(makeSquares());
+    CustomTemplateData &t = made.t();
+    std::unique_ptr<QWidget> editor(squares()->widget(t.object()));
+    auto *spin = qobject_cast<QSpinBox *>(editor.get());
+    ASSERT_TRUE(spin);
+
+    std::atomic<bool> quit{false};
+    std::atomic<int> passes{0};
+    std::atomic<int> brokenOff{0};
+    std::thread render([&] {
+        while (!quit.load()) {
+            DocumentGuard::Session session(DocumentGuard::instance(), &quit);
+            if (!session.enter())
+                break;
+            // One pass: the template generated again and again, with the pass's checks between.
+            while (!session.cancelled()) {
+                t.generateFromPaths(QRectF(0, 0, 100, 100));
+                passes.fetch_add(1);
+                if (!session.checkpoint())
+                    break;
+                std::this_thread::yield();
+            }
+            if (!quit.load())
+                brokenOff.fetch_add(1);
+            session.leave();
+        }
+    });
+    auto waitForPasses = [&](int count) {
+        const int until = passes.load() + count;
+        QElapsedTimer waited;
+        waited.start();
+        while (passes.load() < until && waited.elapsed() < 30000)
+            std::this_thread::yield();
+        return passes.load() >= until;
+    };
+
+    EXPECT_TRUE(waitForPasses(1));
+    const int first = spin->value();
+    const int changes = 5;
+    for (int n = first + 1; n <= first + changes; ++n) {
+        spin->setValue(n);
+        EXPECT_TRUE(waitForPasses(2)) << n;
+    }
+    quit.store(true);
+    DocumentGuard::instance().wakeWorkers();
+    render.join();
+
+    EXPECT_EQ(brokenOff.load(), changes);
+    EXPECT_EQ(sourceCurveCount(t), first + changes);
+    EXPECT_EQ(t.objectData(), QStringLiteral("mode=squares;n=%1").arg(first + changes));
 }

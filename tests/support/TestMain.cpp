@@ -28,34 +28,13 @@ extern "C" const char *__ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
-// Under ThreadSanitizer: Qt, Mesa and the X libraries are not instrumented, so the locks they
-// take are invisible and their own memory traffic (posted events, shared string data, driver
-// buffers) would be reported against the threads that merely called them. Their calls into the
-// intercepted libc functions are left out; every access made by our code is still checked. The
-// drivers that Mesa loads and unloads again are named by race suppressions instead (a library
-// named by called_from_lib may not be unloaded).
-extern "C" const char *__tsan_default_suppressions()
+// Under ThreadSanitizer: what Qt, Mesa and the X libraries do behind its back (their locks and the
+// hand-over of a queued signal's arguments) is named in the tests' suppressions file, which ctest
+// also hands to the helper programs the tests start; TSAN_OPTIONS, when set, still has the last
+// word.
+extern "C" const char *__tsan_default_options()
 {
-    return "called_from_lib:libQt5Core.so.5\n"
-           "called_from_lib:libQt5Gui.so.5\n"
-           "called_from_lib:libQt5Widgets.so.5\n"
-           "called_from_lib:libQt5XcbQpa.so.5\n"
-           "called_from_lib:libqxcb.so\n"
-           "called_from_lib:libqxcb-glx-integration.so\n"
-           "called_from_lib:libqoffscreen.so\n"
-           "race:libGLX_mesa.so.0\n"
-           "mutex:libGLX_mesa.so.0\n"
-           "deadlock:libGLX_mesa.so.0\n"
-           // The display lock that Mesa's GLX takes and gives back behind TSan's back; at exit
-           // Xlib destroys it.
-           "mutex:libX11.so.6\n"
-           "race:swrast_dri.so\n"
-           "race:libLLVM-15.so.1\n"
-           "called_from_lib:libxcb.so.1\n"
-           // A queued signal's arguments are copied on the sending thread and read on the
-           // receiving one after Qt's event queue hands them over, through a lock TSan cannot see.
-           "race:QtMetaTypePrivate::QMetaTypeFunctionHelper\n"
-           "called_from_lib:libfontconfig.so.1\n";
+    return "suppressions=" TESSARIN_TSAN_SUPPRESSIONS;
 }
 
 namespace {
