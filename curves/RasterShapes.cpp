@@ -62,6 +62,25 @@ inline void lower(quint32 &target, quint32 value)
         target = value;
 }
 
+// best[c] = min(best[c], from[c] + step) for c in first .. last. Blocks of a fixed number of
+// columns, which the compiler turns into vector code, then the columns left over.
+void lowerBySpread(qint32 *__restrict best, const qint32 *__restrict from, qint32 step, int first,
+                   int last)
+{
+    constexpr int Block = 16;
+    int c = first;
+    for (; c + Block - 1 <= last; c += Block) {
+        for (int i = c; i < c + Block; ++i) {
+            const qint32 v = from[i] + step;
+            best[i] = v < best[i] ? v : best[i];
+        }
+    }
+    for (; c <= last; ++c) {
+        const qint32 v = from[c] + step;
+        best[c] = v < best[c] ? v : best[c];
+    }
+}
+
 } // namespace
 
 void binariseByColour(ScanlinesIntf &image, quint32 key)
@@ -179,47 +198,73 @@ void distanceMapByRadius(ScanlinesIntf &image, int radius, quint32 key)
     // that a distance beyond 16,777 pixels never wraps round to a small one.
     constexpr quint32 Low = 0xFFFFFFu;
     constexpr quint32 Largest = 0xFFFFFEu;
+    // Stands for a pixel that spreads nothing: far above any distance plus a table entry, and
+    // far below the point where adding one would wrap.
+    constexpr quint32 Nothing = 0x40000000u;
     auto relax = [&](quint32 &target, quint32 m) {
         if ((target & Low) > m)
             target = m;
     };
+    // Each pass visits the pixels one after another and spreads every reached pixel's value over
+    // the half of the table ahead of it. What a pixel spreads is its value when it is visited,
+    // which only pixels of its own row visited before it can still change; so each row is first
+    // walked along itself, keeping the values it spreads, and then spread onto the rows ahead at
+    // once: every target takes the least of what reaches it, in whatever order, as one relax
+    // after another would leave it.
+    std::vector<qint32> spread(size_t(W) + 2 * size_t(r), qint32(Nothing));
+    std::vector<qint32> least(static_cast<size_t>(W), qint32(Nothing));
+    qint32 *sent = spread.data() + r; // sent[x] for x in -r .. W + r - 1
+    auto spreadOnto = [&](quint32 *target, int dy, int first, int last) {
+        std::fill(least.begin(), least.end(), qint32(Nothing));
+        for (int j = -(r - 1); j <= r - 1; ++j)
+            lowerBySpread(least.data(), sent - j, table[dy][std::abs(j)], first, last);
+        const qint32 *best = least.data();
+        for (int c = first; c <= last; ++c) {
+            if (best[c] < qint32(Nothing))
+                relax(target[c], std::min(Largest, quint32(best[c])));
+        }
+    };
     for (int y = r; y <= H - r - 1; ++y) {
+        quint32 *row = rows[size_t(y)];
+        std::fill(spread.begin(), spread.end(), qint32(Nothing));
         for (int x = r; x <= W - r - 1; ++x) {
-            const quint32 v = rows[size_t(y)][x] & Low;
+            const quint32 v = row[x] & Low;
             if (v == Low)
                 continue;
-            for (int dy = 0; dy < r; ++dy) {
-                quint32 *row = rows[size_t(y + dy)];
-                for (int k = 0; k < r; ++k) {
-                    const quint32 m = std::min(Largest, v + quint32(table[dy][k]));
-                    relax(row[x + k], m);
-                    relax(row[x - k], m);
-                }
+            sent[x] = qint32(v);
+            for (int k = 1; k < r; ++k) {
+                const quint32 m = std::min(Largest, v + quint32(table[0][k]));
+                relax(row[x + k], m);
+                relax(row[x - k], m);
             }
         }
+        for (int dy = 1; dy < r; ++dy)
+            spreadOnto(rows[size_t(y + dy)], dy, 1, W - 2);
     }
     for (int y = H - r; y >= r + 1; --y) {
+        quint32 *row = rows[size_t(y)];
+        std::fill(spread.begin(), spread.end(), qint32(Nothing));
         for (int x = W - r; x >= r + 1; --x) {
-            const quint32 v = rows[size_t(y)][x] & Low;
+            const quint32 v = row[x] & Low;
             if (v == Low)
                 continue;
-            for (int dy = 0; dy < r; ++dy) {
-                quint32 *row = rows[size_t(y - dy)];
-                for (int k = 0; k < r; ++k) {
-                    const quint32 m = std::min(Largest, v + quint32(table[dy][k]));
-                    relax(row[x - k], m);
-                    if (x + k < W)
-                        relax(row[x + k], m);
-                }
+            sent[x] = qint32(v);
+            for (int k = 1; k < r; ++k) {
+                const quint32 m = std::min(Largest, v + quint32(table[0][k]));
+                relax(row[x - k], m);
+                relax(row[x + k], m);
             }
         }
+        for (int dy = 1; dy < r; ++dy)
+            spreadOnto(rows[size_t(y - dy)], dy, 2, W - 1);
     }
     for (int y = 0; y < H; ++y) {
         quint32 *row = rows[size_t(y)];
         const bool innerRow = y > r && y < H - r;
         for (int x = 0; x < W; ++x) {
+            // Thousandths rounded half away from zero, as lround of the quotient does.
             if (innerRow && x > r && x < W - r)
-                row[x] = quint32(std::lround(row[x] / 1000.0));
+                row[x] = quint32((quint64(row[x]) + 500u) / 1000u);
             else
                 row[x] = Unset;
         }

@@ -13,7 +13,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -90,7 +92,89 @@ void appendSourceStrokes(StrokesGroupData *form, const vxGraphics &source)
     }
 }
 
+constexpr QRgb WhitePixel = 0xffffffffu;
+
+bool allWhite(const QImage &image)
+{
+    const int width = image.width();
+    for (int y = 0, height = image.height(); y < height; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        if (std::any_of(row, row + width, [](QRgb p) { return p != WhitePixel; }))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QImage paintMaskLocally(const vxGraphics &group, const QPainterPath &path, const QPen &pen,
+                        const QBrush &brush, bool clear, QRect &placed)
+{
+    // What the rebuild keeps of a picture-sized painting is the part that is not white, widened
+    // by a margin and cut to the picture. Where the map lies on whole pixels of a white fill, the
+    // painting is done on that part alone: the map's rectangle joined with the outline's, widened
+    // by the same margin. Anything else is left to the painting of the whole picture.
+    const StrokesGroupData *g = StrokesGroupData::fromHandle(group);
+    if (!g || g->maskFillColor != WhitePixel)
+        return QImage();
+    const vxGraphics picture = g->findSourcePicture();
+    if (!picture)
+        return QImage();
+    const QSize pictureSize = PictData::image(picture).size();
+    const QRect pictureRect(QPoint(0, 0), pictureSize);
+    if (pictureSize.isEmpty() ||
+        (g->mask_resolution_dpi > 0 && PictData::dpi(picture) != g->mask_resolution_dpi))
+        return QImage();
+    const QImage &map = g->maskMap;
+    QRect mapRect;
+    if (!clear && !map.isNull()) {
+        mapRect = g->mask_map_rect.toRect();
+        if (map.format() != QImage::Format_ARGB32 || QRectF(mapRect) != g->mask_map_rect ||
+            mapRect.size() != map.size() || !pictureRect.contains(mapRect))
+            return QImage();
+    }
+    const double reach = (pen.style() == Qt::NoPen ? 0.0 : std::max(1.0, pen.widthF())) + 2.0;
+    const QRectF drawn =
+        path.controlPointRect().adjusted(-reach, -reach, reach, reach) & QRectF(pictureRect);
+    const int margin = int(std::clamp<qint64>(2 * qint64(g->tolerance), 2,
+                                              std::max(pictureSize.width(), pictureSize.height())));
+    QRect region = mapRect;
+    if (!drawn.isEmpty())
+        region |= drawn.toAlignedRect();
+    region = region.adjusted(-margin, -margin, margin, margin) & pictureRect;
+    // The rebuild's margin is bounded by the map's size: a part smaller than the margin would
+    // keep less than the whole picture does.
+    if (region.isEmpty() || std::max(region.width(), region.height()) < margin)
+        return QImage();
+    QImage local(region.size(), QImage::Format_ARGB32);
+    if (local.isNull())
+        return QImage();
+    local.fill(WhitePixel);
+    if (!mapRect.isEmpty()) {
+        const int bytes = mapRect.width() * int(sizeof(QRgb));
+        for (int y = 0; y < mapRect.height(); ++y)
+            std::memcpy(reinterpret_cast<QRgb *>(local.scanLine(mapRect.top() - region.top() + y)) +
+                            (mapRect.left() - region.left()),
+                        map.constScanLine(y), size_t(bytes));
+    }
+    {
+        QPainter painter(&local);
+        painter.translate(-region.left(), -region.top());
+        painter.setPen(pen);
+        painter.setBrush(brush);
+        painter.drawPath(path);
+    }
+    if (allWhite(local)) {
+        // Nothing left to keep: the rebuild keeps the whole white picture.
+        local = QImage(pictureSize, QImage::Format_ARGB32);
+        if (local.isNull())
+            return QImage();
+        local.fill(WhitePixel);
+        region = pictureRect;
+    }
+    placed = region;
+    return local;
+}
 
 // FormSnapshot ------------------------------------------------------------------------------------
 
@@ -264,16 +348,17 @@ void commEditMask::redoChange()
         g->setMaskEnabled(true);
     }
     if (firstRedo) {
-        image = renderMaskImage(target);
-        if (image.isNull())
-            return; // no picture to paint the mask over
-    }
-    if (firstRedo) {
-        // The rendered image serves this painting only: the step keeps the painted map.
-        QImage painted = std::exchange(image, QImage());
-        if (mode == 4)
-            painted.fill(0xffffffffu);
-        {
+        QRect placed;
+        QImage painted = paintMaskLocally(target, path, pen, brush, mode == 4, placed);
+        if (painted.isNull()) {
+            image = renderMaskImage(target);
+            if (image.isNull())
+                return; // no picture to paint the mask over
+            // The rendered image serves this painting only: the step keeps the painted map.
+            painted = std::exchange(image, QImage());
+            placed = painted.rect();
+            if (mode == 4)
+                painted.fill(0xffffffffu);
             QPainter painter(&painted);
             painter.setPen(pen);
             painter.setBrush(brush);
@@ -296,6 +381,7 @@ void commEditMask::redoChange()
             target->markChanged();
         }
         g->setMaskMapImage(painted);
+        g->mask_map_rect = QRectF(placed);
         g->rebuildMaskPicture();
         after.record(target);
         return;

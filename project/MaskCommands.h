@@ -35,6 +35,12 @@ private:
 // An image of the source picture's size with the group's raster mask painted on it: the mask fill
 // colour where the map does not reach, the map within its rectangle. Null without a picture.
 QImage renderMaskImage(const vxGraphics &group);
+// The group's map with the path painted on it, made on the part of the picture the result keeps
+// (`placed`, picture pixels), which a rebuild crops as it would the painting of renderMaskImage's
+// whole picture. `clear` starts from a white map. Null where the map does not lie on whole pixels
+// of a white fill: then the whole picture is to be painted.
+QImage paintMaskLocally(const vxGraphics &group, const QPainterPath &path, const QPen &pen,
+                        const QBrush &brush, bool clear, QRect &placed);
 
 // Paints a region into a form's raster mask map; makes the form when there is none.
 class commEditMask : public UndoCommandFrame

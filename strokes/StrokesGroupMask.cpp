@@ -6,6 +6,7 @@
 #include "model/ImageBlur.h"
 #include "model/LogCategories.h"
 #include "model/PictData.h"
+#include "model/WorkerThreads.h"
 #include "model/vEnvironment.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/StrokesRenderContext.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <cmath>
 #include <vector>
@@ -182,6 +184,27 @@ void markBorder(QImage &image, const QRect &r, int w, QRgb a, QRgb b)
     }
 }
 
+// Runs rowTask(y) for every row of a large image on the worker threads, in bands of rows that
+// share nothing they write; a small image is done on the calling thread.
+void forRowBands(int rows, int columns, const std::function<void(int)> &rowTask)
+{
+    constexpr qint64 ParallelPixels = 1 << 20;
+    const int threads = qint64(rows) * columns < ParallelPixels
+                            ? 1
+                            : std::max(1, std::min(WorkerThreads::count(), 16));
+    if (threads == 1) {
+        for (int y = 0; y < rows; ++y)
+            rowTask(y);
+        return;
+    }
+    const int bands = threads * 4;
+    const int band = (rows + bands - 1) / bands;
+    WorkerThreads::run(bands, threads, [&](int i) {
+        for (int y = i * band, end = std::min(rows, (i + 1) * band); y < end; ++y)
+            rowTask(y);
+    });
+}
+
 // A growth of n steps never reaches farther than the image is wide or high.
 int boundedAmount(int amount, const QImage &image)
 {
@@ -231,20 +254,25 @@ void StrokesGroupData::rebuildMaskPictureLocked()
         return;
     // QImage's size queries are calls into the library: taken once, outside the pixel loops.
     const int width = maskMap.width();
-    const int height = maskMap.height();
-    for (int y = 0; y < height; ++y) {
-        const QRgb *from = line(std::as_const(maskMap), y);
-        uchar *to = alpha.scanLine(y);
+    const uchar *mapBits = std::as_const(maskMap).constBits();
+    const qsizetype mapStride = maskMap.bytesPerLine();
+    uchar *alphaBits = alpha.bits();
+    const qsizetype alphaStride = alpha.bytesPerLine();
+    uchar *imageBits = image.bits();
+    const qsizetype imageStride = image.bytesPerLine();
+    forRowBands(maskMap.height(), width, [&](int y) {
+        const QRgb *from = reinterpret_cast<const QRgb *>(mapBits + y * mapStride);
+        uchar *to = alphaBits + y * alphaStride;
         for (int x = 0; x < width; ++x)
             to[x] = uchar(qGray(from[x]));
-    }
+    });
     blurImageInPlace(alpha, alpha.rect(), tolerance, true);
-    for (int y = 0; y < height; ++y) {
-        const uchar *from = alpha.constScanLine(y);
-        QRgb *to = line(image, y);
+    forRowBands(maskMap.height(), width, [&](int y) {
+        const uchar *from = alphaBits + y * alphaStride;
+        QRgb *to = reinterpret_cast<QRgb *>(imageBits + y * imageStride);
         for (int x = 0; x < width; ++x)
             to[x] = QRgb(from[x]) << 24;
-    }
+    });
     alpha = QImage();
 
     const vxGraphics built =
@@ -470,29 +498,69 @@ bool StrokesGroupData::changeMaskMap(int level, bool inverted,
         const QImage &pixels = PictData::image(picture);
         if (!mask_enabled || maskMap.isNull() || pixels.isNull())
             return false;
-        if (inverted) {
-            if (maskMap.format() != QImage::Format_ARGB32)
-                maskMap = maskMap.convertToFormat(QImage::Format_ARGB32);
-            const int width = maskMap.width();
-            const int height = maskMap.height();
-            for (int y = 0; y < height; ++y) {
-                QRgb *row = line(maskMap, y);
-                for (int x = 0; x < width; ++x)
-                    row[x] = row[x] == White ? Black : White;
-            }
-        }
+        if (inverted && maskMap.format() != QImage::Format_ARGB32)
+            maskMap = maskMap.convertToFormat(QImage::Format_ARGB32);
         const int pictureDpi = PictData::dpi(picture);
         // A map that was never rebuilt has no resolution of its own yet: it is in the picture's
         // pixels.
         const double k = mask_resolution_dpi > 0 ? double(pictureDpi) / mask_resolution_dpi : 1.0;
         const QRectF placed = scaledMapRect(mask_map_rect, k);
-        QImage image = filledImage(pixels.size(), maskMap.pixel(0, 0));
-        if (image.isNull())
-            return false;
-        if (!placed.isEmpty()) {
-            QPainter painter(&image);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(placed, maskMap);
+        const QRect whole = placed.toRect();
+        QImage image;
+        if (maskMap.format() == QImage::Format_ARGB32 && !placed.isEmpty() &&
+            QRectF(whole) == placed && whole.size() == maskMap.size()) {
+            // The map lies on whole pixels at its own size: the picture-sized image is made in
+            // one pass, rows copied (or inverted) from the map, the rest filled; the recorded
+            // map is only read.
+            image = QImage(pixels.size(), QImage::Format_ARGB32);
+            if (image.isNull())
+                return false;
+            const auto turned = [inverted](QRgb p) {
+                return inverted ? (p == White ? Black : White) : p;
+            };
+            const QRgb fill = turned(maskMap.pixel(0, 0));
+            const QRect inside = whole & image.rect();
+            const int imageWidth = image.width();
+            const uchar *mapBits = std::as_const(maskMap).constBits();
+            const qsizetype mapStride = maskMap.bytesPerLine();
+            uchar *imageBits = image.bits();
+            const qsizetype imageStride = image.bytesPerLine();
+            forRowBands(image.height(), imageWidth, [&](int y) {
+                QRgb *to = reinterpret_cast<QRgb *>(imageBits + y * imageStride);
+                if (inside.isEmpty() || y < inside.top() || y > inside.bottom()) {
+                    std::fill(to, to + imageWidth, fill);
+                    return;
+                }
+                const QRgb *from = reinterpret_cast<const QRgb *>(
+                    mapBits + (y - whole.top()) * mapStride) - whole.left();
+                std::fill(to, to + inside.left(), fill);
+                if (inverted) {
+                    for (int x = inside.left(); x <= inside.right(); ++x)
+                        to[x] = turned(from[x]);
+                } else {
+                    std::copy(from + inside.left(), from + inside.right() + 1,
+                              to + inside.left());
+                }
+                std::fill(to + inside.right() + 1, to + imageWidth, fill);
+            });
+        } else {
+            if (inverted) {
+                const int width = maskMap.width();
+                const int height = maskMap.height();
+                for (int y = 0; y < height; ++y) {
+                    QRgb *row = line(maskMap, y);
+                    for (int x = 0; x < width; ++x)
+                        row[x] = row[x] == White ? Black : White;
+                }
+            }
+            image = filledImage(pixels.size(), maskMap.pixel(0, 0));
+            if (image.isNull())
+                return false;
+            if (!placed.isEmpty()) {
+                QPainter painter(&image);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(placed, maskMap);
+            }
         }
         if (operation) {
             const QRect within = QRect(placed.toRect()) & image.rect();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSet>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -253,4 +254,85 @@ TEST(RasterShapes, CappedScaleKeepsTheImageUnderSixteenMegapixels)
     EXPECT_LE((std::ceil(595 * s) + 1) * (std::ceil(842 * s) + 1), double(MaxPixels));
     EXPECT_EQ(cappedPixelsPerPoint(QSizeF(1e300, 1e300)) < 1e-100, true);
     EXPECT_EQ(cappedPixelsPerPoint(QSizeF(std::nan(""), 5)), 0.0);
+}
+
+namespace {
+
+// The radius map in its plainest form: every reached pixel, visited in turn, lowers the pixels
+// of the half table ahead of it one by one.
+void radiusMapOneByOne(QImage &image, int radius)
+{
+    const int r = std::max(1, std::min(radius, MaxRadius));
+    const int W = image.width();
+    const int H = image.height();
+    auto at = [&](int x, int y) -> quint32 & {
+        return reinterpret_cast<quint32 *>(image.scanLine(y))[x];
+    };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            at(x, y) = (at(x, y) & 0xFFFFFFu) == 0 ? 0u : Unset;
+    auto table = [](int i, int j) {
+        return quint32(std::trunc(std::sqrt(double(i * i + j * j)) * 1000.0));
+    };
+    auto relax = [](quint32 &target, quint32 m) {
+        if ((target & 0xFFFFFFu) > m)
+            target = m;
+    };
+    for (int y = r; y <= H - r - 1; ++y)
+        for (int x = r; x <= W - r - 1; ++x) {
+            const quint32 v = at(x, y) & 0xFFFFFFu;
+            if (v == 0xFFFFFFu)
+                continue;
+            for (int dy = 0; dy < r; ++dy)
+                for (int k = 0; k < r; ++k) {
+                    const quint32 m = std::min(0xFFFFFEu, v + table(dy, k));
+                    relax(at(x + k, y + dy), m);
+                    relax(at(x - k, y + dy), m);
+                }
+        }
+    for (int y = H - r; y >= r + 1; --y)
+        for (int x = W - r; x >= r + 1; --x) {
+            const quint32 v = at(x, y) & 0xFFFFFFu;
+            if (v == 0xFFFFFFu)
+                continue;
+            for (int dy = 0; dy < r; ++dy)
+                for (int k = 0; k < r; ++k) {
+                    const quint32 m = std::min(0xFFFFFEu, v + table(dy, k));
+                    relax(at(x - k, y - dy), m);
+                    if (x + k < W)
+                        relax(at(x + k, y - dy), m);
+                }
+        }
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool inside = y > r && y < H - r && x > r && x < W - r;
+            at(x, y) = inside ? quint32(std::lround(at(x, y) / 1000.0)) : Unset;
+        }
+}
+
+} // namespace
+
+// The map is made row by row rather than pixel by pixel: the words must be the same, for key
+// pixels anywhere (on the frame too), every radius and sizes around twice the radius.
+TEST(RasterShapes, RadiusMapEqualsSpreadingPixelByPixel)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937 random(seed);
+        const int radius = std::array<int, 6>{1, 2, 3, 5, 12, 25}[seed % 6];
+        const int w = 2 + int(random() % 90);
+        const int h = 2 + int(random() % 70);
+        QVector<QPoint> keys;
+        const int count = int(random() % 8);
+        for (int i = 0; i < count; ++i)
+            keys.append(QPoint(int(random() % unsigned(w)), int(random() % unsigned(h))));
+        QImage fast = keyImage(w, h, keys);
+        QImage plain = fast.copy();
+        ScanlinesQImage lines(fast);
+        distanceMapByRadius(lines, radius, 0);
+        radiusMapOneByOne(plain, radius);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(word(fast, x, y), word(plain, x, y))
+                    << "seed " << seed << " r " << radius << " at " << x << "," << y;
+    }
 }
