@@ -1,6 +1,7 @@
 #include "app/BatchDialog.h"
 
 #include "app/BatchThread.h"
+#include "app/SourceImagesForm.h"
 #include "canvas/vGLWidget.h"
 #include "model/DocumentData.h"
 #include "model/ExportContext.h"
@@ -158,15 +159,8 @@ QString BatchDialog::fileFilter()
 
 QString BatchDialog::startFolder()
 {
-    QSettings store(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
-    const QString folder =
-        store
-            .value(QStringLiteral("source_image_path"),
-                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
-            .toString();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return QDir::homePath();
-    return folder;
+    // The pictures of a batch are looked for where the source pictures were last taken from.
+    return SourceImagesForm::startFolder();
 }
 
 QString BatchDialog::outputFolderProblem(const QString &folder)

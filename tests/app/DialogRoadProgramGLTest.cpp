@@ -4,10 +4,7 @@
 // program ends cleanly and prints nothing below a warning on the way; the X errors it reports are
 // kept beside the test's other files for reading.
 
-#include "model/DocumentData.h"
-#include "model/LrSectionData.h"
-#include "model/PictData.h"
-#include "project/ProjectFileWriter.h"
+#include "tests/app/PlainProject.h"
 #include "tests/support/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +21,6 @@
 #endif
 
 namespace {
-
-// A page with a grey picture and nothing on it.
-bool writePlainProject(const QString &path)
-{
-    const vxGraphics document = DocumentData::create(QSizeF(100.0, 80.0), 72.0);
-    QImage grey(283, 227, QImage::Format_RGB32);
-    grey.fill(qRgb(128, 128, 128));
-    LrSectionData::setSourcePict(DocumentData::model(document), PictData::create(grey, 1.0, 1.0));
-    const QByteArray bytes = projectFileBytes(document, Qt::white);
-    document->dispose();
-    return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
-}
 
 // The window the program showed over the main window once there is one: a dialog or a box
 // whose name the test does not know (the export dialog has none of its own).
@@ -134,11 +119,15 @@ TEST(DialogRoadProgram, DialogsOpenedAndClosedLeaveACleanEndAndNoChatter)
         << stderrText();
     EXPECT_TRUE(pollFor([&] { return run.otherWindows().isEmpty(); }, 20000));
 
-    // The new-project wizard, left with Escape.
+    // The new-project wizard, left with Escape; when the keyboard focus has landed in its presets
+    // panel, that panel takes Escape for itself (it forgets the chosen preset), and the window
+    // manager's close leaves the wizard instead.
     run.keysTo(window, {QStringLiteral("ctrl+n")});
     const QString wizard = waitForOtherWindow(run, {});
     ASSERT_FALSE(wizard.isEmpty()) << stderrText();
     run.keysTo(wizard, {QStringLiteral("Escape")});
+    if (!pollFor([&] { return !run.otherWindows().contains(wizard); }, 5000))
+        run.keysTo(wizard, {QStringLiteral("alt+F4")});
     ASSERT_TRUE(waitUntilClosed(run, wizard)) << stderrText();
 
     // Closed from the window manager (its Alt+F4 sends WM_DELETE_WINDOW): nothing is left to

@@ -2,10 +2,7 @@
 // window manager, driven with xdotool: a name typed without a suffix is saved with the project's
 // suffix, and Open lists the project files of a folder.
 
-#include "model/DocumentData.h"
-#include "model/LrSectionData.h"
-#include "model/PictData.h"
-#include "project/ProjectFileWriter.h"
+#include "tests/app/PlainProject.h"
 #include "tests/support/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +16,6 @@
 #ifndef TESSARIN_EXECUTABLE
 #define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
 #endif
-
-namespace {
-
-// A page with a grey picture and nothing on it.
-bool writePlainProject(const QString &path)
-{
-    const vxGraphics document = DocumentData::create(QSizeF(100.0, 80.0), 72.0);
-    QImage grey(283, 227, QImage::Format_RGB32);
-    grey.fill(qRgb(128, 128, 128));
-    LrSectionData::setSourcePict(DocumentData::model(document), PictData::create(grey, 1.0, 1.0));
-    const QByteArray bytes = projectFileBytes(document, Qt::white);
-    document->dispose();
-    return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
-}
-
-} // namespace
 
 TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
 {

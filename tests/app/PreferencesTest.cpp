@@ -52,29 +52,6 @@ void clearStores()
     QSettings("actions", "default_actions").clear();
 }
 
-// The values of keys of the [General] section of a store file below XDG_CONFIG_HOME, as Python
-// reads them, separated by blanks; "-" for a key that is absent.
-QString readIni(const QString &file, const QStringList &keys)
-{
-    for (const char *application : {"", "project_config", "actions"})
-        QSettings("tessarin_config", QLatin1String(application)).sync();
-    const QString path = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(file);
-    QStringList arguments{
-        QStringLiteral("-c"),
-        QStringLiteral("import configparser, sys\n"
-                       "c = configparser.ConfigParser(interpolation=None)\n"
-                       "c.read(sys.argv[1])\n"
-                       "g = c['General'] if c.has_section('General') else {}\n"
-                       "print(' '.join(g.get(k, '-') for k in sys.argv[2:]))\n"),
-        path};
-    arguments += keys;
-    QProcess python;
-    python.start(QStringLiteral("python3"), arguments);
-    if (!python.waitForFinished(20000) || python.exitCode() != 0)
-        return QStringLiteral("python failed: ") + QString::fromUtf8(python.readAllStandardError());
-    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
-}
-
 // Keeps a grab for a person to look at and answers it.
 QImage saveGrab(const QImage &grab, const char *area, const char *name)
 {

@@ -573,10 +573,15 @@ TEST_F(DockEndToEnd, RiseKnobOntoZeroSwitchesBasreliefOffOnly)
     ASSERT_TRUE(knob);
     ASSERT_DOUBLE_EQ(knob->property("value").toDouble(), 2.0);
     ASSERT_TRUE(activateWindow(view));
-    // The smoothing knob, looked up anew each time: the dock may rebuild its editors.
+    // The bas-relief editor's smoothing knob (the style editor has one of its own), looked up
+    // anew each time: the dock may rebuild its editors.
     auto smoothKnobShown = [this] {
-        QQuickItem *smooth = knobNamed(view, "buttonSmooth");
-        return smooth && smooth->isVisible();
+        const QList<QQuickItem *> editors =
+            itemsNamed(view.rootObject(), QStringLiteral("basreliefControl"));
+        if (editors.size() != 1)
+            return false;
+        const QList<QQuickItem *> knobs = itemsNamed(editors.first(), QStringLiteral("buttonSmooth"));
+        return knobs.size() == 1 && knobs.first()->isVisible();
     };
     ASSERT_TRUE(smoothKnobShown());
 
