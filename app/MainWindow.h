@@ -255,6 +255,8 @@ private slots:
     void on_actionClone_Strokes_triggered();
     void on_actionReverse_Curve_triggered();
     void on_actionInsert_Bottom_triggered();
+    void on_actionInsert_Under_triggered();
+    void on_actionInsert_Left_triggered();
     void on_actionBring_to_Front_triggered();
     void on_actionBring_Forward_triggered();
     void on_actionSend_to_Back_triggered();
@@ -356,6 +358,9 @@ private:
     int reorderIndex() const;
     void openFile(const QString &path, QSettings &store);
     void deleteSelection();
+    // Insert Above, Under and Left: a row (rowEdge) or column of cells more along the start or end
+    // side of the single selected form.
+    void growSelectedForm(bool rowEdge, bool atStart);
     void togglePanels();
     bool escapeCanvasEdit();
 

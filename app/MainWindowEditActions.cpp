@@ -76,43 +76,91 @@ void MainWindow::on_actionReverse_Curve_triggered()
     emit vEnvironment::instance()->startRender();
 }
 
-void MainWindow::on_actionInsert_Bottom_triggered()
+namespace {
+
+// The single selected form, or null.
+FreeMeshData *selectedForm(vGLWidget *canvas, vxGraphics &selected)
 {
     if (!canvas->hasSingleSelection())
-        return;
-    const vxGraphics selected = canvas->firstSelected();
+        return nullptr;
+    selected = canvas->firstSelected();
     if (!selected || selected->classId() != 0x01004101u)
-        return;
-    FreeMeshData *mesh = FreeMeshData::fromHandle(selected);
+        return nullptr;
+    return FreeMeshData::fromHandle(selected);
+}
+
+// One more step along the end segment of every edge that crosses the new one: after its last
+// node, or before its first one at the start side. The added nodes, in the order of the crossing
+// edges, make the new edge.
+vxGraphics extendCrossingEdges(const QVector<vxGraphics> &crossing, bool atStart)
+{
+    const vxGraphics added = CurveData::create();
+    CurveData *addedData = added.as<CurveData>();
+    for (const vxGraphics &edge : crossing) {
+        CurveData *curve = isCurve(edge) ? edge.as<CurveData>() : nullptr;
+        if (!curve || curve->nodes.size() < 2)
+            continue;
+        const int last = curve->nodes.size() - 1;
+        const QPointF end = curve->nodes.at(atStart ? 0 : last).point();
+        const QPointF inner = curve->nodes.at(atStart ? 1 : last - 1).point();
+        const CurveNode node(2 * end - inner, 0x41);
+        if (atStart)
+            curve->nodes.prepend(node);
+        else
+            curve->nodes.append(node);
+        curve->refresh();
+        edge->markChanged();
+        addedData->nodes.append(node);
+    }
+    addedData->refresh();
+    return added;
+}
+
+} // namespace
+
+// Insert Above, Under and Left grow the form by one row or column of cells along its border. Like
+// the row the Part gives Insert Above, none of them is an undo step (the Insert Edge actions are
+// the undoable way), but each marks the document modified, so that closing asks before the
+// grown form is lost.
+void MainWindow::growSelectedForm(bool rowEdge, bool atStart)
+{
+    vxGraphics selected;
+    FreeMeshData *mesh = selectedForm(canvas, selected);
     if (!mesh)
         return;
     DocumentGuard::Hold hold(DocumentGuard::Edit);
-    // One more step along the last segment of every column edge makes the new row.
-    const vxGraphics row = CurveData::create();
-    CurveData *rowData = row.as<CurveData>();
-    for (const vxGraphics &edge : FreeMeshData::columnEdgesOf(selected)) {
-        CurveData *column = isCurve(edge) ? edge.as<CurveData>() : nullptr;
-        if (!column || column->nodes.size() < 2)
-            continue;
-        const QPointF last = column->nodes.last().point();
-        const QPointF before = column->nodes.at(column->nodes.size() - 2).point();
-        const CurveNode added(2 * last - before, 0x41);
-        column->nodes.append(added);
-        column->refresh();
-        edge->markChanged();
-        rowData->nodes.append(added);
-    }
-    rowData->refresh();
-    GraphicsBaseData::setParent(row, selected);
     FormCalculator *form = FreeMeshData::formCalculator(selected);
-    form->rowEdges.append(row);
-    ++form->rows;
+    const vxGraphics edge =
+        extendCrossingEdges(rowEdge ? form->columnEdges : form->rowEdges, atStart);
+    GraphicsBaseData::setParent(edge, selected);
+    QVector<vxGraphics> &edges = rowEdge ? form->rowEdges : form->columnEdges;
+    if (atStart)
+        edges.prepend(edge);
+    else
+        edges.append(edge);
+    ++(rowEdge ? form->rows : form->columns);
     form->rebuildNodeIndex();
     form->invalidateCell();
     mesh->refreshBounds();
     mesh->invalidate(1);
     mesh->markChanged();
+    canvas->setModified(true);
     canvas->validateObjects();
     emit vEnvironment::instance()->updateWorkspace();
     emit vEnvironment::instance()->startRender();
+}
+
+void MainWindow::on_actionInsert_Bottom_triggered()
+{
+    growSelectedForm(true, false);
+}
+
+void MainWindow::on_actionInsert_Under_triggered()
+{
+    growSelectedForm(true, true);
+}
+
+void MainWindow::on_actionInsert_Left_triggered()
+{
+    growSelectedForm(false, true);
 }

@@ -12,6 +12,9 @@
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
+#include "model/LogCategories.h"
+#include "model/PluginInterfaces.h"
+#include "model/vPluginsManager.h"
 #include "model/vEnvironment.h"
 #include "project/AllocationControlData.h"
 #include "project/CurveControlData.h"
@@ -19,7 +22,9 @@
 #include "project/UndoCommands.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
+#include "templates/CustomTemplateData.h"
 
+#include <QWidget>
 
 namespace {
 
@@ -261,31 +266,69 @@ void vProjectHandler::cloneStrokes()
 
 // Selection reactions --------------------------------------------------------------------------
 
+namespace {
+
+// A plug-in runs in our process: whatever it throws stops at the call, and counts as no widget.
+QWidget *pluginWidgetFor(ICustomTemplatePlugin *plugin, ICustomTemplateObject *object)
+{
+    try {
+        return plugin->widget(object);
+    } catch (...) {
+        qCWarning(lcProject, "A template plug-in threw when asked for its widget.");
+        return nullptr;
+    }
+}
+
+} // namespace
+
 void vProjectHandler::_selection_changed()
 {
     vGLWidget *c = glWidget;
     if (!c)
         return;
     c->removeControls(int(AbstractToolData::AllocationControl));
-    // Template plug-ins are not loaded yet; with them, the plug-in serving the selection is
-    // remembered here and asked for its options widget.
-    const vxGraphics first = c->firstSelected();
-    if (!first)
-        return;
-    if (first->classId() == FreeCurveTemplateId) {
-        if (first->intProperty(TypeConvId, 0) == 1)
-            _create_allocation_controls(first, unitToForm(baseOf(first)->parent()));
+    // Without a plug-in template in the selection, the plug-in remembered from an earlier one is
+    // asked for its general widget.
+    const auto askRememberedPlugin = [this] {
+        if (templatePlugin)
+            pluginWidget = pluginWidgetFor(templatePlugin, nullptr);
+    };
+    vxGraphics object = c->firstSelected();
+    if (!object) {
+        askRememberedPlugin();
         return;
     }
-    if (first->classId() == FreeMeshId) {
-        const QTransform unit = unitToForm(first);
-        for (const vxGraphics &child : groupOf(first)->childList()) {
+    if (object->classId() == FreeCurveTemplateId) {
+        if (object->intProperty(TypeConvId, 0) == 1)
+            _create_allocation_controls(object, unitToForm(baseOf(object)->parent()));
+        askRememberedPlugin();
+        return;
+    }
+    if (object->classId() == FreeMeshId) {
+        const QTransform unit = unitToForm(object);
+        vxGraphics pluginChild;
+        for (const vxGraphics &child : groupOf(object)->childList()) {
+            if (!child)
+                continue;
             // Markers were removed above, once: a later child without them must not take away
             // those of the children before it.
-            if (child && child->classId() == FreeCurveTemplateId &&
-                child->intProperty(TypeConvId, 0) == 1)
+            if (child->classId() == FreeCurveTemplateId && child->intProperty(TypeConvId, 0) == 1)
                 _create_allocation_controls(child, unit);
+            if (vPluginsManager::isPluginTemplateCode(child->classId()))
+                pluginChild = child;
         }
+        if (!pluginChild) {
+            askRememberedPlugin();
+            return;
+        }
+        object = pluginChild;
+    }
+    templatePlugin = vPluginsManager::instance()->pluginForType(object->classId());
+    if (templatePlugin && vPluginsManager::isPluginTemplateCode(object->classId())) {
+        pluginWidget =
+            pluginWidgetFor(templatePlugin, CustomTemplateData::templateObject(object));
+        if (pluginWidget)
+            pluginWidget->setEnabled(true);
     }
 }
 

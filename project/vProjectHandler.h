@@ -21,6 +21,7 @@ class QMainWindow;
 class QMenu;
 class QMimeData;
 class QWidget;
+class ICustomTemplatePlugin;
 class vGLWidget;
 class vProjectReader;
 struct VeilmarkProjectData;
@@ -179,7 +180,8 @@ public:
     // document, each as undo steps on the canvas's stack.
     void selectAll();
     void showCurveControl(bool on);
-    // Shows nothing until the transform frame is part of the canvas.
+    // The transform frame on the top-level selection (never on the model), once per canvas;
+    // off commits its pending change.
     void showTransformControl(bool on);
 
     // Galleries (defined in presets/GalleryCommands.cpp, beside the galleries manager they
@@ -338,6 +340,19 @@ private:
     PlaceImageAsker placeImageAsker;
     PictureFileReader pictureFileReader;
     // --- end of the image drops block
+
+    // --- The template plug-in behind the selection (project/EditActions.cpp)
+public:
+    // The plug-in that served the last selection with a plug-in template, kept across selections
+    // without one; and the options widget it answered last (null: none, or the plug-in gave none).
+    ICustomTemplatePlugin *selectionTemplatePlugin() const { return templatePlugin; }
+    QWidget *selectionPluginWidget() const { return pluginWidget.data(); }
+
+private:
+    ICustomTemplatePlugin *templatePlugin = nullptr;
+    // The plug-in owns its widgets: a widget it deletes must not leave a dangling pointer here.
+    QPointer<QWidget> pluginWidget;
+    // --- end of the template plug-in block
 
     // The reader whose project is on its way; a second open is refused until it is done.
     QPointer<vProjectReader> activeReader;

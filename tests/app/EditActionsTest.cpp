@@ -190,21 +190,92 @@ TEST_F(EditActions, FrameControlOnAFormsTemplateEditsTheOutlineAndReverseCurveTu
     EXPECT_EQ(outline.as<CurveData>()->nodes.first().point(), before.last().point());
 }
 
-TEST_F(EditActions, InsertAboveAppendsOneStepAlongEveryColumn)
+// Insert Above, Under and Left grow the selected form by one row or column of cells: every edge
+// that crosses the new one takes one more step along its end segment, and the form's grid maps
+// its new corner there. No step is recorded, but the document is marked modified.
+TEST_F(EditActions, InsertAboveUnderAndLeftGrowTheFormByOneStepAlongItsEdges)
 {
-    canvas()->selectObjects({meshes[0]}, true);
+    struct Case
+    {
+        const char *action;
+        bool rowEdge; // the new edge is a row (the crossing edges are the columns)
+        bool atStart; // before the first nodes (u or v = 0), else after the last
+    };
+    const Case cases[] = {{"actionInsert_Bottom", true, false},
+                          {"actionInsert_Under", true, true},
+                          {"actionInsert_Left", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        meshes.clear();
+        install();
+        canvas()->setModified(false);
+        canvas()->selectObjects({meshes[0]}, true);
+        FormCalculator *form = FreeMeshData::formCalculator(meshes[0]);
+        const int rows = form->rows;
+        const int columns = form->columns;
+        const QVector<vxGraphics> crossing = c.rowEdge ? form->columnEdges : form->rowEdges;
+        QVector<CurveNodeList> before;
+        for (const vxGraphics &edge : crossing)
+            before << edge.as<CurveData>()->nodes;
+        const int steps = canvas()->undoStack()->count();
+
+        trigger(c.action);
+
+        EXPECT_EQ(form->rows, rows + (c.rowEdge ? 1 : 0));
+        EXPECT_EQ(form->columns, columns + (c.rowEdge ? 0 : 1));
+        QVector<QPointF> added;
+        for (int i = 0; i < crossing.size(); ++i) {
+            const CurveNodeList &was = before.at(i);
+            const CurveNodeList &now = crossing.at(i).as<CurveData>()->nodes;
+            ASSERT_EQ(now.size(), was.size() + 1);
+            const int last = was.size() - 1;
+            const QPointF end = was.at(c.atStart ? 0 : last).point();
+            const QPointF inner = was.at(c.atStart ? 1 : last - 1).point();
+            const CurveNode &node = c.atStart ? now.first() : now.last();
+            EXPECT_EQ(node.point(), 2 * end - inner);
+            EXPECT_EQ(node.state, 0x41);
+            // The rest of the edge is as it was.
+            for (int k = 0; k < was.size(); ++k) {
+                const CurveNode &kept = now.at(c.atStart ? k + 1 : k);
+                EXPECT_EQ(kept.point(), was.at(k).point());
+                EXPECT_EQ(kept.state, was.at(k).state);
+            }
+            added << node.point();
+        }
+        const QVector<vxGraphics> &edges = c.rowEdge ? form->rowEdges : form->columnEdges;
+        const vxGraphics edge = c.atStart ? edges.first() : edges.last();
+        ASSERT_EQ(edge.as<CurveData>()->nodes.size(), added.size());
+        for (int i = 0; i < added.size(); ++i)
+            EXPECT_EQ(edge.as<CurveData>()->nodes.at(i).point(), added.at(i));
+        EXPECT_EQ(edge.as<GraphicsBaseData>()->parent(), meshes[0]);
+        // The grid corner on the new edge's first node is where the map puts it.
+        const QPointF corner = form->map(0.0, c.atStart ? 0.0 : 1.0);
+        EXPECT_NEAR(corner.x(), added.first().x(), 1e-6);
+        EXPECT_NEAR(corner.y(), added.first().y(), 1e-6);
+
+        EXPECT_EQ(canvas()->undoStack()->count(), steps);
+        EXPECT_TRUE(canvas()->isModified());
+    }
+}
+
+TEST_F(EditActions, InsertActionsLeaveAnythingButASingleFormAlone)
+{
     FormCalculator *form = FreeMeshData::formCalculator(meshes[0]);
     const int rows = form->rows;
-    const vxGraphics column = form->columnEdges.first();
-    const CurveNodeList before = column.as<CurveData>()->nodes;
-    trigger("actionInsert_Bottom");
-    EXPECT_EQ(form->rows, rows + 1);
-    const CurveNodeList after = column.as<CurveData>()->nodes;
-    ASSERT_EQ(after.size(), before.size() + 1);
-    const QPointF last = before.last().point();
-    const QPointF previous = before.at(before.size() - 2).point();
-    EXPECT_EQ(after.last().point(), 2 * last - previous);
-    EXPECT_EQ(after.last().state, 0x41);
+    const int columns = form->columns;
+    canvas()->setModified(false);
+    for (const QList<vxGraphics> &selection :
+         {QList<vxGraphics>(), QList<vxGraphics>{templateOf(0)},
+          QList<vxGraphics>{meshes[0], meshes[1]}}) {
+        canvas()->unselectAll(false);
+        if (!selection.isEmpty())
+            canvas()->selectObjects(selection, true);
+        for (const char *name : {"actionInsert_Bottom", "actionInsert_Under", "actionInsert_Left"})
+            trigger(name);
+    }
+    EXPECT_EQ(form->rows, rows);
+    EXPECT_EQ(form->columns, columns);
+    EXPECT_FALSE(canvas()->isModified());
 }
 
 TEST_F(EditActions, NewLayerAddsOneLayerToTheActiveLayerAsOneStep)

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 
 #ifndef TESSARIN_EXECUTABLE
@@ -35,8 +36,8 @@ using Linear = LinearStrokesTemplateData;
 // Where the mesh of the test project lies, in points.
 const QRectF meshRect(20, 20, 360, 260);
 
-// The interval of the first linear template of a saved project, in points; NaN when none.
-double savedInterval(const QString &path)
+// An attribute of the first element of a saved project that has it; NaN when none.
+double savedAttribute(const QString &path, const QString &name)
 {
     QFile file(path);
     QDomDocument document;
@@ -44,8 +45,8 @@ double savedInterval(const QString &path)
         return qQNaN();
     QDomElement element = document.documentElement();
     while (!element.isNull()) {
-        if (element.hasAttribute(QStringLiteral("interval")))
-            return element.attribute(QStringLiteral("interval")).toDouble();
+        if (element.hasAttribute(name))
+            return element.attribute(name).toDouble();
         // Depth first, in document order.
         QDomElement next = element.firstChildElement();
         while (next.isNull() && !element.isNull()) {
@@ -182,7 +183,7 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     ASSERT_TRUE(home.isValid());
     const QString project = home.filePath(QStringLiteral("interval.kvrx"));
     ASSERT_TRUE(writeProject(project));
-    ASSERT_NEAR(savedInterval(project), 2.83, 1e-9);
+    ASSERT_NEAR(savedAttribute(project, QStringLiteral("interval")), 2.83, 1e-9);
 
     // A display of the test's own: windows of other test programs on the shared display would
     // cover the program, and take its keyboard, while xdotool drives it and the screen is read.
@@ -280,6 +281,109 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     // Back at the state the project was opened in: the mark is gone.
     EXPECT_TRUE(pollFor([&] { return !program.windowName(program.window).endsWith('*'); }, 10000))
         << program.windowName(program.window).toStdString();
+}
+
+// Letters typed into the Angle field leave the number a number: the field shows the angle it had,
+// the document keeps it and the history records nothing. The project is saved after the letters
+// (the save comes after their Enter in the program's queue of events), one undo then goes back to
+// the angle the project was opened with: the only step was the one that typed 45.
+TEST(PropertiesDockProgram, LettersTypedIntoTheAngleChangeNothingAndRecordNothing)
+{
+    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
+        GTEST_SKIP() << "the program is not built";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString project = home.filePath(QStringLiteral("angle.kvrx"));
+    ASSERT_TRUE(writeProject(project));
+    ASSERT_EQ(savedAttribute(project, QStringLiteral("angle")), 0.0);
+
+    PrivateDisplay screen;
+    ASSERT_TRUE(screen.start());
+    DisplayedProgram program(screen);
+    ASSERT_TRUE(program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {project}));
+    ASSERT_TRUE(program.findMainWindow()) << program.standardError().toStdString();
+    program.focus();
+    park(program);
+
+    const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/app");
+    QDir().mkpath(artifacts);
+    QPoint ring;
+    QRect page;
+    const bool ringed = pollFor(
+        [&] {
+            page = findPage(program.grabScreen(), program.geometry);
+            if (page.isEmpty())
+                return false;
+            program.click(page.center());
+            park(program);
+            QTest::qWait(700);
+            ring = findKindRing(program.grabScreen(), program.geometry);
+            return ring.x() >= 0;
+        },
+        30000);
+    ASSERT_TRUE(ringed) << "no ringed kind tile";
+    const int linesAtZero = qRound(meshRect.height() / Linear::PointsPerMm);
+    EXPECT_NEAR(darkRunsDown(program.grabScreen(), page.center().x(), page.top(), page.bottom()),
+                linesAtZero, 1);
+
+    // The Angle row is the first of the row of two; Interval stands one row width (80) and the
+    // spacing (10) to its right.
+    const QPoint angle = ring + QPoint(30, 53);
+    const QRect field(angle - QPoint(30, 12), QSize(60, 24));
+
+    // 45 degrees: the lines a column crosses are sqrt(2) times further apart.
+    const int linesAt45 = qRound(meshRect.height() / (Linear::PointsPerMm * std::sqrt(2.0)));
+    typeInto(program, angle, QStringLiteral("45"));
+    park(program);
+    QImage turned;
+    int drawn = 0;
+    const bool rendered = pollFor(
+        [&] {
+            turned = program.grabScreen();
+            drawn = darkRunsDown(turned, page.center().x(), page.top(), page.bottom());
+            return qAbs(drawn - linesAt45) <= 1;
+        },
+        20000);
+    turned.copy(program.geometry).save(artifacts + QStringLiteral("/program-angle-45.png"));
+    ASSERT_TRUE(rendered) << drawn << " lines drawn, " << linesAt45 << " expected at 45 degrees";
+    EXPECT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); }, 10000));
+    const QImage shownAt45 = turned.copy(field);
+
+    // Letters, then Enter.
+    typeInto(program, angle, QStringLiteral("xyz"));
+    park(program);
+
+    // Saved from the canvas (a click on the mesh gives it the keyboard): the file has 45.
+    program.click(page.center());
+    park(program);
+    QTest::qWait(700);
+    program.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+    EXPECT_TRUE(pollFor([&] { return !program.windowName(program.window).endsWith('*'); }, 20000))
+        << program.windowName(program.window).toStdString();
+    EXPECT_TRUE(
+        pollFor([&] { return savedAttribute(project, QStringLiteral("angle")) == 45.0; }, 20000))
+        << savedAttribute(project, QStringLiteral("angle"));
+    const QImage afterLetters = program.grabScreen();
+    afterLetters.copy(program.geometry)
+        .save(artifacts + QStringLiteral("/program-angle-letters.png"));
+    // The field shows 45 again (a pixel or two may differ where the text cursor blinked), and
+    // the lines are still those of 45 degrees.
+    int differing = 0;
+    const QImage shown = afterLetters.copy(field);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differing += shown.pixel(x, y) != shownAt45.pixel(x, y);
+    EXPECT_LE(differing, 4) << "the field no longer shows 45";
+    EXPECT_NEAR(darkRunsDown(afterLetters, page.center().x(), page.top(), page.bottom()),
+                linesAt45, 1);
+
+    // One undo takes the 45 back: the letters left no step of their own on top of it.
+    program.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
+    EXPECT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); }, 10000));
+    program.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+    EXPECT_TRUE(
+        pollFor([&] { return savedAttribute(project, QStringLiteral("angle")) == 0.0; }, 20000))
+        << savedAttribute(project, QStringLiteral("angle"));
 }
 
 } // namespace
