@@ -9,7 +9,12 @@
 #include "project/CurveControlData.h"
 #include "project/vProjectHandler.h"
 
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUndoStack>
 
 namespace {
@@ -515,4 +520,52 @@ TEST(CurveControlInput, AltClonesAndCtrlRelaysEveryCopyWithinTheDragsStep)
     ASSERT_EQ(after.size(), before.size());
     for (int i = 0; i < after.size(); ++i)
         expectNear(after.at(i).point(), before.at(i).point());
+}
+
+// The control's cursors at device pixel ratio 2: an Alt drag of the curve shows the clone cursor,
+// the release the plain one, each from its "@2x" image (twice the pixels) with the hot spot at
+// the tip. The ratio is fixed when the application starts, so the test runs itself again under
+// QT_SCALE_FACTOR=2, with its settings in a folder of its own, and reads the inner run's verdict.
+TEST(CurveControlInput, CursorsAtRatioTwoTakeTheDoubledImages)
+{
+    const char *innerRun = "TESSARIN_SCALED_CURVE_CURSOR_RUN";
+    if (qEnvironmentVariableIsSet(innerRun)) {
+        ASSERT_DOUBLE_EQ(qGuiApp->devicePixelRatio(), 2.0);
+        CurvePage page;
+        ASSERT_TRUE(page.canvas.exposed && page.focus());
+        ASSERT_TRUE(page.openOnCurve());
+        const auto expectDoubled = [](const QCursor &cursor) {
+            const QPixmap pixmap = cursor.pixmap();
+            EXPECT_DOUBLE_EQ(pixmap.devicePixelRatio(), 2.0);
+            EXPECT_EQ(pixmap.size(), QSize(80, 80));
+            EXPECT_EQ(cursor.hotSpot(), QPoint(0, 0));
+            return pixmap.toImage();
+        };
+        const QPoint from = page.at({60, 50});
+        page.press(from, Qt::AltModifier);
+        for (int i = 1; i <= 4; ++i)
+            page.move(from + QPoint(0, 5 * i), Qt::AltModifier);
+        ASSERT_EQ(FreeCurveTemplate::curves(page.templ).size(), 2) << "no clone was dragged";
+        const QImage clone = expectDoubled(page.canvas->cursor());
+        page.release(from + QPoint(0, 20), Qt::AltModifier);
+        const QImage plain = expectDoubled(page.canvas->cursor());
+        EXPECT_NE(clone, plain);
+        return;
+    }
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    environment.insert(QString::fromLatin1(innerRun), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CurveControlInput."
+                                "CursorsAtRatioTwoTakeTheDoubledImages")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
