@@ -208,6 +208,41 @@ TEST(CustomTemplate, EmptyHostileAndThrowingOutputsLeaveOnlyGoodCurves)
     }
 }
 
+// A generate call keeps at most a million path elements, whole paths in the plug-in's order;
+// a path that would cross the limit is dropped and smaller ones after it still fit.
+TEST(CustomTemplate, OutputBeyondAMillionPathElementsIsDropped)
+{
+    auto polyline = [](int elements) {
+        QPainterPath path;
+        path.moveTo(0, 0);
+        for (int i = 1; i < elements; ++i)
+            path.lineTo(i % 100, i / 100 * 0.01); // never back at the start: an open curve
+        return path;
+    };
+    const struct
+    {
+        QList<int> elements;
+        QList<int> keptNodes;
+    } cases[] = {
+        {{999'995, 5}, {999'995, 5}},
+        {{600'000, 500'000, 5}, {600'000, 5}},
+        {{1'000'001}, {}},
+        {{5, 1'000'000}, {5}},
+    };
+    for (const auto &c : cases) {
+        FakePlugin plugin;
+        for (int n : c.elements)
+            plugin.paths.append(polyline(n));
+        Template made(CustomTemplateData::create(&plugin));
+        made.t().generateFromPaths(QRectF(0, 0, 100, 100));
+        QList<int> kept;
+        for (const vxGraphics &curve :
+             made.t().sourceCurves().as<GraphicsGroupData>()->childList())
+            kept.append(curve.as<CurveData>()->nodeCount());
+        EXPECT_EQ(kept, c.keptNodes) << c.elements.size() << " paths, first " << c.elements[0];
+    }
+}
+
 TEST(CustomTemplate, ClonesListOnlyTheGroupCodesAndSignaturesIgnoreParameters)
 {
     Template a(makeSquares());

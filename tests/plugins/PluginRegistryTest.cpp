@@ -191,6 +191,24 @@ TEST(PluginRegistry, RefusesFilesThatAreNotOurPlugins)
     EXPECT_FALSE(m->pluginFileNames().contains(QStringLiteral("libsquares_again.so")));
 }
 
+// A generator's type id is also the code its handler answers property queries by: an id the
+// program reads properties with would answer for the dashes threshold.
+TEST(PluginRegistry, RefusesAGeneratorWhoseIdIsAPropertyId)
+{
+    path();
+    QTemporaryDir other;
+    ASSERT_TRUE(QFile::copy(built(QStringLiteral("libproperty_id_generator_plugin.so")),
+                            QDir(other.path()).filePath(QStringLiteral("libproperty.so"))));
+    vPluginsManager *m = vPluginsManager::instance();
+    const int generators = m->formGenerators().size();
+    EXPECT_EQ(m->loadPlugins(other.path()), 0);
+    EXPECT_EQ(m->formGenerators().size(), generators);
+    EXPECT_FALSE(m->generatorForType(0x13050024u));
+    EXPECT_FALSE(m->generatorObject(0x13050024u));
+    EXPECT_TRUE(refusalOf(QStringLiteral("libproperty.so")).contains("belongs to the program"))
+        << qPrintable(refusalOf(QStringLiteral("libproperty.so")));
+}
+
 TEST(PluginRegistry, RefusesAFolderOthersMayWriteTo)
 {
     QTemporaryDir open;

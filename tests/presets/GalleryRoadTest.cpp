@@ -19,6 +19,7 @@
 #include "presets/PresetsPackageData.h"
 #include "presets/StrokesGalleryData.h"
 #include "presets/vGalleryWidget.h"
+#include "qmlbridge/ObjectRegistry.h"
 #include "project/NewProjectWizard.h"
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
@@ -40,6 +41,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +150,8 @@ struct GalleryRoad : ::testing::Test
     QList<vxGraphics> targets;
     QTemporaryDir dir;
 };
+
+const char *const GalleryChildVariable = "TESSARIN_GALLERY_CHILD_FILE";
 
 } // namespace
 
@@ -260,6 +264,24 @@ TEST_F(GalleryRoad, NewAddDropApplyAndOpenAgain)
     }
     saved->dispose();
 
+    // Restart: a second process of the program opens the file with Open Gallery and lists the
+    // item with the preview the file keeps (a preview rendered again would show strokes, not
+    // the stored colour).
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(GalleryChildVariable), path);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=GalleryRoadChild.*")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("dock=Gallery - Mine;items=1;")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("item=two lines;centre=%1;previewFromFile=1;")
+                                    .arg(QColor(Qt::darkCyan).name())))
+        << output.toStdString();
+
     // The list's own drag payload dropped on the canvas: a copy centred on the drop point.
     canvasServices().dropSource = [list](const QDropEvent *) { return list->viewport(); };
     std::unique_ptr<QMimeData> payload(
@@ -316,6 +338,40 @@ TEST_F(GalleryRoad, NewAddDropApplyAndOpenAgain)
     EXPECT_EQ(galleriesEntry->menu()->actions().size(), 1);
 }
 
+// "Add to Gallery" acts on the gallery its menu entry names by id: an id that names no object
+// (any more) or an object of another kind adds nothing and announces no change; the id of a
+// registered gallery adds the selection.
+TEST_F(GalleryRoad, AddToGalleryWithAnIdThatNamesNoGalleryAddsNothing)
+{
+    const vxGraphics mine(new StrokesGalleryData(QStringLiteral("Mine")));
+    const quint32 mineId = registerObject(mine);
+    canvas()->selectObjects({source}, true);
+    QSignalSpy changes(vEnvironment::instance(), SIGNAL(galleryChanged(TGraphicsBase)));
+    const int children = groupOf(model)->childCount();
+    const struct
+    {
+        const char *name;
+        quint32 id;
+        int items;
+    } cases[] = {
+        {"never registered", 0x7ffffff0u, 0},
+        {"zero", 0u, 0},
+        {"a strokes group", registerObject(source), 0},
+        {"the gallery", mineId, 1},
+    };
+    for (const auto &c : cases) {
+        changes.clear();
+        QAction entry(QStringLiteral("Mine"));
+        entry.setData(c.id);
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "_add_to_gallery_action_triggered",
+                                              Q_ARG(QAction *, &entry)));
+        EXPECT_EQ(StrokesGalleryData::of(mine)->items().size(), c.items) << c.name;
+        EXPECT_EQ(changes.count(), c.items) << c.name;
+        EXPECT_EQ(groupOf(model)->childCount(), children) << c.name;
+    }
+    mine->dispose();
+}
+
 // "Create preset": a preset "NEW" of the selected strokes group goes into the package, the editor
 // opens on it, and on OK the package is saved with its previews; a clipboard picture wider than
 // a package can read back is scaled down first.
@@ -355,4 +411,51 @@ TEST_F(GalleryRoad, CreatePresetMakesNewFromTheSelectedGroupAndSavesWithPreviews
     EXPECT_EQ(QColor(preview.pixel(preview.width() / 2, preview.height() / 2)).rgb(),
               QColor(Qt::magenta).rgb());
     read->dispose();
+}
+
+// Run only as the child of GalleryRoad.NewAddDropApplyAndOpenAgain: a window started afresh opens
+// the gallery the parent saved and prints what its dock lists.
+TEST(GalleryRoadChild, OpensTheGalleryAnEarlierProcessSaved)
+{
+    const QString path = qEnvironmentVariable(GalleryChildVariable);
+    if (path.isEmpty())
+        GTEST_SKIP() << "started by GalleryRoad only";
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    registerPresetKinds();
+    MainWindow window;
+    setNewProjectWizardMaker(nullptr);
+    window.resize(1000, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MainWindow::galleryAskers.galleryFile = [path](QWidget *) { return path; };
+    QAction *open = window.findChild<QAction *>(QStringLiteral("actionOpen_Gallery"));
+    ASSERT_NE(open, nullptr);
+    open->setEnabled(true);
+    open->trigger();
+    MainWindow::galleryAskers = {};
+    vGalleryWidget *gallery = nullptr;
+    QDockWidget *dock = nullptr;
+    for (QDockWidget *d : window.findChildren<QDockWidget *>()) {
+        if ((gallery = qobject_cast<vGalleryWidget *>(d->widget()))) {
+            dock = d;
+            break;
+        }
+    }
+    ASSERT_NE(gallery, nullptr);
+    auto *list = gallery->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    ASSERT_NE(list, nullptr);
+    printf("dock=%s;items=%d;\n", qPrintable(dock->windowTitle()), list->count());
+    const auto items = StrokesGalleryData::of(gallery->rootGallery())->items();
+    for (int i = 0; i < list->count(); ++i) {
+        const QImage icon = list->item(i)->icon().pixmap(QSize(256, 256)).toImage();
+        const bool fromFile =
+            i < items.size() && items[i].as<GraphicsBaseData>()->cachedPreviewIcon() &&
+            PictData::image(items[i].as<GraphicsBaseData>()->cachedPreviewIcon()).size() ==
+                QSize(240, 160);
+        printf("item=%s;centre=%s;previewFromFile=%d;\n", qPrintable(list->item(i)->text()),
+               qPrintable(QColor(icon.pixel(icon.width() / 2, icon.height() / 2)).name()),
+               int(fromFile));
+    }
+    fflush(stdout);
+    window.close();
 }

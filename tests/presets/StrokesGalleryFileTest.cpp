@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -290,6 +291,31 @@ TEST(StrokesGalleryFile, FilesThatAreNotWholeGalleriesAreRefused)
     ASSERT_TRUE(StrokesGalleryData::readFile(gallery, path));
     EXPECT_TRUE(G(gallery)->title().isEmpty());
     EXPECT_FALSE(G(gallery)->galleryId().isNull());
+}
+
+// A whole gallery followed by zeros (a sparse file, no disk used) one byte over 256 MiB is
+// refused by its size before anything is read; the handle stays as it was.
+TEST(StrokesGalleryFile, FilesOver256MiBAreRefusedUnread)
+{
+    registerPresetKinds();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.glrx"));
+    writeText(path, "<Gallery type=\"16809985\" title=\"huge\"><items type=\"16777472\">"
+                    "<Objects/></items></Gallery>");
+    vxGraphics gallery = StrokesGalleryData::create();
+    ASSERT_TRUE(StrokesGalleryData::readFile(gallery, path));
+    QFile file(path);
+    ASSERT_TRUE(file.resize(StrokesGalleryData::MaxFileSize + 1));
+    ASSERT_EQ(QFileInfo(path).size(), qint64(256) * 1024 * 1024 + 1);
+
+    vxGraphics other = StrokesGalleryData::create();
+    const vxGraphics before = other;
+    QString error;
+    EXPECT_FALSE(StrokesGalleryData::readFile(other, path, &error));
+    EXPECT_EQ(other, before);
+    EXPECT_TRUE(G(other)->title().isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("larger than 256 MiB"))) << qPrintable(error);
+    EXPECT_TRUE(error.contains(path));
 }
 
 // The folder is swapped for a regular file of its name, so the write cannot even make its

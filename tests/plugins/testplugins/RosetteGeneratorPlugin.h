@@ -9,7 +9,11 @@
 class RosetteGeneratorPlugin : public QObject, public IFormGeneratorPlugin
 {
     Q_OBJECT
+#ifdef ROSETTE_PROPERTY_ID
+    Q_PLUGIN_METADATA(IID TESSARIN_FORM_GENERATOR_IID FILE "rosette_property_id.json")
+#else
     Q_PLUGIN_METADATA(IID TESSARIN_FORM_GENERATOR_IID FILE "rosette.json")
+#endif
     Q_INTERFACES(IFormGeneratorPlugin)
     Q_PROPERTY(QString lastParameters READ lastParameters)
     Q_PROPERTY(double size READ size WRITE setSize)
