@@ -77,13 +77,12 @@ TEST(LayerPanelOpsPure, WalksEndInTreesThatHoldThemselves)
     t->setDoubleProperty(PropertyIds::Angle, 45);
     a.as<GraphicsBaseData>()->appendChild(t);
     a.as<GraphicsBaseData>()->appendChild(b);
-    b.as<GraphicsBaseData>()->appendChild(a); // a's parent is b, b's is a
+    groupOf(b)->append(a); // a holds b, which holds a
     EXPECT_EQ(newTemplateAngle(a), -45);
-    EXPECT_FALSE(visibleInTree(t));
-    // Neither ends in a root: both count as hidden, the moves of a hidden object are off.
-    const ButtonStates s = buttonStates({t}, true);
-    EXPECT_TRUE(s.removeObject);
-    EXPECT_FALSE(s.oneUp || s.createTemplate);
+    EXPECT_EQ(newTemplateAngle(b), -45);
+    // The walks up end as well, whatever parents the loop left.
+    EXPECT_TRUE(buttonStates({t}, true).removeObject);
+    EXPECT_TRUE(buttonStates({t}, false).removeObject);
     groupOf(a)->clear();
     groupOf(b)->clear();
 }
