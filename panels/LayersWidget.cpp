@@ -6,19 +6,16 @@
 #include "model/LrSectionData.h"
 #include "model/vEnvironment.h"
 #include "panels/LayerListTree.h"
+#include "panels/LayerPanelOps.h"
 #include "panels/ListWidget.h"
 #include "panels/TemplatesList.h"
-#include "qmlbridge/ObjectRegistry.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/StrokesGroupData.h"
 
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
-#include <QSet>
 #include <QVBoxLayout>
 
 using namespace LayerListTree;
@@ -75,11 +72,7 @@ LayersWidget::LayersWidget(vGLWidget *glWidget, QWidget *parent)
     connect(listWidget, &ListWidget::attachInfoChanged, this, &LayersWidget::attachInfoChanged);
 }
 
-LayersWidget::~LayersWidget()
-{
-    if (popup)
-        delete popup.data();
-}
+LayersWidget::~LayersWidget() = default;
 
 vCanvasLink *LayersWidget::link() const
 {
@@ -112,37 +105,32 @@ void LayersWidget::_template_selected(uint tmpl_type)
         popup->deleteLater();
         popup = nullptr;
     }
-    Q_UNUSED(tmpl_type);
+    LayerPanelOps::addTemplate(canvas.data(), tmpl_type);
 }
 
 void LayersWidget::_validate_controls()
 {
-    for (QPushButton *b : {createSection, createTemplate, removeObject, sendToBack, oneDown, oneUp,
-                           sendToFront, transparentMaskButton})
-        b->setEnabled(false);
-    vCanvasLink *canvasLink = link();
-    if (!canvasLink)
-        return;
-    const vxGraphics group = canvasLink->selectionGroup(false);
-    const int count = childObjectCount(group);
-    if (count == 0)
-        return;
-    removeObject->setEnabled(true);
-    QSet<GraphicsData *> distinct;
-    vxGraphics o;
-    for (int i = 0; i < count && distinct.size() < 2; ++i) {
-        const vxGraphics child = childObjectAt(group, i);
-        if (child && !distinct.contains(child.data())) {
-            distinct.insert(child.data());
-            o = child;
-        }
+    QList<vxGraphics> selected;
+    if (vCanvasLink *canvasLink = link()) {
+        const vxGraphics group = canvasLink->selectionGroup(false);
+        for (int i = 0; i < childObjectCount(group); ++i)
+            selected << childObjectAt(group, i);
     }
-    if (distinct.size() != 1)
-        return;
-    const vxGraphics p = parentOf(o);
-    if (!p)
-        removeObject->setEnabled(false);
+    selected = LayerPanelOps::distinctObjects(selected);
+    // Hidden objects are treated like visible ones here, unlike in the tree form.
+    const LayerPanelOps::ButtonStates states = LayerPanelOps::buttonStates(selected, false);
+    createSection->setEnabled(states.createSection);
+    createTemplate->setEnabled(states.createTemplate);
+    removeObject->setEnabled(states.removeObject);
+    sendToBack->setEnabled(states.sendToBack);
+    oneDown->setEnabled(states.oneDown);
+    oneUp->setEnabled(states.oneUp);
+    sendToFront->setEnabled(states.sendToFront);
 
+    transparentMaskButton->setEnabled(false);
+    if (selected.size() != 1)
+        return;
+    const vxGraphics o = selected.first();
     if (isStrokesGroup(o)) {
         if (const StrokesGroupData *g = StrokesGroupData::fromHandle(o)) {
             transparentMaskButton->setEnabled(true);
@@ -151,44 +139,12 @@ void LayersWidget::_validate_controls()
     } else if (isSection(o)) {
         transparentMaskButton->setEnabled(true);
         transparentMaskButton->setChecked(LrSectionData::isTransparent(o));
-        vxGraphics picture;
-        createSection->setEnabled(LrSectionData::sourcePict(o, picture, true) && picture);
-    }
-
-    if (p) {
-        const GraphicsBaseData *pb = base(p);
-        const int k = pb ? pb->indexOf(o) : -1;
-        const int n = childObjectCount(p);
-        sendToBack->setEnabled(k > 0);
-        oneDown->setEnabled(k > 0);
-        oneUp->setEnabled(k >= 0 && k < n - 1);
-        sendToFront->setEnabled(k >= 0 && k < n - 1);
-        if (isFreeMesh(o) || isTemplate(o)) {
-            createSection->setEnabled(false);
-            createTemplate->setEnabled(true);
-        }
     }
 }
 
 void LayersWidget::on_createSection_clicked()
 {
-    emit vEnvironment::instance()->requestCreateSection();
-}
-
-QRect LayersWidget::chooserRect(const QPoint &topLeft, const QRect &available)
-{
-    QRect r(topLeft, QSize(300, 300));
-    if (available.contains(r))
-        return r;
-    if (r.left() < available.left() + 10)
-        r.moveLeft(available.left() + 10);
-    else if (r.right() > available.right() - 10)
-        r.moveRight(available.right() - 10);
-    if (r.bottom() > available.bottom() - 10)
-        r.moveBottom(available.bottom() - 10);
-    else if (r.top() < available.top() + 10)
-        r.moveTop(available.top() + 10);
-    return r;
+    LayerPanelOps::requestCreateSection();
 }
 
 void LayersWidget::on_createTemplate_clicked()
@@ -197,39 +153,44 @@ void LayersWidget::on_createTemplate_clicked()
         popup->hide();
         popup->deleteLater();
     }
-    const QPoint corner = createTemplate->mapToGlobal(QPoint(0, 0));
-    QScreen *screen = QGuiApplication::screenAt(corner);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(corner, QSize(300, 300));
-
-    auto *window = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint |
-                                            Qt::NoDropShadowWindowHint);
+    TemplatesList *chooser = nullptr;
+    QWidget *window = LayerPanelOps::makeChooserPopup(this, &chooser);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    auto *box = new QVBoxLayout(window);
-    box->setContentsMargins(2, 2, 2, 2);
-    auto *chooser = new TemplatesList(window);
-    box->addWidget(chooser);
     connect(chooser, &TemplatesList::templateSelected, this, &LayersWidget::_template_selected);
     connect(chooser, &TemplatesList::templatesCanceled, window, &QObject::deleteLater);
     popup = window;
-    window->setGeometry(chooserRect(corner, area));
-    window->show();
-    window->activateWindow();
+    LayerPanelOps::showChooserPopup(window, createTemplate->mapToGlobal(QPoint(0, 0)),
+                                    QSize(300, 300));
 }
 
 void LayersWidget::on_removeObject_clicked()
 {
-    requestRemoveSelected();
+    LayerPanelOps::requestRemove();
 }
 
-void LayersWidget::on_sendToBack_clicked() {}
+void LayersWidget::on_sendToBack_clicked()
+{
+    LayerPanelOps::requestMove(canvas.data(), LayerPanelOps::Move::SendToBack,
+                               QStringLiteral("Send to back"));
+}
 
-void LayersWidget::on_oneDown_clicked() {}
+void LayersWidget::on_oneDown_clicked()
+{
+    LayerPanelOps::requestMove(canvas.data(), LayerPanelOps::Move::OneDown,
+                               QStringLiteral("Move down"));
+}
 
-void LayersWidget::on_oneUp_clicked() {}
+void LayersWidget::on_oneUp_clicked()
+{
+    LayerPanelOps::requestMove(canvas.data(), LayerPanelOps::Move::OneUp,
+                               QStringLiteral("Move up"));
+}
 
-void LayersWidget::on_sendToFront_clicked() {}
+void LayersWidget::on_sendToFront_clicked()
+{
+    LayerPanelOps::requestMove(canvas.data(), LayerPanelOps::Move::SendToFront,
+                               QStringLiteral("Send to front"));
+}
 
 void LayersWidget::on_transparentMaskButton_clicked(bool checked)
 {

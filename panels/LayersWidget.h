@@ -30,10 +30,6 @@ public:
     // The template chooser's popup while one is open.
     QWidget *templatesPopup() const { return popup; }
 
-    // Where a chooser of this size at this top-left corner goes: kept 10 pixels inside the
-    // available area when it would leave it.
-    static QRect chooserRect(const QPoint &topLeft, const QRect &available);
-
     QPushButton *createSection = nullptr;
     QPushButton *createTemplate = nullptr;
     QPushButton *removeObject = nullptr;

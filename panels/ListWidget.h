@@ -59,8 +59,6 @@ signals:
     void attachInfoChanged(bool none, int y);
 
 private slots:
-    // LayersWidget rebuilds the list after a selection change.
-    friend class LayersWidget;
     void _active_layer_changed(TLayer);
     void _changed_object(TGraphicsBase old_object, TGraphicsBase new_object);
     void _update_list();
@@ -69,6 +67,9 @@ private slots:
     void _row_selected(ListRowWidget *row, Qt::KeyboardModifiers modifiers);
 
 private:
+    // LayersWidget rebuilds the list after a selection change.
+    friend class LayersWidget;
+
     void placeRow(const vxGraphics &object, int level);
     void addSectionRows(const vxGraphics &section, int level);
     void dropRow(ListRowWidget *row);

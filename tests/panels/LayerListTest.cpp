@@ -611,12 +611,6 @@ TEST(LayersWidget, TheContextMenuRequestCarriesAMouseEventAtThePoint)
 
 TEST(LayersWidget, TheChooserPopupStaysTenPixelsInsideTheScreen)
 {
-    const QRect area(0, 0, 1600, 1200);
-    EXPECT_EQ(LayersWidget::chooserRect(QPoint(100, 100), area), QRect(100, 100, 300, 300));
-    EXPECT_EQ(LayersWidget::chooserRect(QPoint(100, 1000), area).bottom(), 1189);
-    EXPECT_EQ(LayersWidget::chooserRect(QPoint(1500, 5), area).topLeft(), QPoint(1289, 10));
-    EXPECT_EQ(LayersWidget::chooserRect(QPoint(-50, 400), area).left(), 10);
-
     ListScene scene;
     const vxGraphics m = mesh(scene.root, "m");
     scene.show();
@@ -702,4 +696,38 @@ TEST(LayerList, AVisibilityToggleWaitsForTheRenderPassToLeaveTheDocument)
     pass.join();
     EXPECT_TRUE(seenVisible);
     EXPECT_FALSE(m->visible);
+}
+
+TEST(LayersWidget, MovesAndNewTemplatesGoThroughTheSharedOperations)
+{
+    ListScene scene;
+    const vxGraphics m = mesh(scene.root, "m");
+    QVector<vxGraphics> templates;
+    for (const char *caption : {"t0", "t1", "t2", "t3"})
+        templates << linear(m, caption);
+    scene.show();
+    QSignalSpy reorder(vEnvironment::instance(), &vEnvironment::requestReorder);
+
+    scene.canvas->setSelected(templates[2], true, false);
+    emit vEnvironment::instance()->selectionChanged();
+    ASSERT_TRUE(scene.panel->oneDown->isEnabled());
+    QTest::mouseClick(scene.panel->oneDown, Qt::LeftButton);
+    ASSERT_EQ(reorder.count(), 1);
+    EXPECT_EQ(reorder.at(0).at(0).value<vxGraphics>(), m);
+    EXPECT_EQ(reorder.at(0).at(1).value<QList<TGraphicsBase>>(), (QList<TGraphicsBase>{templates[2]}));
+    EXPECT_EQ(reorder.at(0).at(2).toInt(), 4 - 2 + 1);
+    EXPECT_EQ(reorder.at(0).at(3).toString(), QStringLiteral("Move down"));
+    QTest::mouseClick(scene.panel->sendToFront, Qt::LeftButton);
+    ASSERT_EQ(reorder.count(), 2);
+    EXPECT_EQ(reorder.at(1).at(2).toInt(), 0);
+    EXPECT_EQ(reorder.at(1).at(3).toString(), QStringLiteral("Send to front"));
+
+    // A new template goes below the selected one, as one undo step.
+    const int steps = scene.canvas->undoStack()->count();
+    QMetaObject::invokeMethod(scene.panel.get(), "_template_selected",
+                              Q_ARG(uint, 0x01001101u));
+    EXPECT_EQ(scene.canvas->undoStack()->count(), steps + 1);
+    ASSERT_EQ(m.as<GraphicsBaseData>()->childCount(), 5);
+    EXPECT_EQ(m.as<GraphicsBaseData>()->indexOf(templates[2]), 3);
+    EXPECT_TRUE(scene.canvas->undoStack()->text(steps).startsWith(QStringLiteral("Add")));
 }
