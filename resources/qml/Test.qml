@@ -7,6 +7,7 @@ Rectangle {
 
     Rectangle {
         id: rectangle1
+        objectName: "rectangle1"
         x: 20
         y: 12
         width: 61
