@@ -51,15 +51,15 @@ TEST(BlankPlugin, ListedWithoutNameOrPictureAndChosenByItsRow)
     showWindow(&list, QSize(289, 280));
     QListWidgetItem *item = rowOfType(list.listWidget, BlankPluginId);
     ASSERT_TRUE(item);
-    EXPECT_TRUE(item->text().isEmpty());
+    // Without name nor picture the cell would shrink to a few pixels: the type code stands in.
+    EXPECT_EQ(item->text(), QStringLiteral("Plug-in 01001d10"));
     EXPECT_TRUE(item->icon().isNull());
     // Built-in kinds still come first.
     EXPECT_GE(list.listWidget->row(item), 9);
-    // An empty name must not make an empty-looking grid cell nobody can hit: it is as wide as
-    // the grid gives every row.
     list.listWidget->scrollToItem(item);
     const QRect cell = list.listWidget->visualItemRect(item);
-    ASSERT_FALSE(cell.isEmpty());
+    ASSERT_GE(cell.width(), 20);
+    ASSERT_GE(cell.height(), 10);
 
     QSignalSpy chosen(&list, &TemplatesList::templateSelected);
     QTest::mouseClick(list.listWidget->viewport(), Qt::LeftButton, {}, cell.center());
