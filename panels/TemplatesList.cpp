@@ -98,11 +98,15 @@ TemplatesList::TemplatesList(QWidget *parent) : QFrame(parent)
     setMouseTracking(true);
 
     // A plug-in with an empty name or a null pixmap is listed all the same: its row is still the
-    // only way to make its kind.
+    // only way to make its kind. A nameless one gets its type code as caption, since a cell with
+    // neither picture nor text shrinks to a few pixels nobody finds.
     for (ICustomTemplatePlugin *plugin : vPluginsManager::instance()->templatePlugins()) {
         if (!plugin)
             continue;
-        auto *item = new QListWidgetItem(QIcon(plugin->pixmap()), plugin->name());
+        QString caption = plugin->name();
+        if (caption.isEmpty())
+            caption = tr("Plug-in %1").arg(plugin->typeId(), 8, 16, QLatin1Char('0'));
+        auto *item = new QListWidgetItem(QIcon(plugin->pixmap()), caption);
         item->setData(TypeRole, uint(plugin->typeId()));
         listWidget->addItem(item);
     }

@@ -108,7 +108,10 @@ SquaresEditor::SquaresEditor(SquaresObject *object)
 
 QString SquaresTemplatePlugin::name() const
 {
-#ifdef SQUARES_SPACED_NAME
+    // A careless plug-in: no name and no picture.
+#if defined(SQUARES_BLANK)
+    return QString();
+#elif defined(SQUARES_SPACED_NAME)
     return QStringLiteral(SQUARES_SPACED_NAME);
 #else
     return QStringLiteral("Squares");
@@ -117,7 +120,9 @@ QString SquaresTemplatePlugin::name() const
 
 quint32 SquaresTemplatePlugin::typeId() const
 {
-#ifdef SQUARES_SPACED_NAME
+#if defined(SQUARES_BLANK)
+    return 0x01001D10u;
+#elif defined(SQUARES_SPACED_NAME)
     return 0x01001130u;
 #else
     return 0x01001110u;
@@ -126,6 +131,9 @@ quint32 SquaresTemplatePlugin::typeId() const
 
 QPixmap SquaresTemplatePlugin::pixmap() const
 {
+#ifdef SQUARES_BLANK
+    return QPixmap();
+#endif
     QPixmap icon(16, 16);
     icon.fill(QColor(20, 90, 200));
     return icon;

@@ -68,7 +68,9 @@ private:
 class SquaresTemplatePlugin : public QObject, public ICustomTemplatePlugin
 {
     Q_OBJECT
-#ifdef SQUARES_SPACED_NAME
+#if defined(SQUARES_BLANK)
+    Q_PLUGIN_METADATA(IID TESSARIN_TEMPLATE_PLUGIN_IID FILE "squares_blank.json")
+#elif defined(SQUARES_SPACED_NAME)
     Q_PLUGIN_METADATA(IID TESSARIN_TEMPLATE_PLUGIN_IID FILE "squares_spaced.json")
 #else
     Q_PLUGIN_METADATA(IID TESSARIN_TEMPLATE_PLUGIN_IID FILE "squares.json")
