@@ -491,7 +491,9 @@ QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor,
         QDomDocument dom;
         const std::unique_ptr<DeferredImageTexts> deferred = buildTree(dom, true);
         report(treeShare);
-        CanonicalPrinter printer({});
+        // The printer keeps a reference to its options: they must outlive it.
+        const CanonicalXmlOptions printOptions{};
+        CanonicalPrinter printer(printOptions);
         printer.deferred = deferred.get();
         printer.numberIds(dom);
         printer.print(dom, 0, false);
