@@ -1,5 +1,6 @@
 #include "model/PictData.h"
 
+#include "model/DeferredImageTexts.h"
 #include "model/EncodedImageCache.h"
 #include "model/ImageBlur.h"
 #include "model/ObjStreamReader.h"
@@ -172,8 +173,12 @@ void encodeImageData(QDomElement &element, QDomDocument &document, const QImage 
     QDomCDATASection section = document.createCDATASection(QString());
     element.appendChild(section);
     // A picture that was saved before as it is now is not compressed again.
-    section.appendData(
-        QString::fromLatin1(EncodedImageCache::encoded(image, "ImageData", imageDataText)));
+    const QByteArray text = EncodedImageCache::encoded(image, "ImageData", imageDataText);
+    if (DeferredImageTexts *keeper = DeferredImageTexts::keeperFor(context)) {
+        keeper->keep(section, text);
+    } else {
+        section.appendData(QString::fromLatin1(text));
+    }
     if (context)
         context->reportWork(XmlIoContext::pictureUnits(image));
 }
@@ -697,4 +702,68 @@ vxGraphics BigPictData::create(const QSizeF &size, QImage::Format format, double
                                double vFactor)
 {
     return create(size.toSize(), format, hFactor, vFactor);
+}
+
+namespace {
+// The innermost keeper of this thread; each names the context it keeps for.
+thread_local DeferredImageTexts *innermostKeeper = nullptr;
+} // namespace
+
+DeferredImageTexts::DeferredImageTexts(const XmlIoContext *c)
+    : context(c), previous(innermostKeeper), keeping(true)
+{
+    innermostKeeper = this;
+}
+
+DeferredImageTexts::~DeferredImageTexts()
+{
+    stop();
+}
+
+void DeferredImageTexts::stop()
+{
+    if (!keeping)
+        return;
+    keeping = false;
+    // Keepers end in the reverse order of their start (they live on the stack).
+    if (innermostKeeper == this)
+        innermostKeeper = previous;
+}
+
+DeferredImageTexts *DeferredImageTexts::keeperFor(const XmlIoContext *context)
+{
+    for (DeferredImageTexts *k = innermostKeeper; context && k; k = k->previous) {
+        if (k->keeping && k->context == context)
+            return k;
+    }
+    return nullptr;
+}
+
+void DeferredImageTexts::keep(QDomCDATASection &section, const QByteArray &text)
+{
+    section.setData(QChar(0x1) + QString::number(kept.size()));
+    kept.append({section, text});
+}
+
+bool DeferredImageTexts::isMarker(const QDomCDATASection &section)
+{
+    return section.data().startsWith(QChar(0x1));
+}
+
+const QByteArray *DeferredImageTexts::textOf(const QDomCDATASection &section) const
+{
+    const QString value = section.data();
+    if (value.size() < 2 || value.at(0) != QChar(0x1))
+        return nullptr;
+    bool ok = false;
+    const int index = value.midRef(1).toInt(&ok);
+    if (!ok || index < 0 || index >= kept.size() || kept.at(index).section != section)
+        return nullptr;
+    return &kept.at(index).text;
+}
+
+void DeferredImageTexts::restoreTexts()
+{
+    for (Entry &entry : kept)
+        entry.section.setData(QString::fromLatin1(entry.text));
 }

@@ -1,7 +1,9 @@
 #include "project/ProjectFileWriter.h"
 
+#include "model/DeferredImageTexts.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsData.h"
+#include "model/LogCategories.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "model/XmlIoContext.h"
@@ -19,6 +21,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -172,6 +176,24 @@ void appendCData(QByteArray &out, const QString &text)
     out.append("]]>");
 }
 
+// Text kept as Latin-1 bytes (a picture's Base64) printed as the same text in the tree would be.
+void appendCData(QByteArray &out, const QByteArray &latin1)
+{
+    const char *data = latin1.constData();
+    bool plain = true;
+    for (int i = 0; i < latin1.size(); ++i) {
+        const uchar u = uchar(data[i]);
+        plain &= u >= 0x20 && u <= 0x7e && u != ']';
+    }
+    if (!plain) {
+        appendCData(out, QString::fromLatin1(latin1));
+        return;
+    }
+    out.append("<![CDATA[");
+    out.append(latin1);
+    out.append("]]>");
+}
+
 class CanonicalPrinter
 {
 public:
@@ -198,6 +220,16 @@ public:
             appendEscaped(out, node.nodeValue(), false);
             break;
         case QDomNode::CDATASectionNode:
+            if (deferred) {
+                const QDomCDATASection section = node.toCDATASection();
+                if (const QByteArray *text = deferred->textOf(section)) {
+                    appendCData(out, *text);
+                    ++splicedTexts;
+                    break;
+                }
+                // A marker that names another section: a copy of a picture's section.
+                strayMarkers |= DeferredImageTexts::isMarker(section);
+            }
             appendCData(out, node.nodeValue());
             break;
         case QDomNode::DocumentNode:
@@ -211,6 +243,10 @@ public:
     }
 
     QByteArray out;
+    // Pictures' texts kept out of the tree, copied where their markers stand.
+    const DeferredImageTexts *deferred = nullptr;
+    int splicedTexts = 0;
+    bool strayMarkers = false;
 
 private:
     void numberElement(const QDomElement &root)
@@ -401,16 +437,6 @@ QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor,
     if (!model)
         return QByteArray();
 
-    QDomDocument dom;
-    QDomElement project = dom.createElement(QStringLiteral("Project"));
-    dom.appendChild(project);
-    project.setAttribute(QStringLiteral("version"), QStringLiteral("2.0.1"));
-    project.setAttribute(QStringLiteral("app"), QStringLiteral("tessarin"));
-    project.setAttribute(QStringLiteral("project_back_color"),
-                         QColor(pageColor.rgb()).name(QColor::HexRgb));
-
-    XmlIoContext context;
-    setProjectSaveOptions(context);
     // Building the tree is the work; printing it takes a small share at the end. The estimate may
     // miss a piece: the reported value never passes the tree's share before the tree is done.
     const int treeShare = upTo * 9 / 10;
@@ -422,27 +448,66 @@ QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor,
         }
     };
     report(0);
-    qint64 expected = 1;
-    qint64 done = 0;
-    if (progress) {
-        expected = qMax<qint64>(1, expectedSaveUnits({model, document}));
-        context.workDone = [&](qint64 units) {
-            done += units;
-            report(int(qMin<qint64>(treeShare - 1, done * treeShare / expected)));
-        };
+    const qint64 expected = progress ? qMax<qint64>(1, expectedSaveUnits({model, document})) : 1;
+
+    const auto buildTree = [&](QDomDocument &dom, bool deferTexts) {
+        QDomElement project = dom.createElement(QStringLiteral("Project"));
+        dom.appendChild(project);
+        project.setAttribute(QStringLiteral("version"), QStringLiteral("2.0.1"));
+        project.setAttribute(QStringLiteral("app"), QStringLiteral("tessarin"));
+        project.setAttribute(QStringLiteral("project_back_color"),
+                             QColor(pageColor.rgb()).name(QColor::HexRgb));
+
+        XmlIoContext context;
+        setProjectSaveOptions(context);
+        std::unique_ptr<DeferredImageTexts> keeper;
+        if (deferTexts)
+            keeper = std::make_unique<DeferredImageTexts>(&context);
+        qint64 done = 0;
+        if (progress) {
+            context.workDone = [&](qint64 units) {
+                done += units;
+                report(int(qMin<qint64>(treeShare - 1, done * treeShare / expected)));
+            };
+        }
+        // The model is registered in the context as if written by reference, so that the
+        // document below refers to what "Project" already holds instead of writing it a second
+        // time.
+        const quint32 modelId = model->ensureObjectId();
+        model->writeXml(project, dom, &context);
+        context.objects.insert(modelId, model);
+
+        QDomElement documentElement = dom.createElement(QStringLiteral("Document"));
+        project.appendChild(documentElement);
+        document->writeXml(documentElement, dom, &context);
+        if (keeper)
+            keeper->stop();
+        return keeper;
+    };
+
+    // Pictures' texts stay bytes until printed: a save of unchanged pictures then costs little
+    // more than finding their encodings.
+    {
+        QDomDocument dom;
+        const std::unique_ptr<DeferredImageTexts> deferred = buildTree(dom, true);
+        report(treeShare);
+        // The printer keeps a reference to its options: they must outlive it.
+        const CanonicalXmlOptions printOptions{};
+        CanonicalPrinter printer(printOptions);
+        printer.deferred = deferred.get();
+        printer.numberIds(dom);
+        printer.print(dom, 0, false);
+        if (printer.splicedTexts == deferred->entries().size() && !printer.strayMarkers) {
+            report(upTo);
+            return std::move(printer.out);
+        }
     }
-    // The model is registered in the context as if written by reference, so that the document
-    // below refers to what "Project" already holds instead of writing it a second time.
-    const quint32 modelId = model->ensureObjectId();
-    model->writeXml(project, dom, &context);
-    context.objects.insert(modelId, model);
-
-    QDomElement documentElement = dom.createElement(QStringLiteral("Document"));
-    project.appendChild(documentElement);
-    document->writeXml(documentElement, dom, &context);
-    context.workDone = nullptr;
-    report(treeShare);
-
+    // A writer copied or moved a picture's section (its marker was met elsewhere than where it
+    // was made, or not at all): the tree is built again with the texts inside it.
+    qCWarning(lcProject) << "project writer: a picture's text was not where it was written;"
+                            " writing the project again with the texts in the tree";
+    QDomDocument dom;
+    buildTree(dom, false);
     QByteArray bytes = canonicalXmlUtf8(dom);
     report(upTo);
     return bytes;

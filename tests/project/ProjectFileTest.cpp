@@ -338,3 +338,59 @@ INSTANTIATE_TEST_SUITE_P(
         name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
         return name.toStdString();
     });
+
+// Pictures' texts are copied into the file as the writer prints them rather than through the
+// tree: the file must be what printing its own tree gives, with every picture's text whole, in
+// each place a picture is written (a section's picture shared with another section, a form's
+// painted mask), whether the encodings are found from an earlier save or made anew.
+TEST(ProjectFile, PicturesTextsPrintAsTheTreeWouldHoldThem)
+{
+    const vxGraphics document = fixtureDocument();
+    const TreeDisposer disposer{{document, DocumentData::model(document)}};
+    const vxGraphics model = DocumentData::model(document);
+    FreeMeshData *form = nullptr;
+    for (const vxGraphics &child : groupOf(model)->childList())
+        form = form ? form : FreeMeshData::fromHandle(child);
+    ASSERT_NE(form, nullptr);
+    form->maskMap = gradientImage(24).convertToFormat(QImage::Format_ARGB32);
+    form->maskMap.setPixel(3, 4, qRgba(0, 0, 0, 0));
+    form->mask_enabled = true;
+
+    EncodedImageCache::clear();
+    const QByteArray fresh = projectFileBytes(document, QColor("#123456"));
+    const QByteArray reused = projectFileBytes(document, QColor("#123456"));
+    EXPECT_TRUE(reused == fresh);
+    EXPECT_FALSE(fresh.contains('\x01'));
+
+    QDomDocument dom;
+    ASSERT_TRUE(dom.setContent(fresh));
+    // Each picture's section holds what writing it into a tree holds, printed whole.
+    const auto treeText = [](const QImage &image) {
+        QDomDocument tree;
+        QDomElement element = tree.createElement(QStringLiteral("ImageData"));
+        encodeImageData(element, tree, image);
+        return element.text().toLatin1();
+    };
+    vxGraphics picture;
+    ASSERT_TRUE(LrSectionData::sourcePict(model, picture, false));
+    for (const QImage &image : {PictData::image(picture), form->maskMap}) {
+        const QByteArray text = treeText(image);
+        ASSERT_GT(text.size(), 100);
+        EXPECT_GE(fresh.count("<![CDATA[" + text + "]]>"), 1);
+    }
+
+    // Each section decodes to the pixels written.
+    const QDomNodeList data = dom.elementsByTagName(QStringLiteral("ImageData"));
+    int gradients = 0;
+    for (int i = 0; i < data.size(); ++i) {
+        QImage decoded;
+        ASSERT_TRUE(decodeImageData(data.at(i).toElement(), decoded)) << i;
+        gradients += decoded.convertToFormat(QImage::Format_RGB32) == gradientImage();
+    }
+    EXPECT_GE(gradients, 1);
+    const QDomNodeList masks = dom.elementsByTagName(QStringLiteral("MaskData"));
+    ASSERT_EQ(masks.size(), 1);
+    QImage mask;
+    ASSERT_TRUE(decodeImageData(masks.at(0).toElement(), mask));
+    EXPECT_EQ(mask.convertToFormat(QImage::Format_ARGB32), form->maskMap);
+}
