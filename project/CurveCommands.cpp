@@ -11,6 +11,8 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <utility>
 
@@ -82,6 +84,33 @@ void insertCurve(const vxGraphics &templ, int index, const vxGraphics &curve, bo
 void addCurve(const vxGraphics &templ, const vxGraphics &curve)
 {
     insertCurve(templ, -1, curve);
+}
+
+void addCurves(const vxGraphics &templ, const QVector<vxGraphics> &curves)
+{
+    GraphicsGroupData *group = templateCurveGroup(templ);
+    if (!group)
+        return;
+    QSet<const void *> present;
+    present.reserve(group->childCount() + curves.size());
+    for (const vxGraphics &child : group->childList())
+        present.insert(child.data());
+    QVector<vxGraphics> added;
+    added.reserve(curves.size());
+    for (const vxGraphics &curve : curves) {
+        const CurveData *c = curveData(curve);
+        if (!c || c->nodeCount() < 2 || present.contains(curve.data()))
+            continue;
+        present.insert(curve.data());
+        GraphFuncData::setPenColor(curve, Qt::red);
+        GraphicsBaseData::setParent(curve, templ);
+        curve->markChanged();
+        added.append(curve);
+    }
+    if (added.isEmpty())
+        return;
+    group->append(added);
+    StrokesTemplateData::invalidateHandle(templ, 1);
 }
 
 void removeCurve(const vxGraphics &templ, const vxGraphics &curve)

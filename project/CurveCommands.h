@@ -21,6 +21,9 @@ QVector<vxGraphics> curves(const vxGraphics &templ);
 int indexOf(const vxGraphics &templ, const vxGraphics &curve);
 // A curve of fewer than two nodes is no template curve and is ignored.
 void addCurve(const vxGraphics &templ, const vxGraphics &curve);
+// Many curves at once (a conversion's outlines): the template's curves are looked through once,
+// not once per curve.
+void addCurves(const vxGraphics &templ, const QVector<vxGraphics> &curves);
 // recolor: a new template curve is drawn red; one put back keeps its colour.
 void insertCurve(const vxGraphics &templ, int index, const vxGraphics &curve, bool recolor = true);
 void removeCurve(const vxGraphics &templ, const vxGraphics &curve);

@@ -16,6 +16,7 @@
 #include "model/vEnvironment.h"
 #include "project/CurveCommands.h"
 #include "project/UndoCommands.h"
+#include "project/UnitSquareMap.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 #include "model/GeometryFunctions.h"
@@ -117,6 +118,7 @@ void outlineStrokesInto(const StrokesTemplateData &source, const QTransform &toU
     CurveOutlineBuilder builder;
     QVector<vxGraphics> pieces;
     QVector<vxGraphics> outlines;
+    QVector<vxGraphics> made;
     for (const vxGraphics &stroke : source.childList()) {
         if (!stroke || stroke->classId() != 0x01002400u)
             continue;
@@ -145,10 +147,11 @@ void outlineStrokesInto(const StrokesTemplateData &source, const QTransform &toU
             for (const vxGraphics &outline : qAsConst(outlines)) {
                 outline.as<CurveData>()->setTransform(toUnit);
                 outline->markChanged();
-                FreeCurveTemplate::addCurve(target, outline);
+                made.append(outline);
             }
         }
     }
+    FreeCurveTemplate::addCurves(target, made);
 }
 
 } // namespace
@@ -163,8 +166,10 @@ void vProjectHandler::cloneToForm()
     vxGraphics sourceForm;
     if (!glWidget->selectedFreeMesh(sourceForm) || !FreeMeshData::fromHandle(sourceForm))
         return;
-    QTransform fromUnit;
-    if (!FreeMeshData::fromHandle(sourceForm)->fromUnitSquareTransform(fromUnit))
+    // A singular map (a ring, a form scaled to no width) would fold every copy onto a line.
+    QTransform fromUnit, toUnitOfSource;
+    if (!FreeMeshData::fromHandle(sourceForm)->fromUnitSquareTransform(fromUnit)
+        || !unitSquareMapOf(sourceForm, toUnitOfSource))
         return;
 
     QVector<vxGraphics> copies;
@@ -247,7 +252,8 @@ vxGraphics vProjectHandler::convertInPlace(const vxGraphics &templ, const vxGrap
                                            int depth)
 {
     const StrokesTemplateData *source = StrokesTemplateData::fromHandle(templ);
-    if (!source)
+    QTransform toUnit;
+    if (!source || !unitSquareMapOf(form, toUnit))
         return vxGraphics();
     const vxGraphics made = settingsCopy(templ, ClassIds::FreeCurveTemplate);
     if (!FreeCurveTemplate::isFreeCurveTemplate(made))
@@ -256,7 +262,7 @@ vxGraphics vProjectHandler::convertInPlace(const vxGraphics &templ, const vxGrap
         FreeCurveTemplate::removeCurve(made, curve);
     made->setIntProperty(TypeConvId, 0);
 
-    outlineStrokesInto(*source, FreeMeshData::toUnitSquareTransform(form), made);
+    outlineStrokesInto(*source, toUnit, made);
 
     // The clones are found before the replacement, which points them at the new template.
     QVector<vxGraphics> clones;
@@ -289,11 +295,17 @@ vxGraphics vProjectHandler::convertInPlace(const vxGraphics &templ, const vxGrap
 vxGraphics vProjectHandler::convertToHandmade(const vxGraphics &templ)
 {
     const vxGraphics form = parentOf(templ);
-    if (!glWidget || !StrokesTemplateData::fromHandle(templ) || !FreeMeshData::fromHandle(form)
+    // A form without a unit-square map has no place for the outlines: nothing is converted.
+    QTransform toUnit;
+    if (!glWidget || !StrokesTemplateData::fromHandle(templ) || !unitSquareMapOf(form, toUnit)
         || !newFreeCurveTemplate())
         return vxGraphics();
     auto *command = new commChangeObject(QStringLiteral("convert to handmade"), form, glWidget);
     const vxGraphics made = convertInPlace(templ, form, 0);
+    if (!made) {
+        delete command;
+        return vxGraphics();
+    }
     command->storeAfterState();
     glWidget->pushUndoCommand(command, true);
     glWidget->removeControls(CurveControlClassId);

@@ -8,6 +8,7 @@
 #include "model/XmlIoContext.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
+#include "project/UnitSquareMap.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 
@@ -301,9 +302,16 @@ void commEditMask::growTo(const QRectF &given)
         return;
     const QRectF rect =
         bounds.width() < 1 && bounds.height() < 1 ? given : given.united(bounds);
-    const QTransform fromOld = m->toUnitSquareTransform().inverted();
+    // Curves of a form without a unit-square map had no place on the page: they keep their
+    // unit coordinates.
+    QTransform toOld;
+    bool invertible = false;
+    const QTransform fromOld =
+        unitSquareMapOf(m, toOld) ? toOld.inverted(&invertible) : QTransform();
     m->resetForm(rect);
-    const QTransform toNew = m->toUnitSquareTransform();
+    QTransform toNew;
+    if (!invertible || !unitSquareMapOf(m, toNew))
+        return;
     // Template curves live in unit coordinates of the form: they are moved so that they keep
     // their place on the page while the form grows.
     for (const vxGraphics &member : m->childList()) {

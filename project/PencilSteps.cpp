@@ -4,6 +4,7 @@
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
+#include "project/UnitSquareMap.h"
 #include "model/DocumentGuard.h"
 #include "strokes/StrokesTemplateData.h"
 #include "templates/FreeStrokesTemplateData.h"
@@ -95,10 +96,16 @@ void commGrowForm::redoChange()
         curvesBefore.append(CurveState());
         curvesBefore.last().record(curve);
     }
+    // Curves of a form without a unit-square map had no place on the page: they keep their
+    // unit coordinates in the grown form.
+    QTransform toOld;
     bool invertible = false;
-    const QTransform fromOld = m->toUnitSquareTransform().inverted(&invertible);
+    const QTransform fromOld =
+        unitSquareMapOf(m, toOld) ? toOld.inverted(&invertible) : QTransform();
     m->resetForm(rect);
-    const QTransform move = fromOld * m->toUnitSquareTransform();
+    QTransform toNew;
+    invertible = invertible && unitSquareMapOf(m, toNew);
+    const QTransform move = fromOld * toNew;
     for (const vxGraphics &curve : qAsConst(curves)) {
         if (invertible)
             curve.as<CurveData>()->setTransform(move);
@@ -162,11 +169,18 @@ void recordPencilEdit(PencilEditRequest &request, vGLWidget *canvas)
         return;
     const bool grow = !request.newMesh && usableRect(request.grownForm);
 
-    // The drawn curve into the unit square of the form as it will be.
-    if (request.newMesh)
+    // The drawn curve into the unit square of the form as it will be. A form that keeps its
+    // outline and has no unit-square map has no place for it: nothing is drawn.
+    QTransform toUnit;
+    if (grow)
+        toUnit = unitMapOf(request.grownForm);
+    else if (!request.newMesh && !unitSquareMapOf(request.mesh, toUnit))
+        return;
+    if (request.newMesh) {
         FreeMeshData::resetForm(request.mesh, request.grownForm);
-    const QTransform toUnit = grow ? unitMapOf(request.grownForm)
-                                   : FreeMeshData::toUnitSquareTransform(request.mesh);
+        if (!unitSquareMapOf(request.mesh, toUnit))
+            return;
+    }
     request.curve.as<CurveData>()->setTransform(toUnit);
 
     // One step: the macro is a plain command whose children run in order and undo in reverse,

@@ -4,7 +4,9 @@
 #include "ProjectFixture.h"
 
 #include "curves/CurveSegments.h"
+#include "canvas/PencilEditRequest.h"
 #include "model/ClassIds.h"
+#include "project/PencilSteps.h"
 #include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/support/TestArtifacts.h"
@@ -354,5 +356,174 @@ TEST(ConvertToHandmade, StrokesOfAFormWithoutMaskCurvesAreOutlinedAsDrawn)
         h.f.handler->convertToHandmade();
         ASSERT_EQ(childrenOf(form).size(), 1);
         EXPECT_EQ(FreeCurveTemplate::curves(childrenOf(form).first()).size(), row.outlines);
+    }
+}
+
+// Hostile input ----------------------------------------------------------------------------------
+
+// A template of 100,000 strokes, each with its stroke ends: every stroke becomes its outline, in
+// one step that one undo takes back.
+TEST(ConvertToHandmade, AHundredThousandStrokesAreAllOutlinedInOneStep)
+{
+    HandmadeFixture h;
+    vGLWidget &canvas = *h.f.canvas;
+    const vxGraphics form = formIn(h.model, QRectF(0, 0, 200, 5000));
+    const vxGraphics templ = appendTo(form, linearTemplate(0.05, 0));
+    constexpr int Strokes = 100000;
+    const auto strokeY = [](int i) { return 0.025 + i * 0.05; };
+    for (int i = 0; i < Strokes; ++i)
+        appendTo(templ, strokeWithEnds({QPointF(100, strokeY(i)), QPointF(140, strokeY(i))},
+                                       {0.25, 0.75}));
+    const vxGraphics made = h.f.handler->convertToHandmade(templ);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(canvas.undoStack()->count(), 1);
+    const QVector<vxGraphics> outlines = FreeCurveTemplate::curves(made);
+    ASSERT_EQ(outlines.size(), Strokes);
+    // Each outline lies over its own stroke's piece, (110, y)-(130, y) of the page.
+    QTransform fromUnit;
+    ASSERT_TRUE(FreeMeshData::fromHandle(form)->fromUnitSquareTransform(fromUnit));
+    for (int i = 0; i < Strokes; i += 997) {
+        const QRectF box = fromUnit.mapRect(outlines.at(i).as<CurveData>()->boundingRect());
+        EXPECT_NEAR(box.center().y(), strokeY(i), 0.01) << i;
+        EXPECT_NEAR(box.center().x(), 120, 0.01) << i;
+        EXPECT_NEAR(box.width(), 20, 6) << i;
+    }
+    canvas.undoStack()->undo();
+    EXPECT_EQ(childrenOf(form), QList<vxGraphics>{templ});
+    EXPECT_EQ(childrenOf(templ).size(), Strokes);
+}
+
+namespace {
+
+// A ring as a generator gives it: two rows of three columns whose rows close on themselves; the
+// form takes its last column for the first, so its corners (0, 0) and (1, 0) are one point.
+FormApplyData ringRecord(const QRectF &rect)
+{
+    FormApplyData data;
+    data.closed = true;
+    data.rows = 2;
+    data.columns = 3;
+    data.center = rect.center();
+    for (int i = 0; i <= 2; ++i) {
+        FormCurveData edge;
+        const double y = rect.top() + rect.height() * i / 2;
+        for (int j = 0; j < 3; ++j) {
+            edge.nodes.append(CurveNode(rect.left() + rect.width() * j / 3, y, 1));
+            edge.gridNodes.append(j);
+        }
+        edge.nodes.append(edge.nodes.first());
+        data.rowCurves.append(edge);
+    }
+    for (int j = 0; j <= 3; ++j) {
+        FormCurveData edge;
+        const double x = rect.left() + rect.width() * j / 3;
+        for (int i = 0; i <= 2; ++i) {
+            edge.nodes.append(CurveNode(x, rect.top() + rect.height() * i / 2, 1));
+            edge.gridNodes.append(i);
+        }
+        data.columnCurves.append(edge);
+    }
+    return data;
+}
+
+// Forms whose corners make no quad, so that nothing maps their unit square onto the page.
+struct UnmappedForm
+{
+    const char *name;
+    void (*shape)(const vxGraphics &form);
+};
+
+const UnmappedForm unmappedForms[] = {
+    {"scaled to no width",
+     [](const vxGraphics &form) {
+         form.as<GraphicsBaseData>()->setTransform(QTransform::fromScale(0, 1));
+     }},
+    {"scaled to a point",
+     [](const vxGraphics &form) {
+         form.as<GraphicsBaseData>()->setTransform(QTransform::fromScale(0, 0));
+     }},
+    {"ring",
+     [](const vxGraphics &form) {
+         ASSERT_TRUE(
+             FreeMeshData::fromHandle(form)->applyFormData(ringRecord(QRectF(0, 0, 200, 100))));
+     }},
+};
+
+} // namespace
+
+// Converting, cloning and drawing into a form without a unit-square map change nothing: what
+// they would put into its unit square has no place on the page.
+TEST(FormsWithoutAUnitSquareMap, ConvertCloneAndPencilChangeNothing)
+{
+    for (const UnmappedForm &row : unmappedForms) {
+        SCOPED_TRACE(row.name);
+        HandmadeFixture h;
+        vGLWidget &canvas = *h.f.canvas;
+        const vxGraphics form = formIn(h.model, QRectF(0, 0, 200, 100));
+        const vxGraphics templ = appendTo(form, linearTemplate(4, 0));
+        appendTo(templ, strokeWithEnds({QPointF(20, 50), QPointF(180, 50)}, {0.1, 0.9}));
+        const vxGraphics free = appendTo(
+            form, FreeCurveTestKind::programTemplateWithCurves(
+                      {{QPointF(0.25, 0.25), QPointF(0.5, 0.375)}}));
+        row.shape(form);
+        canvas.validateObjects();
+        QTransform unused;
+        ASSERT_FALSE(FreeMeshData::fromHandle(form)->fromUnitSquareTransform(unused) &&
+                     unused.isInvertible());
+        const QList<vxGraphics> children = childrenOf(form);
+
+        EXPECT_FALSE(h.f.handler->convertToHandmade(templ));
+
+        canvas.addControl(FreeCurveTestKind::makeControl(
+            &canvas, FreeCurveTemplate::curves(free).first(), QTransform()));
+        canvas.setActiveLayer(h.model);
+        canvas.selectObjects({form}, false);
+        const int layerChildren = childrenOf(h.model).size();
+        h.f.handler->cloneToForm();
+        EXPECT_EQ(childrenOf(h.model).size(), layerChildren);
+
+        PencilEditRequest request;
+        request.text = QStringLiteral("pencil");
+        request.mesh = form;
+        request.templ = free;
+        request.curve = CurveData::fromPoints({QPointF(30, 30), QPointF(60, 40), QPointF(90, 30)},
+                                              false, Qt::red, QColor(0, 0, 0, 0));
+        recordPencilEdit(request, &canvas);
+        EXPECT_FALSE(request.pushed);
+
+        EXPECT_EQ(canvas.undoStack()->count(), 0);
+        EXPECT_EQ(childrenOf(form), children);
+        EXPECT_EQ(FreeCurveTemplate::curves(free).size(), 1);
+    }
+}
+
+// The pencil grows such a form round what it draws: the curves it held keep their unit
+// coordinates (they had no place on the page to keep), and undo gives the form back.
+TEST(FormsWithoutAUnitSquareMap, GrowingTheFormKeepsItsCurvesUnitCoordinates)
+{
+    for (const UnmappedForm &row : unmappedForms) {
+        SCOPED_TRACE(row.name);
+        HandmadeFixture h;
+        vGLWidget &canvas = *h.f.canvas;
+        const vxGraphics form = formIn(h.model, QRectF(0, 0, 200, 100));
+        const vxGraphics free = appendTo(
+            form, FreeCurveTestKind::programTemplateWithCurves(
+                      {{QPointF(0.25, 0.25), QPointF(0.5, 0.375)}}));
+        row.shape(form);
+        canvas.validateObjects();
+        const CurveData *c = FreeCurveTemplate::curves(free).first().as<CurveData>();
+        const QPointF first = c->nodes.first().point();
+        const QPointF last = c->nodes.last().point();
+
+        canvas.pushUndoCommand(
+            new commGrowForm(QStringLiteral("grow form"), form, QRectF(0, 0, 300, 200), &canvas),
+            false);
+        EXPECT_EQ(c->nodes.first().point(), first);
+        EXPECT_EQ(c->nodes.last().point(), last);
+        QTransform fromUnit;
+        EXPECT_TRUE(FreeMeshData::fromHandle(form)->fromUnitSquareTransform(fromUnit));
+        EXPECT_TRUE(fromUnit.isInvertible());
+        canvas.undoStack()->undo();
+        EXPECT_EQ(c->nodes.first().point(), first);
     }
 }
