@@ -27,5 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // What was read is written back as a copy would write it.
     ClipboardFormat::write(objects);
+    // The paste owns what it read: children hold their parents, so the trees are taken apart.
+    for (const vxGraphics &object : objects)
+        object->dispose();
     return 0;
 }

@@ -165,14 +165,25 @@ bool StrokesGalleryData::readXml(const QDomElement &element, XmlIoContext *conte
     // Anything but plain groups of galleries and objects is refused here rather than handed to
     // the lists and menus, which take every folder for a gallery.
     vxGraphics folders = GraphicsGroupData::create();
+    // A refused gallery never owns what it read, and a folder read whole holds its own folders
+    // and is held by them: the read's record takes that loop for a holder outside and keeps it,
+    // so the parts go here.
+    vxGraphics readItems;
+    const auto refuse = [&] {
+        for (const vxGraphics &part : {folders, readItems}) {
+            if (part)
+                part->dispose();
+        }
+        return false;
+    };
     const QDomElement foldersElement = element.firstChildElement(QStringLiteral("galleries"));
     if (!foldersElement.isNull()) {
         folders = readGraphicsObject(foldersElement, context);
         if (!plainGroup(folders))
-            return false;
+            return refuse();
         for (const vxGraphics &folder : plainGroup(folders)->childList()) {
             if (!of(folder))
-                return false;
+                return refuse();
         }
         // A folder that failed to read would be missing silently, and gone from the file at
         // the next save.
@@ -181,14 +192,14 @@ bool StrokesGalleryData::readXml(const QDomElement &element, XmlIoContext *conte
         for (QDomElement e = list.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
             ++listed;
         if (listed != plainGroup(folders)->childCount())
-            return false;
+            return refuse();
     }
     const QDomElement itemsElement = element.firstChildElement(QStringLiteral("items"));
     if (itemsElement.isNull())
-        return false;
-    const vxGraphics readItems = readGraphicsObject(itemsElement, context);
+        return refuse();
+    readItems = readGraphicsObject(itemsElement, context);
     if (!plainGroup(readItems))
-        return false;
+        return refuse();
 
     id = QUuid(element.attribute(QStringLiteral("gallery_id")));
     galleryTitle = element.attribute(QStringLiteral("title"));

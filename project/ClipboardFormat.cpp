@@ -125,8 +125,12 @@ ReadResult read(const QByteArray &bytes, QVector<vxGraphics> &out)
     for (QDomElement element = root.firstChildElement(); !element.isNull();
          element = element.nextSiblingElement()) {
         const vxGraphics object = readGraphicsObject(element, &context);
-        if (!isPastableKind(object))
+        if (!isPastableKind(object)) {
+            // Its children hold it by their parent links: dropping the handle frees nothing.
+            if (object)
+                object->dispose();
             continue;
+        }
         GraphicsData::setSelected(object, false);
         out.append(object);
     }

@@ -178,8 +178,10 @@ void vProjectHandler::pasteOwnData(const vxGraphics &layer, int position, const 
             continue;
         }
         if (isTemplate(object)) {
-            if (!isStrokesGroup(templateTarget))
+            if (!isStrokesGroup(templateTarget)) {
+                object->dispose(); // its strokes hold it by their parent links
                 continue;
+            }
             if (append || !isTemplate(selected))
                 step.push(new commAddToModel(QStringLiteral("paste template"), templateTarget,
                                              object, glWidget));

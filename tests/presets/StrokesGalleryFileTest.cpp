@@ -318,6 +318,27 @@ TEST(StrokesGalleryFile, FilesOver256MiBAreRefusedUnread)
     EXPECT_TRUE(error.contains(path));
 }
 
+// A refused file leaves nothing behind: here the top's items are of another kind after a folder
+// that read whole, and that folder holds a folder of its own that points back at it.
+TEST(StrokesGalleryFile, ARefusedFileFreesWhatItRead)
+{
+    registerPresetKinds();
+    const QByteArray items = "<items type=\"16777472\"><Objects/></items>";
+    const QByteArray text =
+        "<Gallery type=\"16809985\"><galleries type=\"16777472\"><Objects>"
+        "<Gallery type=\"16809985\" title=\"inner\"><galleries type=\"16777472\"><Objects>"
+        "<Gallery type=\"16809985\" title=\"deeper\">" + items + "</Gallery>"
+        "</Objects></galleries>" + items + "</Gallery></Objects></galleries>"
+        "<items type=\"8388736\"><Objects/></items></Gallery>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refused.glrx"));
+    writeText(path, text);
+    const int before = GraphicsData::liveCount();
+    vxGraphics gallery;
+    EXPECT_FALSE(StrokesGalleryData::readFile(gallery, path));
+    EXPECT_EQ(GraphicsData::liveCount(), before);
+}
+
 // The folder is swapped for a regular file of its name, so the write cannot even make its
 // temporary file (folder permissions do not stop a test run as root).
 TEST(StrokesGalleryFile, AFailedWriteKeepsTheOldFileAndTheFileName)

@@ -319,6 +319,45 @@ TEST(ClipboardPaste, DamagedOrForeignTextIsHandledAsItSays)
     EXPECT_EQ(f.stack->count(), 1);
 }
 
+// What a paste reads and does not keep is freed: a read tree is held together by its children's
+// parent links, so dropping the handle alone would keep it for the rest of the process.
+TEST(ClipboardPaste, WhatIsReadAndNotPastedIsFreed)
+{
+    ClipboardFixture f;
+    const int passes = f.handler->renderThread().passesDone();
+    f.handler->doStartRendering(false);
+    f.waitForPassAfter(passes);
+
+    // A section holding a document: read whole, then refused as a kind.
+    QByteArray refusedKind;
+    {
+        const vxGraphics section = LrSectionData::create(QStringLiteral("outer"));
+        groupOf(section)->append(DocumentData::create(QSizeF(10, 10), 72));
+        groupOf(section)->append(CurveData::fromPoints({{0, 0}, {5, 5}}, false, Qt::red,
+                                                       Qt::black));
+        refusedKind = ClipboardFormat::write({section});
+        section->dispose();
+    }
+    int before = GraphicsData::liveCount();
+    {
+        QVector<vxGraphics> objects;
+        ASSERT_EQ(ClipboardFormat::read(refusedKind, objects), ClipboardFormat::ReadResult::Read);
+        EXPECT_TRUE(objects.isEmpty());
+    }
+    EXPECT_EQ(GraphicsData::liveCount(), before);
+
+    // A rendered template with no strokes group selected to go into.
+    const vxGraphics templ = childAt(f.gravure, 0);
+    ASSERT_TRUE(isTemplate(templ));
+    const QByteArray text = ClipboardFormat::write({templ});
+    f.select({});
+    offer(OwnType, text);
+    before = GraphicsData::liveCount();
+    f.handler->clipboardPaste();
+    EXPECT_EQ(f.stack->count(), 0);
+    EXPECT_EQ(GraphicsData::liveCount(), before);
+}
+
 TEST(ClipboardPaste, AKindHoldingAForeignKindIsRefused)
 {
     const vxGraphics section = LrSectionData::create(QStringLiteral("outer"));

@@ -379,7 +379,7 @@ TEST(ConvertToHandmade, AHundredThousandStrokesAreAllOutlinedInOneStep)
     EXPECT_EQ(canvas.undoStack()->count(), 1);
     const QVector<vxGraphics> outlines = FreeCurveTemplate::curves(made);
     ASSERT_EQ(outlines.size(), Strokes);
-    // Each outline lies over its own stroke's piece, (110, y)-(130, y) of the page.
+    // Each outline lies over its own stroke's span, (110, y)-(130, y) of the page.
     QTransform fromUnit;
     ASSERT_TRUE(FreeMeshData::fromHandle(form)->fromUnitSquareTransform(fromUnit));
     for (int i = 0; i < Strokes; i += 997) {

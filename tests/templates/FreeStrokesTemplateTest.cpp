@@ -36,9 +36,18 @@ vxGraphics onePoint(QPointF a)
     return CurveData::fromPoints({a}, false, Qt::black, QColor(0, 0, 0, 0));
 }
 
+// Templates and meshes the tests make: their strokes and edges hold them by parent links, so
+// each test takes them apart when it ends.
+QVector<vxGraphics> &madeTrees()
+{
+    static QVector<vxGraphics> trees;
+    return trees;
+}
+
 vxGraphics makeFree(int typeConv, const QVector<vxGraphics> &curves = {})
 {
     const vxGraphics t = FreeCurveStrokesTemplateData::create();
+    madeTrees().append(t);
     Free::of(t)->type_conv = typeConv;
     Free::of(t)->addTemplateCurves(curves);
     return t;
@@ -50,6 +59,7 @@ struct Generation
 {
     Generation()
     {
+        madeTrees().append(mesh);
         form.copyFrom(*FreeMeshData::formCalculator(mesh));
         context.form = &form;
         QPolygonF unit;
@@ -126,6 +136,12 @@ class FreeTemplate : public ::testing::Test
 {
 protected:
     void SetUp() override { registerDocumentKinds(); }
+    void TearDown() override
+    {
+        for (const vxGraphics &tree : qAsConst(madeTrees()))
+            tree->dispose();
+        madeTrees().clear();
+    }
 };
 
 } // namespace
