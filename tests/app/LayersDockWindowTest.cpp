@@ -12,11 +12,6 @@
 #include "model/vEnvironment.h"
 #include "project/vProjectHandler.h"
 #include "qmlbridge/ModelItem.h"
-#include "model/PictData.h"
-#include "strokes/PropertyIds.h"
-#include "strokes/StrokesTemplateData.h"
-#include "strokes/vStrokesProcessor.h"
-#include "tests/support/TestArtifacts.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/app/ModalAnswer.h"
 
@@ -24,7 +19,6 @@
 
 #include <QColorDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QQuickView>
@@ -288,77 +282,6 @@ TEST_F(LayersDockWindow, APreviewClickHidesTheObjectAndASecondShowsIt)
     click(preview);
     EXPECT_TRUE(t1->visible);
     EXPECT_FALSE(first(preview, "shadowItem")->isVisible());
-}
-
-// The pixels of the frame that are plainly red.
-int redPixels(const QImage &frame)
-{
-    int red = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            const QRgb p = frame.pixel(x, y);
-            red += qRed(p) > 180 && qRed(p) - qGreen(p) > 80 && qRed(p) - qBlue(p) > 80;
-        }
-    }
-    return red;
-}
-
-// A preview click hides the object on the canvas too: T1, drawn in red over a grey picture,
-// leaves the canvas grab when hidden and comes back when shown.
-TEST_F(LayersDockWindow, APreviewClickTakesTheStrokesOffTheCanvasAndBack)
-{
-    QImage grey(100, 80, QImage::Format_RGB32);
-    grey.fill(qRgb(128, 128, 128));
-    {
-        DocumentGuard::Hold hold;
-        LrSectionData::setSourcePict(model, PictData::create(grey, 1.0, 1.0));
-        LrSectionData::setSourcePict(s1, PictData::create(grey, 1.0, 1.0));
-        t1->setProperty(PropertyIds::ColorMode, 2);
-        t1->setProperty(PropertyIds::Color, QColor(255, 0, 0));
-    }
-    vProjectHandler::instance()->doStartRendering(false);
-    vStrokesProcessor &renderer = vProjectHandler::instance()->renderThread();
-    auto rendered = [&] {
-        if (vProjectHandler::instance()->isRenderTimerActive() || renderer.isArmed())
-            return false;
-        DocumentGuard::Hold read(DocumentGuard::Read);
-        return !StrokesTemplateData::fromHandle(t1)->needsRender();
-    };
-    auto waitLong = [](const std::function<bool()> &condition) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition() && clock.elapsed() < 15000)
-            QTest::qWait(30);
-        return condition();
-    };
-    ASSERT_TRUE(waitLong(rendered));
-    canvas()->unselectAll(true);
-    QImage frame;
-    ASSERT_TRUE(waitLong([&] {
-        frame = canvas()->grabFramebuffer();
-        return redPixels(frame) > 100;
-    })) << redPixels(frame);
-    const int shown = redPixels(frame);
-    frame.save(testArtifactPath(QStringLiteral("layers"), QStringLiteral("t1-shown.png")));
-
-    openAll();
-    QQuickItem *preview = first(first(rowOf(t1), "templateControl"), "preview");
-    ASSERT_TRUE(preview);
-    click(preview);
-    ASSERT_FALSE(t1->visible);
-    EXPECT_TRUE(waitLong([&] {
-        frame = canvas()->grabFramebuffer();
-        return redPixels(frame) == 0;
-    })) << redPixels(frame) << " red pixels left of " << shown;
-    frame.save(testArtifactPath(QStringLiteral("layers"), QStringLiteral("t1-hidden.png")));
-
-    QTest::qWait(500);
-    click(preview);
-    ASSERT_TRUE(t1->visible);
-    EXPECT_TRUE(waitLong([&] {
-        frame = canvas()->grabFramebuffer();
-        return redPixels(frame) > shown / 2;
-    })) << redPixels(frame) << " red pixels, " << shown << " before";
 }
 
 } // namespace

@@ -363,16 +363,24 @@ TEST(PropertiesDockProgram, LettersTypedIntoTheAngleChangeNothingAndRecordNothin
     EXPECT_TRUE(
         pollFor([&] { return savedAttribute(project, QStringLiteral("angle")) == 45.0; }, 20000))
         << savedAttribute(project, QStringLiteral("angle"));
-    const QImage afterLetters = program.grabScreen();
+    // The field shows 45 again (a pixel or two may differ where the text cursor blinked), and
+    // the lines are still those of 45 degrees. The save's dimming cover fades out on its own
+    // time, so the grab is taken again until it is gone.
+    QImage afterLetters;
+    int differing = 0;
+    pollFor(
+        [&] {
+            afterLetters = program.grabScreen();
+            const QImage shown = afterLetters.copy(field);
+            differing = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    differing += shown.pixel(x, y) != shownAt45.pixel(x, y);
+            return differing <= 4;
+        },
+        10000);
     afterLetters.copy(program.geometry)
         .save(artifacts + QStringLiteral("/program-angle-letters.png"));
-    // The field shows 45 again (a pixel or two may differ where the text cursor blinked), and
-    // the lines are still those of 45 degrees.
-    int differing = 0;
-    const QImage shown = afterLetters.copy(field);
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            differing += shown.pixel(x, y) != shownAt45.pixel(x, y);
     EXPECT_LE(differing, 4) << "the field no longer shows 45";
     EXPECT_NEAR(darkRunsDown(afterLetters, page.center().x(), page.top(), page.bottom()),
                 linesAt45, 1);

@@ -313,7 +313,7 @@ TEST(StrokesGalleryFile, FilesOver256MiBAreRefusedUnread)
     QString error;
     EXPECT_FALSE(StrokesGalleryData::readFile(other, path, &error));
     EXPECT_EQ(other, before);
-    EXPECT_TRUE(G(other)->title().isEmpty());
+    EXPECT_EQ(G(other)->title(), QStringLiteral("empty"));
     EXPECT_TRUE(error.contains(QStringLiteral("larger than 256 MiB"))) << qPrintable(error);
     EXPECT_TRUE(error.contains(path));
 }

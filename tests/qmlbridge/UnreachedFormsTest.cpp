@@ -135,7 +135,8 @@ TEST_F(UnreachedForms, ImageFormEditorsTakeTheirSettings)
     EXPECT_EQ(resolution->property("minValue").toDouble(), 72.0);
     EXPECT_EQ(resolution->property("maxValue").toDouble(), 1000.0);
     EXPECT_EQ(resolution->property("incriment").toDouble(), 10.0);
-    EXPECT_EQ(resolution->property("inputMask").toString(), QStringLiteral("xxxx"));
+    // Qt's text input reads its mask back with the blank character it fills in ("; " = space).
+    EXPECT_EQ(resolution->property("inputMask").toString(), QStringLiteral("xxxx; "));
     QQuickItem *height = item("heightEdit");
     ASSERT_TRUE(height);
     EXPECT_EQ(height->property("prefix").toString(), QStringLiteral("mm"));
