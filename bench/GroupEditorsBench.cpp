@@ -1,8 +1,10 @@
-// The continuity, style, mask and colour editors of the properties dock, ten of each on one page,
-// on a provider that answers from a table: the page made and shown, a knob drag step to its
-// frame, and one refresh of every editor. Each figure stands beside a reference timed in the same
-// run (counter "ratio"): the same page made of the bars and knobs alone, a drag step of a bare
-// knob, and a refresh that reaches forty handlers reading one value each.
+// The editors of the properties dock on a provider that answers from a table, forty on a page:
+// ten each of continuity, style, mask and colour ("Group"), twenty each of dashes and bas-relief
+// ("Feature"). Figures: the page made and shown, a knob drag step to its frame (for the features
+// also "profile_ms", the bas-relief rise knob with its profile repainted), and one refresh of every
+// editor. Each stands beside a reference timed in the same run (counter "ratio"): the same page
+// made of the bars and knobs alone, a drag step of a bare knob, and a refresh that reaches forty
+// handlers reading one value each.
 #include "BenchMain.h"
 
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
@@ -41,7 +43,15 @@ public:
                   {TerminalNodes, 2.5},       {TerminalNodesMax, 5.0},
                   {SmoothThickness, 10},      {MaskOpacity, 50},
                   {MaskTolerance, 10},        {ColorMode, 2},
-                  {Color, QStringLiteral("#c03020")}};
+                  {Color, QStringLiteral("#c03020")},
+                  // Both features on: the dashes ruler and the bas-relief profile are drawn.
+                  {DashEnabled, true},      {DashTreshold, 85},
+                  {DashMin, 2.0},           {DashMax, 8.0},
+                  {DashSpaceMin, 1.0},      {DashSpaceMax, 4.0},
+                  {DashInverted, false},    {EdgedDashesTemplate, false},
+                  {BasreliefEnabled, true}, {BasreliefRise, 2.0},
+                  {BasreliefSmooth, 10.0},  {BasreliefFront, 0.0},
+                  {BasreliefRandom, 0.0}};
     }
 
     Q_INVOKABLE int getControlViewMode() { return 1; }
@@ -96,7 +106,7 @@ const char *editorsQml = R"(
 import QtQuick 2.0
 Item {
     id: groupPanel
-    width: 260; height: 1400
+    width: 260; height: 1500
     Item {
         id: dropDown
         visible: false
@@ -114,11 +124,32 @@ Item {
 }
 )";
 
+// Twenty editors of each kind in a column, as a properties page lays them out.
+const char *featureEditorsQml = R"(
+import QtQuick 2.0
+Item {
+    id: groupPanel
+    width: 260; height: 1500
+    Item {
+        id: dropDown
+        visible: false
+        signal chosedItem(int index)
+        signal closed()
+        ListView { id: dropDownListView; anchors.fill: parent }
+    }
+    Column {
+        x: 20; y: 10; spacing: 2
+        Repeater { model: 20; DashesControl { width: 200; dataProvider: provider; codeControl: index + 1 } }
+        Repeater { model: 20; BasreliefControl { width: 200; dataProvider: provider; codeControl: index + 1 } }
+    }
+}
+)";
+
 // The same column of bars with two knobs each, and no editor about them.
 const char *referenceQml = R"(
 import QtQuick 2.0
 Item {
-    width: 260; height: 1400
+    width: 260; height: 1500
     Column {
         x: 20; y: 10; spacing: 2
         Repeater {
@@ -155,7 +186,7 @@ struct Page
         view.rootContext()->setContextProperty(QStringLiteral("provider"), &provider);
         view.rootContext()->setContextProperty(QStringLiteral("dataServer"), &server);
         view.rootContext()->setContextProperty(QStringLiteral("devicePixelRatio"), 1u);
-        view.resize(260, 1400);
+        view.resize(260, 1500);
         component = std::make_unique<QQmlComponent>(view.engine());
         component->setData(qml, QUrl(QStringLiteral("qrc:/qml/resources/qml/BenchPage.qml")));
     }
@@ -226,9 +257,9 @@ void report(benchmark::State &state, double editors, double reference)
 
 // Made, then shown until the first frame, in an engine that compiled the files before (as the
 // dock does when it rebuilds a page).
-void BM_GroupEditorsCreateAndFirstFrame(benchmark::State &state)
+void createAndFirstFrame(benchmark::State &state, const char *editorsPage)
 {
-    Page editors(editorsQml);
+    Page editors(editorsPage);
     Page reference(referenceQml);
     if (!editors.make() || !reference.make() || !editors.waitForFrame() ||
         !reference.waitForFrame()) {
@@ -250,67 +281,86 @@ void BM_GroupEditorsCreateAndFirstFrame(benchmark::State &state)
     }
     report(state, editorsMs, referenceMs);
 }
-BENCHMARK(BM_GroupEditorsCreateAndFirstFrame)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
 
-// One pixel of a drag of the continuity editor's black knob: the value, the band's repaint and
-// the frame; beside the same step of a bare knob.
-void BM_GroupEditorsKnobDragStep(benchmark::State &state)
+// Moves of one pixel back and forth over 2 x `reach` pixels along `axis`, as many as the
+// benchmark's iterations, each timed to its frame.
+struct KnobDrag
 {
-    Page editors(editorsQml);
+    KnobDrag(Page &page, QQuickItem *knob, QPointF axis, int reach)
+        : page(page), start(knob->mapToScene(QPointF(8, 8))), axis(axis), reach(reach)
+    {
+        sendMouse(&page.view, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    }
+    ~KnobDrag() { sendMouse(&page.view, QEvent::MouseButtonRelease, at(), Qt::NoButton); }
+
+    double step()
+    {
+        offset += direction;
+        if (offset > reach || offset < -reach)
+            direction = -direction;
+        return millisecondsOf([&] {
+            sendMouse(&page.view, QEvent::MouseMove, at(), Qt::LeftButton);
+            page.waitForFrame();
+        });
+    }
+    QPointF at() const { return start + axis * offset; }
+
+    Page &page;
+    const QPointF start;
+    const QPointF axis;
+    const int reach;
+    int offset = 0;
+    int direction = 1;
+};
+
+// One pixel of a drag of the first editor's `knobName` knob: the value, its bar's repaint and the
+// frame; beside the same step of a bare knob. With `profileKnob`, the same number of vertical
+// steps of that knob is reported as "profile_ms".
+void knobDragStep(benchmark::State &state, const char *editorsPage, const char *knobName,
+                  const char *profileKnob)
+{
+    Page editors(editorsPage);
     Page reference(referenceQml);
     if (!editors.make() || !reference.make() || !editors.waitForFrame() ||
         !reference.waitForFrame()) {
         state.SkipWithError("the pages did not load or show");
         return;
     }
-    QQuickItem *knob = editors.named(QStringLiteral("buttonBlack"));
+    QQuickItem *knob = editors.named(QString::fromLatin1(knobName));
+    QQuickItem *profile = profileKnob ? editors.named(QString::fromLatin1(profileKnob)) : nullptr;
     QQuickItem *bare = reference.root ? reference.root->childItems().value(0) : nullptr;
     bare = bare ? bare->childItems().value(0) : nullptr;
     bare = bare ? bare->childItems().value(1) : nullptr;
     bare = bare ? bare->childItems().value(0) : nullptr;
-    if (!knob || !bare) {
+    if (!knob || !bare || (profileKnob && !profile)) {
         state.SkipWithError("no knob");
         return;
     }
-    const QPointF start = knob->mapToScene(QPointF(8, 8));
-    const QPointF bareStart = bare->mapToScene(QPointF(8, 8));
-    sendMouse(&editors.view, QEvent::MouseButtonPress, start, Qt::LeftButton);
-    sendMouse(&reference.view, QEvent::MouseButtonPress, bareStart, Qt::LeftButton);
-    int dx = 0, direction = 1;
     double editorsMs = 0, referenceMs = 0;
-    for (auto _ : state) {
-        dx += direction;
-        if (dx > 40 || dx < -40)
-            direction = -direction;
-        const double e = millisecondsOf([&] {
-            sendMouse(&editors.view, QEvent::MouseMove, start + QPointF(dx, 0), Qt::LeftButton);
-            editors.waitForFrame();
-        });
-        referenceMs += millisecondsOf([&] {
-            sendMouse(&reference.view, QEvent::MouseMove, bareStart + QPointF(dx, 0),
-                      Qt::LeftButton);
-            reference.waitForFrame();
-        });
-        editorsMs += e;
-        state.SetIterationTime(e / 1000.0);
+    {
+        KnobDrag drag(editors, knob, QPointF(1, 0), 40);
+        KnobDrag bareDrag(reference, bare, QPointF(1, 0), 40);
+        for (auto _ : state) {
+            const double e = drag.step();
+            referenceMs += bareDrag.step();
+            editorsMs += e;
+            state.SetIterationTime(e / 1000.0);
+        }
     }
-    sendMouse(&editors.view, QEvent::MouseButtonRelease, start + QPointF(dx, 0), Qt::NoButton);
-    sendMouse(&reference.view, QEvent::MouseButtonRelease, bareStart + QPointF(dx, 0),
-              Qt::NoButton);
+    if (profile) {
+        KnobDrag drag(editors, profile, QPointF(0, 1), 30);
+        double profileMs = 0;
+        for (int i = 0; i < int(state.iterations()); ++i)
+            profileMs += drag.step();
+        state.counters["profile_ms"] = profileMs / state.iterations();
+    }
     report(state, editorsMs, referenceMs);
 }
-BENCHMARK(BM_GroupEditorsKnobDragStep)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(60);
 
 // One refresh of all forty editors (what an undo or an edit's end sends), without the frame.
-void BM_GroupEditorsRefresh(benchmark::State &state)
+void refresh(benchmark::State &state, const char *editorsPage)
 {
-    Page editors(editorsQml);
+    Page editors(editorsPage);
     Page reference(referenceQml);
     if (!editors.make() || !reference.make() || !editors.waitForFrame() ||
         !reference.waitForFrame()) {
@@ -326,7 +376,29 @@ void BM_GroupEditorsRefresh(benchmark::State &state)
     }
     report(state, editorsMs, referenceMs);
 }
-BENCHMARK(BM_GroupEditorsRefresh)
+
+BENCHMARK_CAPTURE(createAndFirstFrame, Group, editorsQml)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(createAndFirstFrame, Feature, featureEditorsQml)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+// The continuity editor's black knob; the dashes threshold knob, and the bas-relief rise knob.
+BENCHMARK_CAPTURE(knobDragStep, Group, editorsQml, "buttonBlack", nullptr)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
+BENCHMARK_CAPTURE(knobDragStep, Feature, featureEditorsQml, "buttonThreshold", "buttonRise")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
+BENCHMARK_CAPTURE(refresh, Group, editorsQml)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(refresh, Feature, featureEditorsQml)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
