@@ -101,8 +101,10 @@ void sendMouse(QWindow *window, QEvent::Type type, const QPointF &at, Qt::MouseB
     QCoreApplication::sendEvent(window, &event);
 }
 
-// Ten editors of each kind in a column, as a properties page lays them out.
-const char *editorsQml = R"(
+// A column of editors as a properties page lays them out, in the panel frame they expect.
+QByteArray editorsPage(const char *column)
+{
+    return QByteArray(R"(
 import QtQuick 2.0
 Item {
     id: groupPanel
@@ -116,34 +118,24 @@ Item {
     }
     Column {
         x: 20; y: 10; spacing: 2
+)") + column + "    }\n}\n";
+}
+
+// Ten editors of each kind.
+const QByteArray groupPage = editorsPage(R"(
         Repeater { model: 10; ContinuityControl { width: 200; dataProvider: provider; codeControl: index + 1 } }
         Repeater { model: 10; StyleControl { width: 200; dataProvider: provider; codeControl: index + 1 } }
         Repeater { model: 10; MaskControl { width: 200; dataProvider: provider; codeControl: index + 1 } }
         Repeater { model: 10; ColorControl { width: 200; dataProvider: provider; codeControl: index + 1 } }
-    }
-}
-)";
+)");
+const char *editorsQml = groupPage.constData();
 
-// Twenty editors of each kind in a column, as a properties page lays them out.
-const char *featureEditorsQml = R"(
-import QtQuick 2.0
-Item {
-    id: groupPanel
-    width: 260; height: 1500
-    Item {
-        id: dropDown
-        visible: false
-        signal chosedItem(int index)
-        signal closed()
-        ListView { id: dropDownListView; anchors.fill: parent }
-    }
-    Column {
-        x: 20; y: 10; spacing: 2
+// Twenty editors of each kind.
+const QByteArray featurePage = editorsPage(R"(
         Repeater { model: 20; DashesControl { width: 200; dataProvider: provider; codeControl: index + 1 } }
         Repeater { model: 20; BasreliefControl { width: 200; dataProvider: provider; codeControl: index + 1 } }
-    }
-}
-)";
+)");
+const char *featureEditorsQml = featurePage.constData();
 
 // The same column of bars with two knobs each, and no editor about them.
 const char *referenceQml = R"(

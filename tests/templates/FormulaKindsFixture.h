@@ -2,9 +2,11 @@
 
 #include "curves/CurveData.h"
 #include "model/GraphicsGroupData.h"
+#include "model/ObjStreamReader.h"
 #include "strokes/FormCalculator.h"
 #include "strokes/StrokesTemplateData.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QLineF>
 #include <QPointF>
@@ -144,5 +146,19 @@ struct StreamBytes
         real(123.0);
     }
 };
+
+// Reads `bytes` into the object as one record of an older stream; `atEnd` tells whether the read
+// took the record whole.
+inline bool readInto(const vxGraphics &object, QByteArray bytes, bool *atEnd = nullptr)
+{
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    ObjStreamReader reader(&buffer);
+    const bool read = object.as<GraphicsBaseData>()->readStream(reader);
+    if (atEnd)
+        *atEnd = buffer.atEnd();
+    return read;
+}
 
 } // namespace formulakinds

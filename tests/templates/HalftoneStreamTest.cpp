@@ -51,18 +51,6 @@ QByteArray streamOf(const HalftoneRecord &r)
     return s.bytes;
 }
 
-bool readInto(const vxGraphics &object, QByteArray bytes, bool *atEnd = nullptr)
-{
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    ObjStreamReader reader(&buffer);
-    const bool read = object.as<GraphicsBaseData>()->readStream(reader);
-    if (atEnd)
-        *atEnd = buffer.atEnd();
-    return read;
-}
-
 class HalftoneStream : public ::testing::Test
 {
 protected:

@@ -71,18 +71,6 @@ Read fieldsOf(const vxGraphics &object)
     return fieldsOf(*dynamic_cast<AutoWireFrameStrokesTemplateData *>(object.data()));
 }
 
-bool readInto(const vxGraphics &object, QByteArray bytes, bool *atEnd = nullptr)
-{
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    ObjStreamReader reader(&buffer);
-    const bool read = object.as<GraphicsBaseData>()->readStream(reader);
-    if (atEnd)
-        *atEnd = buffer.atEnd();
-    return read;
-}
-
 const quint32 TracingCodes[] = {TracedAreaTemplateData::Code,
                                 AutoWireFrameStrokesTemplateData::Code};
 
