@@ -175,6 +175,29 @@ void park(const DisplayedProgram &program)
                      QString::number(program.geometry.bottom() - 4)});
 }
 
+// Clicks the page's centre, inside the mesh, until the dock rings the template's kind (the
+// project may still be coming in); the ring's centre, or x < 0. `page` gets the page found.
+QPoint selectTheMesh(const DisplayedProgram &program, QRect *page = nullptr)
+{
+    QPoint ring(-1, -1);
+    pollFor(
+        [&] {
+            const QRect found = findPage(program.grabScreen(), program.geometry);
+            if (found.isEmpty())
+                return false;
+            if (page)
+                *page = found;
+            program.click(found.center());
+            park(program);
+            // Out of the double-click time before the next click.
+            QTest::qWait(700);
+            ring = findKindRing(program.grabScreen(), program.geometry);
+            return ring.x() >= 0;
+        },
+        30000);
+    return ring;
+}
+
 TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
 {
     if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
@@ -199,20 +222,8 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     QDir().mkpath(artifacts);
     // A click on the page, inside the mesh, once the project is in; the dock then rings the
     // template's kind.
-    QPoint ring;
-    const bool ringed = pollFor(
-        [&] {
-            const QRect page = findPage(program.grabScreen(), program.geometry);
-            if (page.isEmpty())
-                return false;
-            program.click(page.center());
-            park(program);
-            // Out of the double-click time before the next click.
-            QTest::qWait(700);
-            ring = findKindRing(program.grabScreen(), program.geometry);
-            return ring.x() >= 0;
-        },
-        30000);
+    const QPoint ring = selectTheMesh(program);
+    const bool ringed = ring.x() >= 0;
     if (!ringed) {
         program.grabScreen().save(artifacts + QStringLiteral("/program-not-selected.png"));
         QFile::copy(project, artifacts + QStringLiteral("/program-project.kvrx"));
@@ -307,21 +318,9 @@ TEST(PropertiesDockProgram, LettersTypedIntoTheAngleChangeNothingAndRecordNothin
 
     const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/app");
     QDir().mkpath(artifacts);
-    QPoint ring;
     QRect page;
-    const bool ringed = pollFor(
-        [&] {
-            page = findPage(program.grabScreen(), program.geometry);
-            if (page.isEmpty())
-                return false;
-            program.click(page.center());
-            park(program);
-            QTest::qWait(700);
-            ring = findKindRing(program.grabScreen(), program.geometry);
-            return ring.x() >= 0;
-        },
-        30000);
-    ASSERT_TRUE(ringed) << "no ringed kind tile";
+    const QPoint ring = selectTheMesh(program, &page);
+    ASSERT_GE(ring.x(), 0) << "no ringed kind tile";
     const int linesAtZero = qRound(meshRect.height() / Linear::PointsPerMm);
     EXPECT_NEAR(darkRunsDown(program.grabScreen(), page.center().x(), page.top(), page.bottom()),
                 linesAtZero, 1);
