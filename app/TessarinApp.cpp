@@ -60,6 +60,8 @@ TessarinApp::TessarinApp(int &argc, char **argv) : QApplication(argc, argv)
     setOrganizationName(QStringLiteral("Solvenar"));
     setOrganizationDomain(QStringLiteral("solvenar.com"));
     setApplicationName(QStringLiteral("Tessarin"));
+    if (platformName() == QLatin1String("xcb"))
+        installNativeEventFilter(&vanishedWindowQueries);
     window = new MainWindow();
     window->show();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/X11QueryErrorFilter.h"
+
 #include <QApplication>
 
 class MainWindow;
@@ -20,6 +22,7 @@ public:
     bool event(QEvent *event) override;
 
 private:
+    X11QueryErrorFilter vanishedWindowQueries;
     MainWindow *window = nullptr;
 };
 

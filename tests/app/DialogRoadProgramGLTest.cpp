@@ -1,8 +1,8 @@
 // A road through the real program's dialogs as a user takes it, on a display of its own with a
 // window manager: Save As, Open of a damaged file and its message box, Export to JPEG with its
 // resolution dialog, the new-project wizard, then the window closed from the window manager. The
-// program ends cleanly and prints nothing below a warning on the way; the X errors it reports are
-// kept beside the test's other files for reading.
+// program ends cleanly and prints nothing below a warning on the way, and no X error about a
+// window that went away while a dialog closed; its output is kept beside the test's other files.
 
 #include "tests/app/PlainProject.h"
 #include "tests/support/PrivateDisplay.h"
@@ -148,6 +148,11 @@ TEST(DialogRoadProgram, DialogsOpenedAndClosedLeaveACleanEndAndNoChatter)
     for (const QString &line : said.split(QLatin1Char('\n'))) {
         EXPECT_FALSE(line.startsWith(QLatin1String("debug|")) ||
                      line.startsWith(QLatin1String("info|")))
+            << line.toStdString();
+        // Qt looks up the window under the pointer as a modal dialog hides, racing the window
+        // manager that takes the dialog's frame down: the failed lookup is no fault to report.
+        EXPECT_FALSE(line.contains(QLatin1String("(BadWindow)")) &&
+                     line.contains(QLatin1String("(TranslateCoords)")))
             << line.toStdString();
     }
 }
