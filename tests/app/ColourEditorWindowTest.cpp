@@ -19,6 +19,7 @@
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/app/MessageRecord.h"
 #include "tests/app/ModalAnswer.h"
+#include "tests/support/InkCompare.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -60,19 +61,6 @@ void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
 QColor colourOf(const vxGraphics &templ)
 {
     return templ->property(PropertyIds::Color, QVariant()).value<QColor>();
-}
-
-// The pixels of the frame that are plainly red.
-int redPixels(const QImage &frame)
-{
-    int red = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            const QRgb p = frame.pixel(x, y);
-            red += qRed(p) > 180 && qRed(p) - qGreen(p) > 80 && qRed(p) - qBlue(p) > 80;
-        }
-    }
-    return red;
 }
 
 struct ColourEditorWindow : ::testing::Test

@@ -9,16 +9,23 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/LrSectionData.h"
+#include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "project/vProjectHandler.h"
 #include "qmlbridge/ModelItem.h"
+#include "strokes/PropertyIds.h"
+#include "strokes/StrokesTemplateData.h"
+#include "strokes/vStrokesProcessor.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/app/ModalAnswer.h"
+#include "tests/support/InkCompare.h"
+#include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QQuickView>
@@ -282,6 +289,66 @@ TEST_F(LayersDockWindow, APreviewClickHidesTheObjectAndASecondShowsIt)
     click(preview);
     EXPECT_TRUE(t1->visible);
     EXPECT_FALSE(first(preview, "shadowItem")->isVisible());
+}
+
+// A preview click hides the object on the canvas too: T1, drawn in red over a grey picture,
+// leaves the canvas grab when hidden and comes back when shown. T2 lies over T1 with the same
+// lines, so it is hidden first.
+TEST_F(LayersDockWindow, APreviewClickTakesTheStrokesOffTheCanvasAndBack)
+{
+    QImage grey(100, 80, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    {
+        DocumentGuard::Hold hold;
+        LrSectionData::setSourcePict(model, PictData::create(grey, 1.0, 1.0));
+        LrSectionData::setSourcePict(s1, PictData::create(grey, 1.0, 1.0));
+        t1->setProperty(PropertyIds::ColorMode, 2);
+        t1->setProperty(PropertyIds::Color, QColor(255, 0, 0));
+        t2->visible = false;
+    }
+    vProjectHandler::instance()->doStartRendering(false);
+    vStrokesProcessor &renderer = vProjectHandler::instance()->renderThread();
+    auto rendered = [&] {
+        if (vProjectHandler::instance()->isRenderTimerActive() || renderer.isArmed())
+            return false;
+        DocumentGuard::Hold read(DocumentGuard::Read);
+        return !StrokesTemplateData::fromHandle(t1)->needsRender();
+    };
+    auto waitLong = [](const std::function<bool()> &condition) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < 15000)
+            QTest::qWait(30);
+        return condition();
+    };
+    ASSERT_TRUE(waitLong(rendered));
+    canvas()->unselectAll(true);
+    QImage frame;
+    ASSERT_TRUE(waitLong([&] {
+        frame = canvas()->grabFramebuffer();
+        return redPixels(frame) > 100;
+    })) << redPixels(frame);
+    const int shown = redPixels(frame);
+    frame.save(testArtifactPath(QStringLiteral("layers"), QStringLiteral("t1-shown.png")));
+
+    openAll();
+    QQuickItem *preview = first(first(rowOf(t1), "templateControl"), "preview");
+    ASSERT_TRUE(preview);
+    click(preview);
+    ASSERT_FALSE(t1->visible);
+    EXPECT_TRUE(waitLong([&] {
+        frame = canvas()->grabFramebuffer();
+        return redPixels(frame) == 0;
+    })) << redPixels(frame) << " red pixels left of " << shown;
+    frame.save(testArtifactPath(QStringLiteral("layers"), QStringLiteral("t1-hidden.png")));
+
+    QTest::qWait(500);
+    click(preview);
+    ASSERT_TRUE(t1->visible);
+    EXPECT_TRUE(waitLong([&] {
+        frame = canvas()->grabFramebuffer();
+        return redPixels(frame) > shown / 2;
+    })) << redPixels(frame) << " red pixels, " << shown << " before";
 }
 
 } // namespace

@@ -6,6 +6,19 @@
 // Comparing two renderings of the same artwork by two rasterisers (OpenGL and QPainter): their
 // inked pixels must lie within a pixel of each other.
 
+// The pixels of the frame that are plainly red (strokes coloured red on a canvas grab).
+inline int redPixels(const QImage &frame)
+{
+    int red = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb p = frame.pixel(x, y);
+            red += qRed(p) > 180 && qRed(p) - qGreen(p) > 80 && qRed(p) - qBlue(p) > 80;
+        }
+    }
+    return red;
+}
+
 // Pixels darker than mid grey.
 inline QVector<bool> inkMask(const QImage &image)
 {
