@@ -78,8 +78,10 @@ Item {
             if (captionEdit.state === "NORMAL")
                 captionEdit.loadCaption()
         }
+        // Every row holds the controls of all kinds and shows one: only the editor on show takes
+        // the request, or a hidden one would also start an edit and never end it.
         function onEditCaptionRequest() {
-            if (captionEdit.state === "NORMAL")
+            if (captionEdit.state === "NORMAL" && captionEdit.visible)
                 captionEdit.state = "EDIT"
         }
     }

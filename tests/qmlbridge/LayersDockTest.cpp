@@ -98,6 +98,25 @@ struct ReorderRecorder : QObject
     QList<ReorderCall> calls;
 };
 
+// The real server, noting the actions the rows ask of it (QML calls the most derived invokable).
+class ActionLoggingServer : public vDataServer
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void doAction(int action)
+    {
+        actions.append(action);
+        vDataServer::doAction(action);
+    }
+    Q_INVOKABLE void doAction(int action, bool checked)
+    {
+        actions.append(action);
+        vDataServer::doAction(action, checked);
+    }
+    QList<int> actions;
+};
+
 // Document R > [S1 > [S3, M1 > [T1, T2], M2 > [T3]], S2]; the list shows the last child first:
 // S2, S1, M2, T3, M1, T2, T1, S3.
 class LayersDock : public ::testing::Test
@@ -208,7 +227,7 @@ protected:
 
     QmlWarnings warnings;
     FakeCanvas canvas;
-    vDataServer server;
+    ActionLoggingServer server;
     QtQuick2ApplicationViewer view;
     RecordingPreviews *previews = nullptr;
     vxGraphics root, s1, s2, s3, m1, m2, t1, t2, t3;
@@ -432,6 +451,7 @@ TEST_F(LayersDock, ACaptionIsRenamedInPlaceAndTheListTakesTheKeysBack)
     QQuickItem *editor = named(named(rowOf(s1), "sectionControl"), "captionEdit");
     QQuickItem *input = named(editor, "textInput");
     QTest::qWait(500); // no double click
+    server.actions.clear();
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(s1)));
     EXPECT_EQ(editor->state(), QStringLiteral("EDIT"));
     EXPECT_TRUE(s1->selected);
@@ -447,6 +467,8 @@ TEST_F(LayersDock, ACaptionIsRenamedInPlaceAndTheListTakesTheKeysBack)
     EXPECT_EQ(editor->state(), QStringLiteral("NORMAL"));
     EXPECT_EQ(named(editor, "captionPreview")->property("text").toString(), QStringLiteral("abc"));
     EXPECT_FALSE(vEnvironment::instance()->panelEditing());
+    EXPECT_EQ(server.actions,
+              QList<int>({vDataServer::EditingStarted, vDataServer::EditingFinished}));
     // The arrows work again at once.
     EXPECT_TRUE(layerPanel()->hasActiveFocus());
     QTest::keyClick(&view, Qt::Key_Up);
@@ -791,3 +813,5 @@ TEST_F(LayersDock, EveryFileLoadsWithoutAWarning)
 }
 
 } // namespace
+
+#include "LayersDockTest.moc"
