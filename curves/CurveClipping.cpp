@@ -180,8 +180,8 @@ int CurveData::clipToRect(const QRectF &rect, QVector<vxGraphics> &out)
     const int before = out.size();
     vxGraphics current = CurveData::create();
     bool inside = false;
-    if (!nodes.isEmpty() && rect.contains(nodes.first().point())) {
-        current.as<CurveData>()->nodes.append(nodes.first());
+    if (!nodes.isEmpty() && rect.contains(nodes.constFirst().point())) {
+        current.as<CurveData>()->nodes.append(nodes.constFirst());
         inside = true;
     }
     QVector<double> crossings;
@@ -247,7 +247,7 @@ int CurveData::clipIntervals(const QRectF &rect, IntervalSet &out)
     if (!rect.intersects(b))
         return 0;
 
-    bool inside = !nodes.isEmpty() && rect.contains(nodes.first().point());
+    bool inside = !nodes.isEmpty() && rect.contains(nodes.constFirst().point());
     double g = 0.0;
     QVector<double> crossings;
     int index = 0;
