@@ -3,6 +3,7 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,6 +56,24 @@ void prepareCrossings(QVector<double> &crossings)
         crossings.removeFirst();
     if (crossings.isEmpty() || crossings.last() < 1.0)
         crossings.append(1.0);
+}
+
+// Whether the segment lies well inside the rect, judged by its control polygon, which holds
+// the segment: cheaper than the exact bounds, and most segments of a clipped curve pass it. The
+// margin covers the rounding of the control points and the widening of a flat segment's bounds,
+// so a segment that passes would pass the exact test as well.
+bool wellInside(const CubicSegment &s, const QRectF &r)
+{
+    constexpr double margin = 1e-3;
+    const QPointF p1 = s.control1();
+    const QPointF p2 = s.control2();
+    const QPointF p3 = s.endPoint();
+    const double left = std::min(std::min(s.d.x(), p1.x()), std::min(p2.x(), p3.x()));
+    const double right = std::max(std::max(s.d.x(), p1.x()), std::max(p2.x(), p3.x()));
+    const double top = std::min(std::min(s.d.y(), p1.y()), std::min(p2.y(), p3.y()));
+    const double bottom = std::max(std::max(s.d.y(), p1.y()), std::max(p2.y(), p3.y()));
+    return left > r.left() + margin && right < r.x() + r.width() - margin &&
+           top > r.top() + margin && bottom < r.y() + r.height() - margin;
 }
 
 } // namespace
@@ -180,8 +199,8 @@ int CurveData::clipToRect(const QRectF &rect, QVector<vxGraphics> &out)
     const int before = out.size();
     vxGraphics current = CurveData::create();
     bool inside = false;
-    if (!nodes.isEmpty() && rect.contains(nodes.first().point())) {
-        current.as<CurveData>()->nodes.append(nodes.first());
+    if (!nodes.isEmpty() && rect.contains(nodes.constFirst().point())) {
+        current.as<CurveData>()->nodes.append(nodes.constFirst());
         inside = true;
     }
     QVector<double> crossings;
@@ -189,6 +208,10 @@ int CurveData::clipToRect(const QRectF &rect, QVector<vxGraphics> &out)
     CubicSegment s;
     while (nextSegment(index, s)) {
         CurveData *cur = current.as<CurveData>();
+        if (wellInside(s, rect)) {
+            cur->appendSegmentNodes(s, nodes);
+            continue;
+        }
         const QRectF sb = widened(s.bounds());
         if (rect.contains(sb)) {
             cur->appendSegmentNodes(s, nodes);
@@ -247,7 +270,7 @@ int CurveData::clipIntervals(const QRectF &rect, IntervalSet &out)
     if (!rect.intersects(b))
         return 0;
 
-    bool inside = !nodes.isEmpty() && rect.contains(nodes.first().point());
+    bool inside = !nodes.isEmpty() && rect.contains(nodes.constFirst().point());
     double g = 0.0;
     QVector<double> crossings;
     int index = 0;

@@ -48,15 +48,20 @@ struct PointMap
 
     QPointF operator()(const QPointF &p) const { return form ? form->map(p) : plain.map(p); }
 
-    double segmentLength(const CubicSegment &s) const
+    // The length of the segment's image measured along its points at thirds, which are left in
+    // `mapped`: a segment drawn as one piece needs no other points.
+    double segmentLength(const CubicSegment &s, QPointF mapped[4]) const
     {
+        mapped[0] = (*this)(s.pointAt(0.0));
+        mapped[1] = (*this)(s.pointAt(1.0 / 3.0));
+        mapped[2] = (*this)(s.pointAt(2.0 / 3.0));
+        mapped[3] = (*this)(s.pointAt(1.0));
         if (form)
-            return form->mappedSegmentLength(s);
-        const QPointF p0 = plain.map(s.pointAt(0.0));
-        const QPointF p1 = plain.map(s.pointAt(1.0 / 3.0));
-        const QPointF p2 = plain.map(s.pointAt(2.0 / 3.0));
-        const QPointF p3 = plain.map(s.pointAt(1.0));
-        return QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length();
+            return std::hypot(mapped[1].x() - mapped[0].x(), mapped[1].y() - mapped[0].y()) +
+                   std::hypot(mapped[2].x() - mapped[1].x(), mapped[2].y() - mapped[1].y()) +
+                   std::hypot(mapped[3].x() - mapped[2].x(), mapped[3].y() - mapped[2].y());
+        return QLineF(mapped[0], mapped[1]).length() + QLineF(mapped[1], mapped[2]).length() +
+               QLineF(mapped[2], mapped[3]).length();
     }
 };
 
@@ -106,14 +111,30 @@ void cutParameters(const vxGraphics &curve, int segments, const StrokesRenderCon
 // form's bending; the number of pieces appended.
 int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeList &nodes)
 {
-    const int m = piecesForLength(map.segmentLength(piece));
+    QPointF thirds[4];
+    const int m = piecesForLength(map.segmentLength(piece, thirds));
+    if (m == 0)
+        return 0;
+    const bool first = nodes.isEmpty();
+    const int start = nodes.size();
+    nodes.resize(start + 3 * m + (first ? 1 : 0));
+    CurveNode *out = nodes.data() + start;
+    // The sub-segment from 0 to 1 is the piece itself, whose points at thirds are mapped already.
+    if (m == 1) {
+        if (first)
+            *out++ = CurveNode(thirds[0], NodeKind::Anchor);
+        *out++ = CurveNode(thirds[1], NodeKind::Interior);
+        *out++ = CurveNode(thirds[2], NodeKind::Interior);
+        *out = CurveNode(thirds[3], NodeKind::Anchor);
+        return 1;
+    }
     for (int j = 0; j < m; ++j) {
         const CubicSegment q = piece.subSegment(double(j) / m, double(j + 1) / m);
-        if (nodes.isEmpty())
-            nodes.append(CurveNode(map(q.pointAt(0.0)), NodeKind::Anchor));
-        nodes.append(CurveNode(map(q.pointAt(1.0 / 3.0)), NodeKind::Interior));
-        nodes.append(CurveNode(map(q.pointAt(2.0 / 3.0)), NodeKind::Interior));
-        nodes.append(CurveNode(map(q.pointAt(1.0)), NodeKind::Anchor));
+        if (j == 0 && first)
+            *out++ = CurveNode(map(q.pointAt(0.0)), NodeKind::Anchor);
+        *out++ = CurveNode(map(q.pointAt(1.0 / 3.0)), NodeKind::Interior);
+        *out++ = CurveNode(map(q.pointAt(2.0 / 3.0)), NodeKind::Interior);
+        *out++ = CurveNode(map(q.pointAt(1.0)), NodeKind::Anchor);
     }
     return m;
 }
@@ -159,7 +180,13 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
     vxGraphics mapped = CurveData::fromNodes(nodes, false, s->penColor(), s->brushColor());
     CurveData *m = mapped.as<CurveData>();
     const IntervalSet &edgeSet = s->intervalSets.size() > 3 ? s->intervalSets.at(3) : IntervalSet();
-    const bool endsMeet = QLineF(nodes.first().point(), nodes.last().point()).length() < ClosingGap;
+    const bool endsMeet =
+        QLineF(nodes.constFirst().point(), nodes.constLast().point()).length() < ClosingGap;
+    // The curve keeps the list it shares with the scratch space, which starts a new one of this
+    // curve's size: reusing the shared list would copy it whole.
+    const int reserved = nodes.size();
+    nodes = CurveNodeList();
+    nodes.reserve(reserved);
     if ((s->closed || endsMeet) && edgeSet.isEmpty())
         m->setClosed(true);
     m->refresh();
