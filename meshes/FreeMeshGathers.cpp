@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,21 +88,116 @@ double convexOverlapArea(const QPointF a[4], const QPointF b[4], int bTurn)
     return std::abs(twice) / 2.0;
 }
 
-// Whether the quads of two cells may cover common ground. Convex quads are measured; anything
-// else goes to the clipping library.
-bool mayOverlap(const GatherCell &a, const GatherCell &b)
+
+// Whether two boxes share more than an edge: neighbours of a flat grid only touch.
+template <typename A, typename B>
+bool boxesOverlap(const A &a, const B &b)
 {
-    // Boxes that only touch: neighbours of a flat grid.
-    if (!(a.right > b.left && b.right > a.left && a.bottom > b.top && b.bottom > a.top))
-        return false;
-    const int ta = convexTurn(a.quad);
-    const int tb = convexTurn(b.quad);
-    if (ta == 0 || tb == 0)
-        return true;
-    const double scale = std::max({a.right - a.left, a.bottom - a.top, b.right - b.left,
-                                   b.bottom - b.top});
-    return convexOverlapArea(a.quad, b.quad, tb) > 1e-9 * scale * scale;
+    return a.right > b.left && b.right > a.left && a.bottom > b.top && b.bottom > a.top;
 }
+
+// A cell's box and level where the sweep reads them, in the cells' order by left edge: the sweep
+// compares each cell with its neighbours in that order, and the cells themselves lie in grid
+// order, far apart.
+struct SweepBox
+{
+    double left;
+    double right;
+    double top;
+    double bottom;
+    int level;
+};
+
+// Boxes filed by horizontal bands of the vertical range they span, each band's list in sweep
+// order, so that the boxes meeting one box's vertical range among a stretch of the order are
+// found without walking the stretch.
+class OverlapBands
+{
+public:
+    explicit OverlapBands(const std::vector<SweepBox> &boxes)
+    {
+        const qint64 n = qint64(boxes.size());
+        if (n == 0)
+            return;
+        top = boxes.front().top;
+        double bottom = boxes.front().bottom;
+        double heights = 0.0;
+        for (const SweepBox &b : boxes) {
+            top = std::min(top, b.top);
+            bottom = std::max(bottom, b.bottom);
+            heights += b.bottom - b.top;
+        }
+        const double span = bottom - top;
+        // About one band per mean box height, at most two per box.
+        qint64 count = 1;
+        if (span > 0.0 && heights > 0.0)
+            count = qint64(std::min(span / (heights / double(n)), 2.0 * double(n))) + 1;
+        // Tall boxes are filed in every band they cross: fewer, wider bands while the filing
+        // would grow past a few entries per box.
+        for (;;) {
+            bandCount = int(count);
+            bandHeight = span > 0.0 ? span / double(count) : 1.0;
+            qint64 filed = 0;
+            for (const SweepBox &b : boxes)
+                filed += band(b.bottom) - band(b.top) + 1;
+            if (filed <= 8 * n + count || count == 1)
+                break;
+            count = std::max<qint64>(1, count / 2);
+        }
+        firsts.assign(size_t(bandCount) + 1, 0);
+        for (const SweepBox &b : boxes) {
+            for (int k = band(b.top), last = band(b.bottom); k <= last; ++k)
+                ++firsts[size_t(k) + 1];
+        }
+        for (int k = 0; k < bandCount; ++k)
+            firsts[size_t(k) + 1] += firsts[size_t(k)];
+        entries.assign(size_t(firsts.back()), 0);
+        std::vector<int> filled(firsts.begin(), firsts.end() - 1);
+        for (int i = 0; i < int(n); ++i) {
+            const SweepBox &b = boxes[size_t(i)];
+            for (int k = band(b.top), last = band(b.bottom); k <= last; ++k)
+                entries[size_t(filled[size_t(k)]++)] = i;
+        }
+    }
+
+    // The boxes after `i` and before `end` whose vertical range meets box i's, in order.
+    void candidates(const std::vector<SweepBox> &boxes, int i, int end,
+                    std::vector<int> &out) const
+    {
+        out.clear();
+        if (bandCount == 0 || i + 1 >= end)
+            return;
+        const SweepBox &a = boxes[size_t(i)];
+        const int firstBand = band(a.top);
+        const int lastBand = band(a.bottom);
+        for (int k = firstBand; k <= lastBand; ++k) {
+            const auto from = entries.begin() + firsts[size_t(k)];
+            const auto to = entries.begin() + firsts[size_t(k) + 1];
+            for (auto it = std::upper_bound(from, to, i); it != to && *it < end; ++it) {
+                const SweepBox &b = boxes[size_t(*it)];
+                if (!(a.top > b.bottom || b.top > a.bottom))
+                    out.push_back(*it);
+            }
+        }
+        if (lastBand > firstBand) {
+            std::sort(out.begin(), out.end());
+            out.erase(std::unique(out.begin(), out.end()), out.end());
+        }
+    }
+
+private:
+    int band(double y) const
+    {
+        const double k = std::floor((y - top) / bandHeight);
+        return k <= 0.0 ? 0 : k >= bandCount - 1 ? bandCount - 1 : int(k);
+    }
+
+    double top = 0.0;
+    double bandHeight = 1.0;
+    int bandCount = 0;
+    std::vector<int> firsts;  // per band, where its boxes start in entries
+    std::vector<int> entries; // box numbers, band by band
+};
 
 double shoelace(const QPolygonF &p)
 {
@@ -116,6 +213,37 @@ double shoelace(const QPolygonF &p)
 } // namespace
 
 namespace MeshGathers {
+
+bool cellsMayOverlap(const GatherCell &a, const GatherCell &b)
+{
+    if (!boxesOverlap(a, b))
+        return false;
+    const int ta = convexTurn(a.quad);
+    const int tb = convexTurn(b.quad);
+    if (ta == 0 || tb == 0)
+        return true;
+    const double scale = std::max({a.right - a.left, a.bottom - a.top, b.right - b.left,
+                                   b.bottom - b.top});
+    return convexOverlapArea(a.quad, b.quad, tb) > 1e-9 * scale * scale;
+}
+
+void quadPath(const GatherCell &cell, ClipperLib::Path &path)
+{
+    path.resize(4);
+    for (int i = 0; i < 4; ++i)
+        path[size_t(i)] =
+            ClipperLib::IntPoint(ClipperLib::cInt(std::llround(cell.quad[i].x() * GatherScale)),
+                                 ClipperLib::cInt(std::llround(cell.quad[i].y() * GatherScale)));
+}
+
+ClipperLib::Paths visiblePaths(const GatherCell &cell)
+{
+    if (!cell.whole)
+        return cell.paths;
+    ClipperLib::Paths paths(1);
+    quadPath(cell, paths[0]);
+    return paths;
+}
 
 int polygonTurnSign(const QPolygonF &polygon)
 {
@@ -162,27 +290,61 @@ int stackingLevel(int mode, int l, int k, int nc, int nr)
     }
 }
 
-bool cutGatherOverlaps(QVector<GatherCell> &cells)
+bool cutGatherOverlaps(QVector<GatherCell> &cells, std::vector<int> &order)
 {
-    std::stable_sort(cells.begin(), cells.end(), [](const GatherCell &a, const GatherCell &b) {
-        return a.left < b.left;
-    });
+    const int n = cells.size();
+    // Sorted as (left, cell number) pairs: the same order as a stable sort by left, without
+    // reaching into the cells at every comparison.
+    {
+        std::vector<std::pair<double, int>> lefts(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            lefts[size_t(i)] = {cells.at(i).left, i};
+        std::sort(lefts.begin(), lefts.end());
+        order.resize(size_t(n));
+        for (int i = 0; i < n; ++i)
+            order[size_t(i)] = lefts[size_t(i)].second;
+    }
+    std::vector<SweepBox> boxes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const GatherCell &c = cells.at(order[size_t(i)]);
+        boxes[size_t(i)] = {c.left, c.right, c.top, c.bottom, c.level};
+    }
+    const OverlapBands bands(boxes);
+
     ClipperLib::Clipper clipper;
     ClipperLib::Paths result;
-    for (int i = 0; i < cells.size(); ++i) {
-        for (int j = i + 1; j < cells.size(); ++j) {
-            GatherCell &a = cells[i];
-            GatherCell &b = cells[j];
-            if (b.left > a.right)
-                break;
-            if (a.top > b.bottom || b.top > a.bottom || a.level == b.level)
+    ClipperLib::Paths wholeClip(1);
+    std::vector<int> candidates;
+    for (int i = 0; i < n; ++i) {
+        // The later cells whose left does not pass this one's right (where a sweep by left
+        // stops), narrowed to those whose vertical range meets this one's: in a grid the sweep
+        // alone would walk every row of the next column for each cell.
+        const SweepBox &boxA = boxes[size_t(i)];
+        const int end = int(std::upper_bound(boxes.begin() + i + 1, boxes.end(), boxA.right,
+                                             [](double right, const SweepBox &b) {
+                                                 return right < b.left;
+                                             }) -
+                            boxes.begin());
+        bands.candidates(boxes, i, end, candidates);
+        for (int j : candidates) {
+            const SweepBox &boxB = boxes[size_t(j)];
+            if (boxA.level == boxB.level || !boxesOverlap(boxA, boxB))
                 continue;
-            if (!mayOverlap(a, b))
+            GatherCell &a = cells[order[size_t(i)]];
+            GatherCell &b = cells[order[size_t(j)]];
+            if (!cellsMayOverlap(a, b))
                 continue;
             GatherCell &lower = a.level < b.level ? a : b;
             const GatherCell &upper = a.level < b.level ? b : a;
-            if (lower.paths.empty())
+            if (!lower.whole && lower.paths.empty())
                 continue;
+            if (lower.whole) {
+                lower.paths.resize(1);
+                quadPath(lower, lower.paths[0]);
+                lower.whole = false;
+            }
+            if (upper.whole)
+                quadPath(upper, wholeClip[0]);
             clipper.Clear();
             result.clear();
             bool done = false;
@@ -190,7 +352,8 @@ bool cutGatherOverlaps(QVector<GatherCell> &cells)
             // kept from throwing through our code.
             try {
                 clipper.AddPaths(lower.paths, ClipperLib::ptSubject, true);
-                clipper.AddPaths(upper.paths, ClipperLib::ptClip, true);
+                clipper.AddPaths(upper.whole ? wholeClip : upper.paths, ClipperLib::ptClip,
+                                 true);
                 done = clipper.Execute(ClipperLib::ctDifference, result, ClipperLib::pftNonZero,
                                        ClipperLib::pftNonZero);
             } catch (...) {
@@ -277,12 +440,6 @@ bool makeGatherCells(FormCalculator &form, int mode, int quality, QVector<Gather
             cell.right = box.right();
             cell.top = box.top();
             cell.bottom = box.bottom();
-            ClipperLib::Path path(4);
-            for (int i = 0; i < 4; ++i)
-                path[size_t(i)] =
-                    ClipperLib::IntPoint(ClipperLib::cInt(std::llround(quad[i].x() * GatherScale)),
-                                         ClipperLib::cInt(std::llround(quad[i].y() * GatherScale)));
-            cell.paths.push_back(std::move(path));
             cells.append(std::move(cell));
         }
     }
@@ -300,10 +457,15 @@ GatherLists computeGathers(FormCalculator &form, int mode, int quality)
     lists.columns = columns;
     lists.rows = rows;
 
-    cutGatherOverlaps(cells);
+    std::vector<int> order;
+    cutGatherOverlaps(cells, order);
 
-    for (const GatherCell &cell : qAsConst(cells)) {
-        for (const ClipperLib::Path &path : cell.paths) {
+    ClipperLib::Paths wholePaths(1);
+    for (int k : order) {
+        const GatherCell &cell = cells.at(k);
+        if (cell.whole)
+            quadPath(cell, wholePaths[0]);
+        for (const ClipperLib::Path &path : cell.whole ? wholePaths : cell.paths) {
             QPolygonF outline;
             outline.reserve(int(path.size()));
             for (const ClipperLib::IntPoint &p : path)

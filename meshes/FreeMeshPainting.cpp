@@ -187,7 +187,7 @@ void MeshStrokePainter::paintSeparateStrokes(const vxGraphics &templ, const QCol
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
     const int count = t->strokesCount();
     for (int i = 0; i < count; ++i) {
-        const vxGraphics stroke = placedStroke(templ, i);
+        const vxGraphics stroke = templateChildAt(templ, i);
         const CurveData *c = strokeCurve(stroke);
         if (c && c->nodeCount() >= 2)
             paintStroke(*t, *c, colour);

@@ -83,7 +83,7 @@ void MeshStrokeWriter::writeCompoundStrokes(const vxGraphics &templ, const QColo
 {
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
     for (int i = t->strokesCount() - 1; i >= 0; --i) {
-        const vxGraphics stroke = placedStroke(templ, i);
+        const vxGraphics stroke = templateChildAt(templ, i);
         if (const CurveData *c = strokeCurve(stroke))
             writeStroke(*c, colour, t->curve_cup);
     }
@@ -109,7 +109,7 @@ void MeshStrokeWriter::writeAreaPath(const vxGraphics &templ, const QColor &colo
     stream << cmykText(colour) << QLatin1String(" k\n");
     bool any = false;
     for (int i = t->strokesCount() - 1; i >= 0; --i) {
-        const CurveData *c = strokeCurve(placedStroke(templ, i));
+        const CurveData *c = strokeCurve(templateChildAt(templ, i));
         if (!c || !c->closed)
             continue;
         bool started = false;
@@ -151,7 +151,7 @@ void MeshStrokeWriter::writeSeparateStrokes(const vxGraphics &templ, const QColo
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
     if (!t->hasConstantWidth()) {
         for (int i = t->strokesCount() - 1; i >= 0; --i) {
-            const vxGraphics stroke = placedStroke(templ, i);
+            const vxGraphics stroke = templateChildAt(templ, i);
             const CurveData *c = strokeCurve(stroke);
             if (c && c->nodeCount() >= 2)
                 writeStroke(*c, colour, t->curve_cup);
@@ -161,7 +161,7 @@ void MeshStrokeWriter::writeSeparateStrokes(const vxGraphics &templ, const QColo
     QVector<vxGraphics> cut;
     QVector<vxGraphics> whole;
     for (int i = t->strokesCount() - 1; i >= 0; --i) {
-        const vxGraphics stroke = placedStroke(templ, i);
+        const vxGraphics stroke = templateChildAt(templ, i);
         const CurveData *c = strokeCurve(stroke);
         if (!c || c->nodeCount() < 2)
             continue;

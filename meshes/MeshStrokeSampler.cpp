@@ -167,7 +167,9 @@ const IntervalSet &visibleIntervals(const CurveData &stroke)
     return stroke.intervalSets.size() > 6 ? stroke.intervalSets.at(6) : none;
 }
 
-vxGraphics placedStroke(const vxGraphics &templ, int index)
+} // namespace MeshStroke
+
+vxGraphics templateChildAt(const vxGraphics &templ, int index)
 {
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
     if (!t)
@@ -187,5 +189,3 @@ vxGraphics placedStroke(const vxGraphics &templ, int index)
     copy->intervalSets = source->intervalSets;
     return placed;
 }
-
-} // namespace MeshStroke

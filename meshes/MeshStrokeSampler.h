@@ -173,8 +173,8 @@ inline const CurveData *strokeCurve(const vxGraphics &object)
 // sets; none when the stroke has no such set.
 const IntervalSet &visibleIntervals(const CurveData &stroke);
 
+} // namespace MeshStroke
+
 // The stroke at an index of a template; a kind that places one shared stroke in many places
 // gives a copy mapped to its place, so that the shared shape never moves.
-vxGraphics placedStroke(const vxGraphics &templ, int index);
-
-} // namespace MeshStroke
+vxGraphics templateChildAt(const vxGraphics &templ, int index);

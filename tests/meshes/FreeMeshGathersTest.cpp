@@ -188,7 +188,8 @@ TEST(FreeMeshGathers, CutsAgreeWithPointByPointVisibility)
     int rows = 0;
     ASSERT_TRUE(MeshGathers::makeGatherCells(form, 0, 3, cells, columns, rows));
     const QVector<GatherCell> uncut = cells;
-    ASSERT_TRUE(MeshGathers::cutGatherOverlaps(cells));
+    std::vector<int> order;
+    ASSERT_TRUE(MeshGathers::cutGatherOverlaps(cells, order));
     ASSERT_EQ(cells.size(), uncut.size());
 
     const auto quadOf = [](const GatherCell &c) {
@@ -212,7 +213,8 @@ TEST(FreeMeshGathers, CutsAgreeWithPointByPointVisibility)
         }
         QPainterPath got;
         got.setFillRule(Qt::WindingFill);
-        for (const QPolygonF &p : clipperPathsToPolygons(cell.paths, MeshGathers::GatherScale)) {
+        for (const QPolygonF &p :
+             clipperPathsToPolygons(MeshGathers::visiblePaths(cell), MeshGathers::GatherScale)) {
             got.addPolygon(p);
             got.closeSubpath();
         }
@@ -246,6 +248,101 @@ TEST(FreeMeshGathers, CutsAgreeWithPointByPointVisibility)
     }
     EXPECT_GT(compared, 100);
     EXPECT_NEAR(clipperTotal, expectedTotal, expectedTotal * 0.001);
+}
+
+namespace {
+
+// The cut as a plain sweep by left edge: every later cell up to the first whose left passes the
+// cell's right is compared, and every cell carries its paths from the start.
+QVector<GatherCell> sweptCut(QVector<GatherCell> cells)
+{
+    for (GatherCell &cell : cells) {
+        cell.paths = MeshGathers::visiblePaths(cell);
+        cell.whole = false;
+    }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const GatherCell &a, const GatherCell &b) { return a.left < b.left; });
+    ClipperLib::Clipper clipper;
+    for (int i = 0; i < cells.size(); ++i) {
+        for (int j = i + 1; j < cells.size(); ++j) {
+            GatherCell &a = cells[i];
+            GatherCell &b = cells[j];
+            if (b.left > a.right)
+                break;
+            if (a.top > b.bottom || b.top > a.bottom || a.level == b.level ||
+                !MeshGathers::cellsMayOverlap(a, b))
+                continue;
+            GatherCell &lower = a.level < b.level ? a : b;
+            const GatherCell &upper = a.level < b.level ? b : a;
+            if (lower.paths.empty())
+                continue;
+            ClipperLib::Paths result;
+            clipper.Clear();
+            clipper.AddPaths(lower.paths, ClipperLib::ptSubject, true);
+            clipper.AddPaths(upper.paths, ClipperLib::ptClip, true);
+            EXPECT_TRUE(clipper.Execute(ClipperLib::ctDifference, result, ClipperLib::pftNonZero,
+                                        ClipperLib::pftNonZero));
+            lower.paths.swap(result);
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
+// The cut finds the cells to compare through bands of their vertical ranges; it must cut the
+// same cells by the same others in the same order as the plain sweep, to the last point.
+TEST(FreeMeshGathers, CutMatchesThePlainSweepPointForPoint)
+{
+    struct Case
+    {
+        const char *form;
+        int mode;
+        int quality;
+    };
+    const Case cases[] = {{"flat", 0, 6},  {"fold", 0, 3},   {"fold", 1, 3},   {"fold", 2, 3},
+                          {"fold", 3, 3},  {"fold", 4, 3},   {"fold", 5, 3},   {"fold", 6, 3},
+                          {"skewed", 0, 3}, {"skewed", 5, 3}, {"tall", 0, 2},  {"tall", 1, 2}};
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.form);
+        FormApplyData data = fold();
+        if (name == QLatin1String("skewed")) {
+            data.rowCurves[1].nodes[2] = CurveNode(130, 100, NodeKind::Anchor);
+            data.columnCurves[2].nodes[1] = CurveNode(130, 100, NodeKind::Anchor);
+        } else if (name == QLatin1String("tall")) {
+            // The back layer leans far down: its cells are tall and cross many bands.
+            data.rowCurves[1].nodes[2] = CurveNode(60, 400, NodeKind::Anchor);
+            data.columnCurves[2].nodes[1] = CurveNode(60, 400, NodeKind::Anchor);
+        }
+        Mesh mesh(QRectF(0, 0, 200, 100));
+        if (name == QLatin1String("flat"))
+            FreeMeshData::resetForm(mesh.handle, QRectF(0, 0, 100, 100));
+        else
+            ASSERT_TRUE(mesh.m().applyFormData(data));
+        FormCalculator form;
+        form.copyFrom(mesh.m());
+        QVector<GatherCell> cells;
+        int columns = 0;
+        int rows = 0;
+        ASSERT_TRUE(MeshGathers::makeGatherCells(form, c.mode, c.quality, cells, columns, rows));
+        const QVector<GatherCell> expected = sweptCut(cells);
+        std::vector<int> order;
+        ASSERT_TRUE(MeshGathers::cutGatherOverlaps(cells, order));
+        ASSERT_EQ(int(order.size()), expected.size());
+        int cut = 0;
+        for (int k = 0; k < expected.size(); ++k) {
+            const GatherCell &got = cells.at(order[size_t(k)]);
+            ASSERT_EQ(got.index, expected[k].index) << c.form << c.mode << " at " << k;
+            ASSERT_TRUE(MeshGathers::visiblePaths(got) == expected[k].paths)
+                << c.form << c.mode << " cell " << got.index;
+            cut += !got.whole;
+        }
+        // Each case cuts (the flat form excepted, whose cells only touch).
+        if (name == QLatin1String("flat") || c.mode == 6)
+            EXPECT_EQ(cut, 0) << c.form << c.mode;
+        else
+            EXPECT_GT(cut, 10) << c.form << c.mode;
+    }
 }
 
 TEST(FreeMeshGathers, FormsBeyondTheCuttableRangeGiveNoGathersAndALogLine)

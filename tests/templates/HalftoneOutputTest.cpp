@@ -1,5 +1,6 @@
 #include "HalftoneFixtures.h"
 
+#include "meshes/MeshStrokeSampler.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +113,47 @@ TEST(HalftoneOutput, PostScriptHoldsOneCompoundPathThatGhostscriptInksLikeThePai
     const double iou = intersectionOverUnion(inkMask(page), inkMask(painted));
     RecordProperty("iou", QString::number(iou, 'f', 4).toStdString());
     EXPECT_GE(iou, 0.98);
+}
+
+// Painter and PostScript take each cell through templateChildAt: a copy of the shared shape put
+// in its place, so that a walk never moves the shape every other cell shows.
+TEST(HalftoneOutput, TemplateChildAtPlacesCopiesAndLeavesTheSharedShapeWhereItIs)
+{
+    const auto pointsOf = [](const vxGraphics &curve) {
+        QVector<QPointF> points;
+        for (const CurveNode &node : curve.as<CurveData>()->nodes)
+            points << node.point();
+        return points;
+    };
+    GreyScene scene;
+    for (int i : {0, 17, 734}) {
+        const vxGraphics shared = scene.t().strokeAt(i);
+        const QTransform placement = scene.t().strokePlacement(i);
+        ASSERT_TRUE(isCurve(shared)) << i;
+        const QVector<QPointF> before = pointsOf(shared);
+        const vxGraphics child = templateChildAt(scene.templ, i);
+        ASSERT_TRUE(isCurve(child)) << i;
+        EXPECT_TRUE(child != shared) << i;
+        const CurveData *placed = child.as<CurveData>();
+        const QVector<QPointF> points = pointsOf(child);
+        ASSERT_EQ(points.size(), before.size());
+        for (int k = 0; k < points.size(); ++k) {
+            EXPECT_NEAR(points[k].x(), placement.map(before[k]).x(), 1e-9) << i << " " << k;
+            EXPECT_NEAR(points[k].y(), placement.map(before[k]).y(), 1e-9) << i << " " << k;
+        }
+        EXPECT_TRUE(placed->closed);
+        EXPECT_EQ(placed->brushColor(), shared.as<CurveData>()->brushColor());
+        EXPECT_EQ(pointsOf(shared), before) << i;
+    }
+    // Past the cells there is nothing to place.
+    EXPECT_FALSE(templateChildAt(scene.templ, scene.t().strokesCount()));
+
+    // A kind whose strokes are their own curves gives them as they are.
+    MeshOutput::Mesh mesh(Form);
+    const vxGraphics linear = mesh.add(LinearStrokesTemplateData::create());
+    StrokesRenderContext context;
+    mesh.m().render(context);
+    ASSERT_GT(StrokesTemplateData::fromHandle(linear)->strokesCount(), 0);
+    EXPECT_TRUE(templateChildAt(linear, 0) == StrokesTemplateData::fromHandle(linear)->strokeAt(0));
+    EXPECT_FALSE(templateChildAt(vxGraphics(), 0));
 }
