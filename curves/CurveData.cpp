@@ -58,7 +58,10 @@ vxGraphics CurveData::fromNodes(const CurveNodeList &nodes, bool closed, const Q
                                 const QColor &brush)
 {
     auto *curve = new CurveData;
-    curve->nodes = nodes;
+    // An exact copy, not a shared one: callers build nodes in a reused list whose room is that of
+    // the longest curve so far. Shared, every curve would keep that room for good (gigabytes over
+    // a traced photograph) and the caller's next write would copy the list again.
+    curve->nodes = CurveNodeList(nodes.cbegin(), nodes.cend());
     curve->closed = closed;
     curve->pen = pen;
     curve->brush = brush;
