@@ -58,10 +58,11 @@ vxGraphics CurveData::fromNodes(const CurveNodeList &nodes, bool closed, const Q
                                 const QColor &brush)
 {
     auto *curve = new CurveData;
-    // An exact copy, not a shared one: callers build nodes in a reused list whose room is that of
-    // the longest curve so far. Shared, every curve would keep that room for good (gigabytes over
-    // a traced photograph) and the caller's next write would copy the list again.
-    curve->nodes = CurveNodeList(nodes.cbegin(), nodes.cend());
+    // Callers build nodes in a reused list whose room is that of the longest curve so far: shared
+    // as it is, every curve would keep that room for good (gigabytes over a traced photograph).
+    // Squeezing a shared list copies just the nodes, in one block.
+    curve->nodes = nodes;
+    curve->nodes.squeeze();
     curve->closed = closed;
     curve->pen = pen;
     curve->brush = brush;
