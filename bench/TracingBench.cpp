@@ -13,8 +13,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 // The tracing kinds on the render benchmark's A4 page, each beside a reference measured in the
@@ -51,7 +55,39 @@ const std::vector<bool> &window()
     return mask;
 }
 
-// potrace -k 0.5 -t 2 on the page, timed with its own peak memory (the largest child waited for).
+// Runs potrace once, timed, with its own peak memory. A child forked from this process counts
+// this process's pages until it starts potrace, so the children's peak from getrusage is this
+// process's size once it has grown; GNU time, when installed, measures the potrace it starts
+// itself.
+bool timePotrace(const QStringList &arguments, PotraceRun &r)
+{
+    const QString time = QStandardPaths::findExecutable(QStringLiteral("time"), {"/usr/bin"});
+    if (time.isEmpty()) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool ran = Tracing::runPotrace(arguments);
+        r.seconds = timer.nsecsElapsed() / 1e9;
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        r.peakMegabytes = usage.ru_maxrss / 1024.0;
+        return ran;
+    }
+    const QString report = workDir().filePath("potrace-peak.txt");
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(time, QStringList{"-f", "%M", "-o", report, Tracing::potracePath()} + arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return false;
+    r.seconds = timer.nsecsElapsed() / 1e9;
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    r.peakMegabytes = file.readAll().trimmed().split('\n').last().toDouble() / 1024.0;
+    return true;
+}
+
+// potrace -k 0.5 -t 2 on the page, timed with its own peak memory.
 const PotraceRun &potrace()
 {
     static const PotraceRun run = [] {
@@ -62,13 +98,7 @@ const PotraceRun &potrace()
         if (Tracing::potracePath().isEmpty() || !Tracing::writePgm(page(), pgm))
             return r;
         const QString k = Tracing::potraceBlackLevel(128);
-        QElapsedTimer timer;
-        timer.start();
-        r.ran = Tracing::runPotrace({"-b", "geojson", "-k", k, "-t", "2", "-o", json, pgm});
-        r.seconds = timer.nsecsElapsed() / 1e9;
-        rusage usage{};
-        getrusage(RUSAGE_CHILDREN, &usage);
-        r.peakMegabytes = usage.ru_maxrss / 1024.0;
+        r.ran = timePotrace({"-b", "geojson", "-k", k, "-t", "2", "-o", json, pgm}, r);
         Tracing::readGeoJson(json, r.counts);
         if (Tracing::runPotrace({"-b", "pgm", "-k", k, "-t", "2", "-o", rendered, pgm}))
             r.iou = Tracing::iou(Tracing::inked(QImage(rendered)), window());
@@ -104,6 +134,8 @@ void timeRenders(benchmark::State &state, const vxGraphics &templ, Setup &&setup
 {
     setup();
     Page p(templ);
+    // Memory an earlier benchmark freed would otherwise be reused without showing in the peak.
+    malloc_trim(0);
     const qint64 before = BenchMemory::residentKilobytes();
     BenchMemory::resetPeakResident();
     double total = 0.0;

@@ -58,7 +58,11 @@ vxGraphics CurveData::fromNodes(const CurveNodeList &nodes, bool closed, const Q
                                 const QColor &brush)
 {
     auto *curve = new CurveData;
+    // Callers build nodes in a reused list whose room is that of the longest curve so far: shared
+    // as it is, every curve would keep that room for good (gigabytes over a traced photograph).
+    // Squeezing a shared list copies just the nodes, in one block.
     curve->nodes = nodes;
+    curve->nodes.squeeze();
     curve->closed = closed;
     curve->pen = pen;
     curve->brush = brush;

@@ -71,7 +71,9 @@ struct MappingScratch
     CurvePieceList pieces;
     CurveCrossingList crossings;
     std::vector<double> parameters;
-    CurveNodeList nodes;
+    // Mapped nodes per source segment of the last curve: curves of one template are alike, so
+    // the next curve's nodes are built in room of about their size and kept without a copy.
+    double nodesPerSegment = 4.0;
 };
 
 // The parameters of `curve` (of `segments` segments) where the form's grid lines cross it, with
@@ -152,8 +154,8 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
         return vxGraphics();
     cutParameters(source, n, context, scratch);
 
-    CurveNodeList &nodes = scratch.nodes;
-    nodes.resize(0);
+    CurveNodeList nodes;
+    nodes.reserve(int(std::min(scratch.nodesPerSegment * n * 1.125 + 16.0, 1e6)));
     PiecewiseLinearFunction table;
     if (context.clipToEdges)
         table.append(QPointF(0.0, 0.0));
@@ -176,17 +178,16 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
     }
     if (nodes.size() <= 1)
         return vxGraphics();
+    scratch.nodesPerSegment = double(nodes.size()) / n;
+    // A guess far too large gives its room back (a copy); a close one is kept as it is.
+    if (nodes.capacity() > nodes.size() + nodes.size() / 4 + 64)
+        nodes.squeeze();
+    const bool endsMeet = QLineF(nodes.first().point(), nodes.last().point()).length() < ClosingGap;
 
-    vxGraphics mapped = CurveData::fromNodes(nodes, false, s->penColor(), s->brushColor());
+    vxGraphics mapped = CurveData::fromNodes(CurveNodeList(), false, s->penColor(), s->brushColor());
     CurveData *m = mapped.as<CurveData>();
+    m->nodes = std::move(nodes);
     const IntervalSet &edgeSet = s->intervalSets.size() > 3 ? s->intervalSets.at(3) : IntervalSet();
-    const bool endsMeet =
-        QLineF(nodes.constFirst().point(), nodes.constLast().point()).length() < ClosingGap;
-    // The curve keeps the list it shares with the scratch space, which starts a new one of this
-    // curve's size: reusing the shared list would copy it whole.
-    const int reserved = nodes.size();
-    nodes = CurveNodeList();
-    nodes.reserve(reserved);
     if ((s->closed || endsMeet) && edgeSet.isEmpty())
         m->setClosed(true);
     m->refresh();

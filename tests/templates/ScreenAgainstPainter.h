@@ -9,6 +9,7 @@
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
+#include "model/PictData.h"
 #include "strokes/vStrokesProcessor.h"
 #include "tests/support/RenderAnnouncements.h"
 
@@ -20,7 +21,9 @@ const QPoint Offset(10, 10);
 
 struct A4Screen
 {
-    explicit A4Screen(const vxGraphics &templ) : canvas(QSize(1140, 760))
+    // `picture`, when given, replaces the photo-like page under the mesh.
+    explicit A4Screen(const vxGraphics &templ, const QImage &picture = QImage())
+        : canvas(QSize(1140, 760))
     {
         document = DocumentData::create(QSizeF(210, 297), 300);
         // Constant width, thick enough that both rasterisers ink a stroke across whole pixels:
@@ -29,6 +32,11 @@ struct A4Screen
         t->base_width = 0.25;
         t->multiplier = 0.25;
         mesh = a4MeshWith({templ});
+        if (!picture.isNull()) {
+            FreeMeshData::fromHandle(mesh)->setSourcePicture(
+                PictData::create(picture, BenchPage::PixelsWide / BenchPage::PageRect.width(),
+                                 BenchPage::PixelsHigh / BenchPage::PageRect.height()));
+        }
         groupOf(DocumentData::model(document))->appendChild(mesh);
         canvas->setDocument(document);
         canvas->setViewTransform(QTransform(ViewScale, 0, 0, ViewScale, Offset.x(), Offset.y()));
@@ -92,13 +100,14 @@ inline double intersectionOverUnion(const QImage &a, const QImage &b)
     return either > 0 ? double(both) / double(either) : 0.0;
 }
 
-// Renders the template's page, grabs the canvas (saved under `name`) and compares its dark
+// Renders the template's page (over `picture` when given), grabs the canvas (saved under `name`) and compares its dark
 // pixels with the painter's: at least `minimumInk` pixels inked and IoU >= 0.97. Call it from a
 // test body; the IoU is recorded as the test's property "iou".
 inline void expectCanvasDrawsWhatThePainterPaints(const vxGraphics &templ, const QString &name,
-                                                  qint64 minimumInk = -1)
+                                                  qint64 minimumInk = -1,
+                                                  const QImage &picture = QImage())
 {
-    A4Screen screen(templ);
+    A4Screen screen(templ, picture);
     ASSERT_TRUE(screen.canvas.exposed);
     screen.processor.onStartRendering(false);
     ASSERT_TRUE(screen.heard.waitForPasses(1));

@@ -2,6 +2,7 @@
 
 #include "TracingFixtures.h"
 
+#include "meshes/FreeMeshData.h"
 #include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
 #include "model/ObjectFactory.h"
@@ -460,4 +461,87 @@ TEST(TracedAreaTemplate, ABrokenOffTraceIsTracedAgainByTheNextRender)
     f.context.guard = nullptr;
     EXPECT_EQ(f.trace(image).size(), 2);
     EXPECT_FALSE(f.t().traceBroken);
+}
+
+// The mesh's vector mask keeps only the pixels it covers (odd-even, so a subtracted shape is a
+// hole), and the mask curves of the templates above cut theirs away: every case over a picture
+// dark all over, where only the masks make the areas.
+TEST(TracedAreaTemplate, VectorMasksKeepTheirInsideAndTheMasksAboveCutTheirs)
+{
+    const QPointF centre(100, 100);
+    auto disc = [&](double r) {
+        QPainterPath p;
+        p.addEllipse(centre, r, r);
+        return p;
+    };
+    auto square = [&](double half) {
+        QPainterPath p;
+        p.addRect(QRectF(centre - QPointF(half, half), centre + QPointF(half, half)));
+        return p;
+    };
+    auto curveOf = [](const QPainterPath &path) {
+        QVector<vxGraphics> curves;
+        CurveData::fromPainterPath(path, curves, true, Qt::red, Qt::transparent, 1.0);
+        curves.first().as<CurveData>()->refresh();
+        return curves.first();
+    };
+    struct Case
+    {
+        const char *name;
+        QPainterPath unite;
+        QPainterPath subtract;
+        QPainterPath cutAbove;
+        QPainterPath expected;
+        int outer;
+        int holes;
+    };
+    const QPainterPath none;
+    const std::vector<Case> cases = {
+        {"no mask", none, none, none, QPainterPath(), 1, 0},
+        {"disc", disc(70), none, none, disc(70), 1, 0},
+        {"disc less a square", disc(70), square(20), none, disc(70) - square(20), 1, 1},
+        {"disc cut by a smaller disc above", disc(70), none, disc(30), disc(70) - disc(30), 1,
+         1},
+        {"square cut across by a disc above", square(50), none, disc(30).translated(50, 0),
+         square(50) - disc(30).translated(50, 0), 1, 0},
+    };
+    QImage image = canvas(200, 200, 30);
+    QPainterPath inside;
+    inside.addRect(QRectF(1, 1, 198, 198)); // the border pixels are always background
+    for (const Case &c : cases) {
+        const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 200, 200));
+        FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+        const vxGraphics pict = picture(image);
+        m->setSourcePicture(pict);
+        if (!c.unite.isEmpty()) {
+            ASSERT_TRUE(m->uniteCurve(curveOf(c.unite))) << c.name;
+        }
+        if (!c.subtract.isEmpty()) {
+            ASSERT_TRUE(m->subtractCurve(curveOf(c.subtract))) << c.name;
+        }
+        const vxGraphics templ = TracedAreaTemplateData::create();
+        m->appendChild(templ);
+        auto *t = TracedAreaTemplateData::of(templ);
+        t->clearing_level = 0;
+        t->setContinuityLimits(128, 255);
+        t->setTemplateRect(QRectF(0, 0, 200, 200));
+        StrokesRenderContext context;
+        context.sourcePicture = pict;
+        if (!c.cutAbove.isEmpty())
+            context.maskCurves.append(curveOf(c.cutAbove));
+        t->traceArea(context);
+
+        EXPECT_EQ(t->lastOuterCount, c.outer) << c.name;
+        EXPECT_EQ(t->lastHoleCount, c.holes) << c.name;
+        const std::vector<bool> ours =
+            filled(curvesOf(t->sourceCurves()), Traced::toPixels(image.size()), image.size());
+        QImage expectedImage(image.size(), QImage::Format_RGB32);
+        expectedImage.fill(Qt::white);
+        {
+            QPainter p(&expectedImage);
+            p.fillPath(c.expected.isEmpty() ? inside : c.expected & inside, Qt::black);
+        }
+        EXPECT_GE(iou(ours, inked(expectedImage)), 0.98) << c.name;
+        mesh->dispose();
+    }
 }
