@@ -166,8 +166,9 @@ void BM_GalleryOpen(benchmark::State &state)
 }
 BENCHMARK(BM_GalleryOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The dock's list filled with the 200 items whose previews are there, beside a plain list
-// widget given the same pictures as icons.
+// The dock's list filled again with the 200 items whose previews are there (as every change
+// does), beside a plain list widget given the same pictures as icons; "first_fill_ms" is a new
+// dock's widget, whose first fill frames every preview.
 void BM_GalleryFillList(benchmark::State &state)
 {
     Gallery &g = gallery();
@@ -175,8 +176,11 @@ void BM_GalleryFillList(benchmark::State &state)
     auto *widget = new vGalleryWidget(g.top, &host);
     const QList<QImage> icons = previewImages(g.top);
     QListWidget plain;
-    double fillMs = 0, plainMs = 0;
+    double fillMs = 0, plainMs = 0, firstMs = 0;
     for (auto _ : state) {
+        std::unique_ptr<vGalleryWidget> fresh;
+        firstMs += millisecondsOf([&] { fresh.reset(new vGalleryWidget(g.top, &host)); });
+        fresh.reset();
         const double e = millisecondsOf([&] { widget->fillList(); });
         plainMs += millisecondsOf([&] {
             plain.clear();
@@ -189,8 +193,10 @@ void BM_GalleryFillList(benchmark::State &state)
         state.SetIterationTime(e / 1000.0);
     }
     state.counters["fill_ms"] = fillMs / state.iterations();
+    state.counters["first_fill_ms"] = firstMs / state.iterations();
     state.counters["plain_ms"] = plainMs / state.iterations();
     state.counters["ratio"] = plainMs > 0 ? fillMs / plainMs : 0;
+    state.counters["first_ratio"] = plainMs > 0 ? firstMs / plainMs : 0;
     delete widget;
 }
 BENCHMARK(BM_GalleryFillList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -95,17 +95,27 @@ double vEnvironment::storedDouble(quint32 id, double fallback)
     return ok ? converted : fallback;
 }
 
+// A panel stores its values each time it loads a template, mostly the ones already stored:
+// a set value rewrites and syncs the whole file, so an equal value is left alone.
 double vEnvironment::storeDouble(quint32 id, double value)
 {
     QSettings store(organisation, QString());
-    store.setValue(storedValueKey(id), value);
+    const QString key = storedValueKey(id);
+    bool ok = false;
+    const double stored = store.value(key, QVariant()).toDouble(&ok);
+    if (!ok || stored != value)
+        store.setValue(key, value);
     return value;
 }
 
 uint vEnvironment::storeInt(quint32 id, uint value)
 {
     QSettings store(organisation, QString());
-    store.setValue(storedValueKey(id), value);
+    const QString key = storedValueKey(id);
+    bool ok = false;
+    const uint stored = store.value(key, QVariant()).toUInt(&ok);
+    if (!ok || stored != value)
+        store.setValue(key, value);
     return value;
 }
 

@@ -26,6 +26,8 @@ namespace {
 
 constexpr quint32 StrokesGroupFamily = 0x01004100u;
 const QString ItemSizeKey = QStringLiteral("gallery_item_size");
+// The size slider's top in the form; a tall dock raises it.
+constexpr int MaxItemSize = 255;
 
 struct Askers
 {
@@ -77,27 +79,32 @@ StrokesGalleryData *G(const vxGraphics &g)
     return StrokesGalleryData::of(g);
 }
 
-// The preview on a white rounded card with a 20-pixel margin, on transparent.
-QImage framedIcon(const QImage &preview)
+// The preview on a white rounded card with a 20-pixel margin (in the preview's pixels), on
+// transparent. The list never shows an icon above `largest`, so a larger preview is framed on a
+// card that size: drawn through a scale, it looks the same at every size the list shows and
+// costs a fraction of a full-size card. The preview is filtered while drawn rather than scaled
+// first, and the card is made in the pixmap's own format, so nothing is converted.
+QPixmap framedIcon(const QImage &preview, int largest)
 {
     const int w = preview.width();
     const int h = preview.height();
-    QImage card(w, h, QImage::Format_ARGB32);
+    const double shrink = std::min(1.0, double(largest) / std::max({w, h, 1}));
+    const QSize cardSize(std::max(1, qRound(w * shrink)), std::max(1, qRound(h * shrink)));
+    QImage card(cardSize, QImage::Format_ARGB32_Premultiplied);
     card.fill(Qt::transparent);
-    if (w <= 0 || h <= 0)
-        return card;
-    QPainter painter(&card);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(QPointF(2, 2), QPointF(w - 3, h - 3)), 25, 25,
-                            Qt::AbsoluteSize);
-    if (w > 41 && h > 41) {
-        const QImage inner =
-            preview.scaled(w - 40, h - 40, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        painter.drawImage(QRectF(QPointF(20, 20), QPointF(w - 21, h - 21)), inner);
+    if (w > 0 && h > 0) {
+        QPainter painter(&card);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(double(cardSize.width()) / w, double(cardSize.height()) / h);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(QPointF(2, 2), QPointF(w - 3, h - 3)), 25, 25,
+                                Qt::AbsoluteSize);
+        if (w > 41 && h > 41)
+            painter.drawImage(QRectF(QPointF(20, 20), QPointF(w - 21, h - 21)), preview);
     }
-    return card;
+    return QPixmap::fromImage(std::move(card));
 }
 
 } // namespace
@@ -170,6 +177,13 @@ void vGalleryWidget::fillList()
         list->clear();
     }
     const int iconSize = ui->itemSizeSlider->value();
+    const int side = std::max(MaxItemSize, ui->itemSizeSlider->maximum());
+    if (side != cardSide)
+        cards.clear();
+    cardSide = side;
+    // Every change refills the whole list: an item whose preview is the one framed last time
+    // keeps its card, and cards of items gone from the list go.
+    QHash<qint64, QIcon> kept;
     StrokesGalleryData *current = G(shownGallery);
     const QSignalBlocker blocker(list);
     if (current && G(current->parentGallery())) {
@@ -201,9 +215,12 @@ void vGalleryWidget::fillList()
             vxGraphics preview;
             if (!base->previewIcon(preview, context) || !isPictData(preview))
                 base->previewOrEmpty(preview);
-            const QImage icon = framedIcon(PictData::image(preview));
-            auto *entry = new QListWidgetItem(QIcon(QPixmap::fromImage(icon)),
-                                              GraphicsData::captionOf(item));
+            const QImage image = PictData::image(preview);
+            QIcon card = cards.value(image.cacheKey());
+            if (card.isNull())
+                card = QIcon(framedIcon(image, cardSide));
+            kept.insert(image.cacheKey(), card);
+            auto *entry = new QListWidgetItem(card, GraphicsData::captionOf(item));
             entry->setData(ItemKindRole, int(ItemEntry));
             entry->setData(ObjectIdRole, registerObject(item));
             entry->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
@@ -211,6 +228,7 @@ void vGalleryWidget::fillList()
             list->addItem(entry);
         }
     }
+    cards.swap(kept);
     list->setIconSize(QSize(iconSize, iconSize));
     filling = false;
     updateTitle();
@@ -406,7 +424,12 @@ bool vGalleryWidget::saveNow()
 void vGalleryWidget::_slider_value_changed(int value)
 {
     ui->listWidget->setIconSize(QSize(value, value));
-    interfaceStore().setValue(ItemSizeKey, value);
+    // Each widget sets its slider from the store: writing the same size back would rewrite and
+    // sync the settings file for every gallery dock made.
+    QSettings store = interfaceStore();
+    bool stored = false;
+    if (store.value(ItemSizeKey).toInt(&stored) != value || !stored)
+        store.setValue(ItemSizeKey, value);
 }
 
 void vGalleryWidget::keyReleaseEvent(QKeyEvent *event)
@@ -423,6 +446,9 @@ void vGalleryWidget::resizeEvent(QResizeEvent *event)
     // dock is tiny while it is first laid out).
     ui->itemSizeSlider->setMaximum(std::max(ui->itemSizeSlider->minimum(),
                                             int(ui->listWidget->height() - 1.8 * fontHeight)));
+    // The cards were framed for smaller icons than the slider now reaches.
+    if (ui->itemSizeSlider->maximum() > cardSide)
+        fillList();
     const QSize size = ui->listWidget->iconSize();
     ui->listWidget->setIconSize(size + QSize(1, 1));
     ui->listWidget->setIconSize(size);

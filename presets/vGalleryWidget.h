@@ -2,6 +2,8 @@
 
 #include "model/GraphicsData.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -92,5 +94,9 @@ private:
     vxGraphics selected;
     QTimer saveTimer;
     bool filling = false;
+    // The longest side of the item cards of the last fill: the largest icon the slider reached.
+    int cardSide = 0;
+    // The framed cards of the shown items by their preview's cache key.
+    QHash<qint64, QIcon> cards;
     bool saveFailureTold = false;
 };

@@ -3,6 +3,7 @@
 #include "model/ImageResources.h"
 #include "strokes/StrokesTemplateData.h"
 
+#include <QPixmapCache>
 #include <QString>
 
 namespace {
@@ -21,22 +22,34 @@ const IconEntry iconTable[] = {
     {0x01001109u, ":/images/tmpl_trace.png"},    {0x0100110au, ":/images/tmpl_template.png"},
 };
 
+const char *iconResource(quint32 classId)
+{
+    for (const IconEntry &entry : iconTable) {
+        if (entry.classId == classId)
+            return entry.resource;
+    }
+    return ":/images/empty.png";
+}
+
 } // namespace
 
 QImage templateIconImage(quint32 classId)
 {
     initImageResources();
-    const char *resource = ":/images/empty.png";
-    for (const IconEntry &entry : iconTable) {
-        if (entry.classId == classId)
-            resource = entry.resource;
-    }
-    return QImage(QString::fromLatin1(resource));
+    return QImage(QString::fromLatin1(iconResource(classId)));
 }
 
+// The parameters page shows the kind's picture on every load: decoded once per resource.
 QPixmap templateIcon(quint32 classId)
 {
-    return QPixmap::fromImage(templateIconImage(classId));
+    const QString key =
+        QStringLiteral("tessarin-template-icon:") + QLatin1String(iconResource(classId));
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap::fromImage(templateIconImage(classId));
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }
 
 QPixmap StrokesTemplateData::icon() const

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 void setStoredMeasurement(int unit)
@@ -98,6 +100,31 @@ TEST(SettingsTest, LastUsedValuesAreKeyedByTheUnsignedDecimalId)
     // Something that is not a number gives the caller's fallback.
     QSettings("tessarin_config", QString()).setValue("285212678", "not a number");
     EXPECT_DOUBLE_EQ(vEnvironment::storedDouble(0x11000006, 3), 3);
+}
+
+// The panels store their values on every load: an equal value must not rewrite the file (each
+// write replaces it by a new one, so its inode tells), a changed one must.
+TEST(SettingsTest, AnEqualLastUsedValueLeavesTheFileAlone)
+{
+    const quint32 id = 0x11000007;
+    vEnvironment::storeDouble(id, 0.25);
+    vEnvironment::storeInt(0xF0000002u, 3);
+    const QString file = QSettings("tessarin_config", QString()).fileName();
+    const auto inode = [&file] {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_ino : 0;
+    };
+    const auto before = inode();
+    ASSERT_NE(before, 0u);
+    EXPECT_DOUBLE_EQ(vEnvironment::storeDouble(id, 0.25), 0.25);
+    EXPECT_EQ(vEnvironment::storeInt(0xF0000002u, 3), 3u);
+    EXPECT_EQ(inode(), before);
+
+    vEnvironment::storeDouble(id, 0.5);
+    EXPECT_NE(inode(), before);
+    EXPECT_DOUBLE_EQ(vEnvironment::storedDouble(id, 0), 0.5);
+    vEnvironment::storeInt(0xF0000002u, 4);
+    EXPECT_DOUBLE_EQ(vEnvironment::storedDouble(0xF0000002u, 0), 4.0);
 }
 
 TEST(SettingsTest, ActionShortcutsAreRecordedAndApplied)

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 StrokesGalleryData *G(const vxGraphics &g)
@@ -180,6 +182,33 @@ TEST(GalleryWidget, ItemIconIsThePreviewOnAWhiteCard)
     EXPECT_EQ(icon.pixel(100, 10), qRgb(255, 255, 255));
     EXPECT_EQ(icon.pixel(100, 60), qRgb(255, 0, 0));
     EXPECT_EQ(icon.pixel(22, 22), qRgb(255, 0, 0));
+}
+
+// A refill shows a preview changed since the last fill, not the card framed before; a preview
+// larger than any icon the list can show is framed on a card of the slider's reach, alike.
+TEST(GalleryWidget, ARefillFramesAChangedPreviewWithinTheSliderReach)
+{
+    GalleryDock d;
+    QImage large(1020, 612, QImage::Format_ARGB32);
+    large.fill(Qt::green);
+    const vxGraphics one = G(d.top)->items().at(0);
+    one.as<GraphicsBaseData>()->setPreviewIcon(PictData::create(large, 1.0, 1.0));
+    d.widget->fillList();
+
+    const int reach = std::max(255, d.widget->findChild<QSlider *>(
+                                        QStringLiteral("itemSizeSlider"))->maximum());
+    const QIcon icon = d.entry(QStringLiteral("one"))->icon();
+    const QSize card = icon.actualSize(QSize(4000, 4000));
+    ASSERT_EQ(card.width(), std::min(1020, reach));
+    EXPECT_NEAR(card.height(), card.width() * 0.6, 1);
+    const QImage shown = icon.pixmap(card).toImage().convertToFormat(QImage::Format_ARGB32);
+    const double s = card.width() / 1020.0;
+    EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
+    EXPECT_EQ(shown.pixel(int(10 * s), card.height() / 2), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(card.width() / 2, card.height() / 2), qRgb(0, 255, 0));
+    // The unchanged item keeps its own picture.
+    const QImage two = d.entry(QStringLiteral("two"))->icon().pixmap(QSize(200, 120)).toImage();
+    EXPECT_EQ(QColor(two.pixel(100, 60)).rgb(), qRgb(0, 0, 255));
 }
 
 TEST(GalleryWidget, RenamesChangeTitleOrCaptionAndUnchangedTextNothing)
