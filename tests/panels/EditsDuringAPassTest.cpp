@@ -104,9 +104,9 @@ TEST(WidgetControlsDuringAPass, EveryEditBreaksThePassOffAndTheNextPassRendersIt
          [](const StrokesTemplateData *t) { return t->uplimit < 127; }},
         {"continuity scale clicked",
          [&] {
-             QTest::mouseClick(scale->window()->windowHandle(), Qt::LeftButton, {},
-                               inWindow(scale, QPoint(scale->width() * 4 / 5,
-                                                      scale->height() / 2)));
+             QTest::mouseClick(
+                 scale->window()->windowHandle(), Qt::LeftButton, {},
+                 inWindow(scale, QPoint(scale->width() * 4 / 5, scale->height() / 2)));
          },
          [](const StrokesTemplateData *t) { return t->invert_cont; }},
         {"thickness typed",
