@@ -22,12 +22,16 @@
 #include <QImageReader>
 #include <QListView>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QTimer>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -80,6 +84,65 @@ QStringList filesIn(const QString &folder)
     names.sort();
     return names;
 }
+
+// What `find` lists under the roots: each folder once, each other entry with its size and time
+// of change, so a file written again shows as a new line.
+QStringList treeListing(const QStringList &roots, int depth = -1)
+{
+    QStringList arguments = roots;
+    if (depth >= 0)
+        arguments << QStringLiteral("-maxdepth") << QString::number(depth);
+    arguments << QStringLiteral("-type") << QStringLiteral("d") << QStringLiteral("-printf")
+              << QStringLiteral("%p/\\n") << QStringLiteral("-o") << QStringLiteral("-printf")
+              << QStringLiteral("%p\\t%s\\t%T@\\n");
+    QProcess find;
+    find.start(QStringLiteral("find"), arguments);
+    if (!find.waitForFinished(60000) || find.exitCode() != 0)
+        return {QStringLiteral("find failed: ") +
+                QString::fromLocal8Bit(find.readAllStandardError())};
+    QStringList lines = QString::fromLocal8Bit(find.readAllStandardOutput())
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+// The paths of the lines that are new in `after`.
+QStringList writtenBetween(const QStringList &before, const QStringList &after)
+{
+    const QSet<QString> old(before.begin(), before.end());
+    QStringList paths;
+    for (const QString &line : after)
+        if (!old.contains(line))
+            paths << line.section(QLatin1Char('\t'), 0, 0);
+    return paths;
+}
+
+// Home and the temporary folder moved to folders of the test's own while it lives, so that what
+// the program writes there can be listed apart from the other programs on the machine.
+struct OwnHomeAndTemp
+{
+    explicit OwnHomeAndTemp(const QString &root)
+        : home(root + QStringLiteral("/home")), temp(root + QStringLiteral("/tmp")),
+          oldHome(qgetenv("HOME")), oldTemp(qgetenv("TMPDIR"))
+    {
+        QDir().mkpath(home);
+        QDir().mkpath(temp);
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("TMPDIR", QFile::encodeName(temp));
+    }
+    ~OwnHomeAndTemp()
+    {
+        qputenv("HOME", oldHome);
+        if (oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+    }
+    const QString home;
+    const QString temp;
+    const QByteArray oldHome;
+    const QByteArray oldTemp;
+};
 
 // A4 at 150 dpi over a light gradient, a free mesh over the page with two linear templates at
 // 0.5 mm, rendered once by the handler's render thread.
@@ -196,6 +259,17 @@ struct BatchDialogTest : ::testing::Test
 TEST_F(BatchDialogTest, AppliesTheDocumentToThreePicturesAndGivesItsPictureBack)
 {
     BatchScene scene;
+    // The canvas shows the document, and paints all through the run as it does when the user
+    // moves over it. Its first frame sets the shown picture's opacity, which the project keeps.
+    vGLWidget *canvas = scene.f.canvas.get();
+    int frames = 0;
+    QObject::connect(canvas, &QOpenGLWidget::frameSwapped, canvas, [&frames] { ++frames; });
+    canvas->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas));
+    ASSERT_TRUE(waitUntil([&frames] { return frames > 0; }));
+    QTimer painter;
+    QObject::connect(&painter, &QTimer::timeout, canvas, [canvas] { canvas->update(); });
+
     const QString before = testArtifactPath("batch", "before.kvrx");
     ASSERT_TRUE(scene.f.handler->writeProjectFile(before));
 
@@ -216,7 +290,51 @@ TEST_F(BatchDialogTest, AppliesTheDocumentToThreePicturesAndGivesItsPictureBack)
     QStringList seen;
     QObject::connect(shown.dialog.batchThread(), &BatchThread::startRender, &shown.dialog,
                      [&](int) { seen += shown.itemTexts(); }, Qt::QueuedConnection);
+
+    // Everything the run could write to: home and the temporary folder (both moved under the
+    // artifacts around the chosen folder), the process's own configuration folders, the inputs'
+    // folder, and the working folder itself.
+    const QString ownRoot = artifactFolder("own-home");
+    const QStringList roots{
+        QFileInfo(out).path(),
+        QFileInfo(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).path(),
+        inputs};
+    std::unique_ptr<OwnHomeAndTemp> homeAndTemp = std::make_unique<OwnHomeAndTemp>(ownRoot);
+    const QStringList listed = treeListing(roots);
+    const QStringList listedHere = treeListing({QDir::currentPath()}, 1);
+
+    painter.start(15);
+    const int framesBefore = frames;
     ASSERT_TRUE(shown.runToEnd());
+    painter.stop();
+    EXPECT_GT(frames, framesBefore) << "the canvas painted while the batch ran";
+    const QStringList written = writtenBetween(listed, treeListing(roots)) +
+                                writtenBetween(listedHere, treeListing({QDir::currentPath()}, 1));
+    homeAndTemp.reset();
+    // Besides the outputs, only the program's own settings (the dialog keeps its choices at
+    // Start) and its log may change, and the GL driver keeps its shader cache for the canvas.
+    const QStringList own{QSettings("tessarin_config", "project_config").fileName(),
+                          QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                              "/log.txt"};
+    const QString shaderCache =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+        "/mesa_shader_cache/";
+    QStringList outputs;
+    QStringList outside;
+    for (const QString &path : written) {
+        const bool folderOfOwn =
+            path.endsWith('/') && std::any_of(own.begin(), own.end(), [&](const QString &file) {
+                return file.startsWith(path);
+            });
+        if (path.startsWith(out + "/"))
+            outputs << path;
+        else if (!own.contains(path) && !folderOfOwn && !path.startsWith(shaderCache))
+            outside << path;
+    }
+    EXPECT_EQ(outputs, QStringList({out + "/a.eps", out + "/b.eps", out + "/c.eps"}));
+    EXPECT_TRUE(outside.isEmpty()) << "written outside the chosen folder:\n"
+                                   << outside.join('\n').toStdString();
+
     EXPECT_TRUE(seen.contains(QStringLiteral("a.png....")));
     EXPECT_EQ(shown.itemTexts(), QStringList({"a.png ok", "b.png ok", "c.png ok"}));
     EXPECT_TRUE(shown.warnings.isEmpty()) << shown.warnings.join('\n').toStdString();
@@ -276,6 +394,21 @@ TEST_F(BatchDialogTest, PicturesAreWrittenAtTheExportSizeOfTheirResolution)
     const QSize size = QImageReader(out + "/a.png").size();
     EXPECT_EQ(size, QImageReader(exported).size());
     EXPECT_FALSE(size.isEmpty());
+
+    // ImageMagick reads the same size, and the resolution the file was asked for.
+    QProcess identify;
+    identify.start(QStringLiteral("identify"),
+                   {QStringLiteral("-format"), QStringLiteral("%w %h %x %y %U"), out + "/a.png"});
+    ASSERT_TRUE(identify.waitForFinished(60000));
+    ASSERT_EQ(identify.exitCode(), 0) << identify.readAllStandardError().toStdString();
+    const QStringList words =
+        QString::fromLocal8Bit(identify.readAllStandardOutput()).simplified().split(' ');
+    ASSERT_EQ(words.size(), 5) << words.join(' ').toStdString();
+    EXPECT_EQ(QSize(words[0].toInt(), words[1].toInt()), size);
+    // PNG keeps dots per metre, which ImageMagick gives per centimetre.
+    const double perInch = words[4] == QLatin1String("PixelsPerCentimeter") ? 2.54 : 1.0;
+    EXPECT_NEAR(words[2].toDouble() * perInch, 100.0, 0.05) << words.join(' ').toStdString();
+    EXPECT_NEAR(words[3].toDouble() * perInch, 100.0, 0.05) << words.join(' ').toStdString();
 }
 
 // Close while ten files wait: the batch ends within a second, the document's own picture is put

@@ -16,9 +16,11 @@
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesTemplateData.h"
 #include "strokes/vStrokesProcessor.h"
+#include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/app/ModalAnswer.h"
 #include "tests/support/InkCompare.h"
+#include "tests/support/PassGate.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +35,29 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 namespace {
+
+// A linear template that keeps the pass inside it until the pass is broken off, and counts the
+// passes that left it broken.
+class HeldLinear : public LinearStrokesTemplateData
+{
+public:
+    void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
+    {
+        if (gate) {
+            gate->pass(context);
+            if (context.cancelled())
+                brokenOff.fetch_add(1);
+        }
+        LinearStrokesTemplateData::applyThickness(context, strokes);
+    }
+    Gate *gate = nullptr;
+    std::atomic<int> brokenOff{0};
+};
 
 bool waitFor(const std::function<bool()> &condition)
 {
@@ -349,6 +370,79 @@ TEST_F(LayersDockWindow, APreviewClickTakesTheStrokesOffTheCanvasAndBack)
         frame = canvas()->grabFramebuffer();
         return redPixels(frame) > shown / 2;
     })) << redPixels(frame) << " red pixels, " << shown << " before";
+// The toggles of the rows and of the bar below them, each clicked while the render thread waits
+// inside a template of the document: the click breaks the pass off before it writes, the value
+// written stays through the pass that follows. Run under ThreadSanitizer as well, where a write
+// beside the pass that reads it is reported.
+TEST_F(LayersDockWindow, TogglesDuringAPassBreakItOffAndTheirValuesStay)
+{
+    openAll();
+    Gate gate;
+    auto *held = new HeldLinear;
+    held->gate = &gate;
+    {
+        DocumentGuard::Hold hold;
+        const QRectF page = document.as<GraphicsBaseData>()->boundingRect();
+        QImage grey(page.size().toSize(), QImage::Format_RGB32);
+        grey.fill(QColor(128, 128, 128));
+        LrSectionData::setSourcePict(model, PictData::create(grey, 1.0, 1.0));
+        // The mesh's first child renders last in it: the pass has read T1 and T2 when it waits.
+        m1.as<GraphicsBaseData>()->insertChild(
+            0, vxGraphics(static_cast<StrokesTemplateData *>(held)));
+        StrokesGroupData::fromHandle(m1)->setJoinedMask(true);
+    }
+    emit vEnvironment::instance()->modelChanged();
+    ASSERT_TRUE(waitFor([this] { return rowOf(t1) && rowOf(t1)->height() == 42; }));
+    vProjectHandler *handler = vProjectHandler::instance();
+
+    struct Toggle
+    {
+        const char *what;
+        vxGraphics selectFirst; // a row clicked before the pass begins
+        std::function<QQuickItem *()> button;
+        std::function<bool()> written;
+    };
+    const Toggle toggles[] = {
+        {"preview of T2", {},
+         [&] { return first(first(rowOf(t2), "templateControl"), "preview"); },
+         [&] { return !t2->visible; }},
+        {"page mode of T2", {}, [&] { return first(rowOf(t2), "pageModeButton"); },
+         [&] { return StrokesTemplateData::fromHandle(t2)->page_b == 1; }},
+        {"lock of S2", s2, [&] { return first(root(), "lockSelected"); },
+         [&] { return s2->isLocked(); }},
+        {"mask of S1", s1, [&] { return first(root(), "layerMask"); },
+         [&] { return LrSectionData::isTransparent(s1); }},
+        {"pin of M1", m1, [&] { return first(root(), "pinSelected"); },
+         [&] { return !StrokesGroupData::fromHandle(m1)->joined_mask; }},
+    };
+    for (const Toggle &toggle : toggles) {
+        if (toggle.selectFirst) {
+            QTest::qWait(500);
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                              emptyPartOf(rowOf(toggle.selectFirst)));
+            ASSERT_TRUE(toggle.selectFirst->selected) << toggle.what;
+            QTest::qWait(150);
+        }
+        QQuickItem *button = toggle.button();
+        ASSERT_TRUE(button && button->isVisible()) << toggle.what;
+        handler->doStartRendering(false);
+        gate.waitReached();
+        const int broken = held->brokenOff.load();
+        click(button);
+        EXPECT_GT(held->brokenOff.load(), broken) << toggle.what << ": the pass broke off first";
+        EXPECT_TRUE(toggle.written()) << toggle.what;
+    }
+
+    const int passes = handler->renderThread().passesDone();
+    gate.openGate();
+    handler->doStartRendering(false);
+    ASSERT_TRUE(waitFor([&] { return handler->renderThread().passesDone() > passes; }));
+    for (const Toggle &toggle : toggles)
+        EXPECT_TRUE(toggle.written()) << toggle.what << " after the pass";
+    {
+        DocumentGuard::Hold hold;
+        held->gate = nullptr;
+    }
 }
 
 } // namespace

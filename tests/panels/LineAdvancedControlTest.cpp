@@ -79,8 +79,12 @@ TEST_F(ContinuityFixture, UpperHandleDragIsOneUndoableStepAndARenderRedrawsTheTe
     };
     processor.onStartRendering(false);
     ASSERT_TRUE(waitForRender(0));
-    for (const vxGraphics &t : mesh.templates)
-        ASSERT_FALSE(templ(t)->needsRender());
+    {
+        // The pass's flags are read as the GUI thread reads the tree: under the guard.
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        for (const vxGraphics &t : mesh.templates)
+            ASSERT_FALSE(templ(t)->needsRender());
+    }
 
     // The controller of the properties page asks for the render once the edit is applied.
     QObject::connect(&control.notifier, &PropertiesControlNotifier::editingFinished, &receiver,
@@ -114,8 +118,11 @@ TEST_F(ContinuityFixture, UpperHandleDragIsOneUndoableStepAndARenderRedrawsTheTe
     EXPECT_EQ(control.upEdit->value(), 255 - expectedUp);
 
     ASSERT_TRUE(waitForRender(rendersBefore));
-    for (const vxGraphics &t : mesh.templates)
-        EXPECT_FALSE(templ(t)->needsRender()) << "the render took the edited templates' passes";
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        for (const vxGraphics &t : mesh.templates)
+            EXPECT_FALSE(templ(t)->needsRender()) << "the render took the edited templates' passes";
+    }
     saveGrab(&control, QStringLiteral("continuity-after-drag.png"));
 
     recording.canvas->undo();

@@ -8,6 +8,7 @@
 
 #include "WidgetPagesSupport.h"
 
+#include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "strokes/vStrokesProcessor.h"
 
@@ -249,8 +250,12 @@ TEST_F(PagesFixture, EndToEndADragInTheBreakPageIsOneStepAndOneRender)
     EXPECT_EQ(templ(fixture.mesh.templates[1])->uplimit, edited);
     EXPECT_EQ(templ(fixture.mesh.templates[2])->uplimit, 100);
     ASSERT_TRUE(waitForRender(rendersBefore)) << "the pass ends";
-    for (const vxGraphics &t : fixture.mesh.templates)
-        EXPECT_FALSE(templ(t)->needsRender());
+    {
+        // The pass's flags are read as the GUI thread reads the tree: under the guard.
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        for (const vxGraphics &t : fixture.mesh.templates)
+            EXPECT_FALSE(templ(t)->needsRender());
+    }
     fixture.recording.canvas->undo();
     EXPECT_EQ(templ(fixture.mesh.templates[0])->uplimit, 127);
     EXPECT_EQ(templ(fixture.mesh.templates[1])->uplimit, 127);

@@ -6,6 +6,7 @@
 #include "curves/CurveData.h"
 #include "model/DocumentGuard.h"
 #include "model/ObjectFactory.h"
+#include "model/ThreadHandOff.h"
 #include "model/XmlObjectIo.h"
 #include "strokes/StrokesRenderContext.h"
 #include "templates/CustomTemplateData.h"
@@ -320,9 +321,14 @@ TEST(CustomTemplate, ATemplateMadeOnAnotherThreadListensOnTheGuiThread)
 {
     path();
     vxGraphics made;
-    QThread *reader = QThread::create([&] { made = createGraphicsObject(SquaresId); });
+    QThread *reader = QThread::create([&] {
+        made = createGraphicsObject(SquaresId);
+        handOffRelease(&made);
+    });
     reader->start();
     ASSERT_TRUE(reader->wait(30000));
+    // Handed over by QThread::wait, as the project readers hand theirs over.
+    handOffAcquire(&made);
     delete reader;
     Template t(made);
     EXPECT_EQ(t.t().thread(), QCoreApplication::instance()->thread());
