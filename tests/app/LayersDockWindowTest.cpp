@@ -15,8 +15,8 @@
 #include "qmlbridge/ModelItem.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesTemplateData.h"
-#include "strokes/vStrokesProcessor.h"
 #include "strokes/StrokesGroupData.h"
+#include "strokes/vStrokesProcessor.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/app/ModalAnswer.h"
 #include "tests/support/InkCompare.h"
@@ -370,6 +370,8 @@ TEST_F(LayersDockWindow, APreviewClickTakesTheStrokesOffTheCanvasAndBack)
         frame = canvas()->grabFramebuffer();
         return redPixels(frame) > shown / 2;
     })) << redPixels(frame) << " red pixels, " << shown << " before";
+}
+
 // The toggles of the rows and of the bar below them, each clicked while the render thread waits
 // inside a template of the document: the click breaks the pass off before it writes, the value
 // written stays through the pass that follows. Run under ThreadSanitizer as well, where a write
