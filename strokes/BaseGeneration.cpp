@@ -155,7 +155,7 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
     cutParameters(source, n, context, scratch);
 
     CurveNodeList nodes;
-    nodes.reserve(int(std::min(scratch.nodesPerSegment * n * 1.125 + 16.0, 1e6)));
+    nodes.reserve(int(std::min(scratch.nodesPerSegment * n * 1.0625 + 4.0, 1e6)));
     PiecewiseLinearFunction table;
     if (context.clipToEdges)
         table.append(QPointF(0.0, 0.0));
@@ -179,8 +179,9 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
     if (nodes.size() <= 1)
         return vxGraphics();
     scratch.nodesPerSegment = double(nodes.size()) / n;
-    // A guess far too large gives its room back (a copy); a close one is kept as it is.
-    if (nodes.capacity() > nodes.size() + nodes.size() / 4 + 64)
+    // A guess too large gives its room back (a copy); a close one is kept as it is. Traced
+    // photographs make a hundred thousand small curves: the spare room allowed stays small.
+    if (nodes.capacity() > nodes.size() + nodes.size() / 8 + 4)
         nodes.squeeze();
     const bool endsMeet = QLineF(nodes.first().point(), nodes.last().point()).length() < ClosingGap;
 
