@@ -34,6 +34,43 @@ using namespace LayerListTree;
 
 namespace {
 
+// The row's pictures, read once: a list of a thousand rows would otherwise decode the same
+// files a thousand times. QIcon copies share their data.
+struct RowIcons
+{
+    QIcon expand, linkMask, move, visible, locked;
+    QIcon pages[3];
+
+    static QIcon twoState(const QString &off, const QString &on)
+    {
+        QIcon icon;
+        icon.addFile(off, QSize(), QIcon::Normal, QIcon::Off);
+        if (!on.isEmpty())
+            icon.addFile(on, QSize(), QIcon::Normal, QIcon::On);
+        return icon;
+    }
+    static const RowIcons &get()
+    {
+        static const RowIcons icons = [] {
+            RowIcons i;
+            i.expand = twoState(QStringLiteral(":/images/resources/arrow_right.png"),
+                                QStringLiteral(":/images/resources/arrow_down.png"));
+            i.linkMask = twoState(QStringLiteral(":/images/resources/pro_a_mask_rel.png"), {});
+            i.move = twoState(QStringLiteral(":/images/resources/arrow_move.png"),
+                              QStringLiteral(":/images/resources/arrow_move_dsbl.png"));
+            i.visible = twoState(QStringLiteral(":/images/eye.png"),
+                                 QStringLiteral(":/images/eye_off.png"));
+            i.locked = twoState(QStringLiteral(":/images/lock_open.png"),
+                                QStringLiteral(":/images/lock.png"));
+            i.pages[0] = QIcon(QStringLiteral(":/images/resources/tmpl_page_o.png"));
+            i.pages[1] = QIcon(QStringLiteral(":/images/resources/tmpl_page_a.png"));
+            i.pages[2] = QIcon(QStringLiteral(":/images/resources/tmpl_page_b.png"));
+            return i;
+        }();
+        return icons;
+    }
+};
+
 // The row toggles write without an undo entry, but the document has changed all the same: the
 // close of the window must still ask to save it.
 void markDocumentModified()
@@ -48,14 +85,23 @@ ListRowWidget::ListRowWidget(const vxGraphics &object, QWidget *parent)
     : QFrame(parent), rowObject(object)
 {
     initLayerWidgetResources();
+    // rowSelected carries the modifiers through queued connections and signal spies as well.
+    static const int modifiersType = qRegisterMetaType<Qt::KeyboardModifiers>();
+    Q_UNUSED(modifiersType);
     setupUi(this);
     // Captions come from files: "<b>" or "<img src=...>" in one must show as typed, never as HTML.
     label->setTextFormat(Qt::PlainText);
     // A long caption is elided to the label's width instead of widening the row.
     label->setMinimumWidth(1);
-    pageIcons[0] = QIcon(QStringLiteral(":/images/resources/tmpl_page_o.png"));
-    pageIcons[1] = QIcon(QStringLiteral(":/images/resources/tmpl_page_a.png"));
-    pageIcons[2] = QIcon(QStringLiteral(":/images/resources/tmpl_page_b.png"));
+    const RowIcons &icons = RowIcons::get();
+    expandButton->setIcon(icons.expand);
+    linkMaskButton->setIcon(icons.linkMask);
+    tmplPage->setIcon(icons.pages[1]);
+    moveButton->setIcon(icons.move);
+    visibleButton->setIcon(icons.visible);
+    lockedButton->setIcon(icons.locked);
+    for (int i = 0; i < 3; ++i)
+        pageIcons[i] = icons.pages[i];
 
     vEnvironment *hub = vEnvironment::instance();
     connect(hub, &vEnvironment::objectSelectionChanged, this,
@@ -125,7 +171,7 @@ void ListRowWidget::updateStyle()
     if (!rowObject)
         return;
     GraphicsData *o = rowObject.data();
-    const vxGraphics p = parentOf(rowObject);
+    const vxGraphics p = layerParentOf(rowObject);
 
     visibleButton->setEnabled(bool(p));
     lockedButton->setEnabled(bool(p));
@@ -136,7 +182,10 @@ void ListRowWidget::updateStyle()
     if (previewPixmap.isNull()) {
         vxGraphics picture;
         GraphicsBaseData *b = base(rowObject);
-        if (b && b->previewImage(picture, previewLabel->size(), PaintContext()) && picture)
+        // A damaged nesting (a loop, thousands of levels) would take the drawing down with it:
+        // such a row shows the empty picture.
+        if (b && isPreviewSafe(rowObject) &&
+            b->previewImage(picture, previewLabel->size(), PaintContext()) && picture)
             previewPixmap = QPixmap::fromImage(PictData::image(picture));
         if (previewPixmap.isNull())
             previewPixmap = QPixmap(QStringLiteral(":/images/empty.png"))
@@ -172,7 +221,7 @@ void ListRowWidget::updateStyle()
 
     if (const StrokesTemplateData *t =
             isTemplate(rowObject) ? StrokesTemplateData::fromHandle(rowObject) : nullptr) {
-        const vxGraphics mesh = parentOf(rowObject);
+        const vxGraphics mesh = layerParentOf(rowObject);
         if (isFreeMesh(mesh) && FreeMeshData::gathersEnabled(mesh)) {
             const int page = qBound(0, int(t->page_b), 2);
             tmplPage->setIcon(pageIcons[page]);

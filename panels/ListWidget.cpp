@@ -112,9 +112,11 @@ void ListWidget::_update_list()
     if (updating)
         return;
     updating = true;
-    const int spacerIndex = rowsLayout->indexOf(spacer);
-    if (spacerIndex >= 0)
-        rowsLayout->takeAt(spacerIndex);
+    // Each row shown or inserted would otherwise lay out every row placed before it: the
+    // layout is switched off while the rows are placed and runs once at the end.
+    rowsLayout->setEnabled(false);
+    // The spacer stays the layout's last item (rows go in before it), so that a rebuild that
+    // moves no row leaves the layout as it was and lays out nothing.
     total = 0;
     position = 0;
     anySelected = false;
@@ -132,8 +134,12 @@ void ListWidget::_update_list()
     }
     used.clear();
 
-    rowsLayout->addItem(spacer);
-    adjustSize();
+    rowsLayout->setEnabled(true);
+    if (layoutChanged) {
+        layoutChanged = false;
+        rowsLayout->activate();
+        adjustSize();
+    }
     if (parentWidget() && parentWidget()->width() > width())
         resize(parentWidget()->width(), height());
     emitAttachInfo();
@@ -159,6 +165,7 @@ void ListWidget::placeRow(const vxGraphics &object, int level)
         rowsLayout->removeWidget(row);
         rowsLayout->insertWidget(position, row);
         row->show();
+        layoutChanged = true;
     }
     if (object == current)
         currentY = total;
@@ -219,6 +226,7 @@ void ListWidget::dropRow(ListRowWidget *row)
     if (anchor == row)
         anchor = nullptr;
     rowsLayout->removeWidget(row);
+    layoutChanged = true;
     row->hide();
     // The handle goes now; the widget when the event loop runs, as the row may be the sender of
     // the signal that led here.

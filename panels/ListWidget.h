@@ -90,5 +90,6 @@ private:
     // State of one rebuild.
     int position = 0;
     bool anySelected = false;
+    bool layoutChanged = false;
     QSet<ListRowWidget *> used;
 };

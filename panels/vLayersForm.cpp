@@ -41,6 +41,7 @@ vLayersForm::vLayersForm(vGLWidget *canvas, QWidget *parent)
     treeView->setObjectName(QStringLiteral("treeView"));
     treeView->setModel(model);
     treeView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
     treeView->setHeaderHidden(true);
     treeView->header()->setStretchLastSection(false);
     treeView->setUniformRowHeights(true);

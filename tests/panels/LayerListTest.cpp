@@ -67,6 +67,9 @@ struct ListScene
                                   &vGLWidget::setSelected);
         links << QObject::connect(hub, &vEnvironment::unselectAll, canvas.get(),
                                   qOverload<bool>(&vGLWidget::unselectAll));
+        // As the project handler does in the program: the row toggles mark this canvas's
+        // document modified.
+        hub->setGLWidget(canvas.get(), canvas.get());
         document = DocumentData::create(QSizeF(100, 80), 72);
         root = DocumentData::model(document);
     }
@@ -729,5 +732,6 @@ TEST(LayersWidget, MovesAndNewTemplatesGoThroughTheSharedOperations)
     EXPECT_EQ(scene.canvas->undoStack()->count(), steps + 1);
     ASSERT_EQ(m.as<GraphicsBaseData>()->childCount(), 5);
     EXPECT_EQ(m.as<GraphicsBaseData>()->indexOf(templates[2]), 3);
-    EXPECT_TRUE(scene.canvas->undoStack()->text(steps).startsWith(QStringLiteral("Add")));
+    // "Add Linear", lower-cased by the canvas as every step of its history.
+    EXPECT_EQ(scene.canvas->undoStack()->text(steps), QStringLiteral("add linear"));
 }

@@ -185,7 +185,7 @@ TEST_F(LayerOps, ATemplateLandsBelowTheSelectedOneOrLastOrFirstInAMesh)
 
 TEST_F(LayerOps, TheSecondLinearTemplateOfAMeshAtFortyFiveGetsMinusFortyFive)
 {
-    // inner holds one template, at the kind's own angle, 45.
+    // inner holds one template, at 45.
     const vxGraphics first = baseOf(inner)->childAt(0);
     ASSERT_EQ(angleOf(first), 45.0);
     select({first});

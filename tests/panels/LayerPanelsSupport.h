@@ -6,7 +6,7 @@
 //
 // The model: the root section holds the free mesh "mesh" with four linear templates t0..t3 (t0
 // at 45 degrees, the others at 15, 35 and 0), a plain strokes group "strokes" and the section
-// "nested", which holds the free mesh "inner" (one template).
+// "nested", which holds the free mesh "inner" (one template, at 45 degrees).
 
 #include "app/MainWindow.h"
 #include "canvas/vGLWidget.h"
@@ -83,7 +83,9 @@ struct LayerPanelWindow : ::testing::Test
             nested = LrSectionData::create(QStringLiteral("nested"));
             inner = FreeMeshData::create(QRectF(50, 40, 30, 20));
             inner->caption = QStringLiteral("inner");
-            baseOf(inner)->appendChild(LinearStrokesTemplateData::create());
+            const vxGraphics only = LinearStrokesTemplateData::create();
+            only->setDoubleProperty(PropertyIds::Angle, 45);
+            baseOf(inner)->appendChild(only);
             baseOf(nested)->appendChild(inner);
             baseOf(model)->appendChild(nested);
         }
@@ -104,7 +106,8 @@ struct LayerPanelWindow : ::testing::Test
         QUndoStack *stack = canvas()->undoStack();
         return stack->index() > 0 ? stack->text(stack->index() - 1) : QString();
     }
-    int steps() const { return canvas()->undoStack()->count(); }
+    // The history's position: an undone step that a new one replaces leaves the count alone.
+    int steps() const { return canvas()->undoStack()->index(); }
 
     std::unique_ptr<MainWindow> window;
     vxGraphics document, model, mesh, strokes, nested, inner;

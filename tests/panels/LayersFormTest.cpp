@@ -107,11 +107,16 @@ TEST_F(LayersForm, ShowsTheTreeLastChildFirstWithTemplatesAsLeaves)
 
 TEST_F(LayersForm, AClickSelectsItsObjectOnceAlsoThroughTwoColumns)
 {
+    // The tree selects whole rows: one click selects the object through all four columns.
     click(mesh);
+    EXPECT_EQ(tree()->selectionModel()->selectedIndexes().size(), 4);
     EXPECT_EQ(canvasSelection(), QList<vxGraphics>{mesh});
-    click(mesh, vProjectTreeModel::ActiveColumn, Qt::ControlModifier);
+    click(mesh, vProjectTreeModel::ActiveColumn);
     EXPECT_EQ(canvasSelection(), QList<vxGraphics>{mesh});
     EXPECT_TRUE(mesh->selected);
+
+    click(templates[1], 0, Qt::ControlModifier);
+    EXPECT_EQ(canvasSelection(), (QList<vxGraphics>{mesh, templates[1]}));
 
     click(templates[1]);
     EXPECT_EQ(canvasSelection(), QList<vxGraphics>{templates[1]});
