@@ -88,6 +88,9 @@ ListRowWidget::ListRowWidget(const vxGraphics &object, QWidget *parent)
     // rowSelected carries the modifiers through queued connections and signal spies as well.
     static const int modifiersType = qRegisterMetaType<Qt::KeyboardModifiers>();
     Q_UNUSED(modifiersType);
+    // The row's colours go on before its widgets exist: set afterwards, the sheet would style
+    // every button that carries a sheet of its own once more.
+    applyRowSheet(object && object->selected);
     setupUi(this);
     // Captions come from files: "<b>" or "<img src=...>" in one must show as typed, never as HTML.
     label->setTextFormat(Qt::PlainText);
@@ -249,22 +252,31 @@ void ListRowWidget::applyStyleState(bool selected, bool expanded, bool locked)
         shown.locked == locked)
         return;
     if (!shown.valid || shown.selected != selected) {
-        if (selected) {
-            label->setStyleSheet(QStringLiteral("color: white;"));
-            setStyleSheet(QStringLiteral("QFrame{background-color: #248ac9}"));
-        } else {
-            label->setStyleSheet(QStringLiteral("color: black;"));
-            setStyleSheet(QStringLiteral("QFrame{background-color: 'white'}"));
-        }
+        label->setStyleSheet(selected ? QStringLiteral("color: white;")
+                                      : QStringLiteral("color: black;"));
+        applyRowSheet(selected);
     }
     shown = {true, selected, expanded, locked};
     setProperty("selected", selected);
     setProperty("expanded", expanded);
     setProperty("visible", true);
     setProperty("locked", locked);
-    style()->unpolish(this);
-    style()->polish(this);
+    // A row not polished yet takes its properties into account when it is.
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        style()->unpolish(this);
+        style()->polish(this);
+    }
     update();
+}
+
+void ListRowWidget::applyRowSheet(bool selected)
+{
+    const int sheet = selected ? 1 : 0;
+    if (sheet == rowSheet)
+        return;
+    rowSheet = sheet;
+    setStyleSheet(selected ? QStringLiteral("QFrame{background-color: #248ac9}")
+                           : QStringLiteral("QFrame{background-color: 'white'}"));
 }
 
 void ListRowWidget::showCaption()

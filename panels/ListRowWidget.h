@@ -76,6 +76,7 @@ private:
 
     void showCaption();
     void applyStyleState(bool selected, bool expanded, bool locked);
+    void applyRowSheet(bool selected);
 
     vxGraphics rowObject;
     QPixmap previewPixmap;
@@ -85,6 +86,8 @@ private:
     int captionWidth = 0;
     ShownState shown;
     int rowLevel = -1;
+    // Which background sheet the row carries: -1 none yet, 0 unselected, 1 selected.
+    int rowSheet = -1;
     bool pressed = false;
     bool moved = false;
     bool cancelled = false;

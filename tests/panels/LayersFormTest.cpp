@@ -123,6 +123,38 @@ TEST_F(LayersForm, AClickSelectsItsObjectOnceAlsoThroughTwoColumns)
     EXPECT_FALSE(mesh->selected);
 }
 
+// A component (type code 0x502, no document object) shown in the tree is selected like any
+// other row: the announced selection is always a group, holding it.
+TEST_F(LayersForm, AComponentRowIsAnnouncedInsideTheSelectionGroup)
+{
+    struct Component : GraphicsBaseData
+    {
+        quint32 classId() const override { return ClassIds::Component; }
+    };
+    const vxGraphics component(new Component);
+    component->caption = QStringLiteral("component");
+    {
+        DocumentGuard::Hold hold;
+        baseOf(nested)->appendChild(component);
+    }
+    form->invalidateModel();
+    QList<vxGraphics> announced;
+    const auto link = QObject::connect(vEnvironment::instance(),
+                                       &vEnvironment::selectionGroupChanged,
+                                       [&](const vxGraphics &group) { announced << group; });
+    click(component);
+    QObject::disconnect(link);
+    ASSERT_FALSE(announced.isEmpty());
+    const vxGraphics group = announced.last();
+    ASSERT_NE(groupOf(group), nullptr);
+    EXPECT_EQ(groupOf(group)->childList(), QVector<vxGraphics>{component});
+    EXPECT_TRUE(component->selected);
+    {
+        DocumentGuard::Hold hold;
+        baseOf(nested)->removeChild(component);
+    }
+}
+
 TEST_F(LayersForm, ColumnsToggleVisibilityLockAndTheActiveLayer)
 {
     click(strokes, vProjectTreeModel::VisibleColumn);
