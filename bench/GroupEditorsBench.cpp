@@ -14,10 +14,16 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickRenderControl>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QtQml>
 
@@ -151,7 +157,10 @@ Item {
                 Rectangle { y: 4; width: 200; height: 24; radius: 12; color: "#3a3d48" }
                 Item {
                     y: 4; width: 200; height: 24
-                    SliderButton { y: 4; maxValue: 255; value: 85; state: "BLACK_CUP" }
+                    SliderButton {
+                        objectName: index == 0 ? "bareKnob" : ""
+                        y: 4; maxValue: 255; value: 85; state: "BLACK_CUP"
+                    }
                     SliderButton { y: 4; maxValue: 255; value: 170; state: "WHITE_CUP" }
                 }
             }
@@ -171,16 +180,45 @@ Item {
 }
 )";
 
+double millisecondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void provideNames(QQmlContext *context, QObject *provider, QObject *server)
+{
+    context->setContextProperty(QStringLiteral("provider"), provider);
+    context->setContextProperty(QStringLiteral("dataServer"), server);
+    context->setContextProperty(QStringLiteral("devicePixelRatio"), 1u);
+}
+
+const QUrl pageUrl(QStringLiteral("qrc:/qml/resources/qml/BenchPage.qml"));
+const QSize pageSize(260, 1500);
+
 struct Page
 {
     explicit Page(const char *qml)
     {
-        view.rootContext()->setContextProperty(QStringLiteral("provider"), &provider);
-        view.rootContext()->setContextProperty(QStringLiteral("dataServer"), &server);
-        view.rootContext()->setContextProperty(QStringLiteral("devicePixelRatio"), 1u);
-        view.resize(260, 1500);
+        provideNames(view.rootContext(), &provider, &server);
+        view.resize(pageSize);
         component = std::make_unique<QQmlComponent>(view.engine());
-        component->setData(qml, QUrl(QStringLiteral("qrc:/qml/resources/qml/BenchPage.qml")));
+        component->setData(qml, pageUrl);
     }
 
     bool make()
@@ -192,6 +230,12 @@ struct Page
         }
         root->setParentItem(view.contentItem());
         return true;
+    }
+
+    void unmake()
+    {
+        root.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Returns once a frame has reached the screen.
@@ -211,19 +255,6 @@ struct Page
         return timeout.isActive();
     }
 
-    QQuickItem *named(const QString &name, int which = 0) const
-    {
-        QList<QQuickItem *> found;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (item->objectName() == name)
-                found << item;
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        if (root)
-            walk(root.get());
-        return found.value(which);
-    }
 
     TableProvider provider;
     GateServer server;
@@ -232,13 +263,83 @@ struct Page
     std::unique_ptr<QQuickItem> root;
 };
 
-double millisecondsOf(const std::function<void()> &work)
+// A page drawn through the scene graph into an offscreen target, one frame on demand: a frame is
+// the polish (where the canvases paint), the sync and the render of the whole page, finished, with
+// nothing of the display's pacing in it (no swap, no swap interval, no update timer). The drag
+// step is timed here: on a window most of a step is the wait for the next frame slot, the same
+// for a bare knob as for an editor.
+struct RenderedPage
 {
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return clock.nsecsElapsed() / 1e6;
-}
+    explicit RenderedPage(const char *qml)
+    {
+        initQmlResources();
+        QSurfaceFormat format;
+        format.setDepthBufferSize(24);
+        format.setStencilBufferSize(8);
+        context.setFormat(format);
+        if (!context.create())
+            return;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!context.makeCurrent(&surface))
+            return;
+        target = std::make_unique<QOpenGLFramebufferObject>(
+            pageSize, QOpenGLFramebufferObject::CombinedDepthStencil);
+        window = std::make_unique<QQuickWindow>(&control);
+        window->setGeometry(QRect(QPoint(0, 0), pageSize));
+        window->contentItem()->setSize(pageSize);
+        window->setRenderTarget(target.get());
+        control.initialize(&context);
+        engine = std::make_unique<QQmlEngine>();
+        provideNames(engine->rootContext(), &provider, &server);
+        component = std::make_unique<QQmlComponent>(engine.get());
+        component->setData(qml, pageUrl);
+        root.reset(qobject_cast<QQuickItem *>(component->create(engine->rootContext())));
+        if (!root) {
+            qWarning("%s", qPrintable(component->errorString()));
+            return;
+        }
+        root->setParentItem(window->contentItem());
+        frame();
+    }
+    ~RenderedPage()
+    {
+        context.makeCurrent(&surface);
+        root.reset();
+        component.reset();
+        control.invalidate();
+        window.reset();
+        engine.reset();
+        target.reset();
+        context.doneCurrent();
+    }
+
+    bool shown() const { return bool(root); }
+
+    // Two pages take turns: each draws with its own context made current.
+    // Returns the milliseconds of the render alone (the draw calls and their finish).
+    double frame()
+    {
+        context.makeCurrent(&surface);
+        control.polishItems();
+        control.sync();
+        return millisecondsOf([&] {
+            control.render();
+            context.functions()->glFinish();
+        });
+    }
+
+    TableProvider provider;
+    GateServer server;
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    QQuickRenderControl control;
+    std::unique_ptr<QOpenGLFramebufferObject> target;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQmlComponent> component;
+    std::unique_ptr<QQuickItem> root;
+};
 
 void report(benchmark::State &state, double editors, double reference)
 {
@@ -258,8 +359,11 @@ void createAndFirstFrame(benchmark::State &state, const char *editorsPage)
         state.SkipWithError("the pages did not load or show");
         return;
     }
-    double editorsMs = 0, referenceMs = 0;
+    double editorsMs = 0, referenceMs = 0, destroyMs = 0;
     for (auto _ : state) {
+        // The page before goes first, timed apart: its teardown is not this page's making.
+        destroyMs += millisecondsOf([&] { editors.unmake(); });
+        reference.unmake();
         const double e = millisecondsOf([&] {
             editors.make();
             editors.waitForFrame();
@@ -271,59 +375,66 @@ void createAndFirstFrame(benchmark::State &state, const char *editorsPage)
         editorsMs += e;
         state.SetIterationTime(e / 1000.0);
     }
+    state.counters["destroy_ms"] = destroyMs / state.iterations();
     report(state, editorsMs, referenceMs);
 }
 
 // Moves of one pixel back and forth over 2 x `reach` pixels along `axis`, as many as the
-// benchmark's iterations, each timed to its frame.
+// benchmark's iterations, each timed from the move's event to its rendered frame.
 struct KnobDrag
 {
-    KnobDrag(Page &page, QQuickItem *knob, QPointF axis, int reach)
+    KnobDrag(RenderedPage &page, QQuickItem *knob, QPointF axis, int reach)
         : page(page), start(knob->mapToScene(QPointF(8, 8))), axis(axis), reach(reach)
     {
-        sendMouse(&page.view, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        sendMouse(page.window.get(), QEvent::MouseButtonPress, start, Qt::LeftButton);
+        page.frame();
     }
-    ~KnobDrag() { sendMouse(&page.view, QEvent::MouseButtonRelease, at(), Qt::NoButton); }
+    ~KnobDrag()
+    {
+        sendMouse(page.window.get(), QEvent::MouseButtonRelease, at(), Qt::NoButton);
+        page.frame();
+    }
 
     double step()
     {
         offset += direction;
         if (offset > reach || offset < -reach)
             direction = -direction;
-        return millisecondsOf([&] {
-            sendMouse(&page.view, QEvent::MouseMove, at(), Qt::LeftButton);
-            page.waitForFrame();
+        double render = 0;
+        const double whole = millisecondsOf([&] {
+            sendMouse(page.window.get(), QEvent::MouseMove, at(), Qt::LeftButton);
+            render = page.frame();
         });
+        renderMs += render;
+        return whole;
     }
     QPointF at() const { return start + axis * offset; }
 
-    Page &page;
+    RenderedPage &page;
     const QPointF start;
     const QPointF axis;
     const int reach;
     int offset = 0;
     int direction = 1;
+    double renderMs = 0;
 };
 
-// One pixel of a drag of the first editor's `knobName` knob: the value, its bar's repaint and the
-// frame; beside the same step of a bare knob. With `profileKnob`, the same number of vertical
-// steps of that knob is reported as "profile_ms".
+// One pixel of a drag of the first editor's `knobName` knob: the value, the editor's repaint and
+// the frame; beside the same step of a bare knob. With `profileKnob`, the same number of vertical
+// steps of that knob is reported as "profile_ms", with its own ratio to the bare knob.
 void knobDragStep(benchmark::State &state, const char *editorsPage, const char *knobName,
                   const char *profileKnob)
 {
-    Page editors(editorsPage);
-    Page reference(referenceQml);
-    if (!editors.make() || !reference.make() || !editors.waitForFrame() ||
-        !reference.waitForFrame()) {
-        state.SkipWithError("the pages did not load or show");
+    RenderedPage editors(editorsPage);
+    RenderedPage reference(referenceQml);
+    if (!editors.shown() || !reference.shown()) {
+        state.SkipWithError("the pages did not load or render");
         return;
     }
-    QQuickItem *knob = editors.named(QString::fromLatin1(knobName));
-    QQuickItem *profile = profileKnob ? editors.named(QString::fromLatin1(profileKnob)) : nullptr;
-    QQuickItem *bare = reference.root ? reference.root->childItems().value(0) : nullptr;
-    bare = bare ? bare->childItems().value(0) : nullptr;
-    bare = bare ? bare->childItems().value(1) : nullptr;
-    bare = bare ? bare->childItems().value(0) : nullptr;
+    QQuickItem *knob = itemNamed(editors.root.get(), QString::fromLatin1(knobName));
+    QQuickItem *profile =
+        profileKnob ? itemNamed(editors.root.get(), QString::fromLatin1(profileKnob)) : nullptr;
+    QQuickItem *bare = itemNamed(reference.root.get(), QStringLiteral("bareKnob"));
     if (!knob || !bare || (profileKnob && !profile)) {
         state.SkipWithError("no knob");
         return;
@@ -338,13 +449,22 @@ void knobDragStep(benchmark::State &state, const char *editorsPage, const char *
             editorsMs += e;
             state.SetIterationTime(e / 1000.0);
         }
+        // The event, its handlers and bindings, the canvases' painting and the scene's sync: the
+        // step without the draw calls, beside the bare knob's.
+        state.counters["code_ms"] = (editorsMs - drag.renderMs) / state.iterations();
+        state.counters["reference_code_ms"] = (referenceMs - bareDrag.renderMs) / state.iterations();
     }
     if (profile) {
+        double profileMs = 0, bareMs = 0;
         KnobDrag drag(editors, profile, QPointF(0, 1), 30);
-        double profileMs = 0;
-        for (int i = 0; i < int(state.iterations()); ++i)
+        KnobDrag bareDrag(reference, bare, QPointF(1, 0), 40);
+        for (int i = 0; i < int(state.iterations()); ++i) {
             profileMs += drag.step();
+            bareMs += bareDrag.step();
+        }
         state.counters["profile_ms"] = profileMs / state.iterations();
+        state.counters["profile_code_ms"] = (profileMs - drag.renderMs) / state.iterations();
+        state.counters["profile_ratio"] = bareMs > 0 ? profileMs / bareMs : 0;
     }
     report(state, editorsMs, referenceMs);
 }

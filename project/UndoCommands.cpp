@@ -167,11 +167,18 @@ commSetProperty::commSetProperty(const QString &text, const Value &given,
         Value old{object, propertyId, given.kind, 0.0, 0, {}};
         if (object) {
             switch (given.kind) {
+            // A template's kept value, not the stand-in it shows while the feature is off.
             case DoubleKind:
-                old.doubleValue = object->doubleProperty(propertyId, 0.0);
+                if (const StrokesTemplateData *t = StrokesTemplateData::fromHandle(object))
+                    old.doubleValue = t->storedDoubleProperty(propertyId, 0.0);
+                else
+                    old.doubleValue = object->doubleProperty(propertyId, 0.0);
                 break;
             case IntKind:
-                old.intValue = object->intProperty(propertyId, 0);
+                if (const StrokesTemplateData *t = StrokesTemplateData::fromHandle(object))
+                    old.intValue = t->storedIntProperty(propertyId, 0);
+                else
+                    old.intValue = object->intProperty(propertyId, 0);
                 break;
             case VariantKind:
                 old.variantValue = object->property(propertyId, QVariant(QString()));

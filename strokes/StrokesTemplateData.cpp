@@ -386,6 +386,32 @@ void StrokesTemplateData::setBoolProperty(quint32 id, bool value)
         setIntProperty(id, value ? 1 : 0);
 }
 
+int StrokesTemplateData::storedIntProperty(quint32 id, int defaultValue) const
+{
+    switch (id) {
+    case DashTreshold:
+        return white_down_limit;
+    case BasreliefSmooth:
+        return bsrf_smoothness;
+    default:
+        return intProperty(id, defaultValue);
+    }
+}
+
+double StrokesTemplateData::storedDoubleProperty(quint32 id, double defaultValue) const
+{
+    switch (id) {
+    case DashTreshold:
+        return white_down_limit;
+    case BasreliefSmooth:
+        return bsrf_smoothness;
+    case BasreliefRise:
+        return bsrf_rise;
+    default:
+        return doubleProperty(id, defaultValue);
+    }
+}
+
 double StrokesTemplateData::doubleProperty(quint32 id, double defaultValue) const
 {
     switch (id) {

@@ -75,6 +75,12 @@ public:
     void setIntProperty(quint32 id, int value) override;
     bool boolProperty(quint32 id, bool defaultValue) const override;
     double doubleProperty(quint32 id, double defaultValue) const override;
+    // What the template keeps under a value that reads otherwise while its feature is off (the
+    // dashes threshold reads 255, the relief's rise and smoothing 0); any other id reads as
+    // above. A history step records these, so that its undo gives back the kept value and not the
+    // stand-in, which would overwrite it once the feature is on again.
+    int storedIntProperty(quint32 id, int defaultValue) const;
+    double storedDoubleProperty(quint32 id, double defaultValue) const;
     void setDoubleProperty(quint32 id, double value) override;
     void setBoolProperty(quint32 id, bool value) override;
     bool link(quint32 id, vxGraphics &out) const override;

@@ -129,6 +129,59 @@ TEST(UndoFrame, ColorModeUndoBringsBackTheColour)
               QColor(0x33, 0x66, 0x99));
 }
 
+// An edit made while its feature is off: the template shows a stand-in for the value (the dashes
+// threshold 255, the relief's smoothing and rise 0) and the editor writes the switch on straight
+// after the step, outside the history. Undo must give back the value the template kept, not
+// write the stand-in over it.
+TEST(UndoFrame, SetPropertyUndoGivesBackTheValueKeptUnderAFeatureSwitchedOff)
+{
+    struct Case
+    {
+        const char *name;
+        quint32 switchId;
+        quint32 id;
+        bool asDouble;
+        double kept, standIn, edited;
+    };
+    const Case cases[] = {
+        {"dashes threshold", PropertyIds::DashEnabled, PropertyIds::DashTreshold, false, 40, 255,
+         120},
+        {"relief smoothing", PropertyIds::BasreliefEnabled, PropertyIds::BasreliefSmooth, false, 6,
+         0, 12},
+        {"relief rise", PropertyIds::BasreliefEnabled, PropertyIds::BasreliefRise, true, 2.5, 0,
+         1.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoCanvas canvas;
+        UndoDocument doc(canvas);
+        const vxGraphics templ = firstTemplate(doc.group);
+        auto read = [&] {
+            return c.asDouble ? templ->doubleProperty(c.id, -1.0) : templ->intProperty(c.id, -1);
+        };
+        templ->setBoolProperty(c.switchId, true);
+        if (c.asDouble)
+            templ->setDoubleProperty(c.id, c.kept);
+        else
+            templ->setIntProperty(c.id, int(c.kept));
+        templ->setBoolProperty(c.switchId, false);
+        ASSERT_EQ(read(), c.standIn);
+
+        if (c.asDouble)
+            pushPropertyEdit(canvas.get(), c.id, c.edited, {templ});
+        else
+            pushPropertyEdit(canvas.get(), c.id, int(c.edited), {templ});
+        templ->setBoolProperty(c.switchId, true);
+        EXPECT_EQ(read(), c.edited);
+
+        canvas->undo();
+        EXPECT_TRUE(templ->boolProperty(c.switchId, false)) << "the switch is no history step";
+        EXPECT_EQ(read(), c.kept);
+        canvas->redo();
+        EXPECT_EQ(read(), c.edited);
+    }
+}
+
 TEST(UndoFrame, EditPropertiesRedoGivesTheStateOfTheFirstUndo)
 {
     UndoCanvas canvas;

@@ -515,11 +515,15 @@ TEST_F(DockEndToEnd, EditInProgressWhenTheSelectionChangesNeverReachesTheNewSele
 
 // The dashes knob dragged off its off end switches dashes on: the threshold is a history step,
 // the switch is written straight into the template, and the render breaks the strokes into
-// more pieces. Undo takes the threshold back and leaves the switch on.
+// more pieces. Undo gives back the threshold the template kept while dashes were off (not the
+// 255 it showed) and leaves the switch on.
 TEST_F(DockEndToEnd, DashesKnobSwitchesDashesOnWithOneHistoryStep)
 {
+    const int kept = 40;
     {
         DocumentGuard::Hold edit(DocumentGuard::Edit);
+        linear->setBoolProperty(PropertyIds::DashEnabled, true);
+        linear->setIntProperty(PropertyIds::DashTreshold, kept);
         linear->setBoolProperty(PropertyIds::DashEnabled, false);
     }
     handler->doStartRendering(false);
@@ -547,12 +551,12 @@ TEST_F(DockEndToEnd, DashesKnobSwitchesDashesOnWithOneHistoryStep)
 
     canvas->undo();
     EXPECT_EQ(undoStack()->index(), 0);
-    EXPECT_EQ(linear->intProperty(PropertyIds::DashTreshold, -1), thresholdBefore);
+    EXPECT_EQ(linear->intProperty(PropertyIds::DashTreshold, -1), kept);
     EXPECT_TRUE(linear->boolProperty(PropertyIds::DashEnabled, false));
     // The undo rebuilds the dock's editors: the knob is looked up anew.
-    EXPECT_TRUE(waitFor([this] {
+    EXPECT_TRUE(waitFor([this, kept] {
         QQuickItem *shown = knobNamed(view, "buttonThreshold");
-        return shown && shown->property("value").toDouble() == 255.0;
+        return shown && shown->property("value").toDouble() == kept;
     }));
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
@@ -607,6 +611,12 @@ TEST_F(DockEndToEnd, RiseKnobOntoZeroSwitchesBasreliefOffOnly)
     EXPECT_EQ(undoStack()->count(), 1);
     EXPECT_TRUE(waitFor([&] { return smoothKnobShown(); }));
     grabDock(view, QStringLiteral("e2e-basrelief-on"));
+
+    // The rise written while bas-relief was off comes back as kept, not as the 0 shown then.
+    canvas->undo();
+    EXPECT_TRUE(linear->boolProperty(PropertyIds::BasreliefEnabled, false));
+    EXPECT_DOUBLE_EQ(linear->doubleProperty(PropertyIds::BasreliefRise, 0.0), 2.0);
+    EXPECT_EQ(linear->intProperty(PropertyIds::BasreliefSmooth, -1), 6);
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
