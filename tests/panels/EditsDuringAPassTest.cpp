@@ -123,13 +123,12 @@ TEST(WidgetControlsDuringAPass, EveryEditBreaksThePassOffAndTheNextPassRendersIt
     while (processor.passesDone() == passes && waited.elapsed() < 60000)
         QTest::qWait(10);
     ASSERT_GT(processor.passesDone(), passes);
+    // The pass's flags are read as the GUI thread reads the tree: under the guard.
+    DocumentGuard::Hold hold(DocumentGuard::Read);
     for (const vxGraphics &t : edited) {
         EXPECT_FALSE(templ(t)->needsRender());
         for (const Edit &edit : edits)
             EXPECT_TRUE(edit.written(templ(t))) << edit.what;
     }
-    {
-        DocumentGuard::Hold hold;
-        held->gate = nullptr;
-    }
+    held->gate = nullptr;
 }
