@@ -296,7 +296,7 @@ TEST_F(LayersDockWindow, TogglesDuringAPassBreakItOffAndTheirValuesStay)
 {
     openAll();
     Gate gate;
-    auto *held = new GatedLinear;
+    auto *held = new PassHoldingLinear;
     held->gate = &gate;
     {
         DocumentGuard::Hold hold;

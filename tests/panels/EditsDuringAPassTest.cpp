@@ -41,7 +41,7 @@ TEST(WidgetControlsDuringAPass, EveryEditBreaksThePassOffAndTheNextPassRendersIt
     RecordingCanvas recording;
     // The held template is the mesh's first child: children render last first, so the pass has
     // read the edited templates before it waits.
-    auto *held = new GatedLinear;
+    auto *held = new PassHoldingLinear;
     held->gate = &gate;
     held->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 3.0);
     const vxGraphics mesh = FreeMeshData::create(QRectF(8, 8, 48, 24));

@@ -19,7 +19,7 @@ TEST(SourcePicturesList, TheWalkWaitsUntilARunningPassHasPaused)
     grey.fill(QColor(128, 128, 128));
     const vxGraphics picture = PictData::create(grey, 1.0, 1.0);
     Gate gate;
-    auto *held = new GatedLinear;
+    auto *held = new PassHoldingLinear;
     held->gate = &gate;
     held->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 3.0);
     {

@@ -61,7 +61,7 @@ inline std::thread openWhenHeld(Gate &gate)
 
 // A linear template that keeps a pass inside it at its gate until the gate opens or the pass is
 // broken off, and counts the passes that left it broken. Without a gate it is a plain one.
-class GatedLinear : public LinearStrokesTemplateData
+class PassHoldingLinear : public LinearStrokesTemplateData
 {
 public:
     void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
