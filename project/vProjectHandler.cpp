@@ -745,8 +745,12 @@ void vProjectHandler::_unselect_all_preview()
 void vProjectHandler::_update_background_images()
 {
     ImagesFinder finder;
-    if (const vxGraphics root = glWidget ? glWidget->model() : vxGraphics())
+    if (const vxGraphics root = glWidget ? glWidget->model() : vxGraphics()) {
+        // The walk passes the templates' stroke lists, which a running pass replaces: it waits
+        // until the pass has paused between templates.
+        DocumentGuard::Hold hold(DocumentGuard::Read);
         root->accept(&finder);
+    }
     sourcePicts = finder.pictures;
     emit hub()->sourcesPictListChanged(sourcePicts);
 }

@@ -7,6 +7,7 @@
 #include "app/BatchDialog.h"
 #include "app/BatchThread.h"
 #include "app/MainWindow.h"
+#include "model/DocumentGuard.h"
 #include "model/ExportContext.h"
 #include "tests/support/Ghostscript.h"
 #include "tests/support/HostilePictures.h"
@@ -179,7 +180,12 @@ struct BatchScene
         emit vEnvironment::instance()->startRender();
         f.waitForPassAfter(passes);
     }
-    vxGraphics ownPicture() const { return model.as<LrSectionData>()->ownSourcePict(); }
+    // Read under the guard: the batch thread put it back inside a session of its own.
+    vxGraphics ownPicture() const
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        return model.as<LrSectionData>()->ownSourcePict();
+    }
 
     HandlerFixture f;
     vxGraphics document;

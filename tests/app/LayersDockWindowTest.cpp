@@ -41,24 +41,6 @@
 
 namespace {
 
-// A linear template that keeps the pass inside it until the pass is broken off, and counts the
-// passes that left it broken.
-class HeldLinear : public LinearStrokesTemplateData
-{
-public:
-    void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
-    {
-        if (gate) {
-            gate->pass(context);
-            if (context.cancelled())
-                brokenOff.fetch_add(1);
-        }
-        LinearStrokesTemplateData::applyThickness(context, strokes);
-    }
-    Gate *gate = nullptr;
-    std::atomic<int> brokenOff{0};
-};
-
 bool waitFor(const std::function<bool()> &condition)
 {
     for (int i = 0; i < 60 && !condition(); ++i)
@@ -380,7 +362,7 @@ TEST_F(LayersDockWindow, TogglesDuringAPassBreakItOffAndTheirValuesStay)
 {
     openAll();
     Gate gate;
-    auto *held = new HeldLinear;
+    auto *held = new PassHoldingLinear;
     held->gate = &gate;
     {
         DocumentGuard::Hold hold;

@@ -24,24 +24,6 @@
 
 namespace {
 
-// A linear template that keeps the pass inside it until the pass is broken off, and counts the
-// passes that left it broken.
-class HeldLinear : public LinearStrokesTemplateData
-{
-public:
-    void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
-    {
-        if (gate) {
-            gate->pass(context);
-            if (context.cancelled())
-                brokenOff.fetch_add(1);
-        }
-        LinearStrokesTemplateData::applyThickness(context, strokes);
-    }
-    Gate *gate = nullptr;
-    std::atomic<int> brokenOff{0};
-};
-
 void choose(QComboBox *box, int index)
 {
     box->setFocus();
@@ -59,7 +41,7 @@ TEST(WidgetControlsDuringAPass, EveryEditBreaksThePassOffAndTheNextPassRendersIt
     RecordingCanvas recording;
     // The held template is the mesh's first child: children render last first, so the pass has
     // read the edited templates before it waits.
-    auto *held = new HeldLinear;
+    auto *held = new PassHoldingLinear;
     held->gate = &gate;
     held->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 3.0);
     const vxGraphics mesh = FreeMeshData::create(QRectF(8, 8, 48, 24));
@@ -141,13 +123,12 @@ TEST(WidgetControlsDuringAPass, EveryEditBreaksThePassOffAndTheNextPassRendersIt
     while (processor.passesDone() == passes && waited.elapsed() < 60000)
         QTest::qWait(10);
     ASSERT_GT(processor.passesDone(), passes);
+    // The pass's flags are read as the GUI thread reads the tree: under the guard.
+    DocumentGuard::Hold hold(DocumentGuard::Read);
     for (const vxGraphics &t : edited) {
         EXPECT_FALSE(templ(t)->needsRender());
         for (const Edit &edit : edits)
             EXPECT_TRUE(edit.written(templ(t))) << edit.what;
     }
-    {
-        DocumentGuard::Hold hold;
-        held->gate = nullptr;
-    }
+    held->gate = nullptr;
 }

@@ -2,7 +2,9 @@
 
 #include "model/DocumentGuard.h"
 #include "strokes/StrokesRenderContext.h"
+#include "templates/LinearStrokesTemplateData.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -56,3 +58,21 @@ inline std::thread openWhenHeld(Gate &gate)
         gate.openGate();
     });
 }
+
+// A linear template that keeps a pass inside it at its gate until the gate opens or the pass is
+// broken off, and counts the passes that left it broken. Without a gate it is a plain one.
+class PassHoldingLinear : public LinearStrokesTemplateData
+{
+public:
+    void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
+    {
+        if (gate) {
+            gate->pass(context);
+            if (context.cancelled())
+                brokenOff.fetch_add(1);
+        }
+        LinearStrokesTemplateData::applyThickness(context, strokes);
+    }
+    Gate *gate = nullptr;
+    std::atomic<int> brokenOff{0};
+};
