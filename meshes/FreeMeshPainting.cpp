@@ -146,11 +146,11 @@ void MeshStrokePainter::paintCompoundStrokes(const vxGraphics &templ, const QCol
     // once and mapped into place, rather than a placed copy of the curve per stroke.
     QHash<const CurveData *, QPainterPath> shapePaths;
     for (int i = 0; i < count; ++i) {
-        const vxGraphics stroke = t->strokeAt(i);
+        QTransform placement;
+        const vxGraphics stroke = t->strokeAt(i, placement);
         const CurveData *c = strokeCurve(stroke);
         if (!c)
             continue;
-        const QTransform placement = t->strokePlacement(i);
         if (placement.isIdentity()) {
             addStrokePath(*c, path);
         } else {

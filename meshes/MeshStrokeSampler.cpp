@@ -174,8 +174,8 @@ vxGraphics templateChildAt(const vxGraphics &templ, int index)
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
     if (!t)
         return vxGraphics();
-    const vxGraphics stroke = t->strokeAt(index);
-    const QTransform placement = t->strokePlacement(index);
+    QTransform placement;
+    const vxGraphics stroke = t->strokeAt(index, placement);
     if (placement.isIdentity() || !isCurve(stroke))
         return stroke;
     const CurveData *source = stroke.as<CurveData>();

@@ -74,6 +74,12 @@ vxGraphics StrokesTemplateData::strokeAt(int index) const
     return children.at(index);
 }
 
+vxGraphics StrokesTemplateData::strokeAt(int index, QTransform &placement) const
+{
+    placement = strokePlacement(index);
+    return strokeAt(index);
+}
+
 double StrokesTemplateData::strokeAngle(int index) const
 {
     return index < strokesCount() ? 0.0 : -0.7853981633974483;

@@ -113,6 +113,10 @@ public:
     // Where the stroke at an index is placed: kinds that reuse one stroke curve in many places
     // (halftone cells) answer each place's transform; identity in the base.
     virtual QTransform strokePlacement(int) const { return QTransform(); }
+    // The stroke at an index with its placement, both from the same render: a walk on another
+    // thread than the render's takes them together, never a stroke of one render placed where
+    // the next one puts it.
+    virtual vxGraphics strokeAt(int index, QTransform &placement) const;
     virtual double strokeAngle(int index) const;
     virtual int progressWeight() const { return 100; }
     virtual void prepare(StrokesRenderContext &) {}

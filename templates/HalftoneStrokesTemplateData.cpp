@@ -255,6 +255,11 @@ vxGraphics HalftoneStrokesTemplateData::strokeAt(int index) const
     return cells()->placed(index, unused);
 }
 
+vxGraphics HalftoneStrokesTemplateData::strokeAt(int index, QTransform &placement) const
+{
+    return cells()->placed(index, placement);
+}
+
 QTransform HalftoneStrokesTemplateData::strokePlacement(int index) const
 {
     QTransform placement;

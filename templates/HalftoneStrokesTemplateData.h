@@ -100,6 +100,7 @@ public:
     int strokesCount() const override;
     bool hasCustomStrokes() const override { return true; }
     vxGraphics strokeAt(int index) const override;
+    vxGraphics strokeAt(int index, QTransform &placement) const override;
     QTransform strokePlacement(int index) const override;
     // The finished cells of the last render (never null). Walkers take it once and keep it.
     std::shared_ptr<const HalftoneCells> cells() const;

@@ -1,5 +1,6 @@
 #include "HalftoneFixtures.h"
 
+#include "meshes/MeshStrokeSampler.h"
 #include "model/XmlObjectIo.h"
 #include "strokes/PropertyIds.h"
 
@@ -251,10 +252,12 @@ TEST(HalftoneGrid, DamagedCellSizesStayWithinTheCap)
             scene.render();
             EXPECT_LE(scene.t().strokesCount(), Halftone::MaxCells) << size;
             EXPECT_EQ(scene.visible(), 0);
-            if (parity == 0 && !(size > 1e-3))
+            if (parity == 0 && !(size > 1e-3)) {
                 EXPECT_GT(scene.t().strokesCount(), Halftone::MaxCells / 2) << size;
-            if (size >= 1e6)
+            }
+            if (size >= 1e6) {
                 EXPECT_LE(scene.t().strokesCount(), 1) << size;
+            }
         }
     }
 }
@@ -577,8 +580,9 @@ TEST(HalftoneSampling, DamagedShapesGiveEmptyCellsNotCrashes)
         for (int i = 0; i < 735; ++i) {
             QTransform placement;
             const vxGraphics shape = scene.cells()->placed(i, placement);
-            if (shape)
+            if (shape) {
                 ASSERT_TRUE(std::isfinite(placement.m11()) && std::isfinite(placement.dx()));
+            }
         }
     }
 }
@@ -616,6 +620,44 @@ TEST(HalftoneSampling, WalksOnOtherThreadsSeeWholeTables)
     for (int k = 0; k < 20; ++k) {
         scene.t().multiplier = k % 2 ? 2.0 : 1.0;
         scene.t().invalidate(Invalidation::ThicknessLevel);
+        scene.render();
+    }
+    stop = true;
+    walker.join();
+    EXPECT_EQ(bad, 0);
+}
+
+// What painter and PostScript do on the GUI thread: each cell's placed copy, shape and placement
+// asked by index. Renders in between switch the cells between a small shape and a blend three
+// times its size; a copy made of one render's shape and the next one's placement would come out
+// the wrong size.
+TEST(HalftoneSampling, PlacedCopiesTakeShapeAndPlacementFromOneRender)
+{
+    const vxGraphics big = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    Scene scene(Form100x60, uniform(QSize(100, 60), 64), {unitSquare(), big});
+    scene.t().parity = 2;
+    scene.render();
+    const double side = 191.0 / 255.0 * 2.83;
+    std::atomic<bool> stop{false};
+    std::atomic<int> walked{0};
+    std::atomic<int> bad{0};
+    std::thread walker([&] {
+        while (!stop) {
+            for (int i = 0; i < 735; ++i) {
+                const vxGraphics copy = templateChildAt(scene.templ, i);
+                if (!isCurve(copy))
+                    continue;
+                const QRectF box = copy.as<CurveData>()->boundingRect();
+                if (std::abs(std::max(box.width(), box.height()) - side) > 1e-6)
+                    ++bad;
+            }
+            ++walked;
+        }
+    });
+    for (int k = 0; k < 200 || walked < 3; ++k) {
+        // Level 64: the first shape alone, or a quarter of the way to the big one.
+        scene.t().morphing_mode = k % 2;
+        scene.t().invalidate(Invalidation::BaseLevel);
         scene.render();
     }
     stop = true;
