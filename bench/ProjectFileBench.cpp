@@ -148,7 +148,7 @@ void BM_SaveProject(benchmark::State &state)
         const MemoryStep step;
         QElapsedTimer timer;
         timer.start();
-        if (saveBytesAtomically(target, projectFileBytes(p.document, Qt::white)) !=
+        if (saveBytesAtomically(target, projectFilePieces(p.document, Qt::white)) !=
             SaveFailure::None)
             state.SkipWithError("saving failed");
         times.push_back(timer.nsecsElapsed() / 1e6);
@@ -172,7 +172,7 @@ void BM_SaveUnchangedProject(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        if (saveBytesAtomically(target, projectFileBytes(p.document, Qt::white)) !=
+        if (saveBytesAtomically(target, projectFilePieces(p.document, Qt::white)) !=
             SaveFailure::None)
             state.SkipWithError("saving failed");
         times.push_back(timer.nsecsElapsed() / 1e6);

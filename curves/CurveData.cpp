@@ -123,21 +123,32 @@ vxGraphics CurveData::fromPointList(const QVector<QPointF> &points)
 void CurveData::fromPainterPath(const QPainterPath &path, QVector<vxGraphics> &out, bool closed,
                                 const QColor &pen, const QColor &brush, double opacity)
 {
-    CurveNodeList list;
-    auto flush = [&]() {
+    const int count = path.elementCount();
+    // Each subpath's nodes get one block of their own, sized from its elements (a node never
+    // takes more than one), that the curve then keeps: paths of many thousand subpaths are made
+    // with one allocation per curve, none regrown or copied.
+    const auto reservedFrom = [&](int start) {
+        int end = start + 1;
+        while (end < count && path.elementAt(end).type != QPainterPath::MoveToElement)
+            ++end;
+        CurveNodeList fresh;
+        fresh.reserve(end - start);
+        return fresh;
+    };
+    CurveNodeList list = reservedFrom(0);
+    auto flush = [&](int next) {
         if (list.isEmpty())
             return;
         vxGraphics curve = fromNodes(list, closed, pen, brush);
         curve.as<CurveData>()->setOpacity(opacity);
         out.append(curve);
-        list.clear();
+        list = next < count ? reservedFrom(next) : CurveNodeList();
     };
-    const int count = path.elementCount();
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         switch (e.type) {
         case QPainterPath::MoveToElement:
-            flush();
+            flush(i);
             list.append(CurveNode(e.x, e.y, NodeKind::Anchor));
             break;
         case QPainterPath::LineToElement:
@@ -157,7 +168,7 @@ void CurveData::fromPainterPath(const QPainterPath &path, QVector<vxGraphics> &o
             break;
         }
     }
-    flush();
+    flush(count);
 }
 
 // ---- Whole curve ------------------------------------------------------------------------------

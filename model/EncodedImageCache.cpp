@@ -30,6 +30,26 @@ public:
     void addBytes(const uchar *bytes, qsizetype count)
     {
         qsizetype i = 0;
+        // A picture's rows are tens of megabytes at every save. One lane's steps wait for each
+        // other; four lanes over alternate words go four times as fast, and are folded in as
+        // words, each fold a bijection of the state, so one word changed still changes the digest.
+        constexpr qsizetype laneCount = 4;
+        if (count >= 64 * laneCount) {
+            DigestBuilder lanes[laneCount];
+            for (qsizetype l = 0; l < laneCount; ++l)
+                lanes[l].add(quint64(l));
+            for (; i + 8 * laneCount <= count; i += 8 * laneCount) {
+                for (qsizetype l = 0; l < laneCount; ++l) {
+                    quint64 word;
+                    std::memcpy(&word, bytes + i + 8 * l, 8);
+                    lanes[l].add(word);
+                }
+            }
+            for (const DigestBuilder &lane : lanes) {
+                add(lane.a);
+                add(lane.b);
+            }
+        }
         for (; i + 8 <= count; i += 8) {
             quint64 word;
             std::memcpy(&word, bytes + i, 8);

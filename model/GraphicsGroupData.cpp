@@ -103,19 +103,22 @@ void GraphicsGroupData::paint(QPainter &painter, const PaintContext &context)
     }
 }
 
+void ChildrenExtent::add(const vxGraphics &child)
+{
+    if (!child)
+        return;
+    auto *base = child.as<GraphicsBaseData>();
+    const QRectF r = base->transform().mapRect(base->boundingRect());
+    result = first ? r : result.united(r);
+    first = false;
+}
+
 QRectF GraphicsGroupData::boundingRect() const
 {
-    QRectF result;
-    bool first = true;
-    for (const vxGraphics &child : children) {
-        if (!child)
-            continue;
-        auto *base = child.as<GraphicsBaseData>();
-        const QRectF r = base->transform().mapRect(base->boundingRect());
-        result = first ? r : result.united(r);
-        first = false;
-    }
-    return first ? QRectF(0, 0, 0, 0) : result;
+    ChildrenExtent extent;
+    for (const vxGraphics &child : children)
+        extent.add(child);
+    return extent.rect();
 }
 
 void GraphicsGroupData::draw(DrawContext &context)
@@ -221,8 +224,13 @@ bool GraphicsGroupData::findChild(vxGraphics &out, const ChildPredicate &predica
 
 void GraphicsGroupData::fitTo(const QRectF &rect)
 {
+    fitExtentTo(boundingRect(), rect);
+}
+
+void GraphicsGroupData::fitExtentTo(const QRectF &extent, const QRectF &rect)
+{
     QTransform t;
-    if (QTransform::quadToQuad(rectCorners(boundingRect()), rectCorners(rect), t))
+    if (QTransform::quadToQuad(rectCorners(extent), rectCorners(rect), t))
         setTransform(t);
 }
 

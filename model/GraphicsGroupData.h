@@ -13,6 +13,21 @@ struct GroupStructureData : public QSharedData {
 };
 using GroupStructure = QExplicitlySharedDataPointer<GroupStructureData>;
 
+// The extent of a group's children as GraphicsGroupData::boundingRect() makes it, built a child
+// at a time: a caller that adds many children can have it while each child is at hand instead of
+// walking them all again.
+class ChildrenExtent
+{
+public:
+    void add(const vxGraphics &child);
+    // (0, 0, 0, 0) when nothing was added.
+    QRectF rect() const { return first ? QRectF(0, 0, 0, 0) : result; }
+
+private:
+    QRectF result;
+    bool first = true;
+};
+
 // A document object that owns an ordered list of children (the last child is drawn on top).
 class GraphicsGroupData : public GraphicsBaseData
 {
@@ -42,6 +57,8 @@ public:
                          const HitFilter &filter) override;
     bool findChild(vxGraphics &out, const ChildPredicate &predicate) const override;
     void fitTo(const QRectF &rect) override;
+    // fitTo() for a caller that knows the children's extent (boundingRect()) already.
+    void fitExtentTo(const QRectF &extent, const QRectF &rect);
     void rotate(const QPointF &centre, double angle) override;
     void setTransform(const QTransform &transform) override;
     void removeChild(const vxGraphics &child) override;

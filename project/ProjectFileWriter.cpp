@@ -176,22 +176,26 @@ void appendCData(QByteArray &out, const QString &text)
     out.append("]]>");
 }
 
-// Text kept as Latin-1 bytes (a picture's Base64) printed as the same text in the tree would be.
-void appendCData(QByteArray &out, const QByteArray &latin1)
+// Printable ASCII without ']': a section holds it as it stands. Every save reads a picture's
+// whole text here, so the bytes are taken in blocks of a fixed size the compiler can widen.
+bool plainCData(const QByteArray &latin1)
 {
-    const char *data = latin1.constData();
-    bool plain = true;
-    for (int i = 0; i < latin1.size(); ++i) {
-        const uchar u = uchar(data[i]);
-        plain &= u >= 0x20 && u <= 0x7e && u != ']';
+    const auto *data = reinterpret_cast<const uchar *>(latin1.constData());
+    const int size = latin1.size();
+    constexpr int block = 64;
+    const auto unfit = [](uchar u) { return uchar((uchar(u - 0x20) > 0x5e) | (u == ']')); };
+    int i = 0;
+    for (; i + block <= size; i += block) {
+        uchar bad = 0;
+        for (int k = 0; k < block; ++k)
+            bad |= unfit(data[i + k]);
+        if (bad)
+            return false;
     }
-    if (!plain) {
-        appendCData(out, QString::fromLatin1(latin1));
-        return;
-    }
-    out.append("<![CDATA[");
-    out.append(latin1);
-    out.append("]]>");
+    uchar bad = 0;
+    for (; i < size; ++i)
+        bad |= unfit(data[i]);
+    return !bad;
 }
 
 class CanonicalPrinter
@@ -223,7 +227,7 @@ public:
             if (deferred) {
                 const QDomCDATASection section = node.toCDATASection();
                 if (const QByteArray *text = deferred->textOf(section)) {
-                    appendCData(out, *text);
+                    appendShared(*text);
                     ++splicedTexts;
                     break;
                 }
@@ -242,13 +246,47 @@ public:
         }
     }
 
+    // The printed text and what comes after `pieces`.
     QByteArray out;
-    // Pictures' texts kept out of the tree, copied where their markers stand.
+    // Pictures' texts kept out of the tree, put where their markers stand.
     const DeferredImageTexts *deferred = nullptr;
     int splicedTexts = 0;
     bool strayMarkers = false;
 
+    // Everything printed, in order: the text between the pictures' texts and those texts, the
+    // latter shared with the keeper (and the cache of encodings), not copied.
+    QVector<QByteArray> takePieces()
+    {
+        flushOut();
+        return std::move(pieces);
+    }
+
 private:
+    // Text kept as Latin-1 bytes (a picture's Base64) printed as the same text in the tree would
+    // be. Plain text, as a picture's always is, stays the bytes it was: tens of megabytes that a
+    // copy into one buffer would only move once more before the file gets them.
+    void appendShared(const QByteArray &latin1)
+    {
+        if (!plainCData(latin1)) {
+            appendCData(out, QString::fromLatin1(latin1));
+            return;
+        }
+        out.append("<![CDATA[");
+        flushOut();
+        pieces.append(latin1);
+        out.append("]]>");
+    }
+
+    void flushOut()
+    {
+        if (out.isEmpty())
+            return;
+        pieces.append(QByteArray());
+        pieces.last().swap(out);
+    }
+
+    QVector<QByteArray> pieces;
+
     void numberElement(const QDomElement &root)
     {
         // Iterative: a deep tree must not exhaust the stack.
@@ -433,9 +471,25 @@ QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor)
 QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor,
                             const std::function<void(int percent)> &progress, int upTo)
 {
+    const QVector<QByteArray> pieces = projectFilePieces(document, pageColor, progress, upTo);
+    if (pieces.size() == 1)
+        return pieces.first();
+    qsizetype size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    QByteArray bytes;
+    bytes.reserve(int(size));
+    for (const QByteArray &piece : pieces)
+        bytes.append(piece);
+    return bytes;
+}
+
+QVector<QByteArray> projectFilePieces(const vxGraphics &document, const QColor &pageColor,
+                                      const std::function<void(int percent)> &progress, int upTo)
+{
     const vxGraphics model = DocumentData::model(document);
     if (!model)
-        return QByteArray();
+        return {};
 
     // Building the tree is the work; printing it takes a small share at the end. The estimate may
     // miss a piece: the reported value never passes the tree's share before the tree is done.
@@ -499,7 +553,7 @@ QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor,
         printer.print(dom, 0, false);
         if (printer.splicedTexts == deferred->entries().size() && !printer.strayMarkers) {
             report(upTo);
-            return std::move(printer.out);
+            return printer.takePieces();
         }
     }
     // A writer copied or moved a picture's section (its marker was met elsewhere than where it
@@ -508,20 +562,31 @@ QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor,
                             " writing the project again with the texts in the tree";
     QDomDocument dom;
     buildTree(dom, false);
-    QByteArray bytes = canonicalXmlUtf8(dom);
+    QVector<QByteArray> pieces{canonicalXmlUtf8(dom)};
     report(upTo);
-    return bytes;
+    return pieces;
 }
 
 SaveFailure saveBytesAtomically(const QString &path, const QByteArray &bytes, QString *message)
 {
+    return saveBytesAtomically(path, QVector<QByteArray>{bytes}, message);
+}
+
+SaveFailure saveBytesAtomically(const QString &path, const QVector<QByteArray> &pieces,
+                                QString *message)
+{
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The pieces are few and most are large: each goes to the file in one write, without the
+    // device's own buffer in between.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (message)
             *message = file.errorString();
         return SaveFailure::Open;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    bool written = true;
+    for (const QByteArray &piece : pieces)
+        written = written && file.write(piece) == piece.size();
+    if (!written || !file.commit()) {
         if (message)
             *message = file.errorString();
         file.cancelWriting();

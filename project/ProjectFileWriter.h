@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -46,10 +47,21 @@ QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor)
 QByteArray projectFileBytes(const vxGraphics &document, const QColor &pageColor,
                             const std::function<void(int percent)> &progress, int upTo = 100);
 
+// The same bytes in pieces, to be written one after the other: the pictures' texts are pieces of
+// their own, shared with the encodings kept from earlier saves, so that an unchanged project is
+// written to its file without its megabytes being assembled in memory first. Empty when the
+// document has no model.
+QVector<QByteArray> projectFilePieces(const vxGraphics &document, const QColor &pageColor,
+                                      const std::function<void(int percent)> &progress = {},
+                                      int upTo = 100);
+
 // Writes the bytes through a QSaveFile: the target is replaced only by a complete file. False
 // with a message when the file cannot be opened, written or committed; the old file stays.
 enum class SaveFailure { None, Open, Write };
 SaveFailure saveBytesAtomically(const QString &path, const QByteArray &bytes,
+                                QString *message = nullptr);
+// The pieces written one after the other, as one file.
+SaveFailure saveBytesAtomically(const QString &path, const QVector<QByteArray> &pieces,
                                 QString *message = nullptr);
 
 // "%1.~kvrx" beside the file: its folder, its name without the last suffix, ".~kvrx".

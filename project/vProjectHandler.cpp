@@ -487,12 +487,12 @@ bool vProjectHandler::writeProjectFile(const QString &path)
     QColor pageColor(Qt::white);
     if (const auto *background = glWidget->background().as<BackgroundData>())
         pageColor = background->color();
-    QByteArray bytes;
+    QVector<QByteArray> bytes;
     {
         DocumentGuard::Hold hold(DocumentGuard::Read);
         // Objects written and pictures encoded move the bar; writing the file takes the rest.
         int shown = 0;
-        bytes = projectFileBytes(
+        bytes = projectFilePieces(
             document, pageColor,
             [&](int percent) {
                 if (percent > shown)

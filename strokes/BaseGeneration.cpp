@@ -258,11 +258,24 @@ void StrokesTemplateData::resetSourceCurves()
 {
     if (!source_curves)
         return;
+    ChildrenExtent extent;
+    for (const vxGraphics &curve : source_curves.as<GraphicsGroupData>()->childList())
+        extent.add(curve);
+    resetSourceCurves(extent);
+}
+
+void StrokesTemplateData::resetSourceCurves(const ChildrenExtent &curvesExtent)
+{
+    if (!source_curves)
+        return;
     auto *group = source_curves.as<GraphicsGroupData>();
     // The rectangle makes the group's extent the template rect, so that the rect, not the extent
     // of the lines inside it, lands on the unit square.
-    group->append(CurveData::fromRect(template_rect, Qt::black, QColor(0, 0, 0, 0)));
-    group->fitTo(unitRect);
+    const vxGraphics frame = CurveData::fromRect(template_rect, Qt::black, QColor(0, 0, 0, 0));
+    group->append(frame);
+    ChildrenExtent extent = curvesExtent;
+    extent.add(frame);
+    group->fitExtentTo(extent.rect(), unitRect);
     group->removeAt(group->childCount() - 1);
 }
 

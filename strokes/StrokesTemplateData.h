@@ -184,6 +184,8 @@ public:
     virtual void applyWrinkles(StrokesRenderContext &context, const QVector<vxGraphics> &strokes);
     // Moves the source curves from template-rect coordinates into the unit square.
     void resetSourceCurves();
+    // The same, for a caller that gathered the source curves' extent while adding them.
+    void resetSourceCurves(const ChildrenExtent &curvesExtent);
     // Replaces every source curve by its image on the context's form; without a form the unit
     // square is laid onto the template rect.
     void mapOntoForm(StrokesRenderContext &context);

@@ -18,6 +18,8 @@
 #include <QThread>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -197,38 +199,45 @@ void CustomTemplateData::generateFromPaths(const QRectF &rect)
     auto *target = source_curves.as<GraphicsGroupData>();
     if (target)
         target->clear();
+    // Tens of thousands of paths make tens of megabytes of curves: each path and each curve is
+    // dealt with whole while it is at hand (converted, measured for the extent, the path freed),
+    // since a later walk over all of them finds none in the cache and costs more per curve the
+    // more there are.
     QVector<vxGraphics> curves;
+    ChildrenExtent extent;
     int elements = 0;
     bool truncated = false;
-    for (const QPainterPath *path : qAsConst(paths)) {
-        if (!path || path->isEmpty())
+    for (QPainterPath *&path : paths) {
+        const std::unique_ptr<QPainterPath> taken(std::exchange(path, nullptr));
+        if (!taken || taken->isEmpty())
             continue;
-        if (elements + path->elementCount() > MaxPathElements) {
+        if (elements + taken->elementCount() > MaxPathElements) {
             truncated = true;
             continue;
         }
-        if (!finitePath(*path))
+        if (!finitePath(*taken))
             continue;
-        elements += path->elementCount();
-        const QPainterPath::Element first = path->elementAt(0);
-        const QPainterPath::Element last = path->elementAt(path->elementCount() - 1);
+        elements += taken->elementCount();
+        const QPainterPath::Element first = taken->elementAt(0);
+        const QPainterPath::Element last = taken->elementAt(taken->elementCount() - 1);
         const bool closed = std::abs(first.x - last.x) + std::abs(first.y - last.y) < 0.1;
         curves.clear();
-        CurveData::fromPainterPath(*path, curves, closed, Qt::red, QColor(0, 0, 0, 0), 1.0);
+        CurveData::fromPainterPath(*taken, curves, closed, Qt::red, QColor(0, 0, 0, 0), 1.0);
         if (target) {
             for (const vxGraphics &curve : qAsConst(curves)) {
                 curve.as<CurveData>()->refresh();
                 target->append(curve);
+                extent.add(curve);
             }
         }
     }
+    paths.clear();
     if (truncated)
         qCWarning(lcProject, "A template plug-in returned more than %d path elements; the rest "
                              "is dropped.", MaxPathElements);
-    resetSourceCurves();
+    resetSourceCurves(extent);
     if (templObject)
         guardedCall([&] { object_data = templObject->save(); });
-    qDeleteAll(paths);
 }
 
 void CustomTemplateData::_template_changed()
