@@ -6,6 +6,7 @@
 // made of the bars and knobs alone, a drag step of a bare knob, and a refresh that reaches forty
 // handlers reading one value each.
 #include "BenchMain.h"
+#include "QuickFrame.h"
 
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
 #include "strokes/PropertyIds.h"
@@ -239,21 +240,7 @@ struct Page
     }
 
     // Returns once a frame has reached the screen.
-    bool waitForFrame()
-    {
-        QEventLoop loop;
-        QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timeout.start(2000);
-        if (view.isVisible())
-            view.update();
-        else
-            view.show();
-        loop.exec();
-        return timeout.isActive();
-    }
+    bool waitForFrame() { return waitForQuickFrame(view, 2000); }
 
 
     TableProvider provider;

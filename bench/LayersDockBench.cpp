@@ -5,6 +5,7 @@
 // run (counter "ratio"): a plain QML list of as many 42 px rows with a caption each, or a frame
 // of the dock with nothing changed.
 #include "BenchMain.h"
+#include "QuickFrame.h"
 
 #include "app/QmlPanelHost.h"
 #include "meshes/FreeMeshData.h"
@@ -103,22 +104,9 @@ private:
     vImageProvider inner;
 };
 
-// Returns once a frame has reached the screen (false after twenty seconds without one: the
-// first frame of a large document on a loaded machine takes seconds).
 bool waitForFrame(QQuickWindow &view)
 {
-    QEventLoop loop;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timeout.start(20000);
-    if (view.isVisible())
-        view.update();
-    else
-        view.show();
-    loop.exec();
-    return timeout.isActive();
+    return waitForQuickFrame(view, 20000);
 }
 
 double millisecondsOf(const std::function<void()> &work)
