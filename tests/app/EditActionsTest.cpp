@@ -17,6 +17,7 @@
 #include "strokes/FormCalculator.h"
 #include "strokes/StrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/app/RealWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,39 +33,10 @@ namespace {
 
 constexpr int NodesControl = int(AbstractToolData::CurveNodesControl);
 
-struct EditActions : ::testing::Test
+struct EditActions : RealWindowFixture
 {
-    void SetUp() override
-    {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        clearStores();
-        window = std::make_unique<MainWindow>();
-        handler = vProjectHandler::instance();
-        vProjectAskers askers;
-        askers.askSaveChanges = [] { return QMessageBox::Discard; };
-        askers.warn = [](const QString &) {};
-        handler->setAskers(askers);
-        setNewProjectWizardMaker(nullptr);
-        window->resize(1000, 760);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        install();
-    }
-    void TearDown() override
-    {
-        if (window && window->isVisible())
-            window->close();
-        window.reset();
-        clearStores();
-    }
-    static void clearStores()
-    {
-        QSettings("tessarin_config", "project_config").clear();
-        QSettings("tessarin_config", QString()).clear();
-    }
-
     // Two forms in the model and a third in a nested layer, each with one linear template.
-    void install()
+    void install() override
     {
         document = DocumentData::create(QSizeF(100, 80), 72);
         model = DocumentData::model(document);
@@ -85,7 +57,6 @@ struct EditActions : ::testing::Test
         emit vEnvironment::instance()->showWorkspaceRequest();
     }
 
-    vGLWidget *canvas() const { return window->findChild<vGLWidget *>(); }
     QAction *action(const char *name) const
     {
         return window->findChild<QAction *>(QLatin1String(name));
@@ -99,11 +70,6 @@ struct EditActions : ::testing::Test
             entry->setChecked(!checked);
         entry->trigger();
     }
-    QString topText() const
-    {
-        QUndoStack *stack = canvas()->undoStack();
-        return stack->index() > 0 ? stack->text(stack->index() - 1) : QString();
-    }
     QList<vxGraphics> selected() const
     {
         QList<vxGraphics> list;
@@ -113,8 +79,6 @@ struct EditActions : ::testing::Test
     }
     vxGraphics templateOf(int i) const { return groupOf(meshes.at(i))->childList().first(); }
 
-    std::unique_ptr<MainWindow> window;
-    vProjectHandler *handler = nullptr;
     vxGraphics document;
     vxGraphics model;
     vxGraphics nested;

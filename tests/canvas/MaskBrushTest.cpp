@@ -214,14 +214,16 @@ TEST(MaskBrush, TheModesFollowTheSelectionAndTheKeysAtTheRelease)
         EXPECT_EQ(made, row.newForm ? 1 : 0);
         ASSERT_EQ(c.stack()->count(), 1);
         const QPointF mid = c.toPixels().map(QPointF(100, 60));
-        if (row.formPainted)
+        if (row.formPainted) {
             EXPECT_EQ(BrushCanvas::black(BrushCanvas::maskOf(form), mid), row.paintedBlack);
+        }
         if (row.newForm) {
             const vxGraphics added = c.forms().last();
             EXPECT_EQ(BrushCanvas::black(BrushCanvas::maskOf(added), mid), row.paintedBlack);
             EXPECT_EQ(c.selected().contains(added), row.newSelected);
-            if (form)
+            if (form) {
                 EXPECT_EQ(BrushCanvas::black(BrushCanvas::maskOf(form), mid), false);
+            }
         }
     }
 }

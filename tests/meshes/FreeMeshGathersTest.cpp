@@ -35,14 +35,6 @@ double totalArea(const QVector<QPolygonF> &list)
     return sum;
 }
 
-double pathArea(const QPainterPath &path)
-{
-    double sum = 0.0;
-    for (const QPolygonF &p : path.toFillPolygons())
-        sum += area(p);
-    return sum;
-}
-
 // A form folded back on itself: rows run from x 0 to 200 and back to 100, at y 0 and `height`;
 // three column edges at x 0, 200 and 100.
 FormApplyData fold(double height = 100)

@@ -8,59 +8,25 @@
 // at 45 degrees, the others at 15, 35 and 0), a plain strokes group "strokes" and the section
 // "nested", which holds the free mesh "inner" (one template, at 45 degrees).
 
-#include "app/MainWindow.h"
-#include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/vEnvironment.h"
-#include "project/NewProjectWizard.h"
-#include "project/vProjectHandler.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/app/RealWindowFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QSettings>
 #include <QTest>
 #include <QUndoStack>
 
-#include <memory>
-
-struct LayerPanelWindow : ::testing::Test
+struct LayerPanelWindow : RealWindowFixture
 {
-    void SetUp() override
-    {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        clearStores();
-        window = std::make_unique<MainWindow>();
-        vProjectAskers askers;
-        askers.askSaveChanges = [] { return QMessageBox::Discard; };
-        askers.warn = [](const QString &) {};
-        vProjectHandler::instance()->setAskers(askers);
-        setNewProjectWizardMaker(nullptr);
-        window->resize(1000, 760);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        install();
-    }
-    void TearDown() override
-    {
-        if (window && window->isVisible())
-            window->close();
-        window.reset();
-        clearStores();
-    }
-    static void clearStores()
-    {
-        QSettings("tessarin_config", "project_config").clear();
-        QSettings("tessarin_config", QString()).clear();
-    }
-
-    void install()
+    void install() override
     {
         document = DocumentData::create(QSizeF(100, 80), 72);
         model = DocumentData::model(document);
@@ -99,17 +65,10 @@ struct LayerPanelWindow : ::testing::Test
     {
         return baseOf(parent)->indexOf(o);
     }
-    vGLWidget *canvas() const { return window->findChild<vGLWidget *>(); }
     void select(const QList<TGraphicsBase> &objects) { canvas()->selectObjects(objects, true); }
-    QString topText() const
-    {
-        QUndoStack *stack = canvas()->undoStack();
-        return stack->index() > 0 ? stack->text(stack->index() - 1) : QString();
-    }
     // The history's position: an undone step that a new one replaces leaves the count alone.
     int steps() const { return canvas()->undoStack()->index(); }
 
-    std::unique_ptr<MainWindow> window;
     vxGraphics document, model, mesh, strokes, nested, inner;
     QVector<vxGraphics> templates;
 };

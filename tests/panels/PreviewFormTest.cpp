@@ -294,7 +294,8 @@ TEST(PreviewForm, AStartDuringARunIsServedAfterIt)
     emit vEnvironment::instance()->renderingFinished(true);
     emit vEnvironment::instance()->parameterChanged(1);
     ASSERT_TRUE(finished.wait(20000));
-    if (finished.size() < 2)
+    if (finished.size() < 2) {
         ASSERT_TRUE(finished.wait(20000));
+    }
     EXPECT_EQ(finished.size(), 2);
 }

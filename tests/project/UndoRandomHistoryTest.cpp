@@ -886,8 +886,9 @@ void runHistory(quint32 seed, int steps)
     EXPECT_GT(history.undos, 0);
     EXPECT_GT(history.redos, 0);
     for (int kind = 0; kind < KindCount; ++kind) {
-        if (kindRuns(kind))
+        if (kindRuns(kind)) {
             EXPECT_GT(history.kinds[kind], 0) << "command kind " << kind << " never ran";
+        }
     }
     EXPECT_GT(history.singularLaterChildren, 0);
 }
