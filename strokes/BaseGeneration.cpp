@@ -52,14 +52,12 @@ struct PointMap
     // `mapped`: a segment drawn as one piece needs no other points.
     double segmentLength(const CubicSegment &s, QPointF mapped[4]) const
     {
-        mapped[0] = (*this)(s.pointAt(0.0));
-        mapped[1] = (*this)(s.pointAt(1.0 / 3.0));
-        mapped[2] = (*this)(s.pointAt(2.0 / 3.0));
-        mapped[3] = (*this)(s.pointAt(1.0));
         if (form)
-            return std::hypot(mapped[1].x() - mapped[0].x(), mapped[1].y() - mapped[0].y()) +
-                   std::hypot(mapped[2].x() - mapped[1].x(), mapped[2].y() - mapped[1].y()) +
-                   std::hypot(mapped[3].x() - mapped[2].x(), mapped[3].y() - mapped[2].y());
+            return form->mappedSegmentLength(s, mapped);
+        mapped[0] = plain.map(s.pointAt(0.0));
+        mapped[1] = plain.map(s.pointAt(1.0 / 3.0));
+        mapped[2] = plain.map(s.pointAt(2.0 / 3.0));
+        mapped[3] = plain.map(s.pointAt(1.0));
         return QLineF(mapped[0], mapped[1]).length() + QLineF(mapped[1], mapped[2]).length() +
                QLineF(mapped[2], mapped[3]).length();
     }

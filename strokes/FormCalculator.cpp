@@ -238,13 +238,19 @@ QPointF FormCalculator::map(double u, double v)
 
 double FormCalculator::mappedSegmentLength(const CubicSegment &segment)
 {
-    const QPointF p0 = map(segment.pointAt(0.0));
-    const QPointF p1 = map(segment.pointAt(1.0 / 3.0));
-    const QPointF p2 = map(segment.pointAt(2.0 / 3.0));
-    const QPointF p3 = map(segment.pointAt(1.0));
-    return std::hypot(p1.x() - p0.x(), p1.y() - p0.y()) +
-           std::hypot(p2.x() - p1.x(), p2.y() - p1.y()) +
-           std::hypot(p3.x() - p2.x(), p3.y() - p2.y());
+    QPointF mapped[4];
+    return mappedSegmentLength(segment, mapped);
+}
+
+double FormCalculator::mappedSegmentLength(const CubicSegment &segment, QPointF mapped[4])
+{
+    mapped[0] = map(segment.pointAt(0.0));
+    mapped[1] = map(segment.pointAt(1.0 / 3.0));
+    mapped[2] = map(segment.pointAt(2.0 / 3.0));
+    mapped[3] = map(segment.pointAt(1.0));
+    return std::hypot(mapped[1].x() - mapped[0].x(), mapped[1].y() - mapped[0].y()) +
+           std::hypot(mapped[2].x() - mapped[1].x(), mapped[2].y() - mapped[1].y()) +
+           std::hypot(mapped[3].x() - mapped[2].x(), mapped[3].y() - mapped[2].y());
 }
 
 double FormCalculator::curveLength(const vxGraphics &curve)

@@ -42,8 +42,10 @@ public:
     // The curve with one more segment at each end (tangent lines for an open curve, the wrapped
     // neighbours for a closed one); null for a non-curve or fewer than two nodes.
     static vxGraphics extendedEdge(const vxGraphics &curve);
-    // Length of the polyline through the images of P(0), P(1/3), P(2/3), P(1).
+    // Length of the polyline through the images of P(0), P(1/3), P(2/3), P(1); the second form
+    // leaves those images in `mapped`, for a caller that draws the segment through them.
     double mappedSegmentLength(const CubicSegment &segment);
+    double mappedSegmentLength(const CubicSegment &segment, QPointF mapped[4]);
     // Length on the form of a curve in grid coordinates: ten chords per segment, each sample
     // mapped by the curve's transform and then by the form.
     double curveLength(const vxGraphics &curve);
