@@ -196,6 +196,26 @@ PictureMeasure measureGif(const QByteArray &bytes)
     return measured(decoded, "gif");
 }
 
+// Qt's icon reader reads an entry's image as one block of the length its directory entry gives,
+// allocated before it looks at the file: an entry whose image runs past the file's end would make
+// a few bytes allocate gigabytes.
+bool iconEntriesInsideFile(const QByteArray &bytes)
+{
+    if (bytes.size() < 6)
+        return false;
+    const qint64 count = littleEndian16(bytes, 4);
+    if (6 + count * 16 > bytes.size())
+        return false;
+    for (qint64 entry = 0; entry < count; ++entry) {
+        const qint64 at = 6 + entry * 16;
+        const qint64 length = littleEndian32(bytes, at + 8);
+        const qint64 offset = littleEndian32(bytes, at + 12);
+        if (offset + length > bytes.size())
+            return false;
+    }
+    return true;
+}
+
 // Qt's icon reader measures the first icon by its directory entry, but decodes a PNG inside it
 // by the PNG's own header: that header is measured as every other PNG is.
 PictureMeasure measureIconPng(const QByteArray &bytes)
@@ -268,6 +288,8 @@ PictureMeasure measureByKind(const QByteArray &bytes, Kind kind)
     if (format.isEmpty() || format == "svgz")
         return refused(notAPicture());
     if (format == "ico" || format == "cur") {
+        if (!iconEntriesInsideFile(bytes))
+            return refused(endsEarly());
         const PictureMeasure icon = measureIconPng(bytes);
         if (!icon.size.isEmpty() || !icon.taken())
             return icon.taken() ? measured(icon.size, format.constData()) : icon;

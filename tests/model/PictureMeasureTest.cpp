@@ -124,6 +124,8 @@ TEST(PictureMeasure, FindingsOfTheFuzzerAreRefused)
         {"gif_screen_4351x55551.gif", "too large"},
         {"png_chunk_length_past_end_a.png", "ends too early"},
         {"png_chunk_length_past_end_b.png", "ends too early"},
+        // A 62-byte cursor whose only entry claims 1.7 GB of image data past the file's end.
+        {"cur_entry_length_past_end.cur", "ends too early"},
     };
     for (const auto &c : cases) {
         const QByteArray bytes = pictureIntakeSeed(c.name);
@@ -154,6 +156,10 @@ TEST(PictureMeasure, IconMeasuresThePngInside)
     EXPECT_EQ(small.size, QSize(20, 10));
     const PictureMeasure large = measurePicture(icon(blackGreyPng(maxPictureSide + 1, 2)));
     EXPECT_TRUE(large.refusal.contains(QLatin1String("too large")));
+    // The reader takes the entry's length at its word before it reads.
+    QByteArray longer = icon(encoded(grey(20, 10), "PNG"));
+    qToLittleEndian<quint32>(0x40000000u, longer.data() + 6 + 8);
+    EXPECT_TRUE(measurePicture(longer).refusal.contains(QLatin1String("ends too early")));
 }
 
 TEST(PictureMeasure, DroppedOrPastedPictures)
