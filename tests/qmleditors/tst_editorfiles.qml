@@ -62,6 +62,15 @@ Item {
             // Let pictures load and canvases paint: their faults arrive as warnings too.
             wait(100)
             compare(warnings.take(), [])
+            // A row builds its fields when first shown: they load under the same watch.
+            if (object.needed !== undefined) {
+                object.needed = true
+                verify(findChild(object, "buttonApply") !== null
+                       || findChild(object, "colorStrip") !== null, "row fields")
+                waitForRendering(holder)
+                wait(100)
+                compare(warnings.take(), [])
+            }
             object.destroy()
         }
     }
