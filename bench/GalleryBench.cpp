@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -168,7 +169,8 @@ BENCHMARK(BM_GalleryOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 // The dock's list filled again with the 200 items whose previews are there (as every change
 // does), beside a plain list widget given the same pictures as icons; "first_fill_ms" is a new
-// dock's widget, whose first fill frames every preview.
+// dock's widget made and its first picture drawn at the form's size (the items it shows are
+// framed for it), beside the plain list's fill and picture ("first_ratio").
 void BM_GalleryFillList(benchmark::State &state)
 {
     Gallery &g = gallery();
@@ -176,27 +178,43 @@ void BM_GalleryFillList(benchmark::State &state)
     auto *widget = new vGalleryWidget(g.top, &host);
     const QList<QImage> icons = previewImages(g.top);
     QListWidget plain;
-    double fillMs = 0, plainMs = 0, firstMs = 0;
+    plain.resize(widget->size());
+    double fillMs = 0, plainMs = 0, firstMs = 0, coldMs = -1, slowestMs = 0, plainFirstMs = 0;
     for (auto _ : state) {
         std::unique_ptr<vGalleryWidget> fresh;
-        firstMs += millisecondsOf([&] { fresh.reset(new vGalleryWidget(g.top, &host)); });
+        const double first = millisecondsOf([&] {
+            fresh.reset(new vGalleryWidget(g.top, &host));
+            benchmark::DoNotOptimize(fresh->grab());
+        });
+        // The first widget of the process meets memory nothing touched before, as the first
+        // gallery dock of a session does.
+        if (coldMs < 0)
+            coldMs = first;
+        slowestMs = std::max(slowestMs, first);
+        firstMs += first;
         fresh.reset();
         const double e = millisecondsOf([&] { widget->fillList(); });
-        plainMs += millisecondsOf([&] {
+        const double plainFill = millisecondsOf([&] {
             plain.clear();
             int i = 0;
             for (const QImage &icon : icons)
                 plain.addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(icon)),
                                                   QStringLiteral("item %1").arg(i++)));
         });
+        plainMs += plainFill;
+        plainFirstMs +=
+            plainFill + millisecondsOf([&] { benchmark::DoNotOptimize(plain.grab()); });
         fillMs += e;
         state.SetIterationTime(e / 1000.0);
     }
     state.counters["fill_ms"] = fillMs / state.iterations();
     state.counters["first_fill_ms"] = firstMs / state.iterations();
+    state.counters["first_fill_cold_ms"] = coldMs;
+    state.counters["first_fill_slowest_ms"] = slowestMs;
     state.counters["plain_ms"] = plainMs / state.iterations();
+    state.counters["plain_first_ms"] = plainFirstMs / state.iterations();
     state.counters["ratio"] = plainMs > 0 ? fillMs / plainMs : 0;
-    state.counters["first_ratio"] = plainMs > 0 ? firstMs / plainMs : 0;
+    state.counters["first_ratio"] = plainFirstMs > 0 ? firstMs / plainFirstMs : 0;
     delete widget;
 }
 BENCHMARK(BM_GalleryFillList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

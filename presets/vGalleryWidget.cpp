@@ -14,11 +14,15 @@
 #include "project/TemplateCommands.h"
 #include "qmlbridge/ObjectRegistry.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPainter>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -80,16 +84,12 @@ StrokesGalleryData *G(const vxGraphics &g)
 }
 
 // The preview on a white rounded card with a 20-pixel margin (in the preview's pixels), on
-// transparent. The list never shows an icon above `largest`, so a larger preview is framed on a
-// card that size: drawn through a scale, it looks the same at every size the list shows and
-// costs a fraction of a full-size card. The preview is filtered while drawn rather than scaled
-// first, and the card is made in the pixmap's own format, so nothing is converted.
-QPixmap framedIcon(const QImage &preview, int largest)
+// transparent, at `cardSize`. The preview is filtered while drawn rather than scaled first, and
+// the card is made in the pixmap's own format, so nothing is converted.
+QPixmap framedIcon(const QImage &preview, const QSize &cardSize)
 {
     const int w = preview.width();
     const int h = preview.height();
-    const double shrink = std::min(1.0, double(largest) / std::max({w, h, 1}));
-    const QSize cardSize(std::max(1, qRound(w * shrink)), std::max(1, qRound(h * shrink)));
     QImage card(cardSize, QImage::Format_ARGB32_Premultiplied);
     card.fill(Qt::transparent);
     if (w > 0 && h > 0) {
@@ -106,6 +106,63 @@ QPixmap framedIcon(const QImage &preview, int largest)
     }
     return QPixmap::fromImage(std::move(card));
 }
+
+// An item's icon: its preview framed when the list first draws it, at the size it is drawn, and
+// kept for the next paint. A new dock shows a screenful of its items; framing every one of them
+// up front touched tens of megabytes of cards the list never showed. The card is never larger
+// than `largest` on its longer side (the biggest icon the list can show): drawn through a scale,
+// it looks the same at every size.
+class FramedPreviewEngine : public QIconEngine
+{
+public:
+    FramedPreviewEngine(const QImage &preview, int largest) : preview(preview), largest(largest) {}
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int w = preview.width();
+        const int h = preview.height();
+        const double shrink = std::min(1.0, double(largest) / std::max({w, h, 1}));
+        QSize card(std::max(1, qRound(w * shrink)), std::max(1, qRound(h * shrink)));
+        if (card.width() > size.width() || card.height() > size.height())
+            card.scale(size.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
+        return card.expandedTo(QSize(1, 1));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QSize card = actualSize(size, mode, state);
+        if (framed.size() != card) {
+            framed = framedIcon(preview, card);
+            styled = QPixmap();
+        }
+        if (mode == QIcon::Normal)
+            return framed;
+        // A selected or disabled item looks as the style shows any other icon in that mode.
+        if (styled.isNull() || styledMode != mode) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            styled = QApplication::style()->generatedIconPixmap(mode, framed, &option);
+            styledMode = mode;
+        }
+        return styled;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+
+    QIconEngine *clone() const override { return new FramedPreviewEngine(*this); }
+    QString key() const override { return QStringLiteral("FramedPreviewEngine"); }
+
+private:
+    const QImage preview;
+    const int largest;
+    QPixmap framed;
+    QPixmap styled;
+    QIcon::Mode styledMode = QIcon::Normal;
+};
 
 } // namespace
 
@@ -218,7 +275,7 @@ void vGalleryWidget::fillList()
             const QImage image = PictData::image(preview);
             QIcon card = cards.value(image.cacheKey());
             if (card.isNull())
-                card = QIcon(framedIcon(image, cardSide));
+                card = QIcon(new FramedPreviewEngine(image, cardSide));
             kept.insert(image.cacheKey(), card);
             auto *entry = new QListWidgetItem(card, GraphicsData::captionOf(item));
             entry->setData(ItemKindRole, int(ItemEntry));

@@ -96,7 +96,7 @@ private:
     bool filling = false;
     // The longest side of the item cards of the last fill: the largest icon the slider reached.
     int cardSide = 0;
-    // The framed cards of the shown items by their preview's cache key.
+    // The icons of the shown items by their preview's cache key, each with the card it framed.
     QHash<qint64, QIcon> cards;
     bool saveFailureTold = false;
 };

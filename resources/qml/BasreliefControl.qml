@@ -247,6 +247,8 @@ Item {
             name: "ROW"
             PropertyChanges { target: basreliefRow; opacity: 1 }
             PropertyChanges { target: basreliefSlider; opacity: 0 }
+            // Built on the first visit and kept, with whatever was typed into it.
+            PropertyChanges { target: basreliefRow; needed: true; restoreEntryValues: false }
         }
     ]
 

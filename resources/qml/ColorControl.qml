@@ -144,6 +144,8 @@ Item {
             name: "ROW"
             PropertyChanges { target: colorRow; opacity: 1 }
             PropertyChanges { target: colorSlider; opacity: 0 }
+            // Built on the first visit and kept, with whatever was typed into it.
+            PropertyChanges { target: colorRow; needed: true; restoreEntryValues: false }
         },
         State {
             name: "SLIDER"

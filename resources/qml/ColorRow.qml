@@ -1,7 +1,8 @@
 import QtQuick 2.0
 
 // The row view of the colour editor. A colour has no number to type, so the row holds the same
-// three circles as the slider view, working the same way.
+// three circles as the slider view, working the same way; they are built when the row is first
+// needed.
 Item {
     id: styleRow
     width: 200
@@ -10,25 +11,41 @@ Item {
     property string colorTemplate: "black"
     property int colorMode: 0
     // The strip, for the place at which the colour dialog opens.
-    property alias strip: colorStrip
+    property Item strip: fields.item
+    // Set for good when the editor first shows its row.
+    property bool needed: false
 
     signal editingStarted()
     signal editingFinished()
 
-    // Handed on at every change: a click sets the strip's own mode.
-    onColorTemplateChanged: colorStrip.colorTemplate = colorTemplate
-    onColorModeChanged: colorStrip.colorMode = colorMode
-
-    ColorSlider {
-        id: colorStrip
-        objectName: "colorStrip"
+    Loader {
+        id: fields
         anchors.fill: parent
-        colorTemplate: "black"
-        colorMode: 0
-        onEditingStarted: styleRow.editingStarted()
-        onEditingFinished: {
-            styleRow.colorMode = colorStrip.colorMode
-            styleRow.editingFinished()
+        active: styleRow.needed
+        sourceComponent: Component {
+            ColorSlider {
+                id: colorStrip
+                objectName: "colorStrip"
+                colorTemplate: "black"
+                colorMode: 0
+                // Handed on at every change: a click sets the strip's own mode.
+                Component.onCompleted: {
+                    colorTemplate = styleRow.colorTemplate
+                    colorMode = styleRow.colorMode
+                }
+                Connections {
+                    target: styleRow
+                    function onColorTemplateChanged() {
+                        colorStrip.colorTemplate = styleRow.colorTemplate
+                    }
+                    function onColorModeChanged() { colorStrip.colorMode = styleRow.colorMode }
+                }
+                onEditingStarted: styleRow.editingStarted()
+                onEditingFinished: {
+                    styleRow.colorMode = colorStrip.colorMode
+                    styleRow.editingFinished()
+                }
+            }
         }
     }
 }

@@ -231,6 +231,8 @@ Item {
             name: "ROW"
             PropertyChanges { target: continuityRow; opacity: 1 }
             PropertyChanges { target: continuitySlider; opacity: 0 }
+            // Built on the first visit and kept, with whatever was typed into it.
+            PropertyChanges { target: continuityRow; needed: true; restoreEntryValues: false }
         },
         State {
             name: "SLIDER"

@@ -210,6 +210,8 @@ Item {
             name: "ROW"
             PropertyChanges { target: dashesRow; opacity: 1 }
             PropertyChanges { target: dashesSlider; opacity: 0 }
+            // Built on the first visit and kept, with whatever was typed into it.
+            PropertyChanges { target: dashesRow; needed: true; restoreEntryValues: false }
         }
     ]
 

@@ -179,6 +179,8 @@ Item {
             name: "ROW"
             PropertyChanges { target: maskRow; opacity: 1 }
             PropertyChanges { target: maskSlider; opacity: 0 }
+            // Built on the first visit and kept, with whatever was typed into it.
+            PropertyChanges { target: maskRow; needed: true; restoreEntryValues: false }
         }
     ]
 

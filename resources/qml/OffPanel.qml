@@ -19,7 +19,8 @@ Rectangle {
         objectName: "offLabel"
         text: "Off"
         color: "#acacac"
-        font.family: "Verdana"
+        // Verdana is not on every system: the next face of the list stands in.
+        font.family: "Verdana, DejaVu Sans"
         font.pointSize: 9
         font.italic: true
         anchors.horizontalCenter: parent.horizontalCenter

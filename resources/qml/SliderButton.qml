@@ -17,8 +17,11 @@ Item {
     property int buttonAnchor: 5
     property int minPos: buttonAnchor
     property int maxPos: (parent ? parent.width : 0) - buttonAnchor - width
-    property alias minBalloonValue: balloon.minValue
-    property alias maxBalloonValue: balloon.maxValue
+    // The range the balloon takes typed values in, which may be wider than the knob's.
+    property real minBalloonValue: minValue
+    property real maxBalloonValue: maxValue
+    // Made when first shown: a page holds eighty knobs, and the pointer visits few of them.
+    property Item balloon: null
 
     signal editStarted(real v)
     signal editFinished(real v)
@@ -50,11 +53,21 @@ Item {
         if (offEnabled && value === offValue) {
             isOff = true
             button.offChanged(true)
-            balloon.text = "off"
+            if (balloon)
+                balloon.text = "off"
         } else {
             isOff = false
             button.offChanged(false)
         }
+    }
+
+    function ensureBalloon() {
+        if (!balloon) {
+            balloon = balloonComponent.createObject(button, { value: button.value })
+            if (isOff)
+                balloon.text = "off"
+        }
+        return balloon
     }
 
     function getValue(pos) {
@@ -82,7 +95,8 @@ Item {
         }
         if (old_value !== value) {
             updateButtonPos()
-            balloon.value = value
+            if (balloon)
+                balloon.value = value
         }
         old_value = value
         checkOff()
@@ -182,14 +196,14 @@ Item {
 
         onEntered: {
             hovered = true
-            balloon.show()
+            button.ensureBalloon().show()
             buttonCanvas.requestPaint()
             button.updateButtonPos()
         }
         onExited: {
             hovered = false
-            if (!pressed)
-                balloon.hide()
+            if (!pressed && button.balloon)
+                button.balloon.hide()
             buttonCanvas.requestPaint()
             button.updateButtonPos()
         }
@@ -222,9 +236,9 @@ Item {
             if (mouse_moved)
                 button.editFinished(button.value)
             else if (hovered)
-                balloon.startEdit()
-            if (!hovered)
-                balloon.hide()
+                button.ensureBalloon().startEdit()
+            if (!hovered && button.balloon)
+                button.balloon.hide()
             mouse.accepted = true
         }
         onPressAndHold: {
@@ -234,18 +248,20 @@ Item {
         }
     }
 
-    Balloon {
-        id: balloon
-        objectName: "balloon"
-        y: -20
-        anchors.horizontalCenter: button.horizontalCenter
-        decimals: button.decimals
-        minValue: button.minValue
-        maxValue: button.maxValue
-        onEditingFinished: {
-            button.value = balloon.value
-            button.updateButtonPos()
-            button.editFinished(button.getValue(button.x))
+    Component {
+        id: balloonComponent
+        Balloon {
+            objectName: "balloon"
+            y: -20
+            anchors.horizontalCenter: button.horizontalCenter
+            decimals: button.decimals
+            minValue: button.minBalloonValue
+            maxValue: button.maxBalloonValue
+            onEditingFinished: {
+                button.value = value
+                button.updateButtonPos()
+                button.editFinished(button.getValue(button.x))
+            }
         }
     }
 }

@@ -222,6 +222,8 @@ Item {
             name: "ROW"
             PropertyChanges { target: styleRow; opacity: 1 }
             PropertyChanges { target: styleSlider; opacity: 0 }
+            // Built on the first visit and kept, with whatever was typed into it.
+            PropertyChanges { target: styleRow; needed: true; restoreEntryValues: false }
         }
     ]
 

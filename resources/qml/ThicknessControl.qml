@@ -187,6 +187,8 @@ Item {
             name: "ROW"
             PropertyChanges { target: thicknessRow; opacity: 1 }
             PropertyChanges { target: thicknessSlider; opacity: 0 }
+            // Built on the first visit and kept, with whatever was typed into it.
+            PropertyChanges { target: thicknessRow; needed: true; restoreEntryValues: false }
         },
         State {
             name: "SLIDER"

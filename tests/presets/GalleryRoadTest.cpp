@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -46,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -203,27 +205,51 @@ TEST_F(GalleryRoad, NewAddDropApplyAndOpenAgain)
     rendered.fill(Qt::darkCyan);
     source.as<GraphicsBaseData>()->setPreviewIcon(PictData::create(rendered, 1.0, 1.0));
     canvas()->selectObjects({source}, true);
+    // The entry of the gallery the dock shows: a process that ran other tests before holds
+    // their galleries too, some of them also titled "Mine".
+    auto *mineWidget = qobject_cast<vGalleryWidget *>(dock->widget());
+    ASSERT_NE(mineWidget, nullptr);
+    const uint mineId = registerObject(mineWidget->rootGallery());
     bool chose = false;
-    auto menuWatch = answerModal<QMenu>([&chose](QMenu *menu) {
+    auto menuWatch = answerModal<QMenu>([&chose, mineId](QMenu *menu) {
         QAction *add = actionNamed(menu, QStringLiteral("Add to Gallery"));
         if (!add) {
             menu->close();
             return;
         }
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(add).center());
+        // As a hand does it: the pointer glides onto an entry, and clicks once the menu shows
+        // that entry as the active one. The events go through the menus' windows, as the
+        // system's do, so the menus' own hover handling sees them (a menu takes no single
+        // motion for a move).
+        const auto click = [](QMenu *m, QAction *a) {
+            QWindow *w = m->windowHandle();
+            const QPoint at = m->actionGeometry(a).center();
+            for (int dx = -3; dx <= 0; ++dx)
+                QTest::mouseMove(w, at + QPoint(dx, 0));
+            if (!QTest::qWaitFor([m, a] { return m->activeAction() == a; }, 3000))
+                return false;
+            QTest::mouseClick(w, Qt::LeftButton, {}, at);
+            return true;
+        };
         QMenu *sub = add->menu();
-        if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 3000)) {
+        if (!click(menu, add) || !QTest::qWaitFor([sub] { return sub->isVisible(); }, 3000)) {
             menu->close();
             return;
         }
-        QAction *mine = actionNamed(sub, QStringLiteral("Mine"));
-        if (!mine) {
+        QAction *mine = nullptr;
+        for (QAction *a : sub->actions()) {
+            if (a->text() == QStringLiteral("Mine") && a->data().toUInt() == mineId)
+                mine = a;
+        }
+        if (!mine || !QTest::qWaitForWindowExposed(sub)) {
             menu->close();
             return;
         }
-        chose = true;
-        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(mine).center());
+        chose = click(sub, mine);
     });
+    // The real pointer away from where the menus open, wherever an earlier test left it: its
+    // hover would be a second hand.
+    QCursor::setPos(window->mapToGlobal(QPoint(990, 750)));
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40),
                             canvas()->mapToGlobal(QPoint(40, 40)));
     emit vEnvironment::instance()->contextMenuRequested(canvas(), &event);
@@ -232,6 +258,8 @@ TEST_F(GalleryRoad, NewAddDropApplyAndOpenAgain)
 
     QListWidget *list = galleryList();
     ASSERT_NE(list, nullptr);
+    const bool listed = QTest::qWaitFor([list] { return list->count() > 0; }, 3000);
+    ASSERT_TRUE(listed);
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("two lines"));
     const QImage icon = list->item(0)->icon().pixmap(QSize(256, 256)).toImage();

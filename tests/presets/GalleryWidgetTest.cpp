@@ -211,6 +211,51 @@ TEST(GalleryWidget, ARefillFramesAChangedPreviewWithinTheSliderReach)
     EXPECT_EQ(QColor(two.pixel(100, 60)).rgb(), qRgb(0, 0, 255));
 }
 
+// What the list paints: each item's preview on its white card, framed at the size the list shows
+// it (a 200 x 120 preview at icon size 100: a 100 x 60 card, the preview inside its 10-pixel
+// margin), and a selected item still shows its own preview.
+TEST(GalleryWidget, TheListPaintsEachPreviewOnItsCardAtTheShownSize)
+{
+    GalleryDock d;
+    d.list->setIconSize(QSize(100, 100));
+    d.list->setCurrentItem(d.entry(QStringLiteral("two")));
+    QTest::qWait(50);
+    const QImage shown =
+        d.list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shown.save(testArtifactPath(QStringLiteral("galleries"), QStringLiteral("list-cards.png")));
+    ASSERT_EQ(shown.devicePixelRatio(), 1.0);
+    // The box of the item's pixels in its own colour, within the item's cell.
+    const auto box = [&shown](const QRect &cell, auto inColour) {
+        QRect found;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                if (shown.valid(x, y) && inColour(QColor(shown.pixel(x, y))))
+                    found |= QRect(x, y, 1, 1);
+            }
+        }
+        return found;
+    };
+    const QRect red = box(d.list->visualItemRect(d.entry(QStringLiteral("one"))),
+                          [](const QColor &c) { return c.rgb() == qRgb(255, 0, 0); });
+    ASSERT_FALSE(red.isEmpty());
+    EXPECT_NEAR(red.width(), 80, 2);
+    EXPECT_NEAR(red.height(), 40, 2);
+    for (const QPoint &margin : {QPoint(red.left() - 5, red.center().y()),
+                                 QPoint(red.center().x(), red.top() - 5),
+                                 QPoint(red.right() + 5, red.center().y())}) {
+        EXPECT_EQ(QColor(shown.pixel(margin)).rgb(), qRgb(255, 255, 255))
+            << margin.x() << ", " << margin.y();
+    }
+    // Beyond the card the list shows through.
+    EXPECT_NE(QColor(shown.pixel(red.left() - 15, red.center().y())).rgb(), qRgb(255, 255, 255));
+    const QRect blue = box(d.list->visualItemRect(d.entry(QStringLiteral("two"))),
+                           [](const QColor &c) {
+                               return c.blue() > 150 && c.red() < 100 && c.green() < 100;
+                           });
+    EXPECT_NEAR(blue.width(), 80, 2);
+    EXPECT_NEAR(blue.height(), 40, 2);
+}
+
 TEST(GalleryWidget, RenamesChangeTitleOrCaptionAndUnchangedTextNothing)
 {
     GalleryDock d;

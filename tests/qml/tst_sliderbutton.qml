@@ -110,11 +110,21 @@ Item {
             compare(knob.finishedValues, [128, 128])
         }
 
+        // The balloon is made when the pointer first comes to the knob.
+        function balloonOf(knob) {
+            compare(findChild(knob, "balloon"), null)
+            mouseMove(ruler, knob.x + 8, 12)
+            var balloon = findChild(knob, "balloon")
+            verify(balloon !== null)
+            return balloon
+        }
+
         function test_off_value_sticks_within_ten_pixels() {
             var knob = make({ minValue: 0, maxValue: 255, offEnabled: true, offValue: 255 })
+            var balloon = balloonOf(knob)
             knob.value = 255
             verify(knob.isOff)
-            compare(findChild(knob, "balloon").text, "off")
+            compare(balloon.text, "off")
             knob.offs = []
             press(knob)
             mouseMove(ruler, 129 + 8 - 9, 12)
@@ -125,6 +135,24 @@ Item {
             verify(!knob.isOff)
             mouseRelease(ruler, 129 + 8 - 12, 12)
             compare(knob.offs, [false])
+            compare(balloon.text, String(knob.value))
+        }
+
+        // Made on the first visit, a balloon shows what the knob holds by then.
+        function test_balloon_made_late_shows_the_knob_data() {
+            return [
+                { tag: "value", off: false, value: 40, text: "40" },
+                { tag: "off", off: true, value: 255, text: "off" },
+            ]
+        }
+        function test_balloon_made_late_shows_the_knob(data) {
+            var knob = make({ minValue: 0, maxValue: 255, offEnabled: data.off, offValue: 255,
+                              maxBalloonValue: 300 })
+            knob.value = data.value
+            var balloon = balloonOf(knob)
+            compare(balloon.text, data.text)
+            compare(balloon.maxValue, 300)
+            tryCompare(balloon, "state", "SHOWED", 1000)
         }
 
         function test_hold_near_the_off_position_sets_the_off_value() {
@@ -218,11 +246,12 @@ Item {
         }
         function test_bad_values_keep_the_knob_on_the_ruler(data) {
             var knob = make({ minValue: 0, maxValue: 255 })
+            var balloon = balloonOf(knob)
             knob.value = 40
             knob.value = data.value
             compare(knob.value, data.expected)
             fuzzyCompare(knob.x, Math.floor(data.x), 1)
-            var text = findChild(knob, "balloon").text
+            var text = balloon.text
             verify(text.indexOf("NaN") < 0 && text.indexOf("nf") < 0, text)
         }
 

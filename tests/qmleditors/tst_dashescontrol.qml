@@ -401,6 +401,36 @@ Item {
             compare(shade(slider, 194, 12), "#ff3a3d48")
         }
 
+        // Values from a file beyond the scales: the knob sits at a bound with the bar drawn up to
+        // it, and the row's fields show numbers.
+        function test_values_beyond_the_scales_data() {
+            return [
+                { tag: "below", threshold: -40, x: 5, lengths: -1 },
+                { tag: "above", threshold: 1000, x: 179, lengths: 1e300 },
+                { tag: "no number", threshold: 128, x: 5 + 174 * 128 / 255, lengths: NaN },
+            ]
+        }
+        function test_values_beyond_the_scales(data) {
+            var slider = rulerShot({ DashTreshold: data.threshold, DashMax: data.lengths,
+                                     DashMin: data.lengths }, "dashes-bounds-" + data.tag)
+            var knob = part(slider, "buttonThreshold")
+            fuzzyCompare(knob.x, data.x, 1)
+            // The bar runs from 8 to the knob's centre, whatever the value.
+            if (knob.x > 20)
+                compare(shade(slider, 10, 12), "#ffff0000")
+            var editor = slider.parent
+            while (editor && editor.objectName !== "dashesControl")
+                editor = editor.parent
+            verify(editor !== null)
+            editor.doChangeEditMode()
+            var fields = ["editMaxStroke", "editMinStroke"]
+            for (var i = 0; i < fields.length; ++i) {
+                var text = findChild(part(editor, fields[i]), "textInput").text
+                verify(text !== "" && text.indexOf("NaN") < 0 && text.indexOf("nf") < 0,
+                       fields[i] + " " + text)
+            }
+        }
+
         function test_off_panel_covers_the_ruler() {
             var slider = rulerShot({ DashEnabled: false, DashTreshold: 255 }, "dashes-off")
             for (var x = 10; x < 60; x += 7) {

@@ -2,9 +2,9 @@ import QtQuick 2.0
 import QtTest 1.2
 import com.solvenar.DataProvider 1.0
 
-// Each file of the dashes, bas-relief, mask, continuity, style and colour editors, loaded on its own in a host that gives the
-// names the files reach by scope, as the properties dock does: the provider and control code of
-// an enclosing editor and the dock's drop-down.
+// Each file of the thickness, dashes, bas-relief, mask, continuity, style and colour editors,
+// loaded on its own in a host that gives the names the files reach by scope, as the properties
+// dock does: the provider and control code of an enclosing editor and the dock's drop-down.
 Item {
     id: groupPanel
     width: 400
@@ -32,7 +32,9 @@ Item {
         when: windowShown
 
         function test_file_loads_without_warnings_data() {
-            var files = ["OffPanel.qml", "SmoothCanvas.qml", "DashesControl.qml",
+            var files = ["ThicknessControl.qml", "ThicknessSlider.qml", "ThicknessRow.qml",
+                         "ThicknessGradientBox.qml", "OffPanel.qml", "SmoothCanvas.qml",
+                         "DashesControl.qml",
                          "DashesSlider.qml", "DashesRow.qml", "DashesGradientBox.qml",
                          "BasreliefControl.qml", "BasreliefSlider.qml", "BasreliefRow.qml",
                          "MaskControl.qml", "MaskSlider.qml", "MaskRow.qml",
@@ -62,6 +64,16 @@ Item {
             // Let pictures load and canvases paint: their faults arrive as warnings too.
             wait(100)
             compare(warnings.take(), [])
+            // A row builds its fields when first shown: they load under the same watch.
+            if (object.needed !== undefined) {
+                object.needed = true
+                verify(findChild(object, "buttonApply") !== null
+                       || findChild(object, "buttonApply1") !== null
+                       || findChild(object, "colorStrip") !== null, "row fields")
+                waitForRendering(holder)
+                wait(100)
+                compare(warnings.take(), [])
+            }
             object.destroy()
         }
     }

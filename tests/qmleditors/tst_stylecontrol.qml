@@ -139,10 +139,13 @@ Item {
             var knob = part(editor, "buttonTerminal")
             compare(knob.maxValue, data.max)
             compare(knob.x, 5 + 74 * 1 / data.max)
-            compare(part(editor, "editTerminalNodes").maxValue, data.max)
+            compare(part(editor, "styleRow").terminalNodesMax, data.max)
             provider.clearLog()
             drag(knob, 100)
             compare(provider.actions()[2], entry("setDoubleValue", "TerminalNodes", data.max))
+            // The row's field, built on the switch, takes the same bound.
+            editor.doChangeEditMode()
+            compare(part(editor, "editTerminalNodes").maxValue, data.max)
         }
 
         function test_row_writes_its_five_values_in_order() {
