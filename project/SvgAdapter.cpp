@@ -316,7 +316,9 @@ QColor brushColor(const QBrush &brush)
     return brush.color();
 }
 
-void appendLine(Path &path, const QPointF &to)
+// The end point is taken by value: closing a path passes its own first point, which the appends
+// below would move when the list grows.
+void appendLine(Path &path, const QPointF to)
 {
     const QPointF from = path.points.last();
     path.points << from + (to - from) / 3.0 << from + (to - from) * 2.0 / 3.0 << to;

@@ -116,6 +116,25 @@ TEST(SvgAdapter, ElementShapesBecomePathsAsTheImporterMakesThem)
     EXPECT_EQ(image.shapes[0].fillRule, SvgAdapter::NonZero);
 }
 
+// A polygon's closing line ends at the path's own first point while the list grows under it:
+// every point count, so that one of them closes exactly when the list must move (found by the
+// fuzzer as a read of freed memory under AddressSanitizer).
+TEST(SvgAdapter, APolygonClosesOnItsFirstPointAtEveryLength)
+{
+    for (int corners = 3; corners <= 40; ++corners) {
+        QByteArray points;
+        for (int i = 0; i < corners; ++i)
+            points += QByteArray::number(10 + i) + "," + QByteArray::number(i % 2 ? 30 : 5) + " ";
+        const SvgAdapter::Image image = parsed(svg(
+            "width=\"100\" height=\"100\"", "<polygon points=\"" + points + "\" fill=\"#000\"/>"));
+        ASSERT_EQ(image.shapes.size(), 1) << corners;
+        const SvgAdapter::Path &path = image.shapes[0].paths[0];
+        EXPECT_TRUE(path.closed) << corners;
+        EXPECT_EQ(path.points.size(), 1 + 3 * corners) << corners;
+        EXPECT_EQ(path.points.last(), QPointF(10, 5)) << corners;
+    }
+}
+
 TEST(SvgAdapter, RootSizeAndViewBoxMapAt96DotsPerInch)
 {
     struct Case
