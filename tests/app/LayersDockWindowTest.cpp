@@ -70,7 +70,8 @@ QQuickItem *first(QQuickItem *root, const char *name)
     return found.isEmpty() ? nullptr : found.first();
 }
 
-// Document R > [S1 > [S3, M1 > [T1, T2]], S2] in the window; rows S2, S1, M1, T2, T1, S3.
+// Document R > [S1 > [S3, M1 > [T1, T2]], S2] in the window; rows S2, S1, M1, T2, T1, S3, of
+// which the list holds S2 and S1 until S1 is opened.
 struct LayersDockWindow : ::testing::Test
 {
     void SetUp() override
@@ -117,7 +118,8 @@ struct LayersDockWindow : ::testing::Test
         }
         ASSERT_TRUE(view);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-        ASSERT_TRUE(waitFor([this] { return rowOf(t1) && rowOf(s2); }));
+        ASSERT_TRUE(waitFor([this] { return rowOf(s1) && rowOf(s2); }));
+        ASSERT_FALSE(rowOf(m1) || rowOf(t1) || rowOf(t2) || rowOf(s3));
     }
 
     void TearDown() override
@@ -156,12 +158,13 @@ struct LayersDockWindow : ::testing::Test
     void openAll()
     {
         click(first(rowOf(s1), "expanderButton"));
-        ASSERT_TRUE(waitFor([this] { return rowOf(m1)->y() > rowOf(s1)->y(); }));
+        ASSERT_TRUE(waitFor([this] { return rowOf(m1) && rowOf(m1)->y() > rowOf(s1)->y(); }));
+        ASSERT_FALSE(rowOf(t1));
         QTest::qWait(100);
         click(first(rowOf(m1), "expanderButton"));
         ASSERT_TRUE(waitFor([this] {
-            return rowOf(t1)->height() == 42 && rowOf(t2)->y() > rowOf(m1)->y() &&
-                   rowOf(t1)->y() > rowOf(t2)->y();
+            return rowOf(t1) && rowOf(t2) && rowOf(t1)->height() == 42 &&
+                   rowOf(t2)->y() > rowOf(m1)->y() && rowOf(t1)->y() > rowOf(t2)->y();
         }));
         QTest::qWait(100);
     }
