@@ -241,6 +241,9 @@ Item {
                 return
             preventStealing = true
             pressed = true
+            // The drop's move may take this row out of the list while its release is handled:
+            // the list keeps the row until the release is done with it.
+            layerRow.ListView.delayRemove = true
             mouseY = mouse.y
             // A drop needs a target chosen in this drag.
             target_model_item = null
@@ -312,6 +315,18 @@ Item {
             target_model_item = null
             insert_to = 0
             dataServer.notifyDragFinished()
+            layerRow.ListView.delayRemove = false
+        }
+
+        // The pointer was taken away (a window over the list): the drag ends, moving nothing.
+        onCanceled: {
+            if (!pressed)
+                return
+            layerRow.endDrag()
+            target_model_item = null
+            insert_to = 0
+            dataServer.notifyDragFinished()
+            layerRow.ListView.delayRemove = false
         }
     }
 

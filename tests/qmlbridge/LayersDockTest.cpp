@@ -761,6 +761,42 @@ TEST_F(LayersDock, ADropNeedsATargetChosenInItsOwnDragOnTheSameObject)
     add(root, s2);
 }
 
+// A receiver that moves the objects at once and announces the change before the insert call
+// returns: the dragged row leaves the list inside its own release, which still ends the drag
+// (and reaches the server without a QML error, which the fixture fails on). Seen in the running
+// program, where the move waits for the render pass.
+TEST_F(LayersDock, ADropWhoseMoveRebuildsTheRowsAtOnceStillEndsTheDrag)
+{
+    QGuiApplication::styleHints()->setMousePressAndHoldInterval(120);
+    openAll();
+    QSignalSpy finished(&server, &vDataServer::dragFinished);
+    QObject receiver;
+    QObject::connect(vEnvironment::instance(), &vEnvironment::requestReorder, &receiver,
+                     [&](const TGraphicsBase &destination, const QList<TGraphicsBase> &moved) {
+                         auto *group = static_cast<GraphicsBaseData *>(destination.data());
+                         for (const TGraphicsBase &object : moved) {
+                             group->removeChild(object);
+                             group->appendChild(object);
+                         }
+                         emit vEnvironment::instance()->modelChanged();
+                         // A receiver that waits for a render pass turns the event loop: the
+                         // list lays its rows out and lets go of those that left it before the
+                         // call returns.
+                         QTest::qWait(50);
+                     });
+    pickUp(rowOf(t1));
+    moveOver(rowOf(t2), 0.5);
+    moveOver(rowOf(t2), 0.15);
+    ASSERT_EQ(insertLines().size(), 1);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(t2), 0.15));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(static_cast<GraphicsBaseData *>(m1.data())->indexOf(t1), 1);
+    QTest::qWait(20);
+    ASSERT_TRUE(rowOf(t1) && rowOf(t2));
+    EXPECT_LT(rowOf(t1)->y(), rowOf(t2)->y());
+    EXPECT_TRUE(insertLines().isEmpty());
+}
+
 TEST_F(LayersDock, ADocumentReplacedDuringADragOrAnEditLeavesTheOldOneAlone)
 {
     QGuiApplication::styleHints()->setMousePressAndHoldInterval(120);
