@@ -271,6 +271,15 @@ TEST_F(LayersDock, RowsFollowTheTreeFoldedBelowTheTopLevel)
         EXPECT_EQ(itemOf(row)->level(), levels[i]);
         EXPECT_EQ(named(row, "row")->x(), 17 * (levels[i] - 1)) << i;
         EXPECT_EQ(row->y(), 42 * i) << i;
+        // One body a row, of the row's kind.
+        const char *kind = levels[i] == 3                     ? "templateControl"
+                           : (order[i] == m1 || order[i] == m2) ? "freemeshControl"
+                                                                : "sectionControl";
+        int bodies = 0;
+        for (const char *name : {"sectionControl", "freemeshControl", "templateControl"})
+            bodies += itemsNamed(row, QLatin1String(name), false).size();
+        EXPECT_EQ(bodies, 1) << i;
+        EXPECT_TRUE(named(row, kind)) << i << " " << kind;
     }
 
     // Folding S1 takes every row below it out, at any depth.
