@@ -258,8 +258,10 @@ BENCHMARK(BM_LayersDockFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecon
 // argument 0) or every row open (1). With every row open, each change is a real edit: a
 // template added to or taken from the mesh of the top row, so a row comes or goes. "ratio" is
 // against a frame of the dock with nothing changed, "ratio_2x" the 2,220-row figure over the
-// 1,110-row one of the same run and the same folding.
+// 1,110-row one of the same run and the same folding; "update_ms" is the change alone, to the
+// return of the signal (the rows brought in line, before any frame), with its own 2x ratio.
 double modelChangedAt1110[2] = {0, 0};
+double updateAt1110[2] = {0, 0};
 
 void BM_LayersDockModelChanged(benchmark::State &state)
 {
@@ -279,7 +281,7 @@ void BM_LayersDockModelChanged(benchmark::State &state)
         waitForFrame(dock.view);
     }
     bool added = false;
-    double changeMs = 0, frameMs = 0;
+    double changeMs = 0, frameMs = 0, updateMs = 0;
     for (auto _ : state) {
         if (open) {
             if (added)
@@ -288,12 +290,14 @@ void BM_LayersDockModelChanged(benchmark::State &state)
                 add(topMesh, extra);
             added = !added;
         }
+        double update = 0;
         const double e = millisecondsOf([&] {
-            emit vEnvironment::instance()->modelChanged();
+            update = millisecondsOf([] { emit vEnvironment::instance()->modelChanged(); });
             waitForFrame(dock.view);
         });
         frameMs += millisecondsOf([&] { waitForFrame(dock.view); });
         changeMs += e;
+        updateMs += update;
         state.SetIterationTime(e / 1000.0);
     }
     if (added)
@@ -302,12 +306,16 @@ void BM_LayersDockModelChanged(benchmark::State &state)
     state.counters["rows"] = dock.server.modelItemsCount();
     state.counters["shown_rows"] = dock.server.shownRows()->rowCount();
     state.counters["change_ms"] = changeMs / n;
+    state.counters["update_ms"] = updateMs / n;
     state.counters["frame_ms"] = frameMs / n;
     state.counters["ratio"] = frameMs > 0 ? changeMs / frameMs : 0;
-    if (state.range(0) == 10)
+    if (state.range(0) == 10) {
         modelChangedAt1110[open] = changeMs / n;
-    else if (modelChangedAt1110[open] > 0)
+        updateAt1110[open] = updateMs / n;
+    } else if (modelChangedAt1110[open] > 0) {
         state.counters["ratio_2x"] = changeMs / n / modelChangedAt1110[open];
+        state.counters["update_ratio_2x"] = updateAt1110[open] > 0 ? updateMs / n / updateAt1110[open] : 0;
+    }
 }
 BENCHMARK(BM_LayersDockModelChanged)
     ->Args({10, 0})

@@ -42,6 +42,9 @@ void LayerRowsModel::reset(const QVector<ModelItem *> &rows)
 
 void LayerRowsModel::update(const QVector<ModelItem *> &rows)
 {
+    // Most model changes leave the rows on show as they were (an edit inside a folded branch).
+    if (rows == shown)
+        return;
     // One walk over both lists. Every change happens at `at`, so the rows after it keep their
     // order and are shifted by one common offset from where they stood.
     QHash<ModelItem *, int> wantedAt;
