@@ -314,7 +314,8 @@ void BM_LayersDockModelChanged(benchmark::State &state)
         updateAt1110[open] = updateMs / n;
     } else if (modelChangedAt1110[open] > 0) {
         state.counters["ratio_2x"] = changeMs / n / modelChangedAt1110[open];
-        state.counters["update_ratio_2x"] = updateAt1110[open] > 0 ? updateMs / n / updateAt1110[open] : 0;
+        state.counters["update_ratio_2x"] =
+            updateAt1110[open] > 0 ? updateMs / n / updateAt1110[open] : 0;
     }
 }
 BENCHMARK(BM_LayersDockModelChanged)
@@ -386,8 +387,8 @@ BENCHMARK(BM_LayersDockFoldSection)->UseManualTime()->Unit(benchmark::kMilliseco
 
 // One step of a row drag: a template of an open mesh held, the pointer moved over the rows of
 // its mesh, alternating between the upper and the lower band of the rows, each move placing
-// the insert line on another edge (to the move's return, "step_ms", and with the frame that shows it,
-// "with_frame_ms", beside a frame with nothing changed, "frame_ms"). Reference: the same moves
+// the insert line on another edge (to the move's return, "step_ms", and with the frame that shows
+// it, "with_frame_ms", beside a frame with nothing changed, "frame_ms"). Reference: the same moves
 // delivered while no drag is under way.
 void BM_LayersDockDragStep(benchmark::State &state)
 {
@@ -470,7 +471,8 @@ void BM_LayersDockDragStep(benchmark::State &state)
     double plainMs = 0;
     const int rounds = int(state.iterations());
     for (int r = 0; r < rounds; ++r)
-        plainMs += millisecondsOf([&] { moves(Qt::NoButton, r * stepsPerIteration, stepsPerIteration); });
+        plainMs +=
+            millisecondsOf([&] { moves(Qt::NoButton, r * stepsPerIteration, stepsPerIteration); });
     const double steps = double(rounds) * stepsPerIteration;
     state.counters["line_shown"] = lineAtEnd;
     state.counters["step_ms"] = stepMs / steps;

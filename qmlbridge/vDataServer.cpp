@@ -41,8 +41,7 @@ quint32 idOf(const vxGraphics &object)
 
 } // namespace
 
-vDataServer::vDataServer(QObject *parent)
-    : QObject(parent), shownModel(new LayerRowsModel(this))
+vDataServer::vDataServer(QObject *parent) : QObject(parent), shownModel(new LayerRowsModel(this))
 {
     static bool registered = false;
     if (!registered) {

@@ -11,14 +11,14 @@
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "project/ProjectFileWriter.h"
 #include "project/vProjectHandler.h"
 #include "qmlbridge/ModelItem.h"
 #include "qmlbridge/vDataServer.h"
 #include "strokes/PropertyIds.h"
-#include "strokes/StrokesTemplateData.h"
 #include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesTemplateData.h"
 #include "strokes/vStrokesProcessor.h"
-#include "project/ProjectFileWriter.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/app/ModalAnswer.h"
 #include "tests/support/InkCompare.h"
@@ -596,7 +596,9 @@ TEST(LayersDockProgram, ARowDraggedByXdotoolMovesTheTemplateAndUndoPutsItBack)
     program.click(QPoint(row.left() + 9, top + 21));
     park();
     QTest::qWait(500);
-    program.grabScreen().copy(program.geometry).save(artifacts + QStringLiteral("program-drag-open.png"));
+    program.grabScreen()
+        .copy(program.geometry)
+        .save(artifacts + QStringLiteral("program-drag-open.png"));
 
     // Held past the press-and-hold time on T1, moved over T2 to its upper band, released.
     pointer(QStringLiteral("mousemove"), QPoint(grip, top + 2 * 42 + 21));
@@ -608,7 +610,9 @@ TEST(LayersDockProgram, ARowDraggedByXdotoolMovesTheTemplateAndUndoPutsItBack)
     QTest::qWait(100);
     pointer(QStringLiteral("mousemove"), QPoint(grip, top + 42 + 6));
     QTest::qWait(200);
-    program.grabScreen().copy(program.geometry).save(artifacts + QStringLiteral("program-drag-line.png"));
+    program.grabScreen()
+        .copy(program.geometry)
+        .save(artifacts + QStringLiteral("program-drag-line.png"));
     program.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     park();
     EXPECT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); }, 10000))

@@ -73,7 +73,8 @@ TEST(LayersDockRows, ANewListIsReachedByRunsOfInsertsAndRemovesKeepingTheRest)
         SCOPED_TRACE(c.name);
         Letters letters;
         LayerRowsModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         model.reset(letters.rows(c.before));
         QList<QPersistentModelIndex> places;
         for (int i = 0; i < model.rowCount(); ++i)
@@ -94,8 +95,9 @@ TEST(LayersDockRows, ANewListIsReachedByRunsOfInsertsAndRemovesKeepingTheRest)
         EXPECT_EQ(letters.text(kept), c.kept);
         // Each row shows its own item.
         for (int i = 0; i < model.rowCount(); ++i)
-            EXPECT_EQ(qvariant_cast<ModelItem *>(model.index(i).data(LayerRowsModel::ModelItemRole)),
-                      model.items().at(i));
+            EXPECT_EQ(
+                qvariant_cast<ModelItem *>(model.index(i).data(LayerRowsModel::ModelItemRole)),
+                model.items().at(i));
     }
 }
 

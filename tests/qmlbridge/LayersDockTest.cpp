@@ -272,7 +272,7 @@ TEST_F(LayersDock, RowsFollowTheTreeFoldedBelowTheTopLevel)
         EXPECT_EQ(named(row, "row")->x(), 17 * (levels[i] - 1)) << i;
         EXPECT_EQ(row->y(), 42 * i) << i;
         // One body a row, of the row's kind.
-        const char *kind = levels[i] == 3                     ? "templateControl"
+        const char *kind = levels[i] == 3                       ? "templateControl"
                            : (order[i] == m1 || order[i] == m2) ? "freemeshControl"
                                                                 : "sectionControl";
         int bodies = 0;
