@@ -371,6 +371,58 @@ TEST_F(LayersDockWindow, APreviewClickTakesTheStrokesOffTheCanvasAndBack)
     })) << redPixels(frame) << " red pixels, " << shown << " before";
 }
 
+// The toggles write into the document without an undo step, but the document has changed: each
+// one marks it modified, so that closing the window asks to save it.
+TEST_F(LayersDockWindow, EveryToggleMarksTheDocumentModifiedWithoutAnUndoStep)
+{
+    openAll();
+    {
+        DocumentGuard::Hold hold;
+        StrokesGroupData::fromHandle(m1)->setJoinedMask(true);
+    }
+    QUndoStack *history = canvas()->undoStack();
+    struct Toggle
+    {
+        const char *what;
+        vxGraphics selectFirst; // a row clicked first, for the buttons of the bar
+        std::function<QQuickItem *()> button;
+        std::function<bool()> written;
+    };
+    const Toggle toggles[] = {
+        {"preview of T2", {},
+         [&] { return first(first(rowOf(t2), "templateControl"), "preview"); },
+         [&] { return !t2->visible; }},
+        {"page mode of T2", {}, [&] { return first(rowOf(t2), "pageModeButton"); },
+         [&] { return StrokesTemplateData::fromHandle(t2)->page_b == 1; }},
+        {"lock of S2", s2, [&] { return first(root(), "lockSelected"); },
+         [&] { return s2->isLocked(); }},
+        {"mask of S1", s1, [&] { return first(root(), "layerMask"); },
+         [&] { return LrSectionData::isTransparent(s1); }},
+        {"fusion of S1", s1, [&] { return first(root(), "fusionOfTemplates"); },
+         [&] { return LrSectionData::fusionOfTemplates(s1); }},
+        {"pin of M1", m1, [&] { return first(root(), "pinSelected"); },
+         [&] { return !StrokesGroupData::fromHandle(m1)->joined_mask; }},
+    };
+    for (const Toggle &toggle : toggles) {
+        if (toggle.selectFirst && !toggle.selectFirst->selected) {
+            QTest::qWait(500);
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                              emptyPartOf(rowOf(toggle.selectFirst)));
+            ASSERT_TRUE(toggle.selectFirst->selected) << toggle.what;
+            QTest::qWait(150);
+        }
+        QQuickItem *button = toggle.button();
+        ASSERT_TRUE(button && button->isVisible()) << toggle.what;
+        canvas()->setModified(false);
+        const int steps = history->count();
+        QTest::qWait(500); // no double click
+        click(button);
+        EXPECT_TRUE(toggle.written()) << toggle.what;
+        EXPECT_TRUE(canvas()->isModified()) << toggle.what;
+        EXPECT_EQ(history->count(), steps) << toggle.what;
+    }
+}
+
 // The toggles of the rows and of the bar below them, each clicked while the render thread waits
 // inside a template of the document: the click breaks the pass off before it writes, the value
 // written stays through the pass that follows. Run under ThreadSanitizer as well, where a write
