@@ -389,10 +389,13 @@ TEST_F(LayersDockWindow, EveryToggleMarksTheDocumentModifiedWithoutAnUndoStep)
         std::function<bool()> written;
     };
     const Toggle toggles[] = {
-        {"preview of T2", {},
+        {"preview of T2",
+         {},
          [&] { return first(first(rowOf(t2), "templateControl"), "preview"); },
          [&] { return !t2->visible; }},
-        {"page mode of T2", {}, [&] { return first(rowOf(t2), "pageModeButton"); },
+        {"page mode of T2",
+         {},
+         [&] { return first(rowOf(t2), "pageModeButton"); },
          [&] { return StrokesTemplateData::fromHandle(t2)->page_b == 1; }},
         {"lock of S2", s2, [&] { return first(root(), "lockSelected"); },
          [&] { return s2->isLocked(); }},
