@@ -37,7 +37,10 @@ ModelItem::ModelItem() = default;
 ModelItem::ModelItem(const vxGraphics &object, int level, QObject *parent)
     : QObject(parent), itemObject(object), depth(level), closed(level > 0),
       parentModelItem(qobject_cast<ModelItem *>(parent))
-{}
+{
+    if (parentModelItem)
+        foldWatcher = parentModelItem->foldWatcher;
+}
 
 ModelItem::~ModelItem() = default;
 
@@ -73,6 +76,7 @@ void ModelItem::cutLoose()
     for (ModelItem *child : cached)
         child->cutLoose();
     parentModelItem = nullptr;
+    foldWatcher = nullptr;
     itemObject.reset();
 }
 
@@ -201,7 +205,16 @@ bool ModelItem::isClosed()
 
 void ModelItem::setClosed(bool on)
 {
+    if (closed == on)
+        return;
     closed = on;
+    foldChangedHere();
+}
+
+void ModelItem::foldChangedHere()
+{
+    if (foldWatcher)
+        foldWatcher->foldChanged(this);
 }
 
 bool ModelItem::isShown()
@@ -222,8 +235,11 @@ bool ModelItem::expand()
     closed = false;
     if (parentModelItem)
         opened |= parentModelItem->expand();
-    if (opened)
+    // The ancestors were told first: the rows they show already take this branch as open.
+    if (opened) {
+        foldChangedHere();
         emit itemExpanded();
+    }
     return opened;
 }
 
@@ -232,6 +248,7 @@ bool ModelItem::close()
     if (closed)
         return false;
     closed = true;
+    foldChangedHere();
     emit itemClosed();
     return true;
 }

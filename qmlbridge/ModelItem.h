@@ -18,6 +18,18 @@ class ModelItem : public QObject
     Q_OBJECT
 
 public:
+    // Told after an item's branch opened or closed, however that happened (the row's triangle,
+    // a key, a selection inside a folded branch), so that the rows on show can follow without a
+    // row delegate in between: a row scrolled out of the list has none.
+    class FoldWatcher
+    {
+    public:
+        virtual void foldChanged(ModelItem *item) = 0;
+
+    protected:
+        ~FoldWatcher() = default;
+    };
+
     ModelItem();
     ModelItem(const vxGraphics &object, int level, QObject *parent);
     ~ModelItem() override;
@@ -34,6 +46,8 @@ public:
     // that a replaced document can go; the items themselves are deleted later.
     void cutLoose();
     const QMap<quint32, ModelItem *> &cachedChildren() const { return children; }
+    // Set on a root item; the items made below it take it over.
+    void setFoldWatcher(FoldWatcher *watcher) { foldWatcher = watcher; }
     // A free mesh's gathers changed: when it is this item's object, the item and its cached child
     // items announce new previews. The data server hands the hub's announcement to the item of
     // the object, which costs one lookup instead of a hub connection per row.
@@ -94,6 +108,7 @@ private:
     quint32 classId() const;
     void announceVisibleBelow(int depth);
     void lockBelow(bool locked, int depth);
+    void foldChangedHere();
 
     vxGraphics itemObject;
     int depth = 0;
@@ -101,4 +116,5 @@ private:
     bool closed = false;
     QMap<quint32, ModelItem *> children;
     ModelItem *parentModelItem = nullptr;
+    FoldWatcher *foldWatcher = nullptr;
 };

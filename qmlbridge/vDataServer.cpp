@@ -4,6 +4,7 @@
 #include "model/GraphicsGroupData.h"
 #include "model/vEnvironment.h"
 #include "panels/vPropertiesController.h"
+#include "qmlbridge/LayerRowsModel.h"
 #include "qmlbridge/ModelItem.h"
 #include "qmlbridge/ObjectRegistry.h"
 #include "qmlbridge/vDataProvider.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QtQml>
+
+#include <limits>
 
 namespace {
 
@@ -38,7 +41,7 @@ quint32 idOf(const vxGraphics &object)
 
 } // namespace
 
-vDataServer::vDataServer(QObject *parent) : QObject(parent)
+vDataServer::vDataServer(QObject *parent) : QObject(parent), shownModel(new LayerRowsModel(this))
 {
     static bool registered = false;
     if (!registered) {
@@ -119,6 +122,11 @@ ModelItem *vDataServer::getModelRoot()
     return rootItem;
 }
 
+QObject *vDataServer::shownRowsObject() const
+{
+    return shownModel;
+}
+
 // Rows ------------------------------------------------------------------------------------------
 
 void vDataServer::registerModelItems(ModelItem *item)
@@ -156,6 +164,77 @@ void vDataServer::rebuildRows()
     registering.clear();
     if (rootItem)
         registerModelItems(rootItem);
+}
+
+QVector<ModelItem *> vDataServer::rowsOnShow() const
+{
+    QVector<ModelItem *> shown;
+    shown.reserve(modelRows.size());
+    // Rows come in pre-order: a closed row on show hides the deeper rows that follow it.
+    int hiddenBelow = std::numeric_limits<int>::max();
+    for (ModelItem *item : modelRows) {
+        const int level = item->level();
+        if (level > hiddenBelow)
+            continue;
+        hiddenBelow = item->isClosed() ? level : std::numeric_limits<int>::max();
+        shown.append(item);
+    }
+    return shown;
+}
+
+QVector<ModelItem *> vDataServer::rowsOnShowBelow(ModelItem *item) const
+{
+    QVector<ModelItem *> shown;
+    const int from = rowOf(item);
+    if (from < 0)
+        return shown;
+    const int top = item->level();
+    int hiddenBelow = std::numeric_limits<int>::max();
+    for (int r = from + 1; r < modelRows.size(); ++r) {
+        ModelItem *row = modelRows.at(r);
+        const int level = row->level();
+        if (level <= top)
+            break;
+        if (level > hiddenBelow)
+            continue;
+        hiddenBelow = row->isClosed() ? level : std::numeric_limits<int>::max();
+        shown.append(row);
+    }
+    return shown;
+}
+
+void vDataServer::foldChanged(ModelItem *item)
+{
+    const int at = shownModel->rowOf(item);
+    if (at < 0)
+        return; // under a closed branch: its rows follow when that opens
+    const QVector<ModelItem *> &shown = shownModel->items();
+    const int level = item->level();
+    int below = 0;
+    while (at + below + 1 < shown.size() && shown.at(at + below + 1)->level() > level)
+        ++below;
+    if (item->isClosed()) {
+        const QVector<ModelItem *> leaving = shown.mid(at + 1, below);
+        shownModel->removeBelow(at, below);
+        // A branch folded with its parent comes back folded when the parent opens again.
+        for (ModelItem *gone : leaving)
+            gone->setClosed(true);
+    } else if (below == 0) {
+        shownModel->insertBelow(at, rowsOnShowBelow(item));
+    }
+    shownModel->rowChanged(at, {LayerRowsModel::ClosedRole});
+}
+
+int vDataServer::revealFirstSelected()
+{
+    for (ModelItem *item : qAsConst(modelRows)) {
+        if (!item->isSelected())
+            continue;
+        if (ModelItem *parent = item->parentItem())
+            parent->expand();
+        return shownModel->rowOf(item);
+    }
+    return -1;
 }
 
 int vDataServer::modelItemsCount()
@@ -208,7 +287,9 @@ void vDataServer::_document_installed(const TGraphicsBase &document)
     if (rootItem)
         trash.append(rootItem);
     rootItem = new ModelItem(DocumentData::model(document), 0, QCoreApplication::instance());
+    rootItem->setFoldWatcher(this);
     rebuildRows();
+    shownModel->reset(rowsOnShow());
     emit modelInstalled();
     // QML has read the new rows in its modelInstalled handlers; the old tree can go once the
     // bindings that still name its items have been re-evaluated.
@@ -219,6 +300,7 @@ void vDataServer::_document_installed(const TGraphicsBase &document)
 void vDataServer::_model_changed()
 {
     rebuildRows();
+    shownModel->update(rowsOnShow());
     emit modelChanged();
 }
 
@@ -234,6 +316,7 @@ void vDataServer::_changed_template(const TGraphicsBase &old_tmpl, const TGraphi
             itemsById.remove(oldId);
             itemsById.insert(idOf(new_tmpl), item);
             item->setObject(new_tmpl);
+            shownModel->rowChanged(shownModel->rowOf(item));
             emit item->previewChanged();
         }
     }

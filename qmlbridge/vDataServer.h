@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/vxGraphics.h"
+#include "qmlbridge/ModelItem.h"
 
 #include <QList>
 #include <QMap>
@@ -10,7 +11,7 @@
 #include <QSize>
 #include <QStringList>
 
-class ModelItem;
+class LayerRowsModel;
 class QDockWidget;
 class vCanvasLink;
 class vDataProvider;
@@ -23,9 +24,14 @@ class vDataProvider;
 //
 // It reaches the canvas only through the hub's canvas link, so a server made by QML, or in a
 // test without a canvas, works on an empty selection.
-class vDataServer : public QObject
+//
+// The layers list shows `shownRows`: the rows not under a closed branch, kept in step with every
+// rebuild of the row list and every fold (inserted and removed rows, never a reset but for a new
+// document).
+class vDataServer : public QObject, private ModelItem::FoldWatcher
 {
     Q_OBJECT
+    Q_PROPERTY(QObject *shownRows READ shownRowsObject CONSTANT)
 
 public:
     enum SelectionMode { SelectOne = 1, SelectAdd = 2, SelectBetween = 3 };
@@ -58,6 +64,8 @@ public:
     // The item filed under an object id, null when none; never adds an entry.
     ModelItem *itemById(quint32 objectId) const { return itemsById.value(objectId); }
     const QList<ModelItem *> &rows() const { return modelRows; }
+    LayerRowsModel *shownRows() const { return shownModel; }
+    QObject *shownRowsObject() const;
 
     // Pictures for the "previews" image provider.
     QPixmap previewPixmap(const QString &id, QSize *size, const QSize &requestedSize);
@@ -86,6 +94,9 @@ public:
     Q_INVOKABLE int modelItemAtLevel(int row);
     Q_INVOKABLE int modelItemAtObjectId(int row);
     Q_INVOKABLE void unselectAll();
+    // Opens the branches above the first selected row in row order and answers its index among
+    // the rows on show; -1 when nothing is selected.
+    Q_INVOKABLE int revealFirstSelected();
     Q_INVOKABLE void selectNext(ModelItem *model_item, bool keep_selection);
     Q_INVOKABLE void selectPrev(ModelItem *model_item, bool keep_selection);
     Q_INVOKABLE void requestContextMenu(Panels panel, int mouseX, int mouseY);
@@ -147,6 +158,11 @@ private:
     // The direct children of the canvas's selection group.
     static QVector<vxGraphics> selectedObjects();
     void rebuildRows();
+    // The rows not under a closed branch, in row order.
+    QVector<ModelItem *> rowsOnShow() const;
+    // The rows on show below `item`'s row, as they stand when it is open.
+    QVector<ModelItem *> rowsOnShowBelow(ModelItem *item) const;
+    void foldChanged(ModelItem *item) override;
     // Refills every provider from the templates below the group; whether any has a control.
     bool fillProviders(const vxGraphics &group);
     int rowOf(ModelItem *item) const { return modelRows.indexOf(item); }
@@ -167,6 +183,7 @@ private:
     ModelItem *rootItem = nullptr;
     QList<ModelItem *> trash;
     QList<ModelItem *> modelRows;
+    LayerRowsModel *shownModel = nullptr;
     QMap<quint32, ModelItem *> itemsById;
     QSet<ModelItem *> previewChanges;
     QMap<int, QDockWidget *> panelDocks;

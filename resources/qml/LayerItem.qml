@@ -1,7 +1,8 @@
 import QtQuick 2.0
 import com.solvenar.ModelItem 1.0
 
-// The content of a layers row: the body of the row's kind, chosen by the state.
+// The content of a layers row: the body of the row's kind, chosen by the state. Only that body
+// is made: a row pays for one control, not for all three.
 Item {
     id: layerItem
     objectName: "layerItem"
@@ -11,46 +12,39 @@ Item {
 
     property ModelItem modelItem
 
-    SectionControl {
-        id: sectionControl
-        objectName: "sectionControl"
+    Loader {
+        id: body
+        objectName: "body"
         anchors.fill: parent
-        visible: false
-        modelItem: layerItem.modelItem
+        sourceComponent: layerItem.state === "FREEMESH" ? freemeshBody
+                         : layerItem.state === "TEMPLATE" ? templateBody : sectionBody
     }
-    FreemeshControl {
-        id: freemeshControl
-        objectName: "freemeshControl"
-        anchors.fill: parent
-        visible: false
-        modelItem: layerItem.modelItem
+
+    Component {
+        id: sectionBody
+        SectionControl {
+            objectName: "sectionControl"
+            modelItem: layerItem.modelItem
+        }
     }
-    TemplateControl {
-        id: templateControl
-        objectName: "templateControl"
-        anchors.fill: parent
-        visible: false
-        modelItem: layerItem.modelItem
+    Component {
+        id: freemeshBody
+        FreemeshControl {
+            objectName: "freemeshControl"
+            modelItem: layerItem.modelItem
+        }
+    }
+    Component {
+        id: templateBody
+        TemplateControl {
+            objectName: "templateControl"
+            modelItem: layerItem.modelItem
+        }
     }
 
     states: [
-        State {
-            name: "SECTION"
-            PropertyChanges { target: sectionControl; visible: true }
-            PropertyChanges { target: freemeshControl; visible: false }
-            PropertyChanges { target: templateControl; visible: false }
-        },
-        State {
-            name: "FREEMESH"
-            PropertyChanges { target: sectionControl; visible: false }
-            PropertyChanges { target: freemeshControl; visible: true }
-            PropertyChanges { target: templateControl; visible: false }
-        },
-        State {
-            name: "TEMPLATE"
-            PropertyChanges { target: sectionControl; visible: false }
-            PropertyChanges { target: freemeshControl; visible: false }
-            PropertyChanges { target: templateControl; visible: true }
-        }
+        State { name: "SECTION" },
+        State { name: "FREEMESH" },
+        State { name: "TEMPLATE" }
     ]
 }

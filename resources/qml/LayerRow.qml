@@ -104,6 +104,15 @@ Item {
         return accepted ? { mode: mode, line: line } : { mode: 0, line: "" }
     }
 
+    function abandonDrop() {
+        if (!mouseArea.pressed)
+            return
+        mouseArea.dragObjectId = 0
+        mouseArea.target_model_item = null
+        mouseArea.insert_to = 0
+        insertRect.visible = false
+    }
+
     function endDrag() {
         mouseArea.preventStealing = false
         mouseArea.pressed = false
@@ -119,10 +128,6 @@ Item {
     }
     onIsClosedChanged: updateExpander()
     onIsClosableChanged: updateExpander()
-    onStateChanged: {
-        if (state === "HIDDEN" && isClosable)
-            isClosed = true
-    }
 
     // A row taken away in the middle of a drag (a new document) still ends the drag.
     Component.onDestruction: {
@@ -134,14 +139,6 @@ Item {
         target: layerRow.modelItem
         ignoreUnknownSignals: true
         function onSelectedChanged() { selectionRect.visible = layerRow.modelItem.isSelected() }
-        function onItemExpanded() {
-            layerRow.isClosed = false
-            layerRow.opened()
-        }
-        function onItemClosed() {
-            layerRow.isClosed = true
-            layerRow.closed()
-        }
     }
 
     Connections {
@@ -155,6 +152,10 @@ Item {
             if (sourceRect.visible)
                 sourceRect.visible = false
         }
+        // The rows changed under the drag: the line may point where another object now lies, or
+        // at one that has left the tree. The drag goes on to its release, which moves nothing.
+        function onModelChanged() { layerRow.abandonDrop() }
+        function onModelInstalled() { layerRow.abandonDrop() }
     }
 
     Rectangle {
@@ -213,7 +214,7 @@ Item {
         property var target_model_item: null
         // 0 none, 1 before, 2 after, 3 into.
         property int insert_to: 0
-        // The object the drag picked up: rows rebuilt meanwhile hold another one.
+        // The object the drag picked up; 0 once the rows changed under the drag.
         property int dragObjectId: 0
 
         onClicked: {
@@ -240,6 +241,9 @@ Item {
                 return
             preventStealing = true
             pressed = true
+            // The drop's move may take this row out of the list while its release is handled:
+            // the list keeps the row until the release is done with it.
+            layerRow.ListView.delayRemove = true
             mouseY = mouse.y
             // A drop needs a target chosen in this drag.
             target_model_item = null
@@ -259,7 +263,7 @@ Item {
         }
 
         onPositionChanged: {
-            if (!pressed)
+            if (!pressed || dragObjectId === 0)
                 return
             var inGhost = mapToItem(dragRect, mouse.x, mouse.y)
             dragRect.y += inGhost.y - mouseY
@@ -299,8 +303,8 @@ Item {
                 return
             layerRow.endDrag()
             var model = layerRow.modelItem
-            // Rows rebuilt during the drag hand this row another object: nothing is moved then.
-            if (model && model.objectId() === dragObjectId && target_model_item) {
+            if (model && dragObjectId !== 0 && model.objectId() === dragObjectId
+                    && target_model_item) {
                 if (insert_to === 1)
                     dataServer.insertBefore(model, target_model_item)
                 else if (insert_to === 2)
@@ -311,6 +315,18 @@ Item {
             target_model_item = null
             insert_to = 0
             dataServer.notifyDragFinished()
+            layerRow.ListView.delayRemove = false
+        }
+
+        // The pointer was taken away (a window over the list): the drag ends, moving nothing.
+        onCanceled: {
+            if (!pressed)
+                return
+            layerRow.endDrag()
+            target_model_item = null
+            insert_to = 0
+            dataServer.notifyDragFinished()
+            layerRow.ListView.delayRemove = false
         }
     }
 
@@ -327,14 +343,9 @@ Item {
             width: 20
             height: 40
             anchors.verticalCenter: parent.verticalCenter
-            onClosed: {
-                layerRow.isClosed = true
-                layerRow.closed()
-            }
-            onOpened: {
-                layerRow.isClosed = false
-                layerRow.opened()
-            }
+            // The list answers with the item's new fold state, which comes back as isClosed.
+            onClosed: layerRow.closed()
+            onOpened: layerRow.opened()
         }
 
         LayerItem {
@@ -347,16 +358,4 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-
-    states: [
-        State {
-            name: "SHOWN"
-            PropertyChanges { target: layerRow; enabled: true; opacity: 1; height: 42 }
-        },
-        State {
-            name: "HIDDEN"
-            PropertyChanges { target: layerRow; enabled: false; opacity: 0; height: 0 }
-        }
-    ]
-    transitions: Transition {}
 }

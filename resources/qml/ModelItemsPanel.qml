@@ -2,8 +2,9 @@ import QtQuick 2.0
 import com.solvenar.DataProvider 1.0
 import com.solvenar.ModelItem 1.0
 
-// The scrolling list of the layers dock: one row per entry of the server's row list, folded
-// in place, with the keys that move the selection and fold rows.
+// The scrolling list of the layers dock: one row per row of the server's list that is not under
+// a closed branch. The server keeps that list (`dataServer.shownRows`) in step with folds and
+// model changes, so the view makes delegates only for rows that can be seen.
 Item {
     id: layerPanel
     objectName: "layerPanel"
@@ -11,56 +12,12 @@ Item {
     height: 362
     focus: true
 
-    // Elements are overwritten in place, so the delegates of unchanged positions stay.
-    function updateModel() {
-        while (rootModel.count > dataServer.modelItemsCount())
-            rootModel.remove(rootModel.count - 1)
-        for (var i = 0; i < dataServer.modelItemsCount(); ++i) {
-            var record = {
-                level: dataServer.modelItemAtLevel(i),
-                modelItem: dataServer.modelItemAt(i),
-                visible: dataServer.modelItemAtIsShown(i)
-            }
-            if (i >= rootModel.count)
-                rootModel.append(record)
-            else
-                rootModel.set(i, record)
-        }
-    }
-
+    // Makes the first selected row current, opening the branches above it; the view scrolls
+    // to it.
     function goSelected() {
-        for (var i = 0; i < rootModel.count; ++i) {
-            var item = rootModel.get(i).modelItem
-            if (!item || !item.isSelected())
-                continue
-            var opened = false
-            for (var p = item.parentItem(); p; p = p.parentItem())
-                opened = p.expand() || opened
-            // Rows unfold through their delegates, and the list makes delegates only for rows
-            // near the view: the rows are read again from the server, which knows them all.
-            if (opened)
-                updateModel()
-            layersView.currentIndex = i
-            return
-        }
-    }
-
-    function hideChildrens(index, level) {
-        for (var i = index + 1; i < rootModel.count; ++i) {
-            if (rootModel.get(i).level <= level)
-                break
-            rootModel.setProperty(i, "visible", false)
-        }
-    }
-
-    function showChildrens(index, level) {
-        for (var i = index + 1; i < rootModel.count; ++i) {
-            var l = rootModel.get(i).level
-            if (l <= level)
-                break
-            if (l === level + 1)
-                rootModel.setProperty(i, "visible", true)
-        }
+        var row = dataServer.revealFirstSelected()
+        if (row >= 0)
+            layersView.currentIndex = row
     }
 
     function findHoveredRow(x, y) {
@@ -96,7 +53,6 @@ Item {
         case Qt.Key_Left:
             if (item) {
                 item.close()
-                updateModel()
                 goSelected()
             }
             event.accepted = true
@@ -104,22 +60,10 @@ Item {
         }
     }
 
-    ListModel {
-        id: rootModel
-        objectName: "rootModel"
-    }
-
     Connections {
         target: dataServer
         ignoreUnknownSignals: true
-        function onModelInstalled() {
-            rootModel.clear()
-            layerPanel.updateModel()
-        }
-        function onModelChanged() {
-            layerPanel.updateModel()
-            layerPanel.goSelected()
-        }
+        function onModelChanged() { layerPanel.goSelected() }
         function onSelectionChanged() { layerPanel.goSelected() }
     }
 
@@ -127,27 +71,23 @@ Item {
         id: layersView
         objectName: "layersView"
         anchors.fill: parent
-        model: rootModel
+        model: dataServer.shownRows
         highlightFollowsCurrentItem: true
         boundsBehavior: Flickable.StopAtBounds
 
+        // The server takes the rows of a folded branch out of the list and puts them back.
         delegate: LayerRow {
             modelItem: model.modelItem
-            isClosed: model.modelItem ? model.modelItem.isClosed() : false
-            state: model.visible ? "SHOWN" : "HIDDEN"
+            isClosed: model.closed
             itemIndex: index
             width: layersView.width
             onClosed: {
-                if (!modelItem)
-                    return
-                modelItem.setClosed(true)
-                layerPanel.hideChildrens(itemIndex, modelItem.level())
+                if (modelItem)
+                    modelItem.setClosed(true)
             }
             onOpened: {
-                if (!modelItem)
-                    return
-                modelItem.setClosed(false)
-                layerPanel.showChildrens(itemIndex, modelItem.level())
+                if (modelItem)
+                    modelItem.setClosed(false)
             }
         }
     }

@@ -11,27 +11,35 @@
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "project/ProjectFileWriter.h"
 #include "project/vProjectHandler.h"
 #include "qmlbridge/ModelItem.h"
+#include "qmlbridge/vDataServer.h"
 #include "strokes/PropertyIds.h"
-#include "strokes/StrokesTemplateData.h"
 #include "strokes/StrokesGroupData.h"
+#include "strokes/StrokesTemplateData.h"
 #include "strokes/vStrokesProcessor.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/app/ModalAnswer.h"
 #include "tests/support/InkCompare.h"
 #include "tests/support/PassGate.h"
+#include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
 #include <QDir>
+#include <QDomDocument>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
@@ -70,7 +78,8 @@ QQuickItem *first(QQuickItem *root, const char *name)
     return found.isEmpty() ? nullptr : found.first();
 }
 
-// Document R > [S1 > [S3, M1 > [T1, T2]], S2] in the window; rows S2, S1, M1, T2, T1, S3.
+// Document R > [S1 > [S3, M1 > [T1, T2]], S2] in the window; rows S2, S1, M1, T2, T1, S3, of
+// which the list holds S2 and S1 until S1 is opened.
 struct LayersDockWindow : ::testing::Test
 {
     void SetUp() override
@@ -117,7 +126,8 @@ struct LayersDockWindow : ::testing::Test
         }
         ASSERT_TRUE(view);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-        ASSERT_TRUE(waitFor([this] { return rowOf(t1) && rowOf(s2); }));
+        ASSERT_TRUE(waitFor([this] { return rowOf(s1) && rowOf(s2); }));
+        ASSERT_FALSE(rowOf(m1) || rowOf(t1) || rowOf(t2) || rowOf(s3));
     }
 
     void TearDown() override
@@ -156,12 +166,13 @@ struct LayersDockWindow : ::testing::Test
     void openAll()
     {
         click(first(rowOf(s1), "expanderButton"));
-        ASSERT_TRUE(waitFor([this] { return rowOf(m1)->y() > rowOf(s1)->y(); }));
+        ASSERT_TRUE(waitFor([this] { return rowOf(m1) && rowOf(m1)->y() > rowOf(s1)->y(); }));
+        ASSERT_FALSE(rowOf(t1));
         QTest::qWait(100);
         click(first(rowOf(m1), "expanderButton"));
         ASSERT_TRUE(waitFor([this] {
-            return rowOf(t1)->height() == 42 && rowOf(t2)->y() > rowOf(m1)->y() &&
-                   rowOf(t1)->y() > rowOf(t2)->y();
+            return rowOf(t1) && rowOf(t2) && rowOf(t1)->height() == 42 &&
+                   rowOf(t2)->y() > rowOf(m1)->y() && rowOf(t1)->y() > rowOf(t2)->y();
         }));
         QTest::qWait(100);
     }
@@ -181,6 +192,9 @@ TEST_F(LayersDockWindow, AHeldRowDroppedOnTheUpperBandIsOneUndoableInsertAfter)
     QUndoStack *history = canvas()->undoStack();
     const int steps = history->count();
     ASSERT_LT(indexOf(t2), indexOf(t1));
+    auto *server = window->findChild<vDataServer *>();
+    ASSERT_TRUE(server);
+    QSignalSpy finished(server, &vDataServer::dragFinished);
 
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(t1)));
     QTest::qWait(850);
@@ -197,6 +211,9 @@ TEST_F(LayersDockWindow, AHeldRowDroppedOnTheUpperBandIsOneUndoableInsertAfter)
     ASSERT_EQ(history->count(), steps + 1);
     EXPECT_EQ(history->undoText(), QStringLiteral("insert after"));
     EXPECT_EQ(m1.as<GraphicsBaseData>()->indexOf(t1), 1);
+    // The move takes the dragged row out of the list while its release is handled: the end of
+    // the drag is still announced.
+    EXPECT_EQ(finished.count(), 1);
     ASSERT_TRUE(waitFor([this] { return indexOf(t1) < indexOf(t2); }));
 
     history->undo();
@@ -354,6 +371,61 @@ TEST_F(LayersDockWindow, APreviewClickTakesTheStrokesOffTheCanvasAndBack)
     })) << redPixels(frame) << " red pixels, " << shown << " before";
 }
 
+// The toggles write into the document without an undo step, but the document has changed: each
+// one marks it modified, so that closing the window asks to save it.
+TEST_F(LayersDockWindow, EveryToggleMarksTheDocumentModifiedWithoutAnUndoStep)
+{
+    openAll();
+    {
+        DocumentGuard::Hold hold;
+        StrokesGroupData::fromHandle(m1)->setJoinedMask(true);
+    }
+    QUndoStack *history = canvas()->undoStack();
+    struct Toggle
+    {
+        const char *what;
+        vxGraphics selectFirst; // a row clicked first, for the buttons of the bar
+        std::function<QQuickItem *()> button;
+        std::function<bool()> written;
+    };
+    const Toggle toggles[] = {
+        {"preview of T2",
+         {},
+         [&] { return first(first(rowOf(t2), "templateControl"), "preview"); },
+         [&] { return !t2->visible; }},
+        {"page mode of T2",
+         {},
+         [&] { return first(rowOf(t2), "pageModeButton"); },
+         [&] { return StrokesTemplateData::fromHandle(t2)->page_b == 1; }},
+        {"lock of S2", s2, [&] { return first(root(), "lockSelected"); },
+         [&] { return s2->isLocked(); }},
+        {"mask of S1", s1, [&] { return first(root(), "layerMask"); },
+         [&] { return LrSectionData::isTransparent(s1); }},
+        {"fusion of S1", s1, [&] { return first(root(), "fusionOfTemplates"); },
+         [&] { return LrSectionData::fusionOfTemplates(s1); }},
+        {"pin of M1", m1, [&] { return first(root(), "pinSelected"); },
+         [&] { return !StrokesGroupData::fromHandle(m1)->joined_mask; }},
+    };
+    for (const Toggle &toggle : toggles) {
+        if (toggle.selectFirst && !toggle.selectFirst->selected) {
+            QTest::qWait(500);
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                              emptyPartOf(rowOf(toggle.selectFirst)));
+            ASSERT_TRUE(toggle.selectFirst->selected) << toggle.what;
+            QTest::qWait(150);
+        }
+        QQuickItem *button = toggle.button();
+        ASSERT_TRUE(button && button->isVisible()) << toggle.what;
+        canvas()->setModified(false);
+        const int steps = history->count();
+        QTest::qWait(500); // no double click
+        click(button);
+        EXPECT_TRUE(toggle.written()) << toggle.what;
+        EXPECT_TRUE(canvas()->isModified()) << toggle.what;
+        EXPECT_EQ(history->count(), steps) << toggle.what;
+    }
+}
+
 // The toggles of the rows and of the bar below them, each clicked while the render thread waits
 // inside a template of the document: the click breaks the pass off before it writes, the value
 // written stays through the pass that follows. Run under ThreadSanitizer as well, where a write
@@ -427,6 +499,197 @@ TEST_F(LayersDockWindow, TogglesDuringAPassBreakItOffAndTheirValuesStay)
         DocumentGuard::Hold hold;
         held->gate = nullptr;
     }
+}
+
+// One drag in the running program, driven from outside by xdotool on a display of the test's
+// own: a project of a mesh M1 with T1 and T2 is opened, M1 picked on the canvas (its row turns
+// the selection colour, which tells where the rows are), opened by its triangle, T1 held and
+// dropped on T2's upper band. The saved file has T1 after T2; an undo puts it back.
+
+#ifndef TESSARIN_EXECUTABLE
+#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
+#endif
+
+// Model > [M1 > [T1, T2]] over a grey picture: rows M1, T2, T1.
+bool writeTwoTemplateProject(const QString &path)
+{
+    const vxGraphics document = DocumentData::create(QSizeF(150.0, 110.0), 72.0);
+    const vxGraphics model = DocumentData::model(document);
+    QImage grey(400, 300, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    LrSectionData::setSourcePict(model, PictData::create(grey, 1.0, 1.0));
+    const vxGraphics mesh = FreeMeshData::create(QRectF(20, 20, 360, 260));
+    mesh->caption = QStringLiteral("M1");
+    groupOf(model)->append(mesh);
+    GraphicsBaseData::setParent(mesh, model);
+    for (const char *caption : {"T1", "T2"}) {
+        const vxGraphics linear = LinearStrokesTemplateData::create();
+        linear->caption = QLatin1String(caption);
+        groupOf(mesh)->append(linear);
+        GraphicsBaseData::setParent(linear, mesh);
+    }
+    const QByteArray bytes = projectFileBytes(document, Qt::white);
+    document->dispose();
+    return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
+}
+
+// The captions "T1" and "T2" in the order the saved file holds them.
+QString templateOrder(const QString &path)
+{
+    QFile file(path);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+        return QString();
+    QStringList order;
+    const std::function<void(const QDomElement &)> walk = [&](const QDomElement &element) {
+        const QString caption = element.attribute(QStringLiteral("caption"));
+        if (caption == QLatin1String("T1") || caption == QLatin1String("T2"))
+            order << caption;
+        for (QDomElement c = element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            walk(c);
+    };
+    walk(document.documentElement());
+    return order.join(QLatin1Char(' '));
+}
+
+// The page on the canvas: rows whose run of white is wider than any panel.
+QRect whitePage(const QImage &image, const QRect &window)
+{
+    QRect page;
+    const QRect area = window.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int runStart = -1;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            const bool white = x <= area.right() && image.pixel(x, y) == qRgb(255, 255, 255);
+            if (white && runStart < 0)
+                runStart = x;
+            if (!white && runStart >= 0) {
+                if (x - runStart > 400)
+                    page |= QRect(runStart, y, x - runStart, 1);
+                runStart = -1;
+            }
+        }
+    }
+    return page;
+}
+
+// The selected row: the screen rows holding a run of the selection colour wider than 120 px.
+QRect selectedRowBand(const QImage &image, const QRect &window)
+{
+    const QColor selection("#9fb1cb");
+    const auto isSelection = [&](QRgb c) {
+        return std::abs(qRed(c) - selection.red()) <= 3 &&
+               std::abs(qGreen(c) - selection.green()) <= 3 &&
+               std::abs(qBlue(c) - selection.blue()) <= 3;
+    };
+    QRect band;
+    const QRect area = window.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int runStart = -1;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            const bool in = x <= area.right() && isSelection(image.pixel(x, y));
+            if (in && runStart < 0)
+                runStart = x;
+            if (!in && runStart >= 0) {
+                if (x - runStart > 120)
+                    band |= QRect(runStart, y, x - runStart, 1);
+                runStart = -1;
+            }
+        }
+    }
+    return band;
+}
+
+TEST(LayersDockProgram, ARowDraggedByXdotoolMovesTheTemplateAndUndoPutsItBack)
+{
+    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
+        GTEST_SKIP() << "the program is not built";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString project = home.filePath(QStringLiteral("drag.kvrx"));
+    ASSERT_TRUE(writeTwoTemplateProject(project));
+    ASSERT_EQ(templateOrder(project), QStringLiteral("T1 T2"));
+
+    PrivateDisplay screen;
+    ASSERT_TRUE(screen.start());
+    DisplayedProgram program(screen);
+    ASSERT_TRUE(program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {project}));
+    ASSERT_TRUE(program.findMainWindow()) << program.standardError().toStdString();
+    program.focus();
+    const QString artifacts = testArtifactPath(QStringLiteral("layers"), QString());
+    const auto park = [&] {
+        program.xdotool({QStringLiteral("mousemove"),
+                         QString::number(program.geometry.center().x()),
+                         QString::number(program.geometry.bottom() - 4)});
+    };
+    const auto pointer = [&](const QString &what, QPoint at) {
+        program.xdotool({what, QString::number(at.x()), QString::number(at.y())});
+    };
+
+    // A click on the page picks the mesh; its row takes the selection colour.
+    QRect page, row;
+    const bool picked = pollFor(
+        [&] {
+            page = whitePage(program.grabScreen(), program.geometry);
+            if (page.isEmpty())
+                return false;
+            program.click(page.center());
+            park();
+            QTest::qWait(700);
+            row = selectedRowBand(program.grabScreen(), program.geometry);
+            return row.height() >= 30;
+        },
+        30000);
+    if (!picked)
+        program.grabScreen().save(artifacts + QStringLiteral("program-drag-not-picked.png"));
+    ASSERT_TRUE(picked) << "no selected row";
+    EXPECT_NEAR(row.height(), 42, 2);
+    const int top = row.top();
+    const int grip = row.right() - 8;
+
+    // M1's triangle opens its rows: T2, then T1, 42 px each.
+    program.click(QPoint(row.left() + 9, top + 21));
+    park();
+    QTest::qWait(500);
+    program.grabScreen()
+        .copy(program.geometry)
+        .save(artifacts + QStringLiteral("program-drag-open.png"));
+
+    // Held past the press-and-hold time on T1, moved over T2 to its upper band, released.
+    pointer(QStringLiteral("mousemove"), QPoint(grip, top + 2 * 42 + 21));
+    program.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    QTest::qWait(1200);
+    pointer(QStringLiteral("mousemove"), QPoint(grip, top + 42 + 30));
+    QTest::qWait(100);
+    pointer(QStringLiteral("mousemove"), QPoint(grip, top + 42 + 21));
+    QTest::qWait(100);
+    pointer(QStringLiteral("mousemove"), QPoint(grip, top + 42 + 6));
+    QTest::qWait(200);
+    program.grabScreen()
+        .copy(program.geometry)
+        .save(artifacts + QStringLiteral("program-drag-line.png"));
+    program.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    park();
+    EXPECT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); }, 10000))
+        << "the drop left the project unmodified";
+
+    // Saved from the canvas (a click on the page gives it the keyboard).
+    const auto save = [&] {
+        program.click(page.center());
+        park();
+        QTest::qWait(700);
+        program.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+        return pollFor([&] { return !program.windowName(program.window).endsWith('*'); }, 20000);
+    };
+    ASSERT_TRUE(save());
+    EXPECT_EQ(templateOrder(project), QStringLiteral("T2 T1"));
+
+    program.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
+    EXPECT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); }, 10000));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(templateOrder(project), QStringLiteral("T1 T2"));
+    EXPECT_FALSE(program.standardError().contains(QLatin1String("qrc:/qml")))
+        << program.standardError().toStdString();
 }
 
 } // namespace

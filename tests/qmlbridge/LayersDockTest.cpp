@@ -117,8 +117,8 @@ public:
     QList<int> actions;
 };
 
-// Document R > [S1 > [S3, M1 > [T1, T2], M2 > [T3]], S2]; the list shows the last child first:
-// S2, S1, M2, T3, M1, T2, T1, S3.
+// Document R > [S1 > [S3, M1 > [T1, T2], M2 > [T3]], S2]; the rows take the last child first:
+// S2, S1, M2, T3, M1, T2, T1, S3, and only S2 and S1 are on show at first.
 class LayersDock : public ::testing::Test
 {
 protected:
@@ -160,7 +160,7 @@ protected:
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         install(&canvas, makeDocument(root));
-        ASSERT_TRUE(waitFor([this] { return allRows().size() == 8; }));
+        ASSERT_TRUE(waitFor([this] { return rowOf(s1) && rowOf(s2); }));
         QTest::qWait(50);
     }
 
@@ -190,6 +190,8 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
     QQuickItem *layerPanel() { return named(rootItem(), "modelItemsPanel"); }
+    // The delegates the list view holds.
+    int listCount() { return named(rootItem(), "layersView")->property("count").toInt(); }
     bool shown(const vxGraphics &object)
     {
         QQuickItem *row = rowOf(object);
@@ -235,36 +237,156 @@ protected:
 
 TEST_F(LayersDock, RowsFollowTheTreeFoldedBelowTheTopLevel)
 {
-    QQuickItem *list = named(rootItem(), "layersView");
-    ASSERT_TRUE(list);
-    const QList<vxGraphics> order = {s2, s1, m2, t3, m1, t2, t1, s3};
-    const QList<int> levels = {1, 1, 2, 3, 2, 3, 3, 2};
-    for (int i = 0; i < order.size(); ++i) {
-        QQuickItem *row = rowOf(order[i]);
-        ASSERT_TRUE(row) << i;
-        EXPECT_EQ(row->property("itemIndex").toInt(), i);
-        EXPECT_EQ(itemOf(row)->level(), levels[i]);
-        EXPECT_EQ(named(row, "row")->x(), 17 * (levels[i] - 1)) << i;
-        EXPECT_EQ(shown(order[i]), levels[i] == 1) << i;
-    }
+    // Folded rows are not in the list at all: two rows on show of the eight the server knows.
+    EXPECT_EQ(server.modelItemsCount(), 8);
+    EXPECT_EQ(listCount(), 2);
+    EXPECT_EQ(rowOf(s2)->property("itemIndex").toInt(), 0);
+    EXPECT_EQ(rowOf(s1)->property("itemIndex").toInt(), 1);
+    for (const vxGraphics &o : {m2, t3, m1, t2, t1, s3})
+        EXPECT_FALSE(rowOf(o));
+
     // The triangle of S1 opens its direct children; the meshes' templates stay folded.
     QQuickItem *expander = named(rowOf(s1), "expanderButton");
     EXPECT_EQ(expander->state(), QStringLiteral("CLOSED"));
     clickCentre(view, expander);
     EXPECT_EQ(expander->state(), QStringLiteral("OPENED"));
+    EXPECT_FALSE(item(s1)->isClosed());
+    QTest::qWait(20);
+    EXPECT_EQ(listCount(), 5);
     for (const vxGraphics &o : {s2, s1, m2, m1, s3})
         EXPECT_TRUE(shown(o));
     for (const vxGraphics &o : {t1, t2, t3})
         EXPECT_FALSE(shown(o));
-    EXPECT_FALSE(item(s1)->isClosed());
-    // Folding S1 again hides every row below it, at any depth.
-    item(m1)->expand();
-    EXPECT_TRUE(shown(t1));
+
+    // Every row open: order, levels and indents.
+    openAll();
+    const QList<vxGraphics> order = {s2, s1, m2, t3, m1, t2, t1, s3};
+    const QList<int> levels = {1, 1, 2, 3, 2, 3, 3, 2};
+    EXPECT_EQ(listCount(), 8);
+    for (int i = 0; i < order.size(); ++i) {
+        QQuickItem *row = rowOf(order[i]);
+        ASSERT_TRUE(row) << i;
+        EXPECT_TRUE(shown(order[i])) << i;
+        EXPECT_EQ(row->property("itemIndex").toInt(), i);
+        EXPECT_EQ(itemOf(row)->level(), levels[i]);
+        EXPECT_EQ(named(row, "row")->x(), 17 * (levels[i] - 1)) << i;
+        EXPECT_EQ(row->y(), 42 * i) << i;
+        // One body a row, of the row's kind.
+        const char *kind = levels[i] == 3                       ? "templateControl"
+                           : (order[i] == m1 || order[i] == m2) ? "freemeshControl"
+                                                                : "sectionControl";
+        int bodies = 0;
+        for (const char *name : {"sectionControl", "freemeshControl", "templateControl"})
+            bodies += itemsNamed(row, QLatin1String(name), false).size();
+        EXPECT_EQ(bodies, 1) << i;
+        EXPECT_TRUE(named(row, kind)) << i << " " << kind;
+    }
+
+    // Folding S1 takes every row below it out, at any depth.
+    server.setSelected(int(m1->ensureObjectId()), true, vDataServer::SelectOne);
+    QTest::qWait(20);
     clickCentre(view, expander);
-    for (const vxGraphics &o : {m2, t3, m1, t2, t1, s3})
-        EXPECT_FALSE(shown(o));
+    QTest::qWait(20);
     EXPECT_TRUE(item(s1)->isClosed());
+    EXPECT_EQ(expander->state(), QStringLiteral("CLOSED"));
+    EXPECT_EQ(listCount(), 2);
+    for (const vxGraphics &o : {m2, t3, m1, t2, t1, s3})
+        EXPECT_FALSE(rowOf(o));
+    // Opening it again shows its children folded, M1 still selected; its templates stay out.
+    clickCentre(view, expander);
+    QTest::qWait(20);
+    EXPECT_EQ(listCount(), 5);
+    ASSERT_TRUE(shown(m1));
     EXPECT_EQ(named(rowOf(m1), "expanderButton")->state(), QStringLiteral("CLOSED"));
+    EXPECT_TRUE(named(rowOf(m1), "selectionRect")->isVisible());
+    EXPECT_TRUE(item(m1)->isClosed());
+    for (const vxGraphics &o : {t1, t2, t3})
+        EXPECT_FALSE(rowOf(o));
+}
+
+// A fold made in the model (a key, a selection, a close) reaches the list without the row's
+// delegate, which a row scrolled out of the view does not have.
+TEST_F(LayersDock, FoldsOfRowsWithoutADelegateStillReachTheList)
+{
+    // 60 sections below S2 push S1 out of the view.
+    QList<vxGraphics> filler;
+    for (int i = 0; i < 60; ++i) {
+        filler << makeSection(QStringLiteral("F%1").arg(i));
+        add(root, filler.last());
+    }
+    emit vEnvironment::instance()->modelChanged();
+    QTest::qWait(20);
+    ASSERT_FALSE(rowOf(s1)); // scrolled out: no delegate
+    item(m1)->expand();      // opens S1 and M1 on the way
+    QTest::qWait(20);
+    EXPECT_EQ(listCount(), 62 + 5);
+    item(s1)->close();
+    QTest::qWait(20);
+    EXPECT_EQ(listCount(), 62);
+    // A canvas pick of a template inside the folded branch opens it and scrolls to its row.
+    canvas.pick({t2});
+    ASSERT_TRUE(waitFor([&] { return shown(t2); }));
+    EXPECT_EQ(listCount(), 62 + 5);
+    EXPECT_TRUE(named(rowOf(t2), "selectionRect")->isVisible());
+    for (const vxGraphics &f : filler)
+        static_cast<GraphicsBaseData *>(root.data())->removeChild(f);
+    emit vEnvironment::instance()->modelChanged();
+    for (const vxGraphics &f : filler)
+        dispose(f);
+}
+
+// A structural edit inserts, removes or moves rows: the delegates of the other rows stay.
+TEST_F(LayersDock, AModelChangeKeepsTheDelegatesOfRowsThatStay)
+{
+    openAll();
+    QTest::qWait(20);
+    QMap<GraphicsData *, QQuickItem *> before;
+    for (const vxGraphics &o : {s2, s1, m2, t3, m1, t2, t1, s3})
+        before.insert(o.data(), rowOf(o));
+    const auto kept = [&](std::initializer_list<vxGraphics> objects) {
+        for (const vxGraphics &o : objects) {
+            if (rowOf(o) != before.value(o.data()))
+                return false;
+        }
+        return true;
+    };
+    const auto order = [&] {
+        QList<QQuickItem *> rows = allRows();
+        std::sort(rows.begin(), rows.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        QStringList captions;
+        for (QQuickItem *row : rows)
+            captions << itemOf(row)->caption();
+        return captions.join(QLatin1Char(' ')).toStdString();
+    };
+
+    const vxGraphics t4 = makeTemplate();
+    t4->caption = QStringLiteral("T4");
+    add(m1, t4);
+    emit vEnvironment::instance()->modelChanged();
+    QTest::qWait(20);
+    EXPECT_EQ(order(), "S2 S1 M2 T3 M1 T4 T2 T1 S3");
+    EXPECT_TRUE(kept({s2, s1, m2, t3, m1, t2, t1, s3}));
+
+    // T1 moved above T2: one of the two rows is made again, every other row stays.
+    auto *mesh = static_cast<GraphicsBaseData *>(m1.data());
+    mesh->removeChild(t1);
+    mesh->appendChild(t1);
+    emit vEnvironment::instance()->modelChanged();
+    QTest::qWait(20);
+    EXPECT_EQ(order(), "S2 S1 M2 T3 M1 T1 T4 T2 S3");
+    EXPECT_TRUE(kept({s2, s1, m2, t3, m1, s3}));
+
+    static_cast<GraphicsBaseData *>(s1.data())->removeChild(m2);
+    mesh->removeChild(t4);
+    emit vEnvironment::instance()->modelChanged();
+    QTest::qWait(20);
+    EXPECT_EQ(order(), "S2 S1 M1 T1 T2 S3");
+    EXPECT_TRUE(kept({s2, s1, m1, s3}));
+    EXPECT_FALSE(rowOf(m2));
+    EXPECT_FALSE(rowOf(t3));
+    add(s1, m2);
+    dispose(t4);
 }
 
 TEST_F(LayersDock, ExpanderBarAndBackgroundAtComputedDevicePixels)
@@ -312,6 +434,7 @@ TEST_F(LayersDock, ExpanderBarAndBackgroundAtComputedDevicePixels)
 TEST_F(LayersDock, PreviewsAreAskedAtTheSizeOfTheirRow)
 {
     const int ratio = int(std::lround(view.devicePixelRatio()));
+    openAll();
     QTest::qWait(50);
     QSet<int> sides;
     for (const QSize &s : previews->sizes) {
@@ -626,7 +749,9 @@ TEST_F(LayersDock, ADropNeedsATargetChosenInItsOwnDragOnTheSameObject)
     EXPECT_EQ(reorders.count(), 0);
     EXPECT_EQ(finished.count(), 3);
 
-    // Rows rebuilt during the drag hand the dragged row another object: no move.
+    // The rows change during the drag (an undo, an edit on the canvas): the dragged row keeps
+    // its object, but the target it had may have moved or left the tree; the line goes, further
+    // moves choose nothing, the release moves nothing.
     QQuickItem *dragged = rowOf(m1);
     pickUp(dragged);
     moveOver(rowOf(m2), 0.15);
@@ -634,11 +759,51 @@ TEST_F(LayersDock, ADropNeedsATargetChosenInItsOwnDragOnTheSameObject)
     static_cast<GraphicsBaseData *>(root.data())->removeChild(s2);
     emit vEnvironment::instance()->modelChanged();
     QTest::qWait(20);
-    EXPECT_NE(itemOf(dragged)->object(), m1);
+    EXPECT_EQ(rowOf(m1), dragged);
+    EXPECT_TRUE(insertLines().isEmpty());
+    moveOver(rowOf(m2), 0.5);
+    moveOver(rowOf(m2), 0.15);
+    EXPECT_TRUE(insertLines().isEmpty());
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(m2), 0.15));
     EXPECT_EQ(reorders.count(), 0);
     EXPECT_EQ(finished.count(), 4);
     add(root, s2);
+}
+
+// A receiver that moves the objects at once and announces the change before the insert call
+// returns: the dragged row leaves the list inside its own release, which still ends the drag
+// (and reaches the server without a QML error, which the fixture fails on). Seen in the running
+// program, where the move waits for the render pass.
+TEST_F(LayersDock, ADropWhoseMoveRebuildsTheRowsAtOnceStillEndsTheDrag)
+{
+    QGuiApplication::styleHints()->setMousePressAndHoldInterval(120);
+    openAll();
+    QSignalSpy finished(&server, &vDataServer::dragFinished);
+    QObject receiver;
+    QObject::connect(vEnvironment::instance(), &vEnvironment::requestReorder, &receiver,
+                     [&](const TGraphicsBase &destination, const QList<TGraphicsBase> &moved) {
+                         auto *group = static_cast<GraphicsBaseData *>(destination.data());
+                         for (const TGraphicsBase &object : moved) {
+                             group->removeChild(object);
+                             group->appendChild(object);
+                         }
+                         emit vEnvironment::instance()->modelChanged();
+                         // A receiver that waits for a render pass turns the event loop: the
+                         // list lays its rows out and lets go of those that left it before the
+                         // call returns.
+                         QTest::qWait(50);
+                     });
+    pickUp(rowOf(t1));
+    moveOver(rowOf(t2), 0.5);
+    moveOver(rowOf(t2), 0.15);
+    ASSERT_EQ(insertLines().size(), 1);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, emptyPartOf(rowOf(t2), 0.15));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(static_cast<GraphicsBaseData *>(m1.data())->indexOf(t1), 1);
+    QTest::qWait(20);
+    ASSERT_TRUE(rowOf(t1) && rowOf(t2));
+    EXPECT_LT(rowOf(t1)->y(), rowOf(t2)->y());
+    EXPECT_TRUE(insertLines().isEmpty());
 }
 
 TEST_F(LayersDock, ADocumentReplacedDuringADragOrAnEditLeavesTheOldOneAlone)

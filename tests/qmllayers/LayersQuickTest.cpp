@@ -1,0 +1,77 @@
+#include "qmlbridge/ModelItem.h"
+#include "qmlbridge/QtQuick2ApplicationViewer.h"
+#include "qmlbridge/vDataServer.h"
+
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+#include <cmath>
+
+// Keeps the warnings of the run (the QML engine's among them) for the tests that must see none,
+// and passes every message on to the test log as well.
+class Warnings : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    static void install() { previous = qInstallMessageHandler(&Warnings::handle); }
+    // The warnings since the last call.
+    Q_INVOKABLE QStringList take()
+    {
+        QStringList out;
+        out.swap(kept());
+        return out;
+    }
+
+private:
+    static QStringList &kept()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            kept().append(text);
+        if (previous)
+            previous(type, context, text);
+    }
+    static QtMessageHandler previous;
+};
+
+QtMessageHandler Warnings::previous = nullptr;
+
+// Gives the row what the layers dock gives it: the item and server types and the screen's pixel
+// ratio. The data server itself is the test's fake, declared in the test file, which the row
+// reaches by scope as it reaches the list's names in the dock.
+class LayersSetup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        Warnings::install();
+        qmlRegisterType<ModelItem>("com.solvenar.ModelItem", 1, 0, "ModelItem");
+        qmlRegisterUncreatableType<vDataServer>("com.solvenar.DataServer", 1, 0, "DataServer",
+                                                QStringLiteral("given by the dock"));
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        initQmlResources();
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty(
+            QStringLiteral("devicePixelRatio"),
+            uint(std::lround(std::max<qreal>(1, qGuiApp->devicePixelRatio()))));
+        context->setContextProperty(QStringLiteral("warnings"), new Warnings(engine));
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(layers, LayersSetup)
+
+#include "LayersQuickTest.moc"
