@@ -13,7 +13,8 @@
 // 0.5 mm measured in the same run: morph and flow between two page-wide S-curves at 0.5 mm,
 // contour lines (square and round) around five drawn curves at 1 mm. Figures: base generation
 // and full render in ms, metres of stroke, the peak memory the generation adds, ms per metre as a
-// ratio to the linear kind's, and base generation of half-length guides against full-length ones.
+// ratio to the linear kind's, nodes on the form per metre, and base generation of half-length
+// guides against full-length ones.
 namespace {
 
 struct Figures
@@ -22,7 +23,17 @@ struct Figures
     double renderMs = 0.0;
     double metres = 0.0;
     double peakMb = 0.0;
+    double nodes = 0.0;
 };
+
+// Nodes of the strokes on the form: what the passes after generation walk.
+double strokeNodes(const StrokesTemplateData &t)
+{
+    double n = 0.0;
+    for (const vxGraphics &curve : t.sourceCurves().as<GraphicsGroupData>()->childList())
+        n += curve.as<CurveData>()->nodeCount();
+    return n;
+}
 
 Figures linearFigures;
 double fullLengthBaseMs[3] = {0.0, 0.0, 0.0};
@@ -79,6 +90,7 @@ Figures measure(benchmark::State &state, int which, bool halfLength)
     f.baseMs = baseNs / 1e6 / state.iterations();
     f.renderMs = renderNs / 1e6 / state.iterations();
     f.metres = strokeMetres(*t);
+    f.nodes = strokeNodes(*t);
     f.peakMb = peakKb / 1024.0;
     mesh->dispose();
     return f;
@@ -115,6 +127,8 @@ void BM_FreeStrokes(benchmark::State &state)
     state.counters["render_ms"] = f.renderMs;
     state.counters["metres"] = f.metres;
     state.counters["base_peak_mb"] = f.peakMb;
+    // Per-metre costs follow the nodes a metre of stroke takes on the form.
+    state.counters["nodes_per_m"] = f.metres > 0.0 ? f.nodes / f.metres : 0.0;
     const double perMetre = f.metres > 0.0 ? f.renderMs / f.metres : 0.0;
     state.counters["ms_per_metre"] = perMetre;
     // Target for morph and flow: at most 1.5 x the linear kind's time per metre.
