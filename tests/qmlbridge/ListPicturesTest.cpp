@@ -51,10 +51,9 @@ TEST(ListPictures, EveryChoiceHasAPictureOfItsOwnAtBothScales)
         for (int scale : {1, 2}) {
             std::vector<QImage> pictures;
             for (const char *name : list.names) {
-                const QString path =
-                    QStringLiteral(":/qml/resources/qml/images/%1/%2%3.png")
-                        .arg(QLatin1String(list.folder), QLatin1String(name),
-                             scale == 2 ? QStringLiteral("@2x") : QString());
+                const QString path = QStringLiteral(":/qml/resources/qml/images/%1/%2%3.png")
+                                         .arg(QLatin1String(list.folder), QLatin1String(name),
+                                              scale == 2 ? QStringLiteral("@2x") : QString());
                 const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
                 ASSERT_FALSE(image.isNull()) << path.toStdString();
                 EXPECT_EQ(image.size(), QSize(16, 16) * scale) << path.toStdString();

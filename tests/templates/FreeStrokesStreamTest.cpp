@@ -71,8 +71,8 @@ TEST_F(FreeStrokesStream, RecordGroupBecomesTheDrawnCurves)
     const vxGraphics object = FreeCurveStrokesTemplateData::create();
     FreeStrokesTemplateData &t = *FreeStrokesTemplateData::of(object);
     bool atEnd = false;
-    ASSERT_TRUE(readInto(object, streamOf({true, false, 2, 0x70, true, 7}, TwoCurvesAndADot),
-                         &atEnd));
+    ASSERT_TRUE(
+        readInto(object, streamOf({true, false, 2, 0x70, true, 7}, TwoCurvesAndADot), &atEnd));
     EXPECT_TRUE(atEnd);
     EXPECT_TRUE(t.enbl_dotted);
     EXPECT_FALSE(t.enbl_width);
