@@ -68,7 +68,10 @@ protected:
 // template, without the one of a single node; the colour fields take only values they can hold.
 TEST_F(FreeStrokesStream, RecordGroupBecomesTheDrawnCurves)
 {
-    const vxGraphics object = FreeCurveStrokesTemplateData::create();
+    // An older stream names the kind by its class name.
+    const vxGraphics object = ObjStreamReader::createLegacyObject(
+        ObjStreamReader::legacyClassIndex(QStringLiteral("TFreeCurveStrokesTemplate")));
+    ASSERT_TRUE(FreeStrokesTemplateData::isFreeCurveTemplate(object));
     FreeStrokesTemplateData &t = *FreeStrokesTemplateData::of(object);
     bool atEnd = false;
     ASSERT_TRUE(
