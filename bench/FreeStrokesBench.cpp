@@ -9,23 +9,48 @@
 
 #include <QElapsedTimer>
 
+#include <ctime>
+
 // The free template's generators on the render benchmark's A4 page, beside the linear kind at
 // 0.5 mm measured in the same run: morph and flow between two page-wide S-curves at 0.5 mm,
 // contour lines (square and round) around five drawn curves at 1 mm. Figures: base generation
 // and full render in ms, metres of stroke, the peak memory the generation adds, ms per metre as a
-// ratio to the linear kind's, and base generation of half-length guides against full-length ones.
+// ratio to the linear kind's, nodes on the form per metre, and base generation of half-length
+// guides against full-length ones.
 namespace {
+
+// CPU time of this thread in nanoseconds: on a machine shared with builds the wall time of a
+// short run swings with the load, the time the thread actually ran much less.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 struct Figures
 {
     double baseMs = 0.0;
+    double baseCpuMs = 0.0;
     double renderMs = 0.0;
+    double renderCpuMs = 0.0;
     double metres = 0.0;
     double peakMb = 0.0;
+    double nodes = 0.0;
 };
+
+// Nodes of the strokes on the form: what the passes after generation walk.
+double strokeNodes(const StrokesTemplateData &t)
+{
+    double n = 0.0;
+    for (const vxGraphics &curve : t.sourceCurves().as<GraphicsGroupData>()->childList())
+        n += curve.as<CurveData>()->nodeCount();
+    return n;
+}
 
 Figures linearFigures;
 double fullLengthBaseMs[3] = {0.0, 0.0, 0.0};
+double fullLengthBaseCpuMs[3] = {0.0, 0.0, 0.0};
 
 enum Case { Linear = 0, Morph = 1, Flow = 2, SquareContours = 3, RoundContours = 5 };
 
@@ -54,7 +79,9 @@ Figures measure(benchmark::State &state, int which, bool halfLength)
     renderA4Mesh(mesh); // the first render builds what later ones keep (the mesh's form)
     Figures f;
     qint64 baseNs = 0;
+    qint64 baseCpuNs = 0;
     qint64 renderNs = 0;
+    qint64 renderCpuNs = 0;
     qint64 peakKb = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
@@ -64,21 +91,28 @@ Figures measure(benchmark::State &state, int which, bool halfLength)
         generation.pixelsPerPoint = BenchPage::PixelsPerPoint;
         const qint64 before = BenchMemory::residentKilobytes();
         BenchMemory::resetPeakResident();
+        const qint64 baseCpuBefore = threadCpuNs();
         timer.start();
         m->render(generation);
         baseNs += timer.nsecsElapsed();
+        baseCpuNs += threadCpuNs() - baseCpuBefore;
         peakKb = std::max(peakKb, BenchMemory::peakResidentKilobytes() - before);
 
         if (halfLength)
             continue;
         t->invalidate(1);
+        const qint64 cpuBefore = threadCpuNs();
         timer.start();
         renderA4Mesh(mesh);
         renderNs += timer.nsecsElapsed();
+        renderCpuNs += threadCpuNs() - cpuBefore;
     }
     f.baseMs = baseNs / 1e6 / state.iterations();
+    f.baseCpuMs = baseCpuNs / 1e6 / state.iterations();
     f.renderMs = renderNs / 1e6 / state.iterations();
+    f.renderCpuMs = renderCpuNs / 1e6 / state.iterations();
     f.metres = strokeMetres(*t);
+    f.nodes = strokeNodes(*t);
     f.peakMb = peakKb / 1024.0;
     mesh->dispose();
     return f;
@@ -108,19 +142,29 @@ void BM_FreeStrokes(benchmark::State &state)
         linearFigures = f;
     else if (linearFigures.metres <= 0.0)
         state.SkipWithError("the linear reference did not run first");
-    if (which == Morph || which == Flow)
+    if (which == Morph || which == Flow) {
         fullLengthBaseMs[which] = f.baseMs;
+        fullLengthBaseCpuMs[which] = f.baseCpuMs;
+    }
     state.SetLabel(caseName(which));
     state.counters["base_ms"] = f.baseMs;
+    state.counters["base_cpu_ms"] = f.baseCpuMs;
     state.counters["render_ms"] = f.renderMs;
     state.counters["metres"] = f.metres;
     state.counters["base_peak_mb"] = f.peakMb;
+    // Per-metre costs follow the nodes a metre of stroke takes on the form.
+    state.counters["nodes_per_m"] = f.metres > 0.0 ? f.nodes / f.metres : 0.0;
     const double perMetre = f.metres > 0.0 ? f.renderMs / f.metres : 0.0;
     state.counters["ms_per_metre"] = perMetre;
     // Target for morph and flow: at most 1.5 x the linear kind's time per metre.
     const double linearPerMetre =
         linearFigures.metres > 0.0 ? linearFigures.renderMs / linearFigures.metres : 0.0;
     state.counters["per_metre_x_linear"] = linearPerMetre > 0.0 ? perMetre / linearPerMetre : 0.0;
+    const double cpuPerMetre = f.metres > 0.0 ? f.renderCpuMs / f.metres : 0.0;
+    const double linearCpuPerMetre =
+        linearFigures.metres > 0.0 ? linearFigures.renderCpuMs / linearFigures.metres : 0.0;
+    state.counters["cpu_per_metre_x_linear"] =
+        linearCpuPerMetre > 0.0 ? cpuPerMetre / linearCpuPerMetre : 0.0;
     state.counters["base_x_linear_base"] =
         linearFigures.baseMs > 0.0 ? f.baseMs / linearFigures.baseMs : 0.0;
 }
@@ -132,9 +176,10 @@ void BM_FreeStrokesHalfLength(benchmark::State &state)
     const Figures f = measure(state, which, true);
     state.SetLabel(caseName(which));
     state.counters["base_ms"] = f.baseMs;
-    if (fullLengthBaseMs[which] > 0.0)
+    if (fullLengthBaseMs[which] > 0.0) {
         state.counters["x_full_length"] = f.baseMs / fullLengthBaseMs[which];
-    else
+        state.counters["cpu_x_full_length"] = f.baseCpuMs / fullLengthBaseCpuMs[which];
+    } else
         state.SkipWithError("the full-length run did not come first");
 }
 

@@ -24,6 +24,17 @@ double segmentLength(const CubicSegment &s, double chords)
     return s.length(chords);
 }
 
+// Whether points on the segment, and the differences between them, stay far from overflow.
+bool modestSegment(const CubicSegment &s)
+{
+    constexpr double bound = 1e100;
+    for (const QPointF &p : {s.a, s.b, s.c, s.d}) {
+        if (!(std::abs(p.x()) < bound) || !(std::abs(p.y()) < bound))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void StrokeOutlineFitter::setTolerance(double tolerance)
@@ -163,6 +174,12 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
     const double perStep = double(T) / N;
 
     setTolerance(tolerance);
+    // Two directions taken by atan2 are never more than 2 pi apart, so under a larger tolerance
+    // every cubic fits as long as its points are finite, and only the step limit ends a piece:
+    // the trial cubics need not be built (the contour tracer refits its long lines this way).
+    bool everyTurnPasses = tolerance > 2.0 * M_PI + 1e-9;
+    for (int k = 0; everyTurnPasses && k < T; ++k)
+        everyTurnPasses = modestSegment(segments.at(k));
     int a = 0;
     int b = 3;
     bool first = true;
@@ -182,7 +199,7 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
             const double tb = std::min(b * perStep, double(T));
             bool fits = b - a < 25;
             CubicSegment q;
-            if (fits) {
+            if (fits && !everyTurnPasses) {
                 const QPointF p3 = at(tb);
                 q = cubicThroughPoints(p0, at(ta + (tb - ta) / 3.0), at(ta + 2.0 * (tb - ta) / 3.0),
                                        p3);
@@ -202,7 +219,7 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
             }
             break;
         }
-        if (e == passedEnd) {
+        if (e == passedEnd && !everyTurnPasses) {
             appendCubic(passed, out);
         } else {
             const double te = std::min(e * perStep, double(T));

@@ -40,22 +40,31 @@ QPointF awayFrom(const QPointF &p, const QPointF &from)
 
 void movingAverage(QVector<QPointF> &values, int n)
 {
+    std::vector<QPointF> window;
+    movingAverage(values, n, window);
+}
+
+void movingAverage(QVector<QPointF> &values, int n, std::vector<QPointF> &window)
+{
     const int count = values.size();
     const int w = std::min(n, count / 2);
-    QVector<QPointF> window;
-    window.reserve(std::max(w, 0) + 2);
-    int oldest = 0;
+    // The window holds the values as they were before smoothing: each is read after its own
+    // place has been overwritten.
+    window.clear();
+    window.reserve(size_t(count));
+    size_t oldest = 0;
     QPointF sum;
+    QPointF *v = values.data();
     for (int i = 0; i < count; ++i) {
-        window.append(values.at(i));
-        sum += values.at(i);
-        if ((w > 1 && window.size() - oldest > w) || i > count - w) {
-            sum -= window.at(oldest);
+        window.push_back(v[i]);
+        sum += v[i];
+        if ((w > 1 && int(window.size() - oldest) > w) || i > count - w) {
+            sum -= window[oldest];
             ++oldest;
         }
-        const int size = window.size() - oldest;
+        const size_t size = window.size() - oldest;
         if (size > 0)
-            values[i] = sum / size;
+            v[i] = sum / double(size);
     }
 }
 
@@ -136,7 +145,8 @@ vxGraphics evenGuide(const vxGraphics &source, const UnitSquareMap &map)
         const double t = i * S / (n - 1);
         nodes.append(CurveNode(segments.pointAt(t), NodeKind::Anchor));
     }
-    vxGraphics guide = CurveData::fromNodes(nodes, false, Qt::black, QColor(0, 0, 0, 0));
+    vxGraphics guide = CurveData::fromNodes(CurveNodeList(), false, Qt::black, QColor(0, 0, 0, 0));
+    guide.as<CurveData>()->nodes = std::move(nodes);
     guide.as<CurveData>()->refresh();
     guide->setDynamicProperty("allocation_t", c->allocation_t);
     return guide;
@@ -264,11 +274,17 @@ void FreeStrokesTemplateData::buildMorphStrokes(const QRectF &, const UnitSquare
         return;
     const int N = int(steps);
 
-    QVector<CurveNodeList> strokes(strokeCount);
-    for (CurveNodeList &stroke : strokes)
-        stroke.reserve(N + 1);
+    // Every step adds one node to each of the first P strokes, so their nodes are written in
+    // place; the strokes past P stay empty.
+    QVector<CurveNodeList> strokes(P);
+    QVector<CurveNode *> row(P);
+    for (int j = 0; j < P; ++j) {
+        strokes[P - 1 - j].resize(N + 1);
+        row[j] = strokes[P - 1 - j].data();
+    }
     QVector<QPointF> Q(P);
     QVector<QPointF> D(P - 1);
+    std::vector<QPointF> window;
     QVector<int> gapOf(P);
     QVector<double> shareOf(P);
     for (int j = 0; j < P; ++j) {
@@ -294,13 +310,16 @@ void FreeStrokesTemplateData::buildMorphStrokes(const QRectF &, const UnitSquare
         for (int j = 0; j + 1 < P; ++j)
             D[j] = Q.at(j + 1) - Q.at(j);
         if (smoothness > 1)
-            movingAverage(D, smoothness);
+            movingAverage(D, smoothness, window);
         // Rebuilt from both ends, so the first and last points stay put and the smoothing error
         // spreads along the row.
         QPointF forward = Q.first();
         QPointF rest;
         for (const QPointF &d : qAsConst(D))
             rest += d;
+        // Anchors and spline nodes alternate in pairs along every stroke.
+        const int phase = O % 4;
+        const int kind = phase == 0 || phase == 3 ? NodeKind::Anchor : NodeKind::Spline;
         for (int j = 0; j < P; ++j) {
             const QPointF backward = Q.last() - rest;
             const double w = double(j) / (P - 1);
@@ -309,19 +328,19 @@ void FreeStrokesTemplateData::buildMorphStrokes(const QRectF &, const UnitSquare
                 forward += D.at(j);
                 rest -= D.at(j);
             }
-            CurveNodeList &stroke = strokes[P - 1 - j];
-            const int phase = stroke.size() % 4;
-            stroke.append(CurveNode(R, phase == 0 || phase == 3 ? NodeKind::Anchor
-                                                                 : NodeKind::Spline));
+            row[j][O] = CurveNode(R, kind);
         }
     }
     GraphicsGroupData *group = groupOf(source_curves);
     QVector<vxGraphics> clipped;
-    for (const CurveNodeList &nodes : qAsConst(strokes)) {
+    for (CurveNodeList &nodes : strokes) {
         if (nodes.size() < 2)
             continue;
-        vxGraphics stroke = CurveData::fromNodes(nodes, false, Qt::black, QColor(0, 0, 0, 0));
-        stroke.as<CurveData>()->refresh();
+        // The stroke takes the nodes as they are; cutting it to the square brings its bounds up
+        // to date first.
+        vxGraphics stroke =
+            CurveData::fromNodes(CurveNodeList(), false, Qt::black, QColor(0, 0, 0, 0));
+        stroke.as<CurveData>()->nodes = std::move(nodes);
         clipped.clear();
         stroke.as<CurveData>()->clipToRect(UnitSquare, clipped);
         group->append(clipped);

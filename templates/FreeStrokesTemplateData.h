@@ -8,6 +8,8 @@
 #include <QTransform>
 #include <QVector>
 
+#include <vector>
+
 class FormCalculator;
 class ObjStreamReader;
 
@@ -146,6 +148,9 @@ public:
 
 // Smooths 2-D values in place with a moving window (shrinking at the end of the list).
 void movingAverage(QVector<QPointF> &values, int window);
+// The same, keeping the window's values in `scratch`: a caller that smooths row after row
+// allocates only while its longest row grows.
+void movingAverage(QVector<QPointF> &values, int window, std::vector<QPointF> &scratch);
 
 // A copy of any document object made through its XML, with every write option off (so a free
 // template copied this way has no template curves).

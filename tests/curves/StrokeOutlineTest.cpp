@@ -115,3 +115,28 @@ TEST(StrokeOutline, HugeAndMissingCoordinatesStayBounded)
         EXPECT_GE(out.size(), 4);
     }
 }
+
+// Under a tolerance that no turn can exceed (the contour tracer's 10 radians) only the step limit
+// ends a piece. The wave's directions all lie within a right angle of the x axis, so they differ
+// by less than pi: a tolerance just under 2 pi, decided by taking every angle, must cut the same
+// pieces at the same points.
+TEST(StrokeOutline, ATurnBeyondAnyAngleCutsByStepsAsTakingTheAnglesDoes)
+{
+    QVector<QPointF> wave;
+    for (int i = 0; i <= 400; ++i)
+        wave.append(QPointF(0.5 * i, 30.0 * std::sin(i / 9.0) + 4.0 * std::sin(i / 1.7)));
+    for (double density : {1.0, 3.0}) {
+        StrokeOutlineFitter beyond;
+        StrokeOutlineFitter measured;
+        CurveNodeList fast;
+        CurveNodeList taken;
+        beyond.fitPoints(wave.constData(), wave.size(), 10.0, density, fast);
+        measured.fitPoints(wave.constData(), wave.size(), 2.0 * M_PI - 1e-3, density, taken);
+        ASSERT_EQ(fast.size(), taken.size()) << density;
+        ASSERT_GT(fast.size(), 4);
+        for (int k = 0; k < fast.size(); ++k) {
+            EXPECT_EQ(fast.at(k).point(), taken.at(k).point()) << density << " " << k;
+            EXPECT_EQ(fast.at(k).state, taken.at(k).state) << density << " " << k;
+        }
+    }
+}

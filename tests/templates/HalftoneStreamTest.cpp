@@ -4,6 +4,7 @@
 #include "model/ObjStreamReader.h"
 #include "tests/templates/FormulaKindsFixture.h"
 #include "tests/templates/HalftoneFixtures.h"
+#include "tests/templates/StreamCurveRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,7 @@ using namespace formulakinds;
 
 namespace {
 
-// A class number the reader has no name for reads as a plain group.
-constexpr qint32 GroupClass = 40;
-// Named by the class table of an earlier file (classTable below).
-constexpr qint32 LineClass = 41;
-constexpr qint32 NodeClass = 42;
-
-// One cell shape as an older stream holds it: a curve record of corner nodes.
-struct StreamShape
-{
-    QVector<QPointF> corners;
-    bool closed;
-    qint32 pen; // 0xRRGGBB
-};
+using streamcurves::StreamCurve;
 
 struct HalftoneRecord
 {
@@ -39,74 +28,13 @@ struct HalftoneRecord
     qint32 rotationMode;
 };
 
-void float32(StreamBytes &s, float v)
-{
-    quint32 bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    s.int32(qint32(bits));
-}
-
-// A file holding no objects, only the class table that names the curve and node classes: the
-// readers made after it know those class numbers, as they do after reading an older project.
-QByteArray classTable()
-{
-    StreamBytes s;
-    s.bytes = QByteArray("ACSTREAM");
-    s.int32(0);
-    s.int32(0); // where the table starts, set below
-    QByteArray header(88, '\0');
-    const QByteArray version("VS104002");
-    header[25] = char(version.size());
-    header.replace(26, version.size(), version);
-    s.bytes.append(header);
-    const qint32 offset = s.bytes.size();
-    std::memcpy(s.bytes.data() + 12, &offset, 4);
-    const std::pair<QByteArray, qint32> table[] = {{"TLine", LineClass}, {"TNodeXY", NodeClass}};
-    s.int32(2);
-    for (const auto &entry : table) {
-        s.byte(quint8(entry.first.size()));
-        s.bytes.append(entry.first);
-        s.int32(entry.second);
-    }
-    return s.bytes;
-}
-
-void nameShapeClasses()
-{
-    QByteArray bytes = classTable();
-    QBuffer buffer(&bytes);
-    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-    ObjStreamReader reader(&buffer);
-    ASSERT_TRUE(reader.readHeader());
-}
-
 // The base record, the group object with the shapes, then the halftone's fields with their
 // unused slots holding values that would show if they were read into a field.
-QByteArray streamOf(const HalftoneRecord &r, const QVector<StreamShape> &shapes = {})
+QByteArray streamOf(const HalftoneRecord &r, const QVector<StreamCurve> &shapes = {})
 {
     StreamBytes s;
     s.baseTemplateRecord();
-    s.int32(GroupClass);
-    s.int32(-1); // a new object
-    s.int32(shapes.size());
-    for (const StreamShape &shape : shapes) {
-        s.int32(LineClass);
-        s.int32(-1);
-        for (int i = 0; i < 6; ++i)
-            s.real(i == 5 ? 0.25 : 0.0); // the last is the line width
-        s.int32(shape.pen);
-        s.byte(0);  // no width function
-        s.int32(0); // none follows
-        s.byte(shape.closed ? 1 : 0);
-        s.int32(shape.corners.size());
-        for (const QPointF &p : shape.corners) {
-            s.int32(NodeClass);
-            s.int32(-2); // a node record read in place
-            s.byte(0);
-            float32(s, float(p.x()));
-            float32(s, float(p.y()));
-        }
-    }
+    streamcurves::groupOfCurves(s, shapes);
     for (double v : r.base)
         s.real(v);
     s.real(r.cellSize);
@@ -163,8 +91,8 @@ TEST_F(HalftoneStream, RecordFollowsTheBaseRecordAndTheShapeGroup)
 // in the order written, and the cells of a render are made of them.
 TEST_F(HalftoneStream, ShapesInTheGroupBecomeTheCellShapes)
 {
-    nameShapeClasses();
-    const QVector<StreamShape> shapes = {
+    ASSERT_TRUE(streamcurves::nameCurveClasses());
+    const QVector<StreamCurve> shapes = {
         {{{0, 0}, {1, 0}, {0.5, 1}}, false, 0x00ff00},
         {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true, 0x0000ff},
     };
@@ -213,17 +141,17 @@ TEST_F(HalftoneStream, CellSizeThatIsNoNumberReadsAsOneMillimetre)
 TEST_F(HalftoneStream, EveryCutOfTheRecordFails)
 {
     // Without shapes, and with a shape whose nodes the cut may split.
-    const QVector<StreamShape> square = {{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true, 0}};
-    for (const QVector<StreamShape> &shapes : {QVector<StreamShape>(), square}) {
+    const QVector<StreamCurve> square = {{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true, 0}};
+    for (const QVector<StreamCurve> &shapes : {QVector<StreamCurve>(), square}) {
         const QByteArray whole = streamOf({{1, 2, 3, 4}, 2.0, 5, 1, 1, 2}, shapes);
         for (int length = 0; length < whole.size(); length += 5) {
             ObjStreamReader::clearClassTranslation();
-            nameShapeClasses();
+            ASSERT_TRUE(streamcurves::nameCurveClasses());
             const vxGraphics object = HalftoneStrokesTemplateData::create();
             EXPECT_FALSE(readInto(object, whole.left(length))) << shapes.size() << " " << length;
             object->dispose();
         }
-        nameShapeClasses();
+        ASSERT_TRUE(streamcurves::nameCurveClasses());
         const vxGraphics object = HalftoneStrokesTemplateData::create();
         EXPECT_TRUE(readInto(object, whole)) << shapes.size();
         EXPECT_EQ(groupOf(HalftoneStrokesTemplateData::cellShapes(object))->childCount(),
