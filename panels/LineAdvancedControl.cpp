@@ -75,10 +75,10 @@ LineAdvancedControl::LineAdvancedControl(QWidget *parent) : QWidget(parent)
     auto *styleBox = new DeferredIconComboBox(this);
     breakStyleBox = styleBox;
     breakStyleBox->setObjectName(QStringLiteral("breakStyleBox"));
-    breakStyleBox->addItem(widgetControlIcon(QStringLiteral(":/images/resources/curv_hard_break.png")),
-                           QString());
-    breakStyleBox->addItem(widgetControlIcon(QStringLiteral(":/images/resources/curv_loss_null.png")),
-                           QString());
+    breakStyleBox->addItem(
+        widgetControlIcon(QStringLiteral(":/images/resources/curv_hard_break.png")), QString());
+    breakStyleBox->addItem(
+        widgetControlIcon(QStringLiteral(":/images/resources/curv_loss_null.png")), QString());
     breakStyleBox->addItem(QStringLiteral("---"));
     breakStyleBox->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     breakStyleBox->setMaximumSize(65, 26);
