@@ -8,6 +8,7 @@
 #include "model/LogCategories.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
+#include "model/ThreadHandOff.h"
 #include "model/vEnvironment.h"
 
 #include <QCloseEvent>
@@ -287,6 +288,7 @@ void BatchDialog::stopAndWait()
         // The thread gives up at its next stroke and puts the picture back before it ends; the
         // GUI thread holds nothing of the tree meanwhile.
         thread->wait();
+        handOffAcquire(thread);
     }
     _finished();
 }

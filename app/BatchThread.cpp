@@ -10,6 +10,7 @@
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/PictureMeasure.h"
+#include "model/ThreadHandOff.h"
 #include "project/vExportEPS.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/vStrokesProcessor.h"
@@ -86,6 +87,7 @@ BatchThread::~BatchThread()
 {
     requestStop();
     wait();
+    handOffAcquire(this);
 }
 
 void BatchThread::setup(const QStringList &files, const vxGraphics &target,
@@ -132,6 +134,9 @@ QStringList BatchThread::writtenFiles() const
 
 void BatchThread::run()
 {
+    // What the run writes (the restore count, the results) and what Qt reads of this object as
+    // the thread ends are the waiting thread's once wait() returns.
+    handOffAfterFinished(this);
     if (picture && !pictureSize.isEmpty() && BatchFormats::written(formatIndex)) {
         QSet<QString> inputs;
         for (const QString &file : qAsConst(files))

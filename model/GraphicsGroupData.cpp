@@ -8,6 +8,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 GraphicsGroupData::GraphicsGroupData() = default;
 
 GraphicsGroupData::~GraphicsGroupData()
@@ -113,11 +115,29 @@ void ChildrenExtent::add(const vxGraphics &child)
     first = false;
 }
 
+namespace {
+
+// The groups whose extent this thread is measuring, outermost first. Groups from damaged files
+// may hold themselves (directly or further down) or nest thousands deep: a group met again inside
+// its own measure adds nothing, and the measure goes no deeper than the bound, so it never loops
+// or runs the stack out. A legitimate document is far shallower.
+constexpr int maxMeasureDepth = 512;
+thread_local const GraphicsGroupData *measuring[maxMeasureDepth];
+thread_local int measuringDepth = 0;
+
+} // namespace
+
 QRectF GraphicsGroupData::boundingRect() const
 {
+    const GraphicsGroupData *const *begin = measuring;
+    const GraphicsGroupData *const *end = begin + measuringDepth;
+    if (measuringDepth == maxMeasureDepth || std::find(begin, end, this) != end)
+        return QRectF();
+    measuring[measuringDepth++] = this;
     ChildrenExtent extent;
     for (const vxGraphics &child : children)
         extent.add(child);
+    --measuringDepth;
     return extent.rect();
 }
 

@@ -1,6 +1,7 @@
 #include "panels/BasreliefControl.h"
 
 #include "model/vEnvironment.h"
+#include "panels/DeferredIconComboBox.h"
 #include "panels/DashedLineAdvancedControl.h"
 #include "panels/RiseControl.h"
 #include "strokes/InvalidationLevels.h"
@@ -28,8 +29,8 @@ QComboBox *numberBox(QWidget *parent, const char *name, const char *noIcon, cons
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
-    box->addItem(QIcon(QString::fromLatin1(noIcon)), QString());
-    box->addItem(QIcon(QString::fromLatin1(numberIcon)), QString());
+    box->addItem(widgetControlIcon(QString::fromLatin1(noIcon)), QString());
+    box->addItem(widgetControlIcon(QString::fromLatin1(numberIcon)), QString());
     box->setItemText(0, BasreliefControl::tr("no"));
     box->setItemText(1, number);
     box->setMaximumSize(60, 24);
@@ -40,7 +41,7 @@ QComboBox *numberBox(QWidget *parent, const char *name, const char *noIcon, cons
     box->setEditable(false);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    box->setIconSize(QSize(16, 16));
+    setComboIconSize(box, QSize(16, 16));
     box->setFrame(true);
     box->setToolTip(toolTip);
     return box;

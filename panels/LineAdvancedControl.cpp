@@ -1,6 +1,7 @@
 #include "panels/LineAdvancedControl.h"
 
 #include "model/vEnvironment.h"
+#include "panels/DeferredIconComboBox.h"
 #include "panels/LineControl.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesTemplateData.h"
@@ -71,16 +72,17 @@ LineAdvancedControl::LineAdvancedControl(QWidget *parent) : QWidget(parent)
     auto *boxLayout = new QVBoxLayout();
     boxLayout->setObjectName(QStringLiteral("verticalLayout_4"));
     boxLayout->setContentsMargins(0, -1, -1, -1);
-    breakStyleBox = new QComboBox(this);
+    auto *styleBox = new DeferredIconComboBox(this);
+    breakStyleBox = styleBox;
     breakStyleBox->setObjectName(QStringLiteral("breakStyleBox"));
-    breakStyleBox->addItem(QIcon(QStringLiteral(":/images/resources/curv_hard_break.png")),
-                           QString());
-    breakStyleBox->addItem(QIcon(QStringLiteral(":/images/resources/curv_loss_null.png")),
-                           QString());
+    breakStyleBox->addItem(
+        widgetControlIcon(QStringLiteral(":/images/resources/curv_hard_break.png")), QString());
+    breakStyleBox->addItem(
+        widgetControlIcon(QStringLiteral(":/images/resources/curv_loss_null.png")), QString());
     breakStyleBox->addItem(QStringLiteral("---"));
     breakStyleBox->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     breakStyleBox->setMaximumSize(65, 26);
-    breakStyleBox->setIconSize(QSize(26, 16));
+    styleBox->setShownIconSize(QSize(26, 16));
     breakStyleBox->setFrame(true);
     boxLayout->addWidget(breakStyleBox);
     layout->addLayout(boxLayout);

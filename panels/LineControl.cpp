@@ -4,7 +4,6 @@
 #include "panels/ScaleBackground.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,7 +30,9 @@ LineControl::LineControl(QWidget *parent) : QWidget(parent)
         "border-style: outset;\n    border-width: 1px;\n    border-radius: 2px;\n    border-color: "
         "beige;\n}\nQWidget:hover{\n    background-color: rgba(32, 8, 255, 95);\n}"));
 
-    const auto makeHandle = [this](const char *name, const char *layoutName, int x) {
+    // A handle is a bare frame moved by hand: a layout of its own would lay out nothing and only
+    // queue layout requests at every show, which a page of many bars pays for.
+    const auto makeHandle = [this](const char *name, int x) {
         auto *handle = new QFrame(this);
         handle->setObjectName(QLatin1String(name));
         handle->setGeometry(x, 0, 11, 20);
@@ -39,13 +40,10 @@ LineControl::LineControl(QWidget *parent) : QWidget(parent)
         handle->setMinimumSize(8, 0);
         handle->setMaximumSize(11, 20);
         handle->setStyleSheet(handleStyleSheet(QStringLiteral("handler_a")));
-        auto *layout = new QHBoxLayout(handle);
-        layout->setObjectName(QLatin1String(layoutName));
-        layout->setContentsMargins(3, 2, 3, 2);
         return handle;
     };
-    upButton = makeHandle("upButton", "horizontalLayout", 90);
-    downButton = makeHandle("downButton", "horizontalLayout_2", 190);
+    upButton = makeHandle("upButton", 90);
+    downButton = makeHandle("downButton", 190);
     downButton->setToolTip(tr("Up threshold"));
 
     upButton->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "panels/LineStyleControl.h"
 
 #include "model/vEnvironment.h"
+#include "panels/DeferredIconComboBox.h"
 #include "strokes/StrokesTemplateData.h"
 
 #include <QComboBox>
@@ -27,13 +28,13 @@ QComboBox *styleBox(QWidget *parent, const char *name)
     box->setObjectName(QLatin1String(name));
     box->setMaximumSize(70, 26);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    box->setIconSize(QSize(16, 16));
+    setComboIconSize(box, QSize(16, 16));
     return box;
 }
 
 QIcon resourceIcon(const char *name)
 {
-    return QIcon(QStringLiteral(":/images/resources/") + QLatin1String(name));
+    return widgetControlIcon(QStringLiteral(":/images/resources/") + QLatin1String(name));
 }
 
 // The number a terminals or smoothing box stands for: 0 for "no", else its second entry's text

@@ -257,9 +257,10 @@ void ListRowWidget::applyStyleState(bool selected, bool expanded, bool locked)
         applyRowSheet(selected);
     }
     shown = {true, selected, expanded, locked};
+    // No "visible" beside them: that is QWidget's own property, and writing it showed each new
+    // row at once, polished and laid out on its own before the list placed it.
     setProperty("selected", selected);
     setProperty("expanded", expanded);
-    setProperty("visible", true);
     setProperty("locked", locked);
     // A row not polished yet takes its properties into account when it is.
     if (testAttribute(Qt::WA_WState_Polished)) {

@@ -1,5 +1,7 @@
 #include "panels/OneStyleBack.h"
 
+#include "panels/PropertiesBasics.h"
+
 #include <QPainter>
 
 static void initScaleResources()
@@ -26,12 +28,14 @@ void OneStyleBack::setScaleStyle(int value)
 {
     if (value != 0 && value != 1)
         return;
+    if (value == style)
+        return;
     style = value;
     const QString base = QStringLiteral(":/one/resources/styles/one/scale_%1_back_%2.png")
                              .arg(value == 0 ? QLatin1Char('a') : QLatin1Char('b'));
-    left.load(base.arg(QLatin1Char('l')));
-    right.load(base.arg(QLatin1Char('r')));
-    middle.load(base.arg(QLatin1Char('m')));
+    left = widgetControlPixmap(base.arg(QLatin1Char('l')));
+    right = widgetControlPixmap(base.arg(QLatin1Char('r')));
+    middle = widgetControlPixmap(base.arg(QLatin1Char('m')));
     update();
 }
 

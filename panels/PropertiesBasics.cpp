@@ -3,6 +3,8 @@
 #include "model/DocumentGuard.h"
 #include "model/vEnvironment.h"
 
+#include <QHash>
+
 void PropertiesBasics::load(const vxGraphics &) {}
 
 void PropertiesBasics::apply() {}
@@ -47,6 +49,24 @@ void ensureWidgetControlResources()
 {
     static std::once_flag once;
     std::call_once(once, initWidgetControlResources);
+}
+
+QPixmap widgetControlPixmap(const QString &path)
+{
+    static QHash<QString, QPixmap> pictures;
+    auto it = pictures.constFind(path);
+    if (it == pictures.constEnd())
+        it = pictures.insert(path, QPixmap(path));
+    return it.value();
+}
+
+QIcon widgetControlIcon(const QString &path)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.constFind(path);
+    if (it == icons.constEnd())
+        it = icons.insert(path, QIcon(path));
+    return it.value();
 }
 
 QString darkToLightScaleStyle()

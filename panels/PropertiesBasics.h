@@ -2,7 +2,9 @@
 
 #include "model/vxGraphics.h"
 
+#include <QIcon>
 #include <QList>
+#include <QPixmap>
 #include <QObject>
 #include <QString>
 
@@ -69,6 +71,11 @@ public:
 // Registers the pictures of the widget controls (handles, combo icons, the eye); every control
 // calls it before it builds its form. Safe to call any number of times.
 void ensureWidgetControlResources();
+
+// The pictures of the controls' forms, decoded once for the process: a page of a thousand rows
+// would otherwise read, decode and cache-check the same files a thousand times. GUI thread only.
+QPixmap widgetControlPixmap(const QString &path);
+QIcon widgetControlIcon(const QString &path);
 
 // The scale strip's gradients, shared by the bars: from dark to light (the hover variant at full
 // strength) or from light to dark.

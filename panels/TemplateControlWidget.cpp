@@ -33,7 +33,6 @@ TemplateControlWidget::TemplateControlWidget(const QList<vxGraphics> &objectList
     verticalLayout->setSpacing(0);
     previewButton = new QToolButton(this);
     previewButton->setObjectName(QStringLiteral("previewButton"));
-    previewButton->setIcon(QIcon(QStringLiteral(":/images/eye_led.png")));
     previewButton->setCheckable(true);
     previewButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     previewButton->setText(QStringLiteral("..."));
@@ -53,7 +52,7 @@ QPixmap TemplateControlWidget::countBadge(int count)
 {
     ensureWidgetControlResources();
     const QString text = QString::number(count);
-    QPixmap pixmap(QStringLiteral(":/images/eye_led.png"));
+    QPixmap pixmap = widgetControlPixmap(QStringLiteral(":/images/eye_led.png"));
     const int pw = pixmap.width();
     const int ph = pixmap.height();
     QPainter painter(&pixmap);

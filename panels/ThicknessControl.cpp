@@ -4,7 +4,6 @@
 #include "panels/ScaleBackground.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,20 +50,19 @@ ThicknessControl::ThicknessControl(QWidget *parent) : QWidget(parent)
     thickWidget->setObjectName(QStringLiteral("thickWidget"));
     thickWidget->setGeometry(310, 10, 120, 80);
 
-    const auto makeHandle = [this](const char *name, const char *layoutName, int x) {
+    // A handle is a bare frame moved by hand: a layout of its own would lay out nothing and only
+    // queue layout requests at every show, which a page of many bars pays for.
+    const auto makeHandle = [this](const char *name, int x) {
         auto *handle = new QFrame(this);
         handle->setObjectName(QLatin1String(name));
         handle->setGeometry(x, 0, 11, 20);
         handle->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
         handle->setMaximumSize(11, 20);
         handle->setStyleSheet(handleStyleSheet(QStringLiteral("handler_b")));
-        auto *layout = new QHBoxLayout(handle);
-        layout->setObjectName(QLatin1String(layoutName));
-        layout->setContentsMargins(3, 2, 3, 2);
         return handle;
     };
-    baseButton = makeHandle("baseButton", "horizontalLayout", 74);
-    thickButton = makeHandle("thickButton", "horizontalLayout_2", 200);
+    baseButton = makeHandle("baseButton", 74);
+    thickButton = makeHandle("thickButton", 200);
 
     for (QWidget *child :
          std::initializer_list<QWidget *>{baseButton, thickButton, scaleWidget, thickWidget})

@@ -116,6 +116,7 @@ void PreviewProcessor::run()
     qCDebug(lcPreview) << "   preview run....." << hub->previewPainting();
     // Whatever the run touched is the stopping thread's once it has waited for it.
     const ReleasedAtEnd released(this);
+    handOffAfterFinished(this);
     Run run(guard, &quit, &paintStop);
     if (!run.session.enter() || stopping())
         return;

@@ -443,10 +443,16 @@ TEST_F(BatchDialogTest, CloseDuringTenFilesStopsWithinASecondAndGivesThePictureB
             ShownDialog shown(scene);
             shown.addFiles(files);
             shown.chooseFolder(out);
-            QSignalSpy started(shown.dialog.batchThread(), &BatchThread::startRender);
-            QSignalSpy done(shown.dialog.batchThread(), &BatchThread::finishedRender);
+            // Counted on this thread: a signal spy would record on the batch thread, beside
+            // this thread's reads. The context object makes the connections queued.
+            QObject here;
+            int started = 0, done = 0;
+            QObject::connect(shown.dialog.batchThread(), &BatchThread::startRender, &here,
+                             [&started] { ++started; });
+            QObject::connect(shown.dialog.batchThread(), &BatchThread::finishedRender, &here,
+                             [&done] { ++done; });
             shown.click("buttonStart");
-            ASSERT_TRUE(started.wait(10000));
+            ASSERT_TRUE(QTest::qWaitFor([&started] { return started > 0; }, 10000));
             QElapsedTimer clock;
             clock.start();
             shown.click("buttonClose");
@@ -456,7 +462,7 @@ TEST_F(BatchDialogTest, CloseDuringTenFilesStopsWithinASecondAndGivesThePictureB
             EXPECT_EQ(shown.dialog.batchThread()->restoreCount(), 1);
             QCoreApplication::processEvents();
             EXPECT_EQ(shown.dialog.batchThread()->restoreCount(), 1);
-            finished = done.size();
+            finished = done;
         }
         EXPECT_LT(finished, 10);
         EXPECT_EQ(scene.ownPicture(), scene.picture);

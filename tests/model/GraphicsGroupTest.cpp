@@ -282,3 +282,46 @@ TEST_F(GroupFixture, FitToMapsTheBoundsOntoTheRectangle)
     g(group)->fitTo(QRectF(100, 100, 5, 5));
     EXPECT_EQ(g(group)->boundingRect(), QRectF(100, 100, 5, 5));
 }
+
+// Groups from damaged files may hold themselves or nest far too deep: the extent counts what a
+// plain tree would and returns, rather than recursing until the stack runs out.
+TEST(GroupExtent, GroupsThatHoldThemselvesOrNestTooDeepAreMeasuredOnce)
+{
+    vxGraphics a = GraphicsGroupData::create();
+    vxGraphics b = GraphicsGroupData::create();
+    g(a)->appendChild(box(QRectF(0, 0, 1, 1)));
+    g(a)->appendChild(a); // a holds itself
+    EXPECT_EQ(g(a)->boundingRect(), QRectF(0, 0, 1, 1));
+
+    // a holds b, which holds a again beside a shifted box of its own.
+    g(a)->appendChild(b);
+    const vxGraphics shifted = box(QRectF(5, 5, 1, 1));
+    shifted.as<GraphicsBaseData>()->setTransform(QTransform::fromTranslate(10, 0));
+    g(b)->appendChild(shifted);
+    g(b)->appendChild(a);
+    EXPECT_EQ(g(a)->boundingRect(), QRectF(0, 0, 16, 6));
+    EXPECT_EQ(g(b)->boundingRect(), QRectF(0, 0, 16, 6));
+    g(a)->removeChild(b);
+    EXPECT_EQ(g(a)->boundingRect(), QRectF(0, 0, 1, 1)) << "a second measure starts afresh";
+    EXPECT_EQ(g(b)->boundingRect(), QRectF(0, 0, 16, 6));
+
+    // Ten thousand levels, a box at each: the measure returns, with the levels near the top.
+    vxGraphics deep = GraphicsGroupData::create();
+    vxGraphics level = deep;
+    for (int i = 0; i < 10000; ++i) {
+        g(level)->appendChild(box(QRectF(i, 0, 1, 1)));
+        vxGraphics next = GraphicsGroupData::create();
+        g(level)->appendChild(next);
+        level = next;
+    }
+    const QRectF extent = g(deep)->boundingRect();
+    EXPECT_EQ(extent.topLeft(), QPointF(0, 0));
+    EXPECT_GE(extent.width(), 100);
+    EXPECT_LE(extent.width(), 10000);
+
+    g(a)->removeChild(a);
+    g(b)->removeChild(a);
+    a->dispose();
+    b->dispose();
+    deep->dispose();
+}

@@ -612,6 +612,43 @@ TEST(LayersWidget, TheContextMenuRequestCarriesAMouseEventAtThePoint)
     EXPECT_EQ(global, scene.panel->mapToGlobal(at));
 }
 
+// A right click as the window gets it, on a row and on the empty list below the rows: each asks
+// once for the menu, with an event that holds the point in the panel while the receivers run.
+TEST(LayersWidget, ARightClickOnARowOrBelowAsksForTheMenuOnceAtThatPoint)
+{
+    ListScene scene;
+    const vxGraphics m = mesh(scene.root, "m");
+    linear(m, "t");
+    scene.show();
+    ASSERT_GE(scene.list()->rowCount(), 2);
+    struct Request
+    {
+        QWidget *widget;
+        int reason;
+        QPoint pos, global;
+    };
+    QVector<Request> requests;
+    const auto c = QObject::connect(vEnvironment::instance(), &vEnvironment::contextMenuRequested,
+                                    [&](QWidget *widget, QContextMenuEvent *event) {
+                                        requests.append({widget, event->reason(), event->pos(),
+                                                         event->globalPos()});
+                                    });
+    const QPoint points[] = {scene.onCaption(scene.row(1)),
+                             QPoint(scene.panel->width() / 2, scene.panel->height() - 40)};
+    for (const QPoint &at : points) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        requests.clear();
+        QTest::mouseClick(scene.panel->windowHandle(), Qt::RightButton, {}, at);
+        scene.settle();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0].widget, scene.panel.get());
+        EXPECT_EQ(requests[0].reason, int(QContextMenuEvent::Mouse));
+        EXPECT_EQ(requests[0].pos, at);
+        EXPECT_EQ(requests[0].global, scene.panel->mapToGlobal(at));
+    }
+    QObject::disconnect(c);
+}
+
 TEST(LayersWidget, TheChooserPopupStaysTenPixelsInsideTheScreen)
 {
     ListScene scene;
