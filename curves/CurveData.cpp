@@ -229,6 +229,26 @@ void CurveData::refresh()
     int index = 0;
     CubicSegment segment;
     while (nextSegment(index, segment)) {
+        // A segment lies within its control polygon: when the polygon is inside the bounds so far
+        // (by more than any rounding of the two), the exact bounds, which solve for the turning
+        // points, cannot widen them. Long curves that wind (spirals, circles) skip most of them.
+        if (count > 0) {
+            const QPointF c1 = segment.control1();
+            const QPointF c2 = segment.control2();
+            const QPointF e = segment.endPoint();
+            const double margin =
+                1e-9 * (1.0 + std::max(std::max(std::abs(left), std::abs(right)),
+                                       std::max(std::abs(top), std::abs(bottom))));
+            const double lo = std::min(std::min(segment.d.x(), c1.x()), std::min(c2.x(), e.x()));
+            const double hi = std::max(std::max(segment.d.x(), c1.x()), std::max(c2.x(), e.x()));
+            const double up = std::min(std::min(segment.d.y(), c1.y()), std::min(c2.y(), e.y()));
+            const double down = std::max(std::max(segment.d.y(), c1.y()), std::max(c2.y(), e.y()));
+            if (lo > left + margin && hi < right - margin && up > top + margin &&
+                down < bottom - margin) {
+                ++count;
+                continue;
+            }
+        }
         const QRectF r = segment.bounds();
         if (count == 0) {
             left = r.left();
