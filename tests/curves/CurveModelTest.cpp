@@ -105,6 +105,14 @@ TEST(CurveModel, BoundsOfLongWindingCurvesAreTheUnionOfTheirSegments)
                             {0, 10, A},  {-10 * k, 10, C},  {-10, 10 * k, C},
                             {-10, 0, A}, {-10, -10 * k, C}, {-10 * k, -10, C},
                             {0, -10, A}, {10 * k, -10, C},  {10, -10 * k, C}};
+    // Waves running to the right: each arc widens the bounds to its right end only, but the
+    // last crest rises higher than the others.
+    CurveNodeList wave = {{0, 0, A}};
+    for (int i = 0; i < 40; ++i) {
+        const double crest = i == 39 ? 12.0 : 8.0;
+        const double side = i % 2 ? -crest : crest;
+        wave += {{10.0 * i + 3, side, C}, {10.0 * i + 7, side, C}, {10.0 * i + 10, 0, A}};
+    }
     // A square of straight sides, then an arc whose ends lie inside it and whose top does not.
     CurveNodeList bulge = {{0, 0, A},   {100, 0, A},  {100, 100, A}, {0, 100, A},
                            {10, 90, A}, {50, 140, C}, {60, 140, C},  {90, 90, A}};
@@ -114,8 +122,10 @@ TEST(CurveModel, BoundsOfLongWindingCurvesAreTheUnionOfTheirSegments)
         CurveNodeList nodes;
         bool closed;
     };
-    const Case cases[] = {
-        {"spiral", spiral, false}, {"circle", circle, true}, {"bulge", bulge, false}};
+    const Case cases[] = {{"spiral", spiral, false},
+                          {"circle", circle, true},
+                          {"wave", wave, false},
+                          {"bulge", bulge, false}};
     for (const Case &c : cases) {
         const vxGraphics curve = makeCurve(c.nodes, c.closed);
         curveOf(curve)->refresh();
@@ -124,9 +134,12 @@ TEST(CurveModel, BoundsOfLongWindingCurvesAreTheUnionOfTheirSegments)
             expected = expected.isNull() ? s.bounds() : expected.united(s.bounds());
         EXPECT_EQ(curveOf(curve)->bounds, expected) << c.name;
     }
-    // The arc's top: 90 + 3/4 of the controls' rise of 50.
-    const vxGraphics curve = makeCurve(bulge, false);
-    EXPECT_NEAR(curveOf(curve)->boundingRect().bottom(), 127.5, 1e-12);
+    // The arc's top: 90 + 3/4 of the controls' rise of 50; the last crest 3/4 of 12 below 0.
+    EXPECT_NEAR(curveOf(makeCurve(bulge, false))->boundingRect().bottom(), 127.5, 1e-12);
+    const QRectF waveBounds = curveOf(makeCurve(wave, false))->boundingRect();
+    EXPECT_NEAR(waveBounds.top(), -9.0, 1e-12);
+    EXPECT_NEAR(waveBounds.bottom(), 6.0, 1e-12);
+    EXPECT_NEAR(waveBounds.right(), 400.0, 1e-12);
 }
 
 TEST(CurveModel, SignedAreaIsTheFullShoelaceSumAndForgetsOnRefresh)
