@@ -76,6 +76,23 @@ bool wellInside(const CubicSegment &s, const QRectF &r)
            top > r.top() + margin && bottom < r.y() + r.height() - margin;
 }
 
+// Whether the segment's control polygon lies wholly beyond one side of the rect, by more than the
+// same margin: then its exact bounds miss the rect as well. The outer turns of a spiral or the
+// circles past a corner are mostly such segments.
+bool wellOutside(const CubicSegment &s, const QRectF &r)
+{
+    constexpr double margin = 1e-3;
+    const QPointF p1 = s.control1();
+    const QPointF p2 = s.control2();
+    const QPointF p3 = s.endPoint();
+    const double left = std::min(std::min(s.d.x(), p1.x()), std::min(p2.x(), p3.x()));
+    const double right = std::max(std::max(s.d.x(), p1.x()), std::max(p2.x(), p3.x()));
+    const double top = std::min(std::min(s.d.y(), p1.y()), std::min(p2.y(), p3.y()));
+    const double bottom = std::max(std::max(s.d.y(), p1.y()), std::max(p2.y(), p3.y()));
+    return right < r.left() - margin || left > r.x() + r.width() + margin ||
+           bottom < r.top() - margin || top > r.y() + r.height() + margin;
+}
+
 } // namespace
 
 bool clipChordToRect(QPointF &p, QPointF &q, const QRectF &r)
@@ -212,6 +229,8 @@ int CurveData::clipToRect(const QRectF &rect, QVector<vxGraphics> &out)
             cur->appendSegmentNodes(s, nodes);
             continue;
         }
+        if (wellOutside(s, rect))
+            continue;
         const QRectF sb = widened(s.bounds());
         if (rect.contains(sb)) {
             cur->appendSegmentNodes(s, nodes);

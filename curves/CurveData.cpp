@@ -229,6 +229,36 @@ void CurveData::refresh()
     int index = 0;
     CubicSegment segment;
     while (nextSegment(index, segment)) {
+        // A segment lies within its control polygon. On an axis where the polygon is inside the
+        // bounds so far (by more than any rounding of the two) the segment cannot widen them; on
+        // an axis where the control values run one way, its extremes are its ends. Only the
+        // others need the exact bounds, which solve for the turning points: long curves that
+        // wind (spirals, circles) or run on (waves mapped onto a form) skip most of them.
+        if (count > 0) {
+            const QPointF c1 = segment.control1();
+            const QPointF c2 = segment.control2();
+            const QPointF e = segment.endPoint();
+            const double margin =
+                1e-9 * (1.0 + std::max(std::max(std::abs(left), std::abs(right)),
+                                       std::max(std::abs(top), std::abs(bottom))));
+            auto settled = [margin](double p0, double p1, double p2, double p3, double low,
+                                    double high) {
+                const double lo = std::min(std::min(p0, p1), std::min(p2, p3));
+                const double hi = std::max(std::max(p0, p1), std::max(p2, p3));
+                if (lo > low + margin && hi < high - margin)
+                    return true;
+                return (p0 <= p1 && p1 <= p2 && p2 <= p3) || (p0 >= p1 && p1 >= p2 && p2 >= p3);
+            };
+            if (settled(segment.d.x(), c1.x(), c2.x(), e.x(), left, right) &&
+                settled(segment.d.y(), c1.y(), c2.y(), e.y(), top, bottom)) {
+                left = std::min(left, std::min(segment.d.x(), e.x()));
+                right = std::max(right, std::max(segment.d.x(), e.x()));
+                top = std::min(top, std::min(segment.d.y(), e.y()));
+                bottom = std::max(bottom, std::max(segment.d.y(), e.y()));
+                ++count;
+                continue;
+            }
+        }
         const QRectF r = segment.bounds();
         if (count == 0) {
             left = r.left();

@@ -282,7 +282,7 @@ void StrokesTemplateData::mapOntoForm(StrokesRenderContext &context)
     if (!source_curves)
         return;
     auto *group = source_curves.as<GraphicsGroupData>();
-    const QVector<vxGraphics> curves = group->childList();
+    QVector<vxGraphics> curves = group->childList();
     group->clear();
 
     PointMap map;
@@ -291,12 +291,15 @@ void StrokesTemplateData::mapOntoForm(StrokesRenderContext &context)
         !QTransform::quadToQuad(rectCorners(unitRect), rectCorners(template_rect), map.plain))
         map.plain = QTransform();
     MappingScratch scratch;
-    for (const vxGraphics &curve : curves) {
-        if (!isCurve(curve))
-            continue;
-        const vxGraphics mapped = mapCurve(curve, map, context, scratch);
-        if (mapped)
-            group->append(mapped);
+    // Each unit-square curve is let go as soon as its image exists, so that a template of a
+    // hundred thousand traced areas never holds both whole sets at once.
+    for (vxGraphics &curve : curves) {
+        if (isCurve(curve)) {
+            const vxGraphics mapped = mapCurve(curve, map, context, scratch);
+            if (mapped)
+                group->append(mapped);
+        }
+        curve = vxGraphics();
     }
     emit vEnvironment::instance()->updateWorkspace();
 }

@@ -248,9 +248,14 @@ double FormCalculator::mappedSegmentLength(const CubicSegment &segment, QPointF 
     mapped[1] = map(segment.pointAt(1.0 / 3.0));
     mapped[2] = map(segment.pointAt(2.0 / 3.0));
     mapped[3] = map(segment.pointAt(1.0));
-    return std::hypot(mapped[1].x() - mapped[0].x(), mapped[1].y() - mapped[0].y()) +
-           std::hypot(mapped[2].x() - mapped[1].x(), mapped[2].y() - mapped[1].y()) +
-           std::hypot(mapped[3].x() - mapped[2].x(), mapped[3].y() - mapped[2].y());
+    // Every piece of every mapped curve is measured here: the plain root costs a fraction of
+    // hypot, whose guard against overflow points on a form never need.
+    auto chord = [](const QPointF &a, const QPointF &b) {
+        const double dx = b.x() - a.x();
+        const double dy = b.y() - a.y();
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    return chord(mapped[0], mapped[1]) + chord(mapped[1], mapped[2]) + chord(mapped[2], mapped[3]);
 }
 
 double FormCalculator::curveLength(const vxGraphics &curve)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace FormulaKinds;
 
@@ -84,10 +85,13 @@ void SpiralStrokesTemplateData::generateSpiral(const QRectF &rect, double spacin
         return;
     auto *target = source_curves.as<GraphicsGroupData>();
     target->clear();
-    const CurveNodeList nodes = spiralNodes(rect, spacing);
+    CurveNodeList nodes = spiralNodes(rect, spacing);
     if (nodes.size() >= 2) {
         const QColor pen = QColor::fromRgb(QRgb(color & 0x00ffffffu));
-        vxGraphics spiral = CurveData::fromNodes(nodes, false, Qt::black, QColor(0, 0, 0, 0));
+        // The whole spiral lives only until it is clipped: its nodes are moved in, not copied.
+        vxGraphics spiral =
+            CurveData::fromNodes(CurveNodeList(), false, Qt::black, QColor(0, 0, 0, 0));
+        spiral.as<CurveData>()->nodes = std::move(nodes);
         QVector<vxGraphics> pieces;
         spiral.as<CurveData>()->clipToRect(rect, pieces);
         for (const vxGraphics &piece : qAsConst(pieces)) {

@@ -89,6 +89,59 @@ TEST(CurveModel, BoundsCoverTheSegmentsAndSurviveAOneNodeCurve)
     EXPECT_EQ(curveOf(curve)->bounds, b);
 }
 
+// Long winding curves pass most segments over when the bounds so far hold them; the bounds must
+// still be those of every segment's turning points, also when a late segment bulges out between
+// ends that lie inside.
+TEST(CurveModel, BoundsOfLongWindingCurvesAreTheUnionOfTheirSegments)
+{
+    CurveNodeList spiral;
+    for (int k = 0; k < 400; ++k) {
+        const double angle = k * 0.1;
+        const double r = 5.0 + 2.0 * angle;
+        spiral.append(CurveNode(r * std::sin(angle), r * std::cos(angle), S));
+    }
+    const double k = 0.5522847498;
+    CurveNodeList circle = {{10, 0, A},  {10, 10 * k, C},   {10 * k, 10, C},
+                            {0, 10, A},  {-10 * k, 10, C},  {-10, 10 * k, C},
+                            {-10, 0, A}, {-10, -10 * k, C}, {-10 * k, -10, C},
+                            {0, -10, A}, {10 * k, -10, C},  {10, -10 * k, C}};
+    // Waves running to the right: each arc widens the bounds to its right end only, but the
+    // last crest rises higher than the others.
+    CurveNodeList wave = {{0, 0, A}};
+    for (int i = 0; i < 40; ++i) {
+        const double crest = i == 39 ? 12.0 : 8.0;
+        const double side = i % 2 ? -crest : crest;
+        wave += {{10.0 * i + 3, side, C}, {10.0 * i + 7, side, C}, {10.0 * i + 10, 0, A}};
+    }
+    // A square of straight sides, then an arc whose ends lie inside it and whose top does not.
+    CurveNodeList bulge = {{0, 0, A},   {100, 0, A},  {100, 100, A}, {0, 100, A},
+                           {10, 90, A}, {50, 140, C}, {60, 140, C},  {90, 90, A}};
+    struct Case
+    {
+        const char *name;
+        CurveNodeList nodes;
+        bool closed;
+    };
+    const Case cases[] = {{"spiral", spiral, false},
+                          {"circle", circle, true},
+                          {"wave", wave, false},
+                          {"bulge", bulge, false}};
+    for (const Case &c : cases) {
+        const vxGraphics curve = makeCurve(c.nodes, c.closed);
+        curveOf(curve)->refresh();
+        QRectF expected;
+        for (const CubicSegment &s : curveOf(curve)->segments())
+            expected = expected.isNull() ? s.bounds() : expected.united(s.bounds());
+        EXPECT_EQ(curveOf(curve)->bounds, expected) << c.name;
+    }
+    // The arc's top: 90 + 3/4 of the controls' rise of 50; the last crest 3/4 of 12 below 0.
+    EXPECT_NEAR(curveOf(makeCurve(bulge, false))->boundingRect().bottom(), 127.5, 1e-12);
+    const QRectF waveBounds = curveOf(makeCurve(wave, false))->boundingRect();
+    EXPECT_NEAR(waveBounds.top(), -9.0, 1e-12);
+    EXPECT_NEAR(waveBounds.bottom(), 6.0, 1e-12);
+    EXPECT_NEAR(waveBounds.right(), 400.0, 1e-12);
+}
+
 TEST(CurveModel, SignedAreaIsTheFullShoelaceSumAndForgetsOnRefresh)
 {
     // A 10 × 10 square, first corner not repeated: the closing pair (0,10) → (0,0) contributes 0
