@@ -237,12 +237,11 @@ TEST(TransformFrameProgram, DraggedHandleCommitsOneUndoableScaleAndEscapeTakesAn
     program.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); }, 10000))
         << program.windowName(program.window).toStdString();
-    EXPECT_TRUE(spanNear(100, 350));
-
-    QTest::qWait(1500); // the commit's pass
+    // The commit's pass draws the strokes anew: they may be away while it runs.
+    QTest::qWait(1500);
+    EXPECT_TRUE(pollFor([&] { return spanNear(100, 350); }, 20000))
+        << "after the commit's pass the strokes span " << span.first << "-" << span.second;
     display.grab().copy(program.geometry).save(artifacts + QStringLiteral("/program-committed.png"));
-    EXPECT_TRUE(spanNear(100, 350)) << "after the commit's pass the strokes span " << span.first
-                                    << "-" << span.second;
 
     program.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
     EXPECT_TRUE(pollFor([&] { return spanNear(100, 300); }, 20000))
