@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -13,10 +14,14 @@ PlaceImageDialog::PlaceImageDialog(bool newProjectEnabled, bool replaceEnabled,
     setObjectName(QStringLiteral("PlaceImageDialog"));
     resize(262, 154);
     setWindowTitle(tr("Dialog"));
+    // The form was laid out for an 8 pt Arial; in a larger face or with the style's spacing
+    // between the radio column and the buttons its layout would grow it past 154 pixels.
+    setFont(QFont(QStringLiteral("Arial"), 8));
 
     auto *verticalLayout = new QVBoxLayout(this);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     verticalLayout->setContentsMargins(12, 12, 12, 6);
+    verticalLayout->setSpacing(0);
     auto *verticalLayout_2 = new QVBoxLayout;
     verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
     verticalLayout_2->setSpacing(14);

@@ -70,9 +70,18 @@ ImageForm::ImageForm(QWidget *parent) : QWidget(parent)
     QMetaObject::connectSlotsByName(this);
 }
 
+vxGraphics ImageForm::originalOf(const vxGraphics &picture)
+{
+    vxGraphics original;
+    auto *holder = picture ? dynamic_cast<GraphicsBaseData *>(picture.data()) : nullptr;
+    if (holder && holder->link(OriginalLink, original) && isPictData(original))
+        return original;
+    return picture;
+}
+
 void ImageForm::setPicture(const vxGraphics &picture, QPair<int, int> processing, bool asItIs)
 {
-    sourcePicture = picture;
+    sourcePicture = originalOf(picture);
     handedPicture = asItIs ? picture : vxGraphics();
     handedPair = processing;
     settingUp = true;
@@ -104,11 +113,13 @@ void ImageForm::refresh()
         return;
     }
     // The picture handed over already is what its pair says: untouched, it goes back as it was.
-    if (sourcePicture == handedPicture && pair == handedPair &&
-        PictData::processing(sourcePicture) == pair)
-        resultPicture = sourcePicture;
-    else
+    if (handedPicture && pair == handedPair && PictData::processing(handedPicture) == pair) {
+        resultPicture = handedPicture;
+    } else {
         resultPicture = PictData::blurredCopy(sourcePicture, pair);
+        if (pair != qMakePair(0, 0))
+            resultPicture.as<GraphicsBaseData>()->setLink(OriginalLink, sourcePicture);
+    }
     const QImage &image = PictData::image(resultPicture);
     imageLabel->setPixmap(QPixmap::fromImage(image));
     imageLabel->resize(image.size());

@@ -27,7 +27,13 @@ public:
     // The processing pair is (channel, blur radius): channel 0 keeps the colours, 1 red, 2 green,
     // 3 blue; a radius of 0 is no blur. A picture handed `asItIs` is delivered unchanged while
     // the controls show its own processing; otherwise every result is a processed copy.
+    // A picture the form prepared links the picture it was made from under `OriginalLink`, so
+    // opened again it is prepared anew from that one: blurring a blurred copy would add up the
+    // blurs and lose the colours a channel dropped.
     void setPicture(const vxGraphics &picture, QPair<int, int> processing, bool asItIs = true);
+    static constexpr quint32 OriginalLink = 0x11000110u;
+    // The unprocessed picture a prepared one was made from; the picture itself when it has none.
+    static vxGraphics originalOf(const vxGraphics &picture);
     void reset();
     void refresh();
     // The prepared picture; a slider drag still waiting to be shown is prepared first.
@@ -50,7 +56,7 @@ public slots:
 private:
     vxGraphics sourcePicture;
     vxGraphics resultPicture;
-    // The pair the picture was handed with, while it is still the source: a picture that already
+    // The picture handed over with its pair, until a load replaces it: a picture that already
     // carries its processing is delivered as it is, not processed a second time.
     QPair<int, int> handedPair{-1, -1};
     vxGraphics handedPicture;

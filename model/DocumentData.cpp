@@ -217,6 +217,7 @@ bool DocumentData::readXml(const QDomElement &element, XmlIoContext *context)
     GraphicsBaseData::setParent(modelRoot, vxGraphics(this));
     pageSize = size;
     pageDpi = dpi;
+    single_workspace_chosen = element.hasAttribute(QStringLiteral("single_workspace"));
     single_workspace =
         element.attribute(QStringLiteral("single_workspace"), QStringLiteral("0")).toInt() != 0;
 
@@ -238,7 +239,8 @@ bool DocumentData::readXml(const QDomElement &element, XmlIoContext *context)
         areas.append(area);
     }
 
-    single_workspace = PictData::isUniform(compositePict);
+    if (!single_workspace_chosen)
+        single_workspace = PictData::isUniform(compositePict);
     markChanged();
     return true;
 }
@@ -268,7 +270,8 @@ void DocumentData::postUpdate()
     }
     if (compositeStale)
         rebuildComposite();
-    single_workspace = compositePict && PictData::isUniform(compositePict);
+    if (!single_workspace_chosen)
+        single_workspace = compositePict && PictData::isUniform(compositePict);
     postUpdateObject(modelRoot);
 }
 
@@ -439,6 +442,7 @@ void DocumentData::addImage(const vxGraphics &document, const vxGraphics &pictur
         return;
     images->append(picture);
     data->compositeStale = true;
+    data->single_workspace_chosen = false;
     picture->markChanged();
     data->markChanged();
 }
@@ -461,6 +465,7 @@ void DocumentData::setSingleWorkspace(const vxGraphics &document, bool value)
     if (!data)
         return;
     data->single_workspace = value;
+    data->single_workspace_chosen = true;
     emit vEnvironment::instance()->preferencesChanged();
 }
 

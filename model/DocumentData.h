@@ -91,6 +91,10 @@ private:
     QVector<ViewArea> areas;
     int view_area_ix = -1;
     bool single_workspace = false;
+    // Set by setSingleWorkspace and by a file that stores the flag: the user's or an edit's choice
+    // (Replace Current gives a section a picture the page does not show) outlives the validations
+    // until a picture is added to the page, which derives the flag from the page again.
+    bool single_workspace_chosen = false;
 };
 
 inline bool isDocument(const vxGraphics &object)

@@ -883,6 +883,8 @@ void commChangeTransformation::redoChange()
         if (object)
             baseOf(object)->setTransform(transform);
     }
+    // A free mesh bakes the transform into its geometry and needs its strokes again.
+    emit hub()->startRender();
 }
 
 void commChangeTransformation::undoChange()
@@ -892,6 +894,7 @@ void commChangeTransformation::undoChange()
         if (shownMoved.at(i) && objects.at(i))
             baseOf(objects.at(i))->changeTransform(QTransform());
     }
+    emit hub()->startRender();
 }
 
 commApplyTransform::commApplyTransform(const QString &text, const QList<TGraphicsBase> &objects,
@@ -918,11 +921,15 @@ void commApplyTransform::redoChange()
     if (recorded.isEmpty())
         recorded.record(objects);
     baseOf(group)->setTransform(transform);
+    emit hub()->startRender();
 }
 
 void commApplyTransform::undoChange()
 {
+    // Templates read back from their snapshot drop the strokes the canvas drew and wait for a
+    // pass to draw them at the restored place.
     recorded.restore();
+    emit hub()->startRender();
 }
 
 // commChangeSourcePict ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
@@ -255,9 +256,7 @@ TEST_F(ImageDrops, AScanBecomesANewLayerThenReplacesItsPictureInOneUndoableStep)
     auto watch = answerPlace(3);
     dropFile(scan);
     ASSERT_TRUE(watch->answered) << warnings.join('\n').toStdString();
-    // The form's 262 x 154, as far as the buttons' layout lets it shrink.
-    EXPECT_EQ(shownSize.width(), 262);
-    EXPECT_GE(shownSize.height(), 154);
+    EXPECT_EQ(shownSize, QSize(262, 154));
     EXPECT_TRUE(newProjectChecked);
     EXPECT_TRUE(replaceEnabled && layerEnabled);
     EXPECT_EQ(stack()->index(), steps + 1);
@@ -318,8 +317,18 @@ TEST_F(ImageDrops, ReplaceCurrentLaysAPictureWithoutStoredResolutionAt72Dpi)
     EXPECT_EQ(QColor(page.pixel(100, 200)), QColor(Qt::red));
     EXPECT_EQ(QColor(page.pixel(300, 200)), QColor(Qt::blue));
     EXPECT_EQ(QColor(page.pixel(450, 200)), QColor(Qt::white));
-    canvas()->undo();
-    EXPECT_EQ(ownPicture(model), before);
+    // The section now has a picture the white page does not show: the document is no single
+    // workspace any more, past the validations that follow, until the step is undone.
+    for (int i = 0; i < 2; ++i) {
+        document->markChanged();
+        canvas()->validateObjects();
+        EXPECT_FALSE(DocumentData::singleWorkspace(document));
+        canvas()->undo();
+        EXPECT_EQ(ownPicture(model), before);
+        canvas()->validateObjects();
+        EXPECT_TRUE(DocumentData::singleWorkspace(document));
+        canvas()->redo();
+    }
 }
 
 TEST_F(ImageDrops, AWorkingLayerPassesThePictureToItsSection)
@@ -454,6 +463,36 @@ TEST(PlaceImageDialog, ChoicesAndResults)
     EXPECT_FALSE(onlyNew.createLayer->isEnabled());
     clickRadio(onlyNew.createLayer);
     EXPECT_EQ(onlyNew.choice(), 1);
+}
+
+// Shown, the form keeps its designed size and every control its natural height, nothing cut off
+// or overlapping.
+TEST(PlaceImageDialog, ShownAtItsFormSizeWithNothingSqueezed)
+{
+    PlaceImageDialog dialog(true, true, true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.size(), QSize(262, 154));
+    EXPECT_EQ(QFontInfo(dialog.font()).family(), QStringLiteral("Liberation Sans"));
+    QWidget *controls[] = {dialog.newProject, dialog.createLayer, dialog.replaceCurrent,
+                           dialog.buttonBox};
+    int previousBottom = 0;
+    for (QWidget *control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QRect at = control->geometry();
+        EXPECT_GE(at.height(), control->sizeHint().height());
+        EXPECT_GE(at.width(), control->sizeHint().width());
+        EXPECT_TRUE(dialog.rect().contains(at));
+        EXPECT_GT(at.top(), previousBottom);
+        previousBottom = at.bottom();
+    }
+    // The radio column is spaced as the form says: 14 pixels between the buttons.
+    EXPECT_EQ(dialog.createLayer->geometry().top() - dialog.newProject->geometry().bottom() - 1,
+              14);
+    EXPECT_EQ(dialog.newProject->geometry().topLeft(), QPoint(12, 12));
+    const QImage shot = dialog.grab().toImage();
+    shot.save(testArtifactPath("image-drops", "place-image-dialog.png"));
+    EXPECT_EQ(shot.size(), QSize(262, 154) * shot.devicePixelRatio());
 }
 
 // The hidden-image request ----------------------------------------------------------------------

@@ -118,6 +118,71 @@ TEST_F(SourceImagesFixture, OpenedOnAProcessedPictureShowsItsPairAndGivesItBackU
     EXPECT_EQ(PictData::hResolution(blue), 1.0);
 }
 
+// Sharp edges in every channel, which a second blur or a dropped channel visibly changes.
+QImage checker(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, ((x / 8 + y / 8) & 1) ? qRgb(230, 40, 120) : qRgb(20, 200, 60));
+    }
+    return image;
+}
+
+QImage argb(const vxGraphics &picture)
+{
+    return PictData::image(picture).convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(SourceImagesFixture, APreparedPictureIsPreparedAgainFromItsOriginal)
+{
+    const vxGraphics original = PictData::create(checker(64, 48), 1, 1);
+    vxGraphics prepared;
+    {
+        SourceImagesForm dialog;
+        dialog.setPicture(original, {0, 0});
+        dialog.imageForm->horizontalSlider->setValue(10);
+        dialog.imageForm->channelCombo->setCurrentIndex(2);
+        prepared = dialog.result();
+    }
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(PictData::processing(prepared), qMakePair(2, 10));
+    EXPECT_EQ(ImageForm::originalOf(prepared), original);
+
+    // Opened on the prepared picture: untouched it comes back as it is; each change starts from
+    // the original, never from the blurred green copy.
+    SourceImagesForm dialog;
+    dialog.setPicture(prepared, PictData::processing(prepared));
+    EXPECT_EQ(dialog.result(), prepared);
+    const struct
+    {
+        int channel;
+        int blur;
+    } changes[] = {{2, 3}, {1, 10}, {0, 6}, {0, 0}};
+    for (const auto &c : changes) {
+        dialog.imageForm->horizontalSlider->setValue(c.blur);
+        dialog.imageForm->channelCombo->setCurrentIndex(c.channel);
+        dialog.imageForm->refresh();
+        const vxGraphics result = dialog.result();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(argb(result), argb(PictData::blurredCopy(original, {c.channel, c.blur})))
+            << c.channel << " " << c.blur;
+        EXPECT_NE(argb(result), argb(PictData::blurredCopy(prepared, {c.channel, c.blur})))
+            << c.channel << " " << c.blur;
+    }
+    // RGB without blur is the original's own pixels, colours included.
+    EXPECT_EQ(argb(dialog.result()), argb(original));
+    EXPECT_EQ(dialog.imageForm->source(), original);
+
+    // A loaded file becomes the original of what is prepared from it.
+    answer = saveImage(checker(32, 32), QStringLiteral("loaded.png"));
+    QTest::mouseClick(dialog.loadButton, Qt::LeftButton);
+    const vxGraphics loaded = dialog.imageForm->source();
+    ASSERT_NE(loaded, original);
+    dialog.imageForm->channelCombo->setCurrentIndex(1);
+    EXPECT_EQ(ImageForm::originalOf(dialog.result()), loaded);
+}
+
 TEST_F(SourceImagesFixture, SliderAtZeroWithRgbGivesAnUnprocessedCopyAndDragsCoalesce)
 {
     const vxGraphics source = PictData::create(gradient(64, 64), 1, 1);
@@ -336,6 +401,28 @@ TEST_F(SourceImageActionsFixture, ContinuityOnATemplateLinksTheResultAsOneStep)
     }));
     EXPECT_FALSE(linkOf(strokes, 0x11000103));
     EXPECT_EQ(view->undoStack()->count(), 2);
+}
+
+TEST_F(SourceImageActionsFixture, ChangingAPassPictureTwiceBlursTheSourceOnce)
+{
+    {
+        DocumentGuard::Hold hold;
+        PictData::setImage(source, checker(80, 60));
+    }
+    view->selectObjects({strokes}, true);
+    for (int blur : {8, 2}) {
+        EXPECT_TRUE(runAction("actionBasrelief", [blur](SourceImagesForm *dialog) {
+            dialog->imageForm->horizontalSlider->setValue(blur);
+            dialog->imageForm->refresh();
+            QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+        }));
+    }
+    const vxGraphics linked = linkOf(strokes, 0x11000102);
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(argb(linked), argb(PictData::blurredCopy(source, {0, 2})));
+    EXPECT_EQ(view->undoStack()->count(), 2);
+    view->undo();
+    EXPECT_EQ(PictData::processing(linkOf(strokes, 0x11000102)), qMakePair(0, 8));
 }
 
 TEST_F(SourceImageActionsFixture, NoDialogWithoutASingleObjectThatHasASourcePicture)

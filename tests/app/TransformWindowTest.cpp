@@ -4,11 +4,14 @@
 // the selection. The Preview dock holds the preview panel.
 
 #include "app/MainWindow.h"
+#include "curves/CurveData.h"
 #include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "panels/PreviewForm.h"
 #include "project/TransformControlData.h"
@@ -19,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTest>
 #include <QUndoStack>
@@ -137,6 +141,114 @@ TEST_F(TransformWindow, EnterCommitsOneStepThatUndoesAndRedoes)
     EXPECT_NEAR(bounds().right(), 300, 1e-9);
     canvas->redo();
     EXPECT_NEAR(bounds().right(), 350, 1);
+}
+
+// Strokes below an object.
+int strokesBelow(const vxGraphics &object)
+{
+    if (isCurve(object))
+        return 1;
+    int count = 0;
+    if (auto *group = groupOf(object)) {
+        for (const vxGraphics &child : group->childList())
+            count += strokesBelow(child);
+    }
+    return count;
+}
+
+// The render passes the window asks for after a committed frame, its undo and its redo give the
+// form its strokes again each time, also when the undo comes right after the commit.
+TEST_F(TransformWindow, PassesAfterTheCommitItsUndoAndRedoDrawTheStrokes)
+{
+    vEnvironment *hub = vEnvironment::instance();
+    int passes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(hub, &vEnvironment::renderingFinished, [&passes] { ++passes; });
+    // Passes that end until none has ended for a while: the strokes then drawn.
+    const auto settledStrokes = [&] {
+        int seen = passes;
+        QElapsedTimer quiet;
+        quiet.start();
+        QElapsedTimer total;
+        total.start();
+        while (quiet.elapsed() < 1500 && total.elapsed() < 30000) {
+            QTest::qWait(20);
+            if (passes != seen) {
+                seen = passes;
+                quiet.restart();
+            }
+        }
+        return strokesBelow(form);
+    };
+    // Dark pixels the canvas shows in a band of the form's upper half, and the columns they span.
+    const auto drawnSpan = [&] {
+        const QImage shot = canvas->grabFramebuffer();
+        const QTransform view = canvas->viewTransform();
+        const int top = qRound(view.map(QPointF(0, 112)).y());
+        const int bottom = qRound(view.map(QPointF(0, 138)).y());
+        const QRect page =
+            view.mapRect(document.as<GraphicsBaseData>()->boundingRect()).toRect() & shot.rect();
+        int left = -1;
+        int right = -1;
+        for (int x = page.left() + 2; x < page.right() - 2; ++x) {
+            for (int y = top; y <= bottom; ++y) {
+                const QRgb p = shot.pixel(x, y);
+                const int high = qMax(qRed(p), qMax(qGreen(p), qBlue(p)));
+                const int low = qMin(qRed(p), qMin(qGreen(p), qBlue(p)));
+                // Grey strokes on the white page; the selection's light blue outline is none.
+                if (high < 200 && high - low < 25) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                    break;
+                }
+            }
+        }
+        // Back in scene units.
+        return std::make_pair(view.inverted().map(QPointF(left, 0)).x(),
+                              view.inverted().map(QPointF(right, 0)).x());
+    };
+    // As a project read from a file has it: the section's own grey picture, lines 1 mm apart.
+    {
+        DocumentGuard::Hold hold;
+        QImage grey(425, 312, QImage::Format_RGB32);
+        grey.fill(qRgb(100, 100, 100));
+        LrSectionData::setSourcePict(DocumentData::model(document),
+                                     PictData::create(grey, 1.0, 1.0));
+        const vxGraphics lines = groupOf(form)->childList().first();
+        lines->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 1.0);
+        lines->setDoubleProperty(LinearStrokesTemplateData::AngleId, 0.0);
+    }
+    emit hub->startRender();
+    ASSERT_GT(settledStrokes(), 10);
+    const auto atStart = drawnSpan();
+    ASSERT_NEAR(atStart.first, 100, 2);
+    ASSERT_NEAR(atStart.second, 300, 2);
+
+    for (bool undoAtOnce : {false, true}) {
+        SCOPED_TRACE(undoAtOnce ? "undo right after the commit" : "undo after its pass");
+        canvas->selectObjects({form}, true);
+        action("actionTransform")->trigger();
+        ASSERT_NE(frame(), nullptr);
+        dragBy({300, 150}, QPoint(50, 0));
+        QTest::keyClick(canvas, Qt::Key_Return);
+        EXPECT_NEAR(bounds().right(), 350, 1);
+        if (undoAtOnce)
+            QTest::qWait(150); // the window's render request is on its way or running
+        else
+            EXPECT_GT(settledStrokes(), 10) << "after the commit";
+        canvas->undo();
+        EXPECT_NEAR(bounds().right(), 300, 1e-9);
+        EXPECT_GT(settledStrokes(), 10) << "after the undo";
+        const auto shown = drawnSpan();
+        EXPECT_NEAR(shown.first, 100, 2) << "the canvas shows the strokes after the undo";
+        EXPECT_NEAR(shown.second, 300, 2) << "the canvas shows the strokes after the undo";
+        canvas->redo();
+        EXPECT_NEAR(bounds().right(), 350, 1);
+        EXPECT_GT(settledStrokes(), 10) << "after the redo";
+        canvas->undo();
+    }
+    QObject::disconnect(counting);
 }
 
 TEST_F(TransformWindow, EscapeCancelsThenRemovesTheFrameThenTheSelection)

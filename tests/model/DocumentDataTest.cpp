@@ -233,6 +233,50 @@ TEST(DocumentDataTest, ADocumentElementWithoutAttributesGivesTheDefaultPage)
     EXPECT_TRUE(DocumentData::singleWorkspace(document));
 }
 
+// The flag is derived from the page until someone sets it: a choice outlives the validations
+// (and a save) until a picture is added to the page.
+TEST(DocumentDataTest, AChosenSingleWorkspaceFlagLastsUntilThePageGetsAPicture)
+{
+    const vxGraphics document = DocumentData::create(QSizeF(50.8, 25.4), 72);
+    Disposer disposer{{document}};
+    document->markChanged();
+    validateObjects({document});
+    EXPECT_TRUE(DocumentData::singleWorkspace(document)); // a white page, derived
+
+    DocumentData::setSingleWorkspace(document, false);
+    document->markChanged();
+    validateObjects({document});
+    EXPECT_FALSE(DocumentData::singleWorkspace(document));
+
+    // Written and read back, the choice is the file's.
+    QDomDocument dom;
+    QDomElement element;
+    XmlIoContext writeContext;
+    writeGraphicsObject(document, element, "Document", dom, &writeContext);
+    dom.appendChild(element);
+    EXPECT_EQ(element.attribute("single_workspace"), "0");
+    if (factoryMakesSections()) {
+        const vxGraphics copy = readDocument(dom.toString());
+        Disposer copyDisposer{{copy}};
+        ASSERT_TRUE(copy);
+        validateObjects({copy});
+        EXPECT_FALSE(DocumentData::singleWorkspace(copy));
+    }
+
+    // A white picture placed on the page derives the flag again; a chosen flag lasts until the
+    // next picture.
+    DocumentData::addImage(document, picture(10, 10, 1.0, 0xffffffffu));
+    validateObjects({document});
+    EXPECT_TRUE(DocumentData::singleWorkspace(document));
+    DocumentData::setSingleWorkspace(document, true);
+    document->markChanged();
+    validateObjects({document});
+    EXPECT_TRUE(DocumentData::singleWorkspace(document));
+    DocumentData::addImage(document, picture(10, 10, 1.0, 0xffff0000u));
+    validateObjects({document});
+    EXPECT_FALSE(DocumentData::singleWorkspace(document));
+}
+
 TEST(DocumentDataTest, BadPagesAndDamagedPartsFailCleanly)
 {
     struct Case

@@ -58,9 +58,12 @@ TEST(UndoObject, ChangeTransformationMovesAndMovesBack)
                                      QTransform::fromTranslate(10, 0), canvas.get()),
         true);
     EXPECT_EQ(boundsOf(doc.meshB), start.translated(10, 0));
+    EXPECT_EQ(renders.count(), 1) << "a transformed mesh needs its strokes again";
     canvas->undo();
     EXPECT_EQ(boundsOf(doc.meshB), start);
-    EXPECT_EQ(renders.count(), 0) << "transform commands ask for no render";
+    // The templates read back from the snapshot drop their drawn strokes: without a pass the
+    // canvas would show the form empty.
+    EXPECT_EQ(renders.count(), 2) << "the undo asks for the pass that draws them";
 }
 
 TEST(UndoObject, SingularTransformsUndoToTheRecordedObjects)
