@@ -128,6 +128,20 @@ int darkRunsDown(const QImage &image, int x, int top, int bottom)
     return runs;
 }
 
+// Pixels where a number field differs from the untouched field one row step to its right, outside
+// the text of either (the left 5 and right 30 of the 60 columns). While a field is edited it is
+// 10 wider to the left and shows its +/- buttons on the right, and it takes a fifth of a second
+// to go back after Enter; at rest the two frames are alike.
+int frameDifference(const QImage &image, const QRect &field, const QPoint &step)
+{
+    int differing = 0;
+    for (int y = field.top(); y <= field.bottom(); ++y)
+        for (int x = field.left(); x <= field.right(); ++x)
+            if (x < field.left() + 5 || x >= field.left() + 30)
+                differing += image.pixel(x, y) != image.pixel(x + step.x(), y + step.y());
+    return differing;
+}
+
 // The page on the canvas: the rows whose longest run of white is wider than a side panel, and the
 // columns of those runs.
 QRect findPage(const QImage &image, const QRect &window)
@@ -334,17 +348,23 @@ TEST(PropertiesDockProgram, LettersTypedIntoTheAngleChangeNothingAndRecordNothin
     const int linesAt45 = qRound(meshRect.height() / (Linear::PointsPerMm * std::sqrt(2.0)));
     typeInto(program, angle, QStringLiteral("45"));
     park(program);
+    // The field shown at 45 is read once it is back at rest, or the field after the letters
+    // would be compared with its look in the middle of the edit.
     QImage turned;
     int drawn = 0;
+    int unlikeInterval = 0;
     const bool rendered = pollFor(
         [&] {
             turned = program.grabScreen();
             drawn = darkRunsDown(turned, page.center().x(), page.top(), page.bottom());
-            return qAbs(drawn - linesAt45) <= 1;
+            unlikeInterval = frameDifference(turned, field, QPoint(90, 0));
+            return qAbs(drawn - linesAt45) <= 1 && unlikeInterval == 0;
         },
         20000);
     turned.copy(program.geometry).save(artifacts + QStringLiteral("/program-angle-45.png"));
-    ASSERT_TRUE(rendered) << drawn << " lines drawn, " << linesAt45 << " expected at 45 degrees";
+    ASSERT_TRUE(rendered) << drawn << " lines drawn, " << linesAt45
+                          << " expected at 45 degrees; the field differs from one at rest in "
+                          << unlikeInterval << " pixels";
     EXPECT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); }, 10000));
     const QImage shownAt45 = turned.copy(field);
 
