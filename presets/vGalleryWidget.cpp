@@ -186,6 +186,8 @@ vGalleryWidget::vGalleryWidget(const vxGraphics &gallery, QWidget *dock)
     initImageResources();
     saveTimer.setInterval(SaveDelayMs);
     saveTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the save would come before the promised delay.
+    saveTimer.setTimerType(Qt::PreciseTimer);
     ui->setupUi(this);
     connect(ui->listWidget, &QListWidget::itemClicked, this, &vGalleryWidget::_item_clicked);
     connect(ui->listWidget, &QListWidget::itemDoubleClicked, this,

@@ -15,10 +15,13 @@
 
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSettings>
 #include <QSlider>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +29,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +80,63 @@ struct Answers
     QString folderName;
     QStringList questions;
     QStringList warnings;
+};
+
+// The writes that land on one file, as the kernel reports them while the event loop runs: a
+// QSaveFile commit is a rename onto the name, a write in place a close after writing. Each is
+// stamped with the time it was seen on `clock` (never earlier than the write itself).
+class FileWrites
+{
+public:
+    explicit FileWrites(const QString &path)
+        : name(QFile::encodeName(QFileInfo(path).fileName())),
+          fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd < 0)
+            return;
+        watch = inotify_add_watch(fd, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                  IN_MOVED_TO | IN_CLOSE_WRITE);
+        notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drain(); });
+        clock.start();
+    }
+    ~FileWrites()
+    {
+        notifier.reset();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool watching() const { return fd >= 0 && watch >= 0; }
+    QList<qint64> seen()
+    {
+        drain();
+        return times;
+    }
+
+    QElapsedTimer clock;
+
+private:
+    void drain()
+    {
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && name == event->name)
+                    times << clock.elapsed();
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    const QByteArray name;
+    const int fd;
+    int watch = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+    QList<qint64> times;
 };
 
 // A top gallery "T" with folder "A" (holding "B" and one item) and two items, saved to a file.
@@ -352,21 +416,27 @@ TEST(GalleryWidget, IconSizeSetting)
     }
 }
 
-// Three changes 300 ms apart are written once, 1300 ms after the last: a second after the last
-// the file is still the old one.
+// Three changes 300 ms apart are written once, no sooner than 1300 ms after the last.
 TEST(GalleryWidget, ABurstOfChangesIsSavedOnceAfterTheLast)
 {
     GalleryDock d;
-    const QByteArray before = d.fileBytes();
+    FileWrites writes(d.path);
+    ASSERT_TRUE(writes.watching());
+    qint64 lastChange = 0;
     for (const char *caption : {"x", "y", "z"}) {
         G(d.top)->addItem(meshItem(QString::fromLatin1(caption)));
+        lastChange = writes.clock.elapsed();
         emit vEnvironment::instance()->galleryChanged(d.top);
         QTest::qWait(300);
     }
-    QTest::qWait(700);
-    EXPECT_EQ(d.fileBytes(), before);
     EXPECT_TRUE(d.widget->savePending());
-    QTest::qWait(700);
+    EXPECT_TRUE(writes.seen().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&writes] { return !writes.seen().isEmpty(); }, 10000));
+    // Time for a second write to show, had the burst armed more than one.
+    QTest::qWait(1500);
+    const QList<qint64> seen = writes.seen();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_GE(seen[0] - lastChange, vGalleryWidget::SaveDelayMs);
     EXPECT_FALSE(d.widget->savePending());
     vxGraphics read = StrokesGalleryData::create();
     ASSERT_TRUE(StrokesGalleryData::readFile(read, d.path));
@@ -379,6 +449,8 @@ TEST(GalleryWidget, ABurstOfChangesIsSavedOnceAfterTheLast)
     const vxGraphics other(new StrokesGalleryData(QStringLiteral("other")));
     emit vEnvironment::instance()->galleryChanged(other);
     EXPECT_FALSE(d.widget->savePending());
+    QTest::qWait(vGalleryWidget::SaveDelayMs + 200);
+    EXPECT_EQ(writes.seen().size(), 1);
 }
 
 // The gallery's folder is swapped for a regular file of its name while the saves fail.
