@@ -312,9 +312,9 @@ bool vGalleryWidget::entryOf(QListWidgetItem *item, int &kind, vxGraphics &objec
     if (!ok)
         return false;
     object = objectById(item->data(ObjectIdRole).toUInt());
-    // An id that names something else than the entry's kind (a folder that is no gallery) is
-    // taken for no object at all.
-    if ((kind == UpEntry || kind == FolderEntry) && !G(object))
+    // An id that names something else than the entry's kind (a folder that is no gallery, an
+    // item that is a folder) is taken for no object at all.
+    if ((kind == UpEntry || kind == FolderEntry) != bool(G(object)))
         object.reset();
     return true;
 }

@@ -352,6 +352,46 @@ TEST(GalleryWidget, RenamesChangeTitleOrCaptionAndUnchangedTextNothing)
     EXPECT_EQ(d.texts(), (QStringList{"Sky", "one", "Waves"}));
 }
 
+// An entry carries its object as a registered id: one that names an object of another kind (a
+// folder entry naming an item, an item entry naming a folder) or nothing at all is ignored by a
+// click, the Delete key and a double click.
+TEST(GalleryWidget, AnEntryWhoseIdNamesAnotherKindIsIgnored)
+{
+    GalleryDock d;
+    Answers answers;
+    const vxGraphics strokes = meshItem(QStringLiteral("default"));
+    vEnvironment::instance()->setDefaultStrokes(strokes);
+    const struct
+    {
+        const char *entry;
+        quint32 id;
+    } cases[] = {
+        {"A", registerObject(G(d.top)->items()[0])},
+        {"one", registerObject(d.a)},
+        {"two", 0x7ffffff0u},
+    };
+    for (const auto &c : cases) {
+        QListWidgetItem *entry = d.entry(QString::fromLatin1(c.entry));
+        ASSERT_NE(entry, nullptr) << c.entry;
+        {
+            const QSignalBlocker blocker(d.list);
+            entry->setData(vGalleryWidget::ObjectIdRole, c.id);
+        }
+        d.click(entry);
+        EXPECT_FALSE(d.widget->selectedObject()) << c.entry;
+        QTest::keyClick(d.list, Qt::Key_Delete);
+        // Had the Delete key refilled the list, the entry would be gone.
+        ASSERT_EQ(d.entry(QString::fromLatin1(c.entry)), entry) << c.entry;
+        d.doubleClick(entry);
+        EXPECT_EQ(d.widget->currentGallery(), d.top) << c.entry;
+        EXPECT_EQ(vEnvironment::instance()->defaultStrokes(), strokes) << c.entry;
+        EXPECT_EQ(G(d.top)->galleries().size(), 1) << c.entry;
+        EXPECT_EQ(G(d.top)->items().size(), 2) << c.entry;
+        EXPECT_TRUE(answers.questions.isEmpty()) << c.entry;
+        EXPECT_FALSE(d.widget->savePending()) << c.entry;
+    }
+}
+
 TEST(GalleryWidget, RemovingAsksOnlyForFoldersAndTheDeleteKeyRemovesToo)
 {
     GalleryDock d;
