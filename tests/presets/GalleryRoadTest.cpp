@@ -203,12 +203,17 @@ struct PresetsRoad : GalleryRoad
         read->dispose();
         return out;
     }
-    // "Create preset" with the one strokes group selected; the editor it opens is answered by
-    // `edit`, with the editor's list and its buttons by name.
+    // "Create preset" with the selection given (by default the one strokes group); the editor
+    // it opens is answered by `edit`.
     bool createPreset(std::function<void(EditPresetsForm *)> edit)
     {
+        return createPreset({source}, std::move(edit));
+    }
+    bool createPreset(const QList<vxGraphics> &selection,
+                      std::function<void(EditPresetsForm *)> edit)
+    {
         auto watch = answerModal<EditPresetsForm>(std::move(edit));
-        canvas()->selectObjects({source}, true);
+        canvas()->selectObjects(selection, true);
         QAction *create = window->findChild<QAction *>(QStringLiteral("actionCreate_preset"));
         create->setEnabled(true);
         create->trigger();
@@ -582,6 +587,38 @@ TEST_F(PresetsRoad, CreatePresetSavesOnOkAndCancelTakesOnlyTheNewPresetOff)
     }));
     EXPECT_EQ(captions(window->presets()), (QStringList{"kept", "Hatch"}));
     EXPECT_EQ(bytesOf(presetsFile), saved);
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+// Without exactly one strokes group selected nothing is added, the editor still opens on the
+// package, and the package is saved however the editor was closed.
+TEST_F(PresetsRoad, CreatePresetWithoutOneStrokesGroupEditsAndSavesThePackage)
+{
+    const struct
+    {
+        const char *name;
+        QList<vxGraphics> selection;
+        QDialogButtonBox::StandardButton button;
+    } cases[] = {
+        {"nothing", {}, QDialogButtonBox::Cancel},
+        {"two groups", {targets[0], targets[1]}, QDialogButtonBox::Ok},
+    };
+    for (const auto &c : cases) {
+        const QString caption = QString::fromLatin1(c.name);
+        QStringList shown;
+        const bool opened = createPreset(c.selection, [&](EditPresetsForm *form) {
+            auto *list = form->findChild<QListWidget *>(QStringLiteral("presetsList"));
+            for (int i = 0; i < list->count(); ++i)
+                shown << list->item(i)->text();
+            clickRow(form, 0);
+            renameCurrent(form, caption);
+            close(form, c.button);
+        });
+        ASSERT_TRUE(opened) << c.name;
+        EXPECT_EQ(shown.size(), 1) << c.name;
+        EXPECT_EQ(captions(window->presets()), QStringList{caption}) << c.name;
+        EXPECT_EQ(captionsInFile(), QStringList{caption}) << c.name;
+    }
     EXPECT_TRUE(warnings.isEmpty());
 }
 
