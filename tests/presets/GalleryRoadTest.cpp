@@ -570,6 +570,14 @@ TEST_F(PresetsRoad, CreatePresetSavesOnOkAndCancelTakesOnlyTheNewPresetOff)
         EXPECT_FALSE(PictData::image(PresetTemplateData::previewIconOf(hatch)).isNull());
         read->dispose();
     }
+    if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+        EXPECT_EQ(xpath(presetsFile, QStringLiteral("name(/*)")), QStringLiteral("Presets"));
+        EXPECT_EQ(xpath(presetsFile, QStringLiteral("string(/Presets/@type)")),
+                  QStringLiteral("16777491"));
+        EXPECT_EQ(xpath(presetsFile, QStringLiteral("count(//PresetTemplate[@caption='Hatch']"
+                                                    "/PreviewIcon/ImageData)")),
+                  QStringLiteral("1"));
+    }
 
     const QByteArray saved = bytesOf(presetsFile);
     ASSERT_TRUE(createPreset([](EditPresetsForm *form) {
