@@ -4,6 +4,7 @@
 
 #include "canvas/vGLWidget.h"
 #include "model/GraphicsGroupData.h"
+#include "model/AppLog.h"
 #include "model/ImageResources.h"
 #include "model/PictData.h"
 #include "model/XmlIoContext.h"
@@ -197,12 +198,18 @@ vGalleryWidget::vGalleryWidget(const vxGraphics &gallery, QWidget *dock)
     connect(vEnvironment::instance(), &vEnvironment::galleryChanged, this,
             &vGalleryWidget::_gallery_changed);
     connect(&saveTimer, &QTimer::timeout, this, &vGalleryWidget::_save_gallery_request);
+    // A change made in the last 1.3 s before the program closes would never reach the file.
+    connect(vEnvironment::instance(), &vEnvironment::applicationClosed, this,
+            [this] { flushPendingSave(); });
     ui->itemSizeSlider->setValue(interfaceStore().value(ItemSizeKey, 50).toInt());
     fillList();
 }
 
 vGalleryWidget::~vGalleryWidget()
 {
+    // Nobody is left to tell of a failure here: the write's reason goes to the log.
+    if (saveTimer.isActive())
+        saveNow(false);
     delete ui;
 }
 
@@ -456,7 +463,7 @@ void vGalleryWidget::_save_gallery_request()
     saveNow();
 }
 
-bool vGalleryWidget::saveNow()
+bool vGalleryWidget::saveNow(bool tellFailure)
 {
     saveTimer.stop();
     StrokesGalleryData *top = G(topGallery);
@@ -471,6 +478,10 @@ bool vGalleryWidget::saveNow()
     else if (top->writeFile(path, &context, &error)) {
         saveFailureTold = false;
         return true;
+    }
+    if (!tellFailure) {
+        appendLog(error);
+        return false;
     }
     // The change stays in memory and the next change tries again; one message is enough.
     if (!saveFailureTold) {

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <sys/inotify.h>
@@ -164,7 +165,12 @@ struct GalleryDock
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dock));
         list = widget->findChild<QListWidget *>(QStringLiteral("listWidget"));
     }
-    ~GalleryDock() { top->dispose(); }
+    ~GalleryDock()
+    {
+        // A widget that goes writes its pending save: while the gallery is whole.
+        delete widget;
+        top->dispose();
+    }
 
     QListWidgetItem *entry(const QString &text) const
     {
@@ -491,6 +497,40 @@ TEST(GalleryWidget, ABurstOfChangesIsSavedOnceAfterTheLast)
     EXPECT_FALSE(d.widget->savePending());
     QTest::qWait(vGalleryWidget::SaveDelayMs + 200);
     EXPECT_EQ(writes.seen().size(), 1);
+}
+
+// A change still waiting for its save when the program closes, or when the widget goes, is
+// written then: otherwise the last 1.3 s of changes would be lost.
+TEST(GalleryWidget, APendingSaveIsWrittenWhenTheProgramClosesOrTheWidgetGoes)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(vGalleryWidget *&)> end;
+    } cases[] = {
+        {"program closes",
+         [](vGalleryWidget *&) { emit vEnvironment::instance()->applicationClosed(); }},
+        {"widget goes",
+         [](vGalleryWidget *&widget) {
+             delete widget;
+             widget = nullptr;
+         }},
+    };
+    for (const auto &c : cases) {
+        GalleryDock d;
+        G(d.top)->addItem(meshItem(QStringLiteral("last")));
+        emit vEnvironment::instance()->galleryChanged(d.top);
+        ASSERT_TRUE(d.widget->savePending()) << c.name;
+        c.end(d.widget);
+        if (d.widget) {
+            EXPECT_FALSE(d.widget->savePending()) << c.name;
+        }
+        vxGraphics read = StrokesGalleryData::create();
+        ASSERT_TRUE(StrokesGalleryData::readFile(read, d.path)) << c.name;
+        ASSERT_EQ(G(read)->items().size(), 3) << c.name;
+        EXPECT_EQ(G(read)->items()[2]->caption, QStringLiteral("last")) << c.name;
+        read->dispose();
+    }
 }
 
 // The gallery's folder is swapped for a regular file of its name while the saves fail.
