@@ -169,7 +169,7 @@ void MainWindow::on_actionCreate_preset_triggered()
     GraphicsGroupData *package = groupOf(presetsPackage);
     if (!package)
         return;
-    bool added = false;
+    vxGraphics added;
     const vxGraphics selected = canvas->hasSingleSelection() ? canvas->firstSelected() : vxGraphics();
     if (selected && (selected->classId() & 0x01004100u) == 0x01004100u) {
         vxGraphics preset;
@@ -188,7 +188,7 @@ void MainWindow::on_actionCreate_preset_triggered()
         preset->caption = QStringLiteral("NEW");
         preset->markChanged();
         package->append(preset);
-        added = true;
+        added = preset;
     }
     bool accepted = false;
     if (galleryAskers.editPresets) {
@@ -206,5 +206,8 @@ void MainWindow::on_actionCreate_preset_triggered()
             showWarning(this, tr("Create preset"), tr("Can't write file %1.").arg(file));
         return;
     }
-    package->removeAt(package->childCount() - 1);
+    // Rejected: the preset goes again, the edits to the others stay, as the editor has no undo.
+    // The editor may have removed it already, and what is last by then is one of the user's.
+    if (package->indexOf(added) >= 0)
+        package->remove(added);
 }

@@ -4,6 +4,7 @@
 
 #include "canvas/vGLWidget.h"
 #include "model/GraphicsGroupData.h"
+#include "model/AppLog.h"
 #include "model/ImageResources.h"
 #include "model/PictData.h"
 #include "model/XmlIoContext.h"
@@ -186,6 +187,8 @@ vGalleryWidget::vGalleryWidget(const vxGraphics &gallery, QWidget *dock)
     initImageResources();
     saveTimer.setInterval(SaveDelayMs);
     saveTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the save would come before the promised delay.
+    saveTimer.setTimerType(Qt::PreciseTimer);
     ui->setupUi(this);
     connect(ui->listWidget, &QListWidget::itemClicked, this, &vGalleryWidget::_item_clicked);
     connect(ui->listWidget, &QListWidget::itemDoubleClicked, this,
@@ -195,12 +198,18 @@ vGalleryWidget::vGalleryWidget(const vxGraphics &gallery, QWidget *dock)
     connect(vEnvironment::instance(), &vEnvironment::galleryChanged, this,
             &vGalleryWidget::_gallery_changed);
     connect(&saveTimer, &QTimer::timeout, this, &vGalleryWidget::_save_gallery_request);
+    // A change made in the last 1.3 s before the program closes would never reach the file.
+    connect(vEnvironment::instance(), &vEnvironment::applicationClosed, this,
+            [this] { flushPendingSave(); });
     ui->itemSizeSlider->setValue(interfaceStore().value(ItemSizeKey, 50).toInt());
     fillList();
 }
 
 vGalleryWidget::~vGalleryWidget()
 {
+    // Nobody is left to tell of a failure here: the write's reason goes to the log.
+    if (saveTimer.isActive())
+        saveNow(false);
     delete ui;
 }
 
@@ -310,9 +319,9 @@ bool vGalleryWidget::entryOf(QListWidgetItem *item, int &kind, vxGraphics &objec
     if (!ok)
         return false;
     object = objectById(item->data(ObjectIdRole).toUInt());
-    // An id that names something else than the entry's kind (a folder that is no gallery) is
-    // taken for no object at all.
-    if ((kind == UpEntry || kind == FolderEntry) && !G(object))
+    // An id that names something else than the entry's kind (a folder that is no gallery, an
+    // item that is a folder) is taken for no object at all.
+    if ((kind == UpEntry || kind == FolderEntry) != bool(G(object)))
         object.reset();
     return true;
 }
@@ -454,7 +463,7 @@ void vGalleryWidget::_save_gallery_request()
     saveNow();
 }
 
-bool vGalleryWidget::saveNow()
+bool vGalleryWidget::saveNow(bool tellFailure)
 {
     saveTimer.stop();
     StrokesGalleryData *top = G(topGallery);
@@ -469,6 +478,10 @@ bool vGalleryWidget::saveNow()
     else if (top->writeFile(path, &context, &error)) {
         saveFailureTold = false;
         return true;
+    }
+    if (!tellFailure) {
+        appendLog(error);
+        return false;
     }
     // The change stays in memory and the next change tries again; one message is enough.
     if (!saveFailureTold) {

@@ -29,7 +29,8 @@ public:
 // The content of a gallery dock: one folder of a top gallery as icons (an up entry, the folders,
 // the items with framed previews). Folders are opened, added, renamed and removed here; items are
 // renamed, removed, dragged onto the canvas, or applied by a double click. Every change is saved
-// to the gallery file once, 1.3 s after the last one.
+// to the gallery file once, 1.3 s after the last one, or sooner when the program closes or the
+// widget goes.
 //
 // GUI thread only.
 class vGalleryWidget : public QWidget
@@ -86,7 +87,7 @@ private:
     void updateTitle();
     bool entryOf(QListWidgetItem *item, int &kind, vxGraphics &object) const;
     void applyItem(const vxGraphics &item);
-    bool saveNow();
+    bool saveNow(bool tellFailure = true);
 
     Ui::vGalleryWidget *ui;
     vxGraphics topGallery;

@@ -6,7 +6,9 @@
 
 #include "model/PictData.h"
 #include "presets/EditPresetsForm.h"
+#include "tests/app/ModalAnswer.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -83,6 +85,11 @@ struct Editor
     void press(const char *button)
     {
         QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    }
+    void clickRow(int row)
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          list()->visualItemRect(list()->item(row)).center());
     }
 
     EditPresetsForm form;
@@ -216,5 +223,60 @@ TEST(EditPresetsForm, PackageFilesThatFailKeepWhatWasThere)
     EXPECT_EQ(e.told.size(), 2);
     EXPECT_EQ(e.child<QLabel>("presetFileInfo")->text(), e.dir.filePath(QStringLiteral("good.prstx")));
     e.form.presetsPackage()->dispose();
+    package->dispose();
+}
+
+// The editor has no undo: Cancel only closes it, and every edit made while it ran (title, a caption
+// applied, a picture loaded, a preset removed) is in the package it was given.
+TEST(EditPresetsForm, CancelAfterEditsKeepsTheEditsInThePackage)
+{
+    Editor e;
+    const vxGraphics package = packageOfThree();
+    e.form.setPresetsPackage(package);
+    e.form.hide();
+    QImage yellow(30, 30, QImage::Format_ARGB32);
+    yellow.fill(Qt::yellow);
+    e.answer = e.dir.filePath(QStringLiteral("yellow.png"));
+    ASSERT_TRUE(yellow.save(e.answer));
+
+    auto watch = answerModal<EditPresetsForm>([&e](EditPresetsForm *form) {
+        // Focus moves only in the active window; the display is shared with other test
+        // programs, which may hold the activation.
+        form->activateWindow();
+        if (!QTest::qWaitFor([form] { return QApplication::activeWindow() == form; }, 2000))
+            QApplication::setActiveWindow(form);
+        QLineEdit *title = e.child<QLineEdit>("presetsTitle");
+        QTest::mouseClick(title, Qt::LeftButton);
+        EXPECT_TRUE(title->hasFocus());
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Edited"));
+        // Leaving the field sets the title; Return would press the dialog's default button.
+        QTest::keyClick(title, Qt::Key_Tab);
+        e.clickRow(0);
+        QLineEdit *caption = e.child<QLineEdit>("presetCaption");
+        caption->selectAll();
+        QTest::keyClicks(caption, QStringLiteral("crimson"));
+        e.press("applyButton");
+        e.clickRow(1);
+        e.press("loadPreviewButton");
+        e.clickRow(2);
+        e.press("removeButton");
+        QTest::mouseClick(
+            e.child<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Cancel),
+            Qt::LeftButton);
+    });
+    const int result = e.form.exec();
+    ASSERT_TRUE(watch->answered);
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    EXPECT_FALSE(e.form.isVisible());
+    EXPECT_TRUE(e.told.isEmpty());
+    ASSERT_EQ(e.form.presetsPackage(), package);
+    EXPECT_EQ(package->caption, QStringLiteral("Edited"));
+    const auto *group = package.as<GraphicsGroupData>();
+    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_EQ(group->childAt(0)->caption, QStringLiteral("crimson"));
+    EXPECT_EQ(previewPixel(group->childAt(0)), QColor(Qt::red).rgb());
+    EXPECT_EQ(group->childAt(1)->caption, QStringLiteral("green"));
+    EXPECT_EQ(previewPixel(group->childAt(1)), QColor(Qt::yellow).rgb());
     package->dispose();
 }

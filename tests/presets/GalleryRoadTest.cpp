@@ -14,6 +14,7 @@
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "presets/EditPresetsForm.h"
 #include "presets/NewStrokesGallery.h"
 #include "presets/PresetTemplateData.h"
 #include "presets/PresetsPackageData.h"
@@ -152,6 +153,107 @@ struct GalleryRoad : ::testing::Test
     QList<vxGraphics> targets;
     QTemporaryDir dir;
 };
+
+// The window starts on a presets file of its own: a package holding one preset "old", or the
+// bytes a derived fixture gives. Warnings of the window are recorded, not shown.
+struct PresetsRoad : GalleryRoad
+{
+    void SetUp() override
+    {
+        presetsFile = dir.filePath(QStringLiteral("presets.prstx"));
+        if (presetsAtStart.isEmpty()) {
+            vxGraphics package;
+            PresetsPackageData::create(package);
+            const vxGraphics old = PresetTemplateData::create();
+            old->caption = QStringLiteral("old");
+            groupOf(package)->append(old);
+            ASSERT_TRUE(PresetsPackageData::save(package, presetsFile, true));
+            package->dispose();
+        } else {
+            ASSERT_TRUE(writeBytes(presetsFile, presetsAtStart));
+        }
+        QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config"))
+            .setValue(QStringLiteral("presets_file"), presetsFile);
+        shownWarning = MainWindow::showWarning;
+        MainWindow::showWarning = [this](QWidget *, const QString &title, const QString &text) {
+            warnings << title + QStringLiteral(": ") + text;
+        };
+        QGuiApplication::clipboard()->clear();
+        GalleryRoad::SetUp();
+    }
+    void TearDown() override
+    {
+        GalleryRoad::TearDown();
+        if (shownWarning)
+            MainWindow::showWarning = shownWarning;
+    }
+    QStringList captions(const vxGraphics &package) const
+    {
+        QStringList out;
+        for (const vxGraphics &child : groupOf(package)->childList())
+            out << child->caption;
+        return out;
+    }
+    QStringList captionsInFile() const
+    {
+        vxGraphics read;
+        if (!PresetsPackageData::load(presetsFile, read))
+            return {QStringLiteral("(unreadable)")};
+        const QStringList out = captions(read);
+        read->dispose();
+        return out;
+    }
+    // "Create preset" with the selection given (by default the one strokes group); the editor
+    // it opens is answered by `edit`.
+    bool createPreset(std::function<void(EditPresetsForm *)> edit)
+    {
+        return createPreset({source}, std::move(edit));
+    }
+    bool createPreset(const QList<vxGraphics> &selection,
+                      std::function<void(EditPresetsForm *)> edit)
+    {
+        auto watch = answerModal<EditPresetsForm>(std::move(edit));
+        canvas()->selectObjects(selection, true);
+        QAction *create = window->findChild<QAction *>(QStringLiteral("actionCreate_preset"));
+        create->setEnabled(true);
+        create->trigger();
+        return watch->answered;
+    }
+
+    QByteArray presetsAtStart;
+    QString presetsFile;
+    QStringList warnings;
+    std::function<void(QWidget *, const QString &, const QString &)> shownWarning;
+};
+
+struct DamagedPresetsRoad : PresetsRoad
+{
+    DamagedPresetsRoad() { presetsAtStart = "<Presets type=\"16777491\"><Objects><PresetTemplate"; }
+};
+
+// What a hand does in the preset editor.
+void clickRow(EditPresetsForm *form, int row)
+{
+    auto *list = form->findChild<QListWidget *>(QStringLiteral("presetsList"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+}
+void press(EditPresetsForm *form, const char *button)
+{
+    QTest::mouseClick(form->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+}
+void renameCurrent(EditPresetsForm *form, const QString &caption)
+{
+    auto *field = form->findChild<QLineEdit *>(QStringLiteral("presetCaption"));
+    field->selectAll();
+    QTest::keyClicks(field, caption);
+    press(form, "applyButton");
+}
+void close(EditPresetsForm *form, QDialogButtonBox::StandardButton button)
+{
+    QTest::mouseClick(form->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(button),
+                      Qt::LeftButton);
+}
 
 const char *const GalleryChildVariable = "TESSARIN_GALLERY_CHILD_FILE";
 
@@ -439,6 +541,110 @@ TEST_F(GalleryRoad, CreatePresetMakesNewFromTheSelectedGroupAndSavesWithPreviews
     EXPECT_EQ(QColor(preview.pixel(preview.width() / 2, preview.height() / 2)).rgb(),
               QColor(Qt::magenta).rgb());
     read->dispose();
+}
+
+// The editor "Create preset" opens: on OK the package goes to the presets file; on Cancel the new
+// preset is taken off again and the file is left alone, while edits made to the other presets stay
+// in the package, as the editor leaves them. The preset taken off is the one that was added, not
+// whatever is last by then.
+TEST_F(PresetsRoad, CreatePresetSavesOnOkAndCancelTakesOnlyTheNewPresetOff)
+{
+    ASSERT_TRUE(warnings.isEmpty());
+    ASSERT_EQ(captions(window->presets()), QStringList{"old"});
+    QStringList shown;
+    ASSERT_TRUE(createPreset([&shown](EditPresetsForm *form) {
+        auto *list = form->findChild<QListWidget *>(QStringLiteral("presetsList"));
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->item(i)->text();
+        renameCurrent(form, QStringLiteral("Hatch"));
+        close(form, QDialogButtonBox::Ok);
+    }));
+    EXPECT_EQ(shown, (QStringList{"old", "NEW"}));
+    EXPECT_EQ(captionsInFile(), (QStringList{"old", "Hatch"}));
+    {
+        vxGraphics read;
+        ASSERT_TRUE(PresetsPackageData::load(presetsFile, read));
+        const vxGraphics hatch = groupOf(read)->childList().last();
+        EXPECT_EQ(PresetTemplateData::fromHandle(hatch)->cloneTemplates().size(), 2);
+        // The editor's list rendered a preview for it; the file keeps that picture.
+        EXPECT_FALSE(PictData::image(PresetTemplateData::previewIconOf(hatch)).isNull());
+        read->dispose();
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+        EXPECT_EQ(xpath(presetsFile, QStringLiteral("name(/*)")), QStringLiteral("Presets"));
+        EXPECT_EQ(xpath(presetsFile, QStringLiteral("string(/Presets/@type)")),
+                  QStringLiteral("16777491"));
+        EXPECT_EQ(xpath(presetsFile, QStringLiteral("count(//PresetTemplate[@caption='Hatch']"
+                                                    "/PreviewIcon/ImageData)")),
+                  QStringLiteral("1"));
+    }
+
+    const QByteArray saved = bytesOf(presetsFile);
+    ASSERT_TRUE(createPreset([](EditPresetsForm *form) {
+        clickRow(form, 0);
+        renameCurrent(form, QStringLiteral("kept"));
+        close(form, QDialogButtonBox::Cancel);
+    }));
+    EXPECT_EQ(captions(window->presets()), (QStringList{"kept", "Hatch"}));
+    EXPECT_EQ(bytesOf(presetsFile), saved);
+
+    ASSERT_TRUE(createPreset([](EditPresetsForm *form) {
+        clickRow(form, 2);
+        press(form, "removeButton");
+        close(form, QDialogButtonBox::Cancel);
+    }));
+    EXPECT_EQ(captions(window->presets()), (QStringList{"kept", "Hatch"}));
+    EXPECT_EQ(bytesOf(presetsFile), saved);
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+// Without exactly one strokes group selected nothing is added, the editor still opens on the
+// package, and the package is saved however the editor was closed.
+TEST_F(PresetsRoad, CreatePresetWithoutOneStrokesGroupEditsAndSavesThePackage)
+{
+    const struct
+    {
+        const char *name;
+        QList<vxGraphics> selection;
+        QDialogButtonBox::StandardButton button;
+    } cases[] = {
+        {"nothing", {}, QDialogButtonBox::Cancel},
+        {"two groups", {targets[0], targets[1]}, QDialogButtonBox::Ok},
+    };
+    for (const auto &c : cases) {
+        const QString caption = QString::fromLatin1(c.name);
+        QStringList shown;
+        const bool opened = createPreset(c.selection, [&](EditPresetsForm *form) {
+            auto *list = form->findChild<QListWidget *>(QStringLiteral("presetsList"));
+            for (int i = 0; i < list->count(); ++i)
+                shown << list->item(i)->text();
+            clickRow(form, 0);
+            renameCurrent(form, caption);
+            close(form, c.button);
+        });
+        ASSERT_TRUE(opened) << c.name;
+        EXPECT_EQ(shown.size(), 1) << c.name;
+        EXPECT_EQ(captions(window->presets()), QStringList{caption}) << c.name;
+        EXPECT_EQ(captionsInFile(), QStringList{caption}) << c.name;
+    }
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+// A presets file that failed to read at start may be the user's only copy of their presets:
+// "Create preset" says so, opens no editor, adds nothing and leaves the file's bytes alone.
+TEST_F(DamagedPresetsRoad, CreatePresetLeavesAPresetsFileThatFailedToReadAsItIs)
+{
+    EXPECT_EQ(warnings, QStringList{"Presets file: Error when reading..."});
+    ASSERT_TRUE(PresetsPackageData::isMarkedUnreadable(presetsFile));
+    const bool editorOpened = createPreset([](EditPresetsForm *form) {
+        close(form, QDialogButtonBox::Ok);
+    });
+    EXPECT_FALSE(editorOpened);
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings[1].startsWith(QStringLiteral("Create preset: ")));
+    EXPECT_TRUE(warnings[1].contains(presetsFile));
+    EXPECT_EQ(bytesOf(presetsFile), presetsAtStart);
+    EXPECT_EQ(groupOf(window->presets())->childCount(), 0);
 }
 
 // Run only as the child of GalleryRoad.NewAddDropApplyAndOpenAgain: a window started afresh opens

@@ -15,10 +15,13 @@
 
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSettings>
 #include <QSlider>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +29,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +83,63 @@ struct Answers
     QStringList warnings;
 };
 
+// The writes that land on one file, as the kernel reports them while the event loop runs: a
+// QSaveFile commit is a rename onto the name, a write in place a close after writing. Each is
+// stamped with the time it was seen on `clock` (never earlier than the write itself).
+class FileWrites
+{
+public:
+    explicit FileWrites(const QString &path)
+        : name(QFile::encodeName(QFileInfo(path).fileName())),
+          fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd < 0)
+            return;
+        watch = inotify_add_watch(fd, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                  IN_MOVED_TO | IN_CLOSE_WRITE);
+        notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drain(); });
+        clock.start();
+    }
+    ~FileWrites()
+    {
+        notifier.reset();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool watching() const { return fd >= 0 && watch >= 0; }
+    QList<qint64> seen()
+    {
+        drain();
+        return times;
+    }
+
+    QElapsedTimer clock;
+
+private:
+    void drain()
+    {
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && name == event->name)
+                    times << clock.elapsed();
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    const QByteArray name;
+    const int fd;
+    int watch = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+    QList<qint64> times;
+};
+
 // A top gallery "T" with folder "A" (holding "B" and one item) and two items, saved to a file.
 struct GalleryDock
 {
@@ -100,7 +165,12 @@ struct GalleryDock
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dock));
         list = widget->findChild<QListWidget *>(QStringLiteral("listWidget"));
     }
-    ~GalleryDock() { top->dispose(); }
+    ~GalleryDock()
+    {
+        // A widget that goes writes its pending save: while the gallery is whole.
+        delete widget;
+        top->dispose();
+    }
 
     QListWidgetItem *entry(const QString &text) const
     {
@@ -288,6 +358,46 @@ TEST(GalleryWidget, RenamesChangeTitleOrCaptionAndUnchangedTextNothing)
     EXPECT_EQ(d.texts(), (QStringList{"Sky", "one", "Waves"}));
 }
 
+// An entry carries its object as a registered id: one that names an object of another kind (a
+// folder entry naming an item, an item entry naming a folder) or nothing at all is ignored by a
+// click, the Delete key and a double click.
+TEST(GalleryWidget, AnEntryWhoseIdNamesAnotherKindIsIgnored)
+{
+    GalleryDock d;
+    Answers answers;
+    const vxGraphics strokes = meshItem(QStringLiteral("default"));
+    vEnvironment::instance()->setDefaultStrokes(strokes);
+    const struct
+    {
+        const char *entry;
+        quint32 id;
+    } cases[] = {
+        {"A", registerObject(G(d.top)->items()[0])},
+        {"one", registerObject(d.a)},
+        {"two", 0x7ffffff0u},
+    };
+    for (const auto &c : cases) {
+        QListWidgetItem *entry = d.entry(QString::fromLatin1(c.entry));
+        ASSERT_NE(entry, nullptr) << c.entry;
+        {
+            const QSignalBlocker blocker(d.list);
+            entry->setData(vGalleryWidget::ObjectIdRole, c.id);
+        }
+        d.click(entry);
+        EXPECT_FALSE(d.widget->selectedObject()) << c.entry;
+        QTest::keyClick(d.list, Qt::Key_Delete);
+        // Had the Delete key refilled the list, the entry would be gone.
+        ASSERT_EQ(d.entry(QString::fromLatin1(c.entry)), entry) << c.entry;
+        d.doubleClick(entry);
+        EXPECT_EQ(d.widget->currentGallery(), d.top) << c.entry;
+        EXPECT_EQ(vEnvironment::instance()->defaultStrokes(), strokes) << c.entry;
+        EXPECT_EQ(G(d.top)->galleries().size(), 1) << c.entry;
+        EXPECT_EQ(G(d.top)->items().size(), 2) << c.entry;
+        EXPECT_TRUE(answers.questions.isEmpty()) << c.entry;
+        EXPECT_FALSE(d.widget->savePending()) << c.entry;
+    }
+}
+
 TEST(GalleryWidget, RemovingAsksOnlyForFoldersAndTheDeleteKeyRemovesToo)
 {
     GalleryDock d;
@@ -352,21 +462,27 @@ TEST(GalleryWidget, IconSizeSetting)
     }
 }
 
-// Three changes 300 ms apart are written once, 1300 ms after the last: a second after the last
-// the file is still the old one.
+// Three changes 300 ms apart are written once, no sooner than 1300 ms after the last.
 TEST(GalleryWidget, ABurstOfChangesIsSavedOnceAfterTheLast)
 {
     GalleryDock d;
-    const QByteArray before = d.fileBytes();
+    FileWrites writes(d.path);
+    ASSERT_TRUE(writes.watching());
+    qint64 lastChange = 0;
     for (const char *caption : {"x", "y", "z"}) {
         G(d.top)->addItem(meshItem(QString::fromLatin1(caption)));
+        lastChange = writes.clock.elapsed();
         emit vEnvironment::instance()->galleryChanged(d.top);
         QTest::qWait(300);
     }
-    QTest::qWait(700);
-    EXPECT_EQ(d.fileBytes(), before);
     EXPECT_TRUE(d.widget->savePending());
-    QTest::qWait(700);
+    EXPECT_TRUE(writes.seen().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&writes] { return !writes.seen().isEmpty(); }, 10000));
+    // Time for a second write to show, had the burst armed more than one.
+    QTest::qWait(1500);
+    const QList<qint64> seen = writes.seen();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_GE(seen[0] - lastChange, vGalleryWidget::SaveDelayMs);
     EXPECT_FALSE(d.widget->savePending());
     vxGraphics read = StrokesGalleryData::create();
     ASSERT_TRUE(StrokesGalleryData::readFile(read, d.path));
@@ -379,6 +495,42 @@ TEST(GalleryWidget, ABurstOfChangesIsSavedOnceAfterTheLast)
     const vxGraphics other(new StrokesGalleryData(QStringLiteral("other")));
     emit vEnvironment::instance()->galleryChanged(other);
     EXPECT_FALSE(d.widget->savePending());
+    QTest::qWait(vGalleryWidget::SaveDelayMs + 200);
+    EXPECT_EQ(writes.seen().size(), 1);
+}
+
+// A change still waiting for its save when the program closes, or when the widget goes, is
+// written then: otherwise the last 1.3 s of changes would be lost.
+TEST(GalleryWidget, APendingSaveIsWrittenWhenTheProgramClosesOrTheWidgetGoes)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(vGalleryWidget *&)> end;
+    } cases[] = {
+        {"program closes",
+         [](vGalleryWidget *&) { emit vEnvironment::instance()->applicationClosed(); }},
+        {"widget goes",
+         [](vGalleryWidget *&widget) {
+             delete widget;
+             widget = nullptr;
+         }},
+    };
+    for (const auto &c : cases) {
+        GalleryDock d;
+        G(d.top)->addItem(meshItem(QStringLiteral("last")));
+        emit vEnvironment::instance()->galleryChanged(d.top);
+        ASSERT_TRUE(d.widget->savePending()) << c.name;
+        c.end(d.widget);
+        if (d.widget) {
+            EXPECT_FALSE(d.widget->savePending()) << c.name;
+        }
+        vxGraphics read = StrokesGalleryData::create();
+        ASSERT_TRUE(StrokesGalleryData::readFile(read, d.path)) << c.name;
+        ASSERT_EQ(G(read)->items().size(), 3) << c.name;
+        EXPECT_EQ(G(read)->items()[2]->caption, QStringLiteral("last")) << c.name;
+        read->dispose();
+    }
 }
 
 // The gallery's folder is swapped for a regular file of its name while the saves fail.
