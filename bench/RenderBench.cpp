@@ -202,6 +202,18 @@ double timedRender(Document &doc, int level)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Milliseconds of the preview icon a render drops, made again as a panel that shows it does.
+double timedIcon(Document &doc)
+{
+    auto *mesh = doc.mesh.as<StrokesGroupData>();
+    if (mesh->cachedPreviewIcon())
+        return 0.0;
+    QElapsedTimer timer;
+    timer.start();
+    mesh->makePreviewIcon();
+    return timer.nsecsElapsed() / 1e6;
+}
+
 // The thickness passes of all templates in one full render on one thread (the best of three).
 double fullThicknessMs(Document &doc)
 {
@@ -231,6 +243,12 @@ void renderAfterEdits(benchmark::State &state, Document &doc)
         oneThreadMs += timedRender(doc, level) / 3.0;
 
     WorkerThreads::setCount(threads);
+    // Apart from the render's figure: the icon, which a panel makes when it shows the group.
+    double iconMs = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        timedRender(doc, level);
+        iconMs += timedIcon(doc) / 3.0;
+    }
     const QImage &pixels = PictData::image(doc.picture);
     const qint64 key = pixels.cacheKey();
     const uchar *bits = pixels.constBits();
@@ -249,6 +267,7 @@ void renderAfterEdits(benchmark::State &state, Document &doc)
     WorkerThreads::setCount(0);
     renderMs /= state.iterations();
     report(state, samples);
+    state.counters["icon_ms"] = iconMs;
     state.counters["render_ms"] = renderMs;
     state.counters["floor_ms"] = floorMs;
     state.counters["over_floor"] = renderMs / floorMs;
