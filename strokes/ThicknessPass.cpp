@@ -377,10 +377,26 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         }
     } else {
         // Ids are handed out in the order of the strokes, as one thread would, before the
-        // threads ask for them.
+        // threads ask for them. The width functions the pass fills are made here too, on the
+        // render's own thread: made on the helpers, they would come from the helpers' heaps
+        // while the memory the last render freed stays in this thread's, and a page's worth of
+        // them would be held twice.
         for (const vxGraphics &strokeHandle : strokes) {
-            if (isCurve(strokeHandle))
-                strokeHandle->ensureObjectId();
+            if (!isCurve(strokeHandle))
+                continue;
+            strokeHandle->ensureObjectId();
+            CurveData *stroke = strokeHandle.as<CurveData>();
+            if (span == 0.0 || stroke->nodeCount() < 2 || !stroke->widthFunctionEnabled())
+                continue;
+            int index = 0;
+            CubicSegment first;
+            if (!stroke->nextSegment(index, first))
+                continue;
+            const double samples = stroke->length(5) * context.pixelsPerPoint;
+            const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
+            if (!isCurve(stroke->widthFunction()))
+                stroke->setWidthFunction(CurveData::create(n));
+            stroke->widthFunction().as<CurveData>()->nodes.resize(n);
         }
         const int shares = (total + StrokesPerShare - 1) / StrokesPerShare;
         std::vector<QHash<quint32, QByteArray>> shareGreys(static_cast<size_t>(shares));
