@@ -386,7 +386,9 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                 continue;
             strokeHandle->ensureObjectId();
             CurveData *stroke = strokeHandle.as<CurveData>();
-            if (span == 0.0 || stroke->nodeCount() < 2 || !stroke->widthFunctionEnabled())
+            // A width function the stroke has is filled in place.
+            if (span == 0.0 || stroke->nodeCount() < 2 || !stroke->widthFunctionEnabled() ||
+                isCurve(stroke->widthFunction()))
                 continue;
             int index = 0;
             CubicSegment first;
@@ -394,9 +396,12 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                 continue;
             const double samples = stroke->length(5) * context.pixelsPerPoint;
             const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
-            if (!isCurve(stroke->widthFunction()))
-                stroke->setWidthFunction(CurveData::create(n));
-            stroke->widthFunction().as<CurveData>()->nodes.resize(n);
+            const vxGraphics function = CurveData::create(n);
+            CurveData *widths = function.as<CurveData>();
+            widths->nodes.resize(n);
+            // Whole in itself, should the pass be broken off before it is filled.
+            widths->refresh();
+            stroke->setWidthFunction(function);
         }
         const int shares = (total + StrokesPerShare - 1) / StrokesPerShare;
         std::vector<QHash<quint32, QByteArray>> shareGreys(static_cast<size_t>(shares));
