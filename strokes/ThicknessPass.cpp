@@ -396,12 +396,9 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                 continue;
             const double samples = stroke->length(5) * context.pixelsPerPoint;
             const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
-            const vxGraphics function = CurveData::create(n);
-            CurveData *widths = function.as<CurveData>();
-            widths->nodes.resize(n);
-            // Whole in itself, should the pass be broken off before it is filled.
-            widths->refresh();
-            stroke->setWidthFunction(function);
+            // Room only: the helpers write the nodes, so that the first touches of the memory
+            // are shared out too.
+            stroke->setWidthFunction(CurveData::create(n));
         }
         const int shares = (total + StrokesPerShare - 1) / StrokesPerShare;
         std::vector<QHash<quint32, QByteArray>> shareGreys(static_cast<size_t>(shares));
