@@ -9,6 +9,7 @@
 
 #include "bench/BenchMain.h"
 #include "bench/BenchPage.h"
+#include "bench/ProcessCpu.h"
 
 #include <benchmark/benchmark.h>
 
@@ -202,6 +203,18 @@ double timedRender(Document &doc, int level)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Milliseconds of the preview icon a render drops, made again as a panel that shows it does.
+double timedIcon(Document &doc)
+{
+    auto *mesh = doc.mesh.as<StrokesGroupData>();
+    if (mesh->cachedPreviewIcon())
+        return 0.0;
+    QElapsedTimer timer;
+    timer.start();
+    mesh->makePreviewIcon();
+    return timer.nsecsElapsed() / 1e6;
+}
+
 // The thickness passes of all templates in one full render on one thread (the best of three).
 double fullThicknessMs(Document &doc)
 {
@@ -227,10 +240,18 @@ void renderAfterEdits(benchmark::State &state, Document &doc)
     const double floorMs = floorLoopMs(doc);
     const double thicknessMs = fullThicknessMs(doc);
     double oneThreadMs = 0.0;
+    const double oneThreadCpu = processCpuMs();
     for (int k = 0; k < 3; ++k)
         oneThreadMs += timedRender(doc, level) / 3.0;
+    const double oneThreadCpuMs = (processCpuMs() - oneThreadCpu) / 3.0;
 
     WorkerThreads::setCount(threads);
+    // Apart from the render's figure: the icon, which a panel makes when it shows the group.
+    double iconMs = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        timedRender(doc, level);
+        iconMs += timedIcon(doc) / 3.0;
+    }
     const QImage &pixels = PictData::image(doc.picture);
     const qint64 key = pixels.cacheKey();
     const uchar *bits = pixels.constBits();
@@ -238,6 +259,7 @@ void renderAfterEdits(benchmark::State &state, Document &doc)
     double samples = 0.0;
     double renderMs = 0.0;
     const double perPass = doc.samplesPerPass();
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         renderMs += timedRender(doc, level);
         // Thickness runs at every level but 32, continuity at 1 and 8.
@@ -246,9 +268,11 @@ void renderAfterEdits(benchmark::State &state, Document &doc)
         if (level == 1 || level == 8)
             samples += perPass;
     }
+    const double cpuMs = (processCpuMs() - cpuBefore) / state.iterations();
     WorkerThreads::setCount(0);
     renderMs /= state.iterations();
     report(state, samples);
+    state.counters["icon_ms"] = iconMs;
     state.counters["render_ms"] = renderMs;
     state.counters["floor_ms"] = floorMs;
     state.counters["over_floor"] = renderMs / floorMs;
@@ -256,6 +280,8 @@ void renderAfterEdits(benchmark::State &state, Document &doc)
     state.counters["over_full_thickness"] = renderMs / thicknessMs;
     state.counters["one_thread_ms"] = oneThreadMs;
     state.counters["over_one_thread"] = renderMs / oneThreadMs;
+    // All threads' CPU time against the render on one thread: above 1 is work the split adds.
+    state.counters["cpu_over_one_thread"] = oneThreadCpuMs > 0.0 ? cpuMs / oneThreadCpuMs : 0.0;
     if (pixels.cacheKey() != key || pixels.constBits() != bits)
         state.SkipWithError("the source picture was copied");
 }

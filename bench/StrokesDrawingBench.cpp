@@ -16,6 +16,7 @@
 #include "bench/BenchMain.h"
 #include "bench/BenchMemory.h"
 #include "bench/BenchPage.h"
+#include "bench/ProcessCpu.h"
 
 #include <benchmark/benchmark.h>
 
@@ -146,13 +147,18 @@ void BM_PaintPlainPair(benchmark::State &state)
     QImage image(PixelsWide, PixelsHigh, QImage::Format_ARGB32);
     // The reference of the same run: the paint on one thread, the best of three.
     double oneThreadMs = 0.0;
+    double oneThreadCpuMs = 0.0;
     for (int k = 0; k < 3; ++k) {
         QElapsedTimer timer;
+        const double cpu = processCpuMs();
         timer.start();
         paintPage(p, image, 1);
         const double ms = timer.nsecsElapsed() / 1e6;
         oneThreadMs = k == 0 ? ms : std::min(oneThreadMs, ms);
+        const double cpuMs = processCpuMs() - cpu;
+        oneThreadCpuMs = k == 0 ? cpuMs : std::min(oneThreadCpuMs, cpuMs);
     }
+    const double cpuBefore = processCpuMs();
     long allocated = 0;
     const double paintMs = meanMilliseconds(
         state, [] {},
@@ -161,6 +167,7 @@ void BM_PaintPlainPair(benchmark::State &state)
             paintPage(p, image, threads);
             allocated += AllocationCounter::count() - before;
         });
+    const double cpuMs = (processCpuMs() - cpuBefore) / state.iterations();
     if (threads == 1)
         paintMilliseconds[hundredths] = paintMs;
     state.counters["strokes"] = p.strokes();
@@ -169,6 +176,8 @@ void BM_PaintPlainPair(benchmark::State &state)
     state.counters["allocs_per_stroke"] = double(allocated) / state.iterations() / p.strokes();
     state.counters["one_thread_ms"] = oneThreadMs;
     state.counters["over_one_thread"] = paintMs / oneThreadMs;
+    // All threads' CPU time against the paint on one thread: above 1 is work the bands add.
+    state.counters["cpu_over_one_thread"] = oneThreadCpuMs > 0.0 ? cpuMs / oneThreadCpuMs : 0.0;
     if (hundredths != 50 && threads == 1 && paintMilliseconds.contains(50))
         state.counters["paint_over_0.5mm"] = paintMs / paintMilliseconds.value(50);
 }

@@ -433,8 +433,6 @@ void FreeMeshData::prepareGLData()
         if (!current.contains(id))
             deleteVertexBuffer(id);
     }
-    if (!previewIconHandle)
-        makePreviewIcon();
 }
 
 // Drawing ---------------------------------------------------------------------------------------

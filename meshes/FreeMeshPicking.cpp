@@ -174,8 +174,12 @@ bool FreeMeshData::hitTest(const QPointF &point, HitRecord &record)
     record.transform = objectTransform;
     refreshBounds();
 
-    if (record.kinds & PictureKind)
+    if (record.kinds & PictureKind) {
+        // Renders leave the icon to whoever asks for it.
+        if (!cachedPreviewIcon())
+            makePreviewIcon();
         return cachedPreviewIcon() && hitsImage(point);
+    }
 
     bool drawable = false;
     for (const vxGraphics &child : qAsConst(children)) {

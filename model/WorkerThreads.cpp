@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -14,6 +17,58 @@ int machineCores()
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? int(cores) : 1;
 }
+
+// A loop a task opened for the threads of its run to share.
+struct SharedLoop
+{
+    const std::function<void(int)> *body = nullptr;
+    int items = 0;
+    std::atomic<int> next{0};
+    int inside = 0; // threads other than the owner at work in it (under the team's mutex)
+
+    // Takes items until there are none left.
+    void work()
+    {
+        for (int i = next.fetch_add(1); i < items; i = next.fetch_add(1))
+            (*body)(i);
+    }
+    bool open() const { return next.load(std::memory_order_relaxed) < items; }
+};
+
+// The threads of one run with more than one thread. The owner of a loop waits, before its loop
+// goes out of scope, until every other thread has left it.
+struct Team
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<SharedLoop *> loops;
+    int tasksLeft = 0;
+
+    void help()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            const auto found = std::find_if(loops.begin(), loops.end(),
+                                            [](const SharedLoop *loop) { return loop->open(); });
+            if (found != loops.end()) {
+                SharedLoop *loop = *found;
+                ++loop->inside;
+                lock.unlock();
+                loop->work();
+                lock.lock();
+                if (--loop->inside == 0)
+                    changed.notify_all();
+                continue;
+            }
+            // No loop can open once the last task has returned.
+            if (tasksLeft == 0)
+                return;
+            changed.wait(lock);
+        }
+    }
+};
+
+thread_local Team *currentTeam = nullptr;
 
 } // namespace
 
@@ -40,10 +95,19 @@ void run(int tasks, int threads, const std::function<void(int)> &task)
             task(i);
         return;
     }
+    Team team;
+    team.tasksLeft = tasks;
     std::atomic<int> next{0};
     const auto work = [&] {
-        for (int i = next.fetch_add(1); i < tasks; i = next.fetch_add(1))
+        Team *const outer = std::exchange(currentTeam, &team);
+        for (int i = next.fetch_add(1); i < tasks; i = next.fetch_add(1)) {
             task(i);
+            std::lock_guard<std::mutex> lock(team.mutex);
+            if (--team.tasksLeft == 0)
+                team.changed.notify_all();
+        }
+        team.help();
+        currentTeam = outer;
     };
     std::vector<std::thread> pool;
     pool.reserve(size_t(helpers));
@@ -52,6 +116,29 @@ void run(int tasks, int threads, const std::function<void(int)> &task)
     work();
     for (std::thread &thread : pool)
         thread.join();
+}
+
+void forEachShared(int items, const std::function<void(int)> &body)
+{
+    if (items <= 0)
+        return;
+    Team *const team = currentTeam;
+    if (!team) {
+        run(items, count(), body);
+        return;
+    }
+    SharedLoop loop;
+    loop.body = &body;
+    loop.items = items;
+    {
+        std::lock_guard<std::mutex> lock(team->mutex);
+        team->loops.push_back(&loop);
+        team->changed.notify_all();
+    }
+    loop.work();
+    std::unique_lock<std::mutex> lock(team->mutex);
+    team->loops.erase(std::find(team->loops.begin(), team->loops.end(), &loop));
+    team->changed.wait(lock, [&loop] { return loop.inside == 0; });
 }
 
 } // namespace WorkerThreads

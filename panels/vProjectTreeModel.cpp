@@ -1,14 +1,18 @@
 #include "panels/vProjectTreeModel.h"
 
+#include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/TLayerData.h"
+#include "strokes/StrokesGroupData.h"
 
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QSet>
 #include <QVector>
+
+#include <memory>
 
 namespace {
 
@@ -219,6 +223,13 @@ QVariant vProjectTreeModel::data(const QModelIndex &index, int role) const
             return text;
         }
         if (role == Qt::DecorationRole) {
+            // Renders leave the icons of strokes groups to whoever shows them; a pass may be
+            // writing the strokes and the icons meanwhile.
+            std::unique_ptr<DocumentGuard::Hold> hold;
+            if (StrokesGroupData::fromHandle(object)) {
+                hold = std::make_unique<DocumentGuard::Hold>(DocumentGuard::Read);
+                StrokesGroupData::makeMissingIcons(object);
+            }
             const vxGraphics &icon = baseOf(object)->cachedPreviewIcon();
             if (icon && !PictData::image(icon).isNull())
                 return QIcon(PictData::pixmap(icon));

@@ -1,9 +1,11 @@
 #include "qmlbridge/vDataServer.h"
 
+#include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/ImageResources.h"
 #include "model/PictData.h"
 #include "qmlbridge/ModelItem.h"
+#include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 #include "strokes/TemplateIcons.h"
 
@@ -90,6 +92,10 @@ QPixmap vDataServer::previewPixmap(const QString &id, QSize *size, const QSize &
             context.makeMissingIcon = false;
             context.previewSize = 256;
             auto *base = static_cast<GraphicsBaseData *>(object.data());
+            // Renders leave the icons of strokes groups to whoever shows them; a pass may be
+            // writing the strokes and the icons meanwhile.
+            DocumentGuard::Hold hold(DocumentGuard::Read);
+            StrokesGroupData::makeMissingIcons(object);
             if (base->previewIcon(icon, context) && dynamic_cast<PictData *>(icon.data()))
                 image = PictData::image(icon);
         }

@@ -57,6 +57,10 @@ public:
     static vxGraphics handle(StrokesGroupData *group) { return vxGraphics(group); }
     // The group behind a handle, or null when the handle holds no strokes group.
     static StrokesGroupData *fromHandle(const vxGraphics &object);
+    // Makes the preview icon of every strokes group at or below `object` that has none: renders
+    // drop icons and leave them to whoever shows them. The GUI thread holds the document guard
+    // for reading around it, as a pass may be writing the strokes.
+    static void makeMissingIcons(const vxGraphics &object);
 
     quint32 classId() const override { return 0x01004100u; }
     GraphicsData *newInstance() const override { return new StrokesGroupData; }

@@ -367,8 +367,23 @@ void StrokesGroupData::recordDisplayLists()
             glDeleteLists(it.value(), 1);
         it = displayLists.erase(it);
     }
-    if (!previewIconHandle)
-        makePreviewIcon();
+}
+
+void StrokesGroupData::makeMissingIcons(const vxGraphics &object)
+{
+    if (StrokesGroupData *group = fromHandle(object)) {
+        if (!group->cachedPreviewIcon())
+            group->makePreviewIcon();
+        return;
+    }
+    // The strokes of a template hold no groups.
+    if (!object || StrokesTemplateData::fromHandle(object))
+        return;
+    const auto *base = dynamic_cast<const GraphicsBaseData *>(object.data());
+    if (!base)
+        return;
+    for (int i = 0; i < base->childCount(); ++i)
+        makeMissingIcons(base->childAt(i));
 }
 
 void StrokesGroupData::draw(DrawContext &context)

@@ -310,7 +310,7 @@ void StrokesGroupData::render(StrokesRenderContext &context)
     rebuildDrawing = true;
     markChanged();
     // The icon shows the strokes as they were: it is made again when something asks for it (the
-    // render thread after the group, the layers panel, a save), not by every pass.
+    // layers panels, picking by the picture, presets, galleries), not by any pass.
     invalidatePreview();
     renderComplete = true;
     emit vEnvironment::instance()->strokesRenderFinished();

@@ -2,20 +2,27 @@
 #include "curves/CurveSegments.h"
 #include "model/PictData.h"
 #include "model/ProgressClock.h"
+#include "model/WorkerThreads.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/PictureSampler.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
 constexpr double PointsPerMm = 2.83;
 constexpr QRgb White = 0xffffffu;
 constexpr qint32 RandomSeed = 100174;
+// Strokes a thread takes at a time when the pass is split over threads: few enough that the
+// threads finish together, enough that taking them costs nothing.
+constexpr int StrokesPerShare = 16;
 // Share of a template's 100 progress units that this pass reports.
 constexpr int ProgressShare = 50;
 constexpr qint64 ProgressIntervalMs = 100;
@@ -162,17 +169,17 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
 
     StrokesGroupData *group = StrokesGroupData::fromHandle(parent());
     qint32 randomState = RandomSeed;
-    int counter = 0;
+    std::atomic<int> counter{0};
     const int total = strokes.size();
+    const QHash<quint32, QByteArray> &greysKept = greys.samples;
 
-    for (const vxGraphics &strokeHandle : strokes) {
-        if (context.cancelled())
-            return;
+    // One stroke: its width function, and in `read` the greys it read.
+    const auto thicken = [&](const vxGraphics &strokeHandle, QHash<quint32, QByteArray> &read) {
         if (!isCurve(strokeHandle))
-            continue;
+            return;
         CurveData *stroke = strokeHandle.as<CurveData>();
         if (stroke->nodeCount() < 2 || !stroke->widthFunctionEnabled())
-            continue;
+            return;
 
         if (span == 0.0) {
             const vxGraphics function = CurveData::create(2);
@@ -181,12 +188,12 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
             constant->nodes.append(CurveNode(0.0, base * PointsPerMm, NodeKind::Anchor));
             constant->refresh();
             stroke->setWidthFunction(function);
-            continue;
+            return;
         }
 
         CurveSegments segments(strokeHandle);
         if (segments.count == 0)
-            continue;
+            return;
         const int S = segments.count;
         const double L = stroke->length(5);
         const double samples = L * context.pixelsPerPoint;
@@ -214,7 +221,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         QByteArray strokeGreys;
         bool known = false;
         if (plainStroke) {
-            strokeGreys = greys.samples.value(strokeKey);
+            strokeGreys = greysKept.value(strokeKey);
             known = strokeGreys.size() == n;
             if (known) {
                 // Read before: only the mapping to widths has changed.
@@ -335,7 +342,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         if (plainStroke) {
             if (!known)
                 sampleAll(std::true_type());
-            greysRead.insert(strokeKey, strokeGreys);
+            read.insert(strokeKey, strokeGreys);
         } else {
             sampleAll(std::false_type());
         }
@@ -355,8 +362,59 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
             widths->refresh();
         }
 
-        ++counter;
-        reportProgress(group, counter, total);
+        reportProgress(group, counter.fetch_add(1, std::memory_order_relaxed) + 1, total);
+    };
+
+    // Strokes are independent of each other but for the random bas-relief displacement, whose
+    // numbers follow one another from stroke to stroke.
+    const bool serial = (basrelief && randomAmount > 0.0) || total < 2 * StrokesPerShare ||
+                        WorkerThreads::count() < 2;
+    if (serial) {
+        for (const vxGraphics &strokeHandle : strokes) {
+            if (context.cancelled())
+                return;
+            thicken(strokeHandle, greysRead);
+        }
+    } else {
+        // Ids are handed out in the order of the strokes, as one thread would, before the
+        // threads ask for them. The width functions the pass fills are made here too, on the
+        // render's own thread: made on the helpers, they would come from the helpers' heaps
+        // while the memory the last render freed stays in this thread's, and a page's worth of
+        // them would be held twice.
+        for (const vxGraphics &strokeHandle : strokes) {
+            if (!isCurve(strokeHandle))
+                continue;
+            strokeHandle->ensureObjectId();
+            CurveData *stroke = strokeHandle.as<CurveData>();
+            // A width function the stroke has is filled in place.
+            if (span == 0.0 || stroke->nodeCount() < 2 || !stroke->widthFunctionEnabled() ||
+                isCurve(stroke->widthFunction()))
+                continue;
+            int index = 0;
+            CubicSegment first;
+            if (!stroke->nextSegment(index, first))
+                continue;
+            const double samples = stroke->length(5) * context.pixelsPerPoint;
+            const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
+            // Room only: the helpers write the nodes, so that the first touches of the memory
+            // are shared out too.
+            stroke->setWidthFunction(CurveData::create(n));
+        }
+        const int shares = (total + StrokesPerShare - 1) / StrokesPerShare;
+        std::vector<QHash<quint32, QByteArray>> shareGreys(static_cast<size_t>(shares));
+        WorkerThreads::forEachShared(shares, [&](int share) {
+            QHash<quint32, QByteArray> &read = shareGreys[size_t(share)];
+            read.reserve(StrokesPerShare);
+            const int end = std::min(total, (share + 1) * StrokesPerShare);
+            for (int i = share * StrokesPerShare; i < end && !context.cancelled(); ++i)
+                thicken(strokes.at(i), read);
+        });
+        if (context.cancelled())
+            return;
+        for (const QHash<quint32, QByteArray> &read : shareGreys) {
+            for (auto it = read.cbegin(); it != read.cend(); ++it)
+                greysRead.insert(it.key(), it.value());
+        }
     }
     greys.samples.swap(greysRead);
 }

@@ -469,10 +469,9 @@ bool vStrokesProcessor::renderGroup(const vxGraphics &group, StrokesRenderContex
                 if (isTemplate(child))
                     buildVertexArrays(child);
             }
-            // The group's render leaves its icon to whoever wants one: the layers panel and
-            // the picking of meshes by their picture do, and they ask on the GUI thread.
-            if (!g->cachedPreviewIcon())
-                g->makePreviewIcon();
+            // The group's icon is not made here: painting it took many times a colour edit's
+            // whole pass. The layers panels, the picking of meshes by their picture, presets and
+            // galleries make it when they ask for it.
         }
         g->arraysBusy = false;
     }

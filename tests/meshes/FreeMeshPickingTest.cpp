@@ -3,6 +3,8 @@
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
 #include "model/PictData.h"
+#include "strokes/StrokesRenderContext.h"
+#include "templates/LinearStrokesTemplateData.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,29 @@ TEST(FreeMeshPicking, WithThePictureFlagOnlyInkOfThePreviewIconCounts)
     EXPECT_EQ(mesh->distanceTo(QPointF(25, 25), 4.0), 0.0);
     EXPECT_EQ(mesh->distanceTo(QPointF(75, 25), 4.0), 4.0);
     EXPECT_EQ(mesh->distanceTo(QPointF(200, 25), 4.0), 4.0);
+}
+
+// A render leaves the mesh without an icon: picking by the picture makes it, and hits its ink.
+TEST(FreeMeshPicking, PickingByThePictureMakesTheIconARenderLeftOut)
+{
+    Mesh mesh;
+    QImage dark(100, 50, QImage::Format_RGB32);
+    dark.fill(qRgb(40, 40, 40));
+    mesh->setSourcePicture(PictData::create(dark, 1.0, 1.0));
+    const vxGraphics linear = mesh.addTemplate(LinearStrokesTemplateData::create());
+    LinearStrokesTemplateData::of(linear)->interval = 2.0;
+    StrokesRenderContext context;
+    mesh->render(context);
+    ASSERT_GT(StrokesTemplateData::fromHandle(linear)->childCount(), 10);
+    ASSERT_FALSE(mesh->cachedPreviewIcon());
+
+    HitRecord record;
+    record.kinds = 4;
+    EXPECT_TRUE(mesh->hitTest(QPointF(50, 25), record));
+    ASSERT_TRUE(mesh->cachedPreviewIcon());
+    HitRecord outside;
+    outside.kinds = 4;
+    EXPECT_FALSE(mesh->hitTest(QPointF(150, 25), outside));
 }
 
 TEST(FreeMeshPicking, AnOpaqueWhiteMaskPixelIsNoHit)

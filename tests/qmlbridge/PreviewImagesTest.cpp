@@ -1,9 +1,12 @@
 #include "BridgeFixture.h"
 
 #include "model/ImageResources.h"
+#include "model/PictData.h"
 #include "qmlbridge/vDataServer.h"
 #include "qmlbridge/vImageProvider.h"
+#include "strokes/StrokesRenderContext.h"
 #include "strokes/TemplateIcons.h"
+#include "templates/LinearStrokesTemplateData.h"
 
 using namespace bridgetest;
 
@@ -103,6 +106,46 @@ TEST(PreviewImages, FittedPictureIsCentredInTheRequestedSize)
                   picture.convertToFormat(QImage::Format_ARGB32).pixel(20, y));
     }
     EXPECT_EQ(empty.size(), QSize(50, 50));
+}
+
+// A render drops the icon of the mesh it renders and makes none; the panel's picture of the mesh,
+// and of the section holding it, is painted from the strokes when the panel asks for it.
+TEST(PreviewImages, ARenderedMeshIsShownFromItsStrokesWhenAsked)
+{
+    Installed doc;
+    QImage dark(100, 100, QImage::Format_RGB32);
+    dark.fill(qRgb(40, 40, 40));
+    FreeMeshData *m = FreeMeshData::fromHandle(doc.mesh);
+    m->setSourcePicture(PictData::create(dark, 1.0, 1.0));
+    LinearStrokesTemplateData::of(child(doc.mesh, 0))->interval = 2.0;
+    StrokesRenderContext context;
+    m->render(context);
+    ASSERT_GT(StrokesTemplateData::fromHandle(child(doc.mesh, 0))->childCount(), 10);
+    ASSERT_FALSE(m->cachedPreviewIcon());
+
+    // The share of a picture's pixels that carry ink.
+    const auto inkShare = [](const QImage &picture) {
+        const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+        int inked = 0;
+        for (int y = 0; y < argb.height(); ++y) {
+            for (int x = 0; x < argb.width(); ++x)
+                inked += qAlpha(argb.pixel(x, y)) > 128 && qGray(argb.pixel(x, y)) < 128;
+        }
+        return double(inked) / (argb.width() * argb.height());
+    };
+    const QImage mesh =
+        doc.server.previewPixmap(QString::number(doc.mesh->objectId()), nullptr, QSize(64, 64))
+            .toImage();
+    ASSERT_EQ(mesh.size(), QSize(64, 64));
+    // Thick dark lines two points apart over a dark picture: most of the square is ink.
+    EXPECT_GT(inkShare(mesh), 0.3);
+    ASSERT_TRUE(m->cachedPreviewIcon());
+    EXPECT_GT(inkShare(PictData::image(m->cachedPreviewIcon())), 0.3);
+
+    const QImage section =
+        doc.server.previewPixmap(QString::number(doc.doc.root->objectId()), nullptr, QSize(64, 64))
+            .toImage();
+    EXPECT_GT(inkShare(section), 0.3);
 }
 
 TEST(PreviewImages, AnyOtherIdGivesTheEmptyOrNullPicture)

@@ -177,6 +177,60 @@ TEST(ParallelRender, TemplatesSideBySideGiveTheStrokesOfOneThread)
     }
 }
 
+// A group of one template renders on the render thread alone, and its thickness pass splits the
+// strokes over the worker threads: the widths must be those of one thread, whatever the pass does
+// to a stroke, and the random bas-relief displacement, which runs from stroke to stroke, too.
+TEST(ParallelRender, OneTemplatesStrokesSplitOverThreadsGiveTheStrokesOfOneThread)
+{
+    const struct
+    {
+        const char *name;
+        bool basrelief;
+        double random;
+        double tails;
+    } cases[] = {
+        {"plain", false, 0.0, 0.0},
+        {"tapered", false, 0.0, 2.0},
+        {"bas-relief", true, 0.0, 0.0},
+        {"random bas-relief", true, 30.0, 0.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreeTemplatePage serial;
+        ThreeTemplatePage parallel;
+        for (ThreeTemplatePage *page : {&serial, &parallel}) {
+            // Only the narrow template stays: over a hundred strokes.
+            for (int i = 0; i < 2; ++i) {
+                const vxGraphics gone = page->group()->childAt(0);
+                page->group()->removeChild(gone);
+                gone->dispose();
+            }
+            WatchedLinear *t = page->templ(0);
+            t->enbl_basrelief = c.basrelief;
+            t->bsrf_random = c.random;
+            t->null_tails_count = c.tails;
+        }
+        for (int level : {1, 4}) {
+            serial.group()->invalidate(level);
+            parallel.group()->invalidate(level);
+            {
+                WorkerThreadCount one(1);
+                serial.render();
+            }
+            {
+                WorkerThreadCount four(4);
+                parallel.render();
+            }
+            ASSERT_GT(serial.templ(0)->childCount(), 100);
+            ASSERT_EQ(serial.templ(0)->childCount(), parallel.templ(0)->childCount());
+            for (int k = 0; k < serial.templ(0)->childCount(); ++k)
+                ASSERT_EQ(strokeRecord(serial.templ(0)->childAt(k)),
+                          strokeRecord(parallel.templ(0)->childAt(k)))
+                    << "level " << level << " stroke " << k;
+        }
+    }
+}
+
 TEST(ParallelRender, ProgressCountsEveryTemplateOnce)
 {
     WorkerThreadCount four(4);

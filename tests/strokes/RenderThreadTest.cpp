@@ -6,6 +6,7 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
+#include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
@@ -215,6 +216,33 @@ TEST(RenderThread, RequestDuringAPassIsServedByOneMore)
     opener.join();
     ASSERT_TRUE(heard.waitForPasses(2));
     EXPECT_EQ(p.thread.passesDone(), 2);
+}
+
+// A pass drops the icon of every group it renders and makes none: painting it would cost the
+// pass more than a colour edit's whole render. Whoever shows the group makes it.
+TEST(RenderThread, APassLeavesTheIconsToWhoeverShowsThem)
+{
+    Page page;
+    const vxGraphics a = ProbeTemplate::create();
+    const vxGraphics group = page.addGroup({a});
+    QImage stale(8, 8, QImage::Format_ARGB32);
+    stale.fill(Qt::red);
+    group.as<GraphicsBaseData>()->setPreviewIcon(PictData::create(stale, 1.0, 1.0));
+    Announcements heard;
+    Processor p;
+    p.thread.onStartRendering(false);
+    ASSERT_TRUE(heard.waitForPasses(1));
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        EXPECT_EQ(ProbeTemplate::of(a)->childCount(), 1);
+        EXPECT_FALSE(group.as<GraphicsBaseData>()->cachedPreviewIcon());
+        // Asked from the top of the document, as a panel showing the page asks.
+        StrokesGroupData::makeMissingIcons(page.model());
+        const vxGraphics &icon = group.as<GraphicsBaseData>()->cachedPreviewIcon();
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(PictData::image(icon).size(),
+                  previewIconSize(group.as<GraphicsBaseData>()->boundingRect(), 256));
+    }
 }
 
 TEST(RenderThread, WithoutSourcePictureTheEndIsStillAnnounced)

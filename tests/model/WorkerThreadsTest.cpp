@@ -1,0 +1,146 @@
+// Loops shared by the threads of a run: every item once, the idle threads of the run at work in a
+// loop one task opened, and never more threads than the run was given.
+
+#include "model/WorkerThreads.h"
+#include "tests/support/WorkerThreadCount.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Threads seen inside a loop's body, and the most at once.
+struct Attendance
+{
+    void enter()
+    {
+        const int now = inside.fetch_add(1) + 1;
+        for (int most = mostAtOnce.load();
+             now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+    }
+    void leave() { inside.fetch_sub(1); }
+    size_t distinct()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return threads.size();
+    }
+
+    std::atomic<int> inside{0};
+    std::atomic<int> mostAtOnce{0};
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+};
+
+// Spins a little, so that a loop lasts long enough for the other threads to come in.
+void busy()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.nsecsElapsed() < 200000) {
+    }
+}
+
+// Waits, boundedly, until `threads` threads are inside at once.
+void meet(const Attendance &attendance, int threads)
+{
+    QElapsedTimer bound;
+    bound.start();
+    while (attendance.mostAtOnce.load() < threads && bound.elapsed() < 10000)
+        std::this_thread::yield();
+}
+
+// One long task opens a loop while the run's other tasks are short: the threads done with theirs
+// take items of the loop, each item runs once, and no more threads than the run's are ever in it.
+TEST(WorkerThreads, IdleThreadsOfARunJoinALoopOneTaskOpened)
+{
+    const struct
+    {
+        int runThreads;
+        int tasks;
+    } cases[] = {{4, 3}, {4, 6}, {3, 2}, {2, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.runThreads << " threads, " << c.tasks << " tasks");
+        // A run has no more threads than tasks.
+        const int threads = std::min(c.runThreads, c.tasks);
+        constexpr int Items = 200;
+        std::vector<std::atomic<int>> runs(Items);
+        Attendance attendance;
+        std::atomic<int> tasksRun{0};
+        WorkerThreads::run(c.tasks, c.runThreads, [&](int task) {
+            tasksRun.fetch_add(1);
+            if (task != 0)
+                return;
+            WorkerThreads::forEachShared(Items, [&](int item) {
+                attendance.enter();
+                meet(attendance, threads);
+                runs[size_t(item)].fetch_add(1);
+                attendance.leave();
+            });
+        });
+        EXPECT_EQ(tasksRun.load(), c.tasks);
+        for (int i = 0; i < Items; ++i)
+            ASSERT_EQ(runs[size_t(i)].load(), 1) << "item " << i;
+        EXPECT_EQ(attendance.mostAtOnce.load(), threads);
+        EXPECT_EQ(attendance.distinct(), size_t(threads));
+    }
+}
+
+// Outside any run a loop splits on the threads the count allows; with one it stays on the caller.
+TEST(WorkerThreads, ALoopOutsideARunTakesTheCountOfThreads)
+{
+    for (int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        WorkerThreadCount threads(count);
+        constexpr int Items = 120;
+        std::vector<std::atomic<int>> runs(Items);
+        Attendance attendance;
+        WorkerThreads::forEachShared(Items, [&](int item) {
+            attendance.enter();
+            meet(attendance, count);
+            runs[size_t(item)].fetch_add(1);
+            attendance.leave();
+        });
+        for (int i = 0; i < Items; ++i)
+            ASSERT_EQ(runs[size_t(i)].load(), 1) << "item " << i;
+        EXPECT_EQ(attendance.mostAtOnce.load(), count);
+        if (count == 1) {
+            EXPECT_EQ(attendance.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
+    }
+}
+
+// Two tasks open loops at the same time: each loop's items run once and each owner returns only
+// when its own loop is done, whoever helped.
+TEST(WorkerThreads, LoopsOfTwoTasksEachFinishBeforeTheirOwnerGoesOn)
+{
+    constexpr int Items = 150;
+    std::vector<std::atomic<int>> runs(2 * Items);
+    std::atomic<int> finishedBeforeReturn{0};
+    WorkerThreads::run(2, 4, [&](int task) {
+        WorkerThreads::forEachShared(Items, [&](int item) {
+            busy();
+            runs[size_t(task * Items + item)].fetch_add(1);
+        });
+        int done = 0;
+        for (int i = 0; i < Items; ++i)
+            done += runs[size_t(task * Items + i)].load();
+        if (done == Items)
+            finishedBeforeReturn.fetch_add(1);
+    });
+    for (int i = 0; i < 2 * Items; ++i)
+        ASSERT_EQ(runs[size_t(i)].load(), 1) << "item " << i;
+    EXPECT_EQ(finishedBeforeReturn.load(), 2);
+}
+
+} // namespace
