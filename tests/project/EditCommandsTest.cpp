@@ -810,6 +810,36 @@ TEST_F(EditCommands, InsertingAColumnIntoARingSplitsEveryRowWhereverItGoes)
     }
 }
 
+// "Edit width" 0 squeezes a ring onto a line: every node of a row lies on its first, and still
+// each stands for its column.
+TEST_F(EditCommands, ARingOfNoWidthKeepsItsGridThroughUpdatesAndSnapshots)
+{
+    const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 90, 60));
+    FreeMeshData::fromHandle(mesh)->applyFormData(gridForm(QRectF(0, 0, 90, 60), 2, 3, true));
+    base(canvas.model())->appendChild(mesh);
+    canvas->validateObjects();
+    push(new commChangeTransformation(QStringLiteral("Edit width"), {mesh},
+                                      QTransform::fromScale(0, 1), canvas.get()));
+    canvas->validateObjects();
+    const FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+    for (const vxGraphics &row : m->rowEdges)
+        EXPECT_EQ(gridNodeCount(row), 3);
+    EXPECT_EQ(crossingsApart(mesh), 0);
+    const std::string squeezed = xmlOf(mesh);
+    auto *command = new commChangeObject(QStringLiteral("convert to handmade"), mesh, canvas.get());
+    mesh->caption = QStringLiteral("changed");
+    command->storeAfterState();
+    push(command);
+    canvas->undo();
+    EXPECT_EQ(xmlOf(mesh), squeezed);
+    push(new commInsertEdge("insert edge to right", 3, m->columnEdges[2], mesh, canvas.get()));
+    canvas->validateObjects();
+    for (const vxGraphics &row : m->rowEdges)
+        EXPECT_EQ(gridNodeCount(row), 4);
+    canvas->undo();
+    EXPECT_EQ(xmlOf(mesh), squeezed);
+}
+
 TEST_F(EditCommands, EdgeEditsThatTheMeshRefusesChangeNothing)
 {
     const vxGraphics mesh = gridMesh(QRectF(0, 0, 90, 90), 3, 3);
