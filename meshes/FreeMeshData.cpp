@@ -539,8 +539,12 @@ void FreeMeshData::removeGridEdge(const vxGraphics &edge)
             continue;
         // A closed row's crossing with the last column stands for its first node.
         const int n = curve->nodes.size();
-        if (n > 0)
+        if (n > 0) {
             curve->nodes[node % n].state &= ~GridFlag;
+            // Refreshed at the next update like any edited curve, so that the step's result is
+            // the one every later refresh keeps (a plain node on a closed row's first goes).
+            curve->markChanged();
+        }
     }
     invalidate(EverythingLevel);
     rebuildNodeIndex();
