@@ -187,14 +187,21 @@ void CurveData::dropRepeatedEnd()
         return;
     const CurveNode &first = nodes.at(0);
     const CurveNode &last = nodes.at(n - 1);
+    // A grid node is a free mesh's crossing with an edge of the other direction, even where a
+    // ring squeezed to no width puts it on the first node: dropping it would break the grid.
     if (first.kind() == NodeKind::Anchor && last.kind() == NodeKind::Anchor &&
-        distance(first.point(), last.point()) < 1e-4)
+        !(last.state & NodeFlag::GridNode) && distance(first.point(), last.point()) < 1e-4)
         nodes.removeLast();
 }
 
 void CurveData::refresh()
 {
     dropRepeatedEnd();
+    refreshCaches();
+}
+
+void CurveData::refreshCaches()
+{
     segmentCount = 0;
     cachedLength = -1.0;
     cachedArea = 0.0;
@@ -729,7 +736,9 @@ void CurveData::splitSegment(int segment, double u)
     const CubicSegment &s = list.at(segment);
     insertSegmentNodes(segment, s.subSegment(0.0, u));
     replaceSegment(segment + 1, s.subSegment(u, 1.0));
-    refresh();
+    // The anchor made on a closing segment of no length lies on the first node: it stays, for
+    // the caller to mark (a ring's new grid node).
+    refreshCaches();
     markChanged();
 }
 

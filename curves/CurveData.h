@@ -93,6 +93,8 @@ public:
     void setClosed(bool flag);
     void dropRepeatedEnd();
     void refresh();
+    // The caches of refresh, keeping every node.
+    void refreshCaches();
     QPainterPath path() const;
     QPainterPath outlinePath() const override { return path(); }
     bool nodeAt(int index, CurveNode &out) const;

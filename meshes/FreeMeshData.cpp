@@ -74,6 +74,28 @@ int segmentStartNode(CurveData &curve, int segment)
     return segment >= 0 && segment < list.size() ? list.at(segment).index : -1;
 }
 
+// The segment that starts at a node, or the segment count for the end: an open curve's last node
+// or a closed one's first node met again after its last (a ring's last column). Unlike
+// `segmentOfNode`, a closed curve's last node starts the segment that closes it.
+int segmentStartingAt(const CurveData &curve, int node)
+{
+    int index = 0;
+    int count = 0;
+    int found = -1;
+    CubicSegment segment;
+    while (curve.nextSegment(index, segment)) {
+        if (segment.index == node && found < 0)
+            found = count;
+        ++count;
+    }
+    const int n = curve.nodes.size();
+    if (count == 0)
+        return -1;
+    if (curve.closed ? node == n : node == n - 1)
+        return count;
+    return found;
+}
+
 } // namespace
 
 // Form helpers ----------------------------------------------------------------------------------
@@ -449,8 +471,8 @@ void FreeMeshData::insertEdge(bool rowEdge, int index, int neighbour, int positi
                               : MeshForm::rowNode(*this, neighbour, j);
         if (a < 0 || b < 0)
             continue;
-        const int sa = curve->segmentOfNode(a);
-        const int sb = curve->segmentOfNode(b);
+        const int sa = segmentStartingAt(*curve, a);
+        const int sb = segmentStartingAt(*curve, b);
         if (sa < 0 || sb < 0)
             continue;
         const int s = int((sa + sb) * 0.5);
@@ -517,8 +539,12 @@ void FreeMeshData::removeGridEdge(const vxGraphics &edge)
             continue;
         // A closed row's crossing with the last column stands for its first node.
         const int n = curve->nodes.size();
-        if (n > 0)
+        if (n > 0) {
             curve->nodes[node % n].state &= ~GridFlag;
+            // Refreshed at the next update like any edited curve, so that the step's result is
+            // the one every later refresh keeps (a plain node on a closed row's first goes).
+            curve->markChanged();
+        }
     }
     invalidate(EverythingLevel);
     rebuildNodeIndex();

@@ -11,9 +11,11 @@
 #include "project/CurveCommands.h"
 #include "project/MaskCommands.h"
 #include "project/UndoCommands.h"
+#include "project/UnitSquareMap.h"
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
+#include "templates/FreeStrokesTemplateData.h"
 
 #include <QMimeData>
 
@@ -50,6 +52,14 @@ void mapCurves(const QVector<vxGraphics> &curves, const QTransform &map)
     }
 }
 
+// Template curves live in the form's unit square: a form squeezed to no width or height has none
+// to put them in, and page coordinates taken for unit ones would throw them off the page.
+QString noUnitSquareText()
+{
+    return QStringLiteral("The form has no width or no height to place the artwork in: nothing "
+                          "was pasted.");
+}
+
 QRectF boundsOf(const QVector<vxGraphics> &curves)
 {
     QRectF bounds;
@@ -68,6 +78,9 @@ vxGraphics importTemplate(const QVector<vxGraphics> &curves)
     for (const vxGraphics &curve : curves)
         FreeCurveTemplate::addCurve(templ, curve);
     templ->setIntProperty(0x11000018u, 0);
+    // The program's own kind remembers that its curves came from Illustrator artwork.
+    if (auto *free = dynamic_cast<FreeStrokesTemplateData *>(templ.data()))
+        free->is_imported = true;
     templ->caption = QStringLiteral("Import");
     templ->markChanged();
     StrokesTemplateData::invalidateHandle(templ, 1);
@@ -117,8 +130,14 @@ void vProjectHandler::addCurvesAsForm(const QVector<vxGraphics> &curves, const v
     if (!glWidget || !parent || curves.isEmpty())
         return;
     vxGraphics form = givenForm;
-    if (form)
-        mapCurves(curves, FreeMeshData::toUnitSquareTransform(form));
+    if (form) {
+        QTransform toUnit;
+        if (!unitSquareMapOf(form, toUnit)) {
+            ask.warn(noUnitSquareText());
+            return;
+        }
+        mapCurves(curves, toUnit);
+    }
     const vxGraphics templ = importTemplate(curves);
     if (!templ)
         return;
@@ -141,8 +160,13 @@ void vProjectHandler::pasteAICBAsTemplate(const vxGraphics &layer, const QMimeDa
     }
     const vxGraphics form = selectedForm(glWidget);
     if (form) {
+        QTransform toUnit;
+        if (!unitSquareMapOf(form, toUnit)) {
+            ask.warn(noUnitSquareText());
+            return;
+        }
         mapCurves(artwork.curves, placementMap(artwork.box, baseOf(form)->boundingRect()));
-        mapCurves(artwork.curves, FreeMeshData::toUnitSquareTransform(form));
+        mapCurves(artwork.curves, toUnit);
         const vxGraphics templ = importTemplate(artwork.curves);
         if (!templ)
             return;

@@ -95,8 +95,11 @@ void GridSnapshot::record(const vxGraphics &mesh)
     if (!m)
         return;
     for (const vxGraphics &edge : m->rowEdges + m->columnEdges) {
-        if (edge && !edges.contains(edge))
+        if (edge && !edges.contains(edge)) {
+            // Numbered, so that the read puts the content back into this very object.
+            edge->ensureObjectId();
             edges.append(edge);
+        }
     }
     QDomDocument document;
     QDomElement element = document.createElement(QStringLiteral("before"));

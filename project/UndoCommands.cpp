@@ -698,10 +698,16 @@ void commReorderObjects::redoChange()
 {
     if (!target)
         return;
-    QVector<vxGraphics> moved;
-    for (const Record &r : qAsConst(records))
-        moved += subtreeObjects(r.object);
-    pictures.record(moved);
+    // The refresh below marks the masks of every strokes group it meets under the old parents
+    // and the target for a rebuild, which fits their maps to their pictures; they are recorded
+    // too, not only the moved objects.
+    QVector<vxGraphics> roots{target};
+    for (const Record &r : qAsConst(records)) {
+        roots.append(r.object);
+        if (const vxGraphics current = baseOf(r.object)->parent())
+            roots.append(current);
+    }
+    pictures.record(subtreeObjects(roots));
     int i = baseOf(target)->childCount() - position;
     QRectF rect;
     QList<vxGraphics> touched;

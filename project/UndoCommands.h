@@ -236,8 +236,9 @@ private:
     QList<TGraphicsBase> objects;
     QList<Record> records;
     int position;
-    // A form moved under another picture has its mask map fitted to that picture by the next
-    // validation; moving it back does not give the cut pixels back, so the undo puts them back.
+    // A form moved under another picture, or one the move's refresh meets, has its mask map
+    // fitted to its picture by the next validation; moving back does not give the cut pixels
+    // back, so the undo puts them back.
     PictureSlots pictures;
 };
 

@@ -56,11 +56,13 @@ void PictureSlots::record(const QVector<vxGraphics> &objects)
                 static_cast<LrSectionData *>(member.data())->ownSourcePict());
         } else if (StrokesGroupData *group = StrokesGroupData::fromHandle(member)) {
             add(member, GroupSourceSlot, group->ownSourcePicture());
+            entries.last().transparent = group->is_transparent;
             // Snapshots write a stand-in for the map (also for an enabled mask without one):
             // the map itself comes back from here.
             if (!group->maskMap.isNull() || group->mask_enabled)
                 maskMaps.append({member, group->maskMap, group->mask_map_rect,
-                                 group->maskPicture, group->maskDirty});
+                                 group->mask_resolution_dpi, group->maskPicture,
+                                 group->maskDirty});
         } else if (StrokesTemplateData::fromHandle(member)) {
             for (quint32 link : templatePictureLinks) {
                 vxGraphics picture;
@@ -77,7 +79,14 @@ void PictureSlots::restore() const
         StrokesGroupData *group = StrokesGroupData::fromHandle(entry.group);
         if (!group)
             continue;
+        // Untouched maps stay as they are, so their overlays are not built again for nothing.
+        if (group->maskMap.cacheKey() == entry.map.cacheKey() &&
+            group->mask_map_rect == entry.rect &&
+            group->mask_resolution_dpi == entry.resolution &&
+            group->maskPicture == entry.picture && group->maskDirty == entry.dirty)
+            continue;
         group->setMaskMap(entry.map, entry.rect);
+        group->mask_resolution_dpi = entry.resolution;
         group->maskPicture = entry.picture;
         group->maskDirty = entry.dirty;
         group->maskOverlayStale = true;
@@ -91,8 +100,13 @@ void PictureSlots::restore() const
                 LrSectionData::setSourcePict(slot.holder, slot.picture);
             break;
         case GroupSourceSlot:
-            if (StrokesGroupData *group = StrokesGroupData::fromHandle(slot.holder))
+            if (StrokesGroupData *group = StrokesGroupData::fromHandle(slot.holder)) {
                 group->setSourcePicture(slot.picture);
+                if (group->is_transparent != slot.transparent) {
+                    group->is_transparent = slot.transparent;
+                    group->invalidate(8);
+                }
+            }
             break;
         default: {
             vxGraphics current;
@@ -193,6 +207,15 @@ QVector<vxGraphics> subtreeObjects(const vxGraphics &root)
     return out;
 }
 
+QVector<vxGraphics> subtreeObjects(const QVector<vxGraphics> &roots)
+{
+    QSet<const GraphicsData *> seen;
+    QVector<vxGraphics> out;
+    for (const vxGraphics &root : roots)
+        collect(root, seen, out);
+    return out;
+}
+
 void UndoSnapshot::record(const vxGraphics &object)
 {
     members.clear();
@@ -201,8 +224,11 @@ void UndoSnapshot::record(const vxGraphics &object)
         text.store(QByteArray());
         return;
     }
-    object->ensureObjectId();
+    // Every member numbered: the read finds the recorded objects by number, and one written
+    // without would come back as a new object, leaving other steps' handles to the old one.
     members = subtreeObjects(object);
+    for (const vxGraphics &member : qAsConst(members))
+        member->ensureObjectId();
     pictures.record(members);
 
     QDomDocument document;

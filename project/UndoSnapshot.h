@@ -26,6 +26,9 @@ private:
         quint32 slot;
         vxGraphics picture;
         QTransform transform;
+        // A strokes group's "is_transparent": its XML leaves it out while the group has neither
+        // a raster nor a vector mask, and a read then clears it.
+        bool transparent = false;
     };
     QVector<Slot> entries;
     // Strokes groups' raster mask maps with their rectangles and built mask pictures: a move
@@ -37,6 +40,7 @@ private:
         vxGraphics group;
         QImage map;
         QRectF rect;
+        int resolution; // the picture's dpi the map was made for
         vxGraphics picture;
         bool dirty;
     };
@@ -83,3 +87,5 @@ void releaseDetachedObjects(QVector<vxGraphics> handles);
 // The object and every object below it (children and owned objects such as template curves),
 // each once.
 QVector<vxGraphics> subtreeObjects(const vxGraphics &root);
+// The same for several roots, an object met under two of them listed once.
+QVector<vxGraphics> subtreeObjects(const QVector<vxGraphics> &roots);

@@ -66,6 +66,12 @@ TEST(CurveModel, RefreshDropsARepeatedAnchorOfClosedCurvesOnly)
          4,
          4},
         {"open keeps it", {{0, 0, A}, {10, 0, A}, {10, 10, A}, {0, 0, A}}, false, 4, 3},
+        // A ring form's row squeezed to no width: its last grid node meets a column there.
+        {"closed, repeated grid node stays",
+         {{0, 0, A | NodeFlag::GridNode}, {10, 0, A}, {10, 10, A}, {0, 0, A | NodeFlag::GridNode}},
+         true,
+         4,
+         4},
     };
     for (const Case &c : cases) {
         const vxGraphics curve = makeCurve(c.nodes, c.closed);

@@ -487,6 +487,45 @@ TEST(PasteAICB, AsTemplateIntoTheSelectedForm)
     EXPECT_EQ(f.history(), QStringList{"paste"});
 }
 
+TEST(PasteAICB, TheProgramsOwnKindIsMarkedImported)
+{
+    AicbFixture f;
+    registerFreeCurveKind();
+    f.select({});
+    f.handler->clipboardPaste();
+    const vxGraphics form = groupOf(f.layer)->childList().last();
+    ASSERT_EQ(groupOf(form)->childCount(), 1);
+    const auto *templ = dynamic_cast<const FreeStrokesTemplateData *>(childAt(form, 0).data());
+    ASSERT_NE(templ, nullptr);
+    EXPECT_TRUE(templ->is_imported);
+}
+
+// A form without a unit square, selected or made from artwork of no height, takes no template:
+// the curves would be page coordinates read as unit ones.
+TEST(PasteAICB, AFormWithoutAUnitSquareTakesNothing)
+{
+    AicbFixture f;
+    const vxGraphics flat = FreeMeshData::create(QRectF(10, 10, 0, 50));
+    groupOf(f.layer)->append(flat);
+    GraphicsBaseData::setParent(flat, f.layer);
+    f.select({flat});
+    f.handler->clipboardPaste();
+    EXPECT_EQ(f.stack->count(), 0);
+    EXPECT_EQ(groupOf(flat)->childCount(), 0);
+    ASSERT_EQ(f.log.warnings.size(), 1);
+    EXPECT_TRUE(f.log.warnings.first().contains("no width or no height"));
+
+    // A horizontal line: its box, and so the new form, has no height.
+    offer(AicbType, "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 100 0\n%%EndProlog\n"
+                    "0 0 m\n100 0 l\nS\n%%Trailer\n");
+    const int children = groupOf(f.layer)->childCount();
+    f.select({});
+    f.handler->clipboardPaste();
+    EXPECT_EQ(f.stack->count(), 0);
+    EXPECT_EQ(groupOf(f.layer)->childCount(), children);
+    EXPECT_EQ(f.log.warnings.size(), 2);
+}
+
 TEST(PasteAICB, AsMaskWithoutAFormCarriesCopiesOfTheDefaultStrokes)
 {
     AicbFixture f;

@@ -8,6 +8,7 @@
 #include "project/CurveCommands.h"
 #include "project/MaskCommands.h"
 #include "project/MeshCommands.h"
+#include "project/UndoCommands.h"
 #include "strokes/StrokeVertexArrays.h"
 
 #include <QPainter>
@@ -629,6 +630,52 @@ TEST_F(EditCommands, TheSecondOfThreeMaskCurvesOrWrinklesComesBackSecond)
     EXPECT_EQ(g->wrinkles, wrinkles.toList());
 }
 
+// While its only mask curve is out, the form's XML carries no "is_transparent" and a snapshot
+// read back would clear it; the curve's return must find the flag as it was.
+TEST_F(EditCommands, ASnapshotTakenWhileAFormHasNoMaskKeepsItsTransparency)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(0, 0, 100, 100));
+    base(scene.section)->appendChild(form);
+    const vxGraphics curve = square(10, 10, 20);
+    StrokesGroupData::fromHandle(form)->addCurves({curve});
+    canvas->validateObjects();
+    const std::string before = xmlOf(form);
+    ASSERT_NE(before.find("is_transparent=\"1\""), std::string::npos);
+    push(new commRemoveCurveFromVectorMask("remove vector mask", curve, form, canvas.get()));
+    auto *command = new commChangeObject(QStringLiteral("convert to handmade"), form, canvas.get());
+    form->caption = QStringLiteral("changed");
+    command->storeAfterState();
+    push(command);
+    canvas->undo();
+    canvas->undo();
+    EXPECT_EQ(xmlOf(form), before);
+}
+
+// Objects made by a step carry no number until something asks; a snapshot of their owner taken
+// then must still put back these very objects, which the steps below it hold.
+TEST_F(EditCommands, ASnapshotPutsBackUnnumberedPartsAsTheSameObjects)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(0, 0, 100, 100));
+    base(scene.section)->appendChild(form);
+    canvas->validateObjects();
+    const std::string before = xmlOf(form);
+    const vxGraphics wrinkle = CurveData::fromLine(QLineF(0, 0, 50, 9), Qt::black, Qt::black);
+    ASSERT_EQ(wrinkle->objectId(), 0u);
+    push(new commEditVectorMask("Add wrinckle", wrinkle, 10, scene.section, form, canvas.get()));
+    auto *command = new commChangeObject(QStringLiteral("convert to handmade"), form, canvas.get());
+    form->caption = QStringLiteral("changed");
+    command->storeAfterState();
+    push(command);
+    canvas->undo();
+    StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+    EXPECT_EQ(g->wrinkles, QList<vxGraphics>{wrinkle});
+    canvas->undo();
+    EXPECT_TRUE(g->wrinkles.isEmpty());
+    EXPECT_EQ(xmlOf(form), before);
+}
+
 TEST_F(EditCommands, AWrinkleIsAddedAndTakenBack)
 {
     MaskScene scene(canvas);
@@ -700,6 +747,97 @@ TEST_F(EditCommands, RoundsOfInsertEdgeToRightAgree)
         EXPECT_EQ(again.nodes, after.nodes) << "round " << round;
         EXPECT_EQ(again.rows, after.rows);
     }
+}
+
+// Where column j meets row i, the column's i-th grid node and the row's j-th stand on one point
+// (a ring's last column is its first, met again after the row's last node).
+int crossingsApart(const vxGraphics &mesh)
+{
+    const FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+    const auto gridPoints = [](const vxGraphics &edge) {
+        QVector<QPointF> points;
+        for (const CurveNode &node : curveOf(edge)->nodes) {
+            if (node.state & NodeFlag::GridNode)
+                points.append(node.point());
+        }
+        if (curveOf(edge)->closed && !points.isEmpty())
+            points.append(points.first());
+        return points;
+    };
+    int apart = 0;
+    for (int i = 0; i < m->rowEdges.size(); ++i) {
+        const QVector<QPointF> row = gridPoints(m->rowEdges[i]);
+        for (int j = 0; j < m->columnEdges.size(); ++j) {
+            const QVector<QPointF> column = gridPoints(m->columnEdges[j]);
+            if (j >= row.size() || i >= column.size() ||
+                QLineF(row[j], column[i]).length() > 1e-9)
+                ++apart;
+        }
+    }
+    return apart;
+}
+
+// A ring's rows are closed: a column inserted right of its last distinct column lies on the
+// segment that closes each row, which must gain its grid node there like any other.
+TEST_F(EditCommands, InsertingAColumnIntoARingSplitsEveryRowWhereverItGoes)
+{
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 90, 60));
+        FreeMeshData::fromHandle(mesh)->applyFormData(gridForm(QRectF(0, 0, 90, 60), 2, 3, true));
+        base(canvas.model())->appendChild(mesh);
+        canvas->validateObjects();
+        ASSERT_EQ(crossingsApart(mesh), 0);
+        const GridState before = GridState::of(mesh);
+        const std::string xml = xmlOf(mesh);
+        push(new commInsertEdge("insert edge to right", 3, before.columns[column], mesh,
+                                canvas.get()));
+        const FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+        EXPECT_EQ(m->columns, 4);
+        ASSERT_EQ(m->columnEdges.size(), 5);
+        EXPECT_EQ(m->columnEdges.last(), m->columnEdges.first());
+        for (const vxGraphics &row : m->rowEdges)
+            EXPECT_EQ(gridNodeCount(row), 4);
+        EXPECT_EQ(crossingsApart(mesh), 0);
+        // The update after the edit finds nothing to pull into place.
+        const GridState inserted = GridState::of(mesh);
+        canvas->validateObjects();
+        EXPECT_EQ(GridState::of(mesh).nodes, inserted.nodes);
+        canvas->undo();
+        EXPECT_TRUE(GridState::of(mesh) == before);
+        EXPECT_EQ(xmlOf(mesh), xml);
+        base(canvas.model())->removeChild(mesh);
+    }
+}
+
+// "Edit width" 0 squeezes a ring onto a line: every node of a row lies on its first, and still
+// each stands for its column.
+TEST_F(EditCommands, ARingOfNoWidthKeepsItsGridThroughUpdatesAndSnapshots)
+{
+    const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 90, 60));
+    FreeMeshData::fromHandle(mesh)->applyFormData(gridForm(QRectF(0, 0, 90, 60), 2, 3, true));
+    base(canvas.model())->appendChild(mesh);
+    canvas->validateObjects();
+    push(new commChangeTransformation(QStringLiteral("Edit width"), {mesh},
+                                      QTransform::fromScale(0, 1), canvas.get()));
+    canvas->validateObjects();
+    const FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+    for (const vxGraphics &row : m->rowEdges)
+        EXPECT_EQ(gridNodeCount(row), 3);
+    EXPECT_EQ(crossingsApart(mesh), 0);
+    const std::string squeezed = xmlOf(mesh);
+    auto *command = new commChangeObject(QStringLiteral("convert to handmade"), mesh, canvas.get());
+    mesh->caption = QStringLiteral("changed");
+    command->storeAfterState();
+    push(command);
+    canvas->undo();
+    EXPECT_EQ(xmlOf(mesh), squeezed);
+    push(new commInsertEdge("insert edge to right", 3, m->columnEdges[2], mesh, canvas.get()));
+    canvas->validateObjects();
+    for (const vxGraphics &row : m->rowEdges)
+        EXPECT_EQ(gridNodeCount(row), 4);
+    canvas->undo();
+    EXPECT_EQ(xmlOf(mesh), squeezed);
 }
 
 TEST_F(EditCommands, EdgeEditsThatTheMeshRefusesChangeNothing)
@@ -903,6 +1041,31 @@ TEST_F(EditCommands, UndoOfAMoveToAnotherPictureGivesTheMapBackUncut)
     canvas->redo();
     canvas->validateObjects();
     EXPECT_EQ(xmlOf(form), after);
+}
+
+// Moving any object into or out of a section marks the masks of the forms it passes over for a
+// rebuild, which fits them to the picture: the undo gives those forms' maps back too, not only
+// the moved object's.
+TEST_F(EditCommands, UndoOfAMoveGivesBackTheMapsOfTheFormsItPassedOver)
+{
+    OutgrownMap scene(canvas);
+    scene.group()->mask_enabled = true;
+    const vxGraphics curve = CurveData::fromLine(QLineF(20, 20, 140, 80), Qt::black,
+                                                 QColor(0, 0, 0, 0));
+    base(canvas.model())->appendChild(curve);
+    canvas->validateObjects();
+    const std::string before = xmlOf(canvas.model());
+    ASSERT_EQ(scene.group()->maskMap.size(), QSize(170, 90));
+    push(new commReorderObjects(QStringLiteral("Insert to"), scene.scene.section, {curve}, 0,
+                                canvas.get()));
+    canvas->validateObjects();
+    const std::string after = xmlOf(canvas.model());
+    canvas->undo();
+    EXPECT_EQ(scene.group()->maskMap.size(), QSize(170, 90));
+    EXPECT_EQ(xmlOf(canvas.model()), before);
+    canvas->redo();
+    canvas->validateObjects();
+    EXPECT_EQ(xmlOf(canvas.model()), after);
 }
 
 // "Edit width" 0 on a form with a joined raster mask: the map keeps its pixels, so its

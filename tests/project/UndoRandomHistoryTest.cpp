@@ -50,9 +50,10 @@ constexpr int FirstEditKind = 12;
 constexpr int EditKindEnd = 27;
 
 // The curve, mask and mesh edits (kinds 12 and up) join the histories with
-// TESSARIN_UNDO_EDIT_KINDS set: moves, stored masks and moves into other sections come back byte
-// for byte now, but some long histories still do not ("Change form" on a ring after a zero
-// scale, "edit mask" after a thousand steps).
+// TESSARIN_UNDO_EDIT_KINDS set. About one history in six still does not come back byte for byte,
+// each time after a zero scale ("Edit width" 0) squeezed a closed curve or a ring's rows onto a
+// line: a closed curve whose last anchor lies on its first loses it at its next refresh, which a
+// step's own result escaped and an undo's read-back does not.
 bool withEditKinds()
 {
     return qEnvironmentVariableIsSet("TESSARIN_UNDO_EDIT_KINDS");
