@@ -243,6 +243,9 @@ void BM_Outlines(benchmark::State &state)
     if (type == 1) {
         state.counters["levels"] = t->levels().size();
         state.counters["s_per_level"] = seconds / t->levels().size();
+        // A grainy page reaches the render's node budget after a few levels; the levels after
+        // it are not traced, so the time per level above is only a bound.
+        state.counters["levels_traced"] = t->lastLevelCounts.size();
     }
 }
 BENCHMARK(BM_Outlines)

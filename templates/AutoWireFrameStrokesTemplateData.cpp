@@ -366,13 +366,18 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     const double h = image.height();
     double z = std::max(1.0, detailing / 100.0);
     z = std::min({z, MaxWalkScale, std::max(1.0, std::sqrt(double(MaxWalkPixels) / (w * h)))});
+    // Qt scales in 16.16 fixed point: past 32,767 pixels a scaled raster is garbage (a picture
+    // 20,000 pixels wide walked at twice its size filled its right part with phantom walks).
+    z = std::max(1.0, std::min(z, MaxScaledSide / std::max(w, h)));
     QImage raster =
         image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .convertToFormat(QImage::Format_ARGB32);
     if (raster.isNull())
         return true;
 
-    const double o = std::min(3.0, std::sqrt(double(MaxOverlayPixels) / (w * h)));
+    // The painter leaves pixels past 32,767 untouched, as the scaling above garbles them.
+    const double o = std::min(
+        {3.0, std::sqrt(double(MaxOverlayPixels) / (w * h)), MaxScaledSide / std::max(w, h)});
     QImage overlay(std::max(1, int(w * o)), std::max(1, int(h * o)), QImage::Format_ARGB32);
     overlay.fill(Qt::transparent);
     QPainter painter(&overlay);

@@ -30,6 +30,8 @@ public:
     // A walk raster at most four times the working image and never above this many pixels.
     static constexpr double MaxWalkScale = 2.0;
     static constexpr qint64 MaxWalkPixels = qint64(64) << 20;
+    // Neither side of a scaled walk raster or of the overlay passes this.
+    static constexpr double MaxScaledSide = 32767.0;
     // The overlay of painted walks is three times the working image, within this many pixels.
     static constexpr qint64 MaxOverlayPixels = qint64(16) << 20;
     // Walks end after depth × 100 nodes; depth is held to this.

@@ -42,49 +42,68 @@ inline bool isBackground(quint32 pixel)
 // with this value (blue 0x80: neither background nor region for the tracer).
 constexpr quint32 OutsideMark = 0x00000080u;
 
+// The outside is found run by run rather than by a flood fill: a grainy picture has millions of
+// background runs, and a fill visits each of them from every run that touches it. The runs of each
+// row are joined to the runs they touch in the row above (diagonally too) in a union-find; the
+// border makes the first row one run, and every run in its set is the outside.
 void markOutside(QImage &image)
 {
     const int w = image.width();
     const int h = image.height();
-    auto row = [&image](int y) { return reinterpret_cast<quint32 *>(image.scanLine(y)); };
-    std::vector<QPoint> seeds;
-    seeds.emplace_back(0, 0);
-    while (!seeds.empty()) {
-        const QPoint s = seeds.back();
-        seeds.pop_back();
-        quint32 *line = row(s.y());
-        if (!isBackground(line[s.x()]))
-            continue;
-        int left = s.x();
-        while (left > 0 && isBackground(line[left - 1]))
-            --left;
-        int right = s.x();
-        while (right + 1 < w && isBackground(line[right + 1]))
-            ++right;
-        std::fill(line + left, line + right + 1, OutsideMark);
-        for (int ny : {s.y() - 1, s.y() + 1}) {
-            if (ny < 0 || ny >= h)
+    auto *bits = reinterpret_cast<quint32 *>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / 4;
+    struct Run
+    {
+        int left;
+        int right;
+    };
+    std::vector<Run> runs;
+    std::vector<int> parent;
+    std::vector<size_t> rowStart(size_t(h) + 1, 0);
+    auto find = [&parent](int i) {
+        while (parent[size_t(i)] != i) {
+            parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+            i = parent[size_t(i)];
+        }
+        return i;
+    };
+    for (int y = 0; y < h; ++y) {
+        const quint32 *line = bits + y * stride;
+        rowStart[size_t(y)] = runs.size();
+        for (int x = 0; x < w; ++x) {
+            if (!isBackground(line[x]))
                 continue;
-            const quint32 *next = row(ny);
-            bool inRun = false;
-            for (int x = std::max(0, left - 1); x <= std::min(w - 1, right + 1); ++x) {
-                const bool bg = isBackground(next[x]);
-                if (bg && !inRun)
-                    seeds.emplace_back(x, ny);
-                inRun = bg;
+            const int left = x;
+            while (x + 1 < w && isBackground(line[x + 1]))
+                ++x;
+            parent.push_back(int(runs.size()));
+            runs.push_back(Run{left, x});
+        }
+        if (y == 0)
+            continue;
+        size_t above = rowStart[size_t(y) - 1];
+        const size_t aboveEnd = rowStart[size_t(y)];
+        for (size_t i = aboveEnd; i < runs.size(); ++i) {
+            const Run &run = runs[i];
+            while (above < aboveEnd && runs[above].right + 1 < run.left)
+                ++above;
+            for (size_t k = above; k < aboveEnd && runs[k].left <= run.right + 1; ++k) {
+                const int a = find(int(k));
+                const int b = find(int(i));
+                if (a != b)
+                    parent[size_t(std::max(a, b))] = std::min(a, b);
             }
         }
     }
-}
-
-// Background that the outside did not reach becomes the region; everything else background.
-void keepHoles(QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const quint32 p = line[x];
-            line[x] = p != OutsideMark && isBackground(p) ? RegionPixel : BorderPixel;
+    rowStart[size_t(h)] = runs.size();
+    if (runs.empty())
+        return;
+    const int outside = find(0);
+    for (int y = 0; y < h; ++y) {
+        quint32 *line = bits + y * stride;
+        for (size_t i = rowStart[size_t(y)]; i < rowStart[size_t(y) + 1]; ++i) {
+            if (find(int(i)) == outside)
+                std::fill(line + runs[i].left, line + runs[i].right + 1, OutsideMark);
         }
     }
 }
@@ -97,74 +116,76 @@ constexpr int StepX[4] = {1, 0, -1, 0};
 constexpr int StepY[4] = {0, 1, 0, -1};
 
 // Traces the regions of the image along the edges of their pixels and hands on their outer
-// contours, reversed when `reverse` (the holes' pass); contours that run the other way are holes
-// seen from inside, which the holes' pass traces.
+// contours; contours that run the other way are holes seen from inside, which the holes' pass
+// traces. In the holes' pass (`holes`) the regions are the background pixels the outside did not
+// reach (markOutside), and the contours are handed on reversed.
 //
 // The contours run between pixels, not through their centres: a region keeps its full area, so a
 // picture of small specks and thin lines is not eaten away by half a pixel all round. A walk keeps
 // the region on its right. At a corner where two region pixels touch only diagonally it turns
 // round its own pixel: regions are 4-connected, as the outside's fill (8-connected) expects.
-bool traceOuter(QImage &image, bool reverse,
-                const std::function<bool(const TracedContour &)> &receive)
+template <bool holes>
+bool traceOuter(const QImage &image, const std::function<bool(const TracedContour &)> &receive)
 {
     const int w = image.width();
     const int h = image.height();
     const auto *bits = reinterpret_cast<const quint32 *>(image.constBits());
     const qsizetype stride = image.bytesPerLine() / 4;
-    auto region = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < w && y < h && !isBackground(bits[y * stride + x]);
-    };
+    auto region = [](quint32 pixel) { return holes ? isBackground(pixel) : !isBackground(pixel); };
+    // The pixels ahead of a vertex, right and left of the walk, as offsets from the pixel whose
+    // top-left corner the vertex is. The border is background (the outside in the holes' pass),
+    // so no walk looks past the image.
+    const qsizetype aheadRight[4] = {0, -1, -1 - stride, -stride};
+    const qsizetype aheadLeft[4] = {-stride, 0, -1, -1 - stride};
+    const qsizetype step[4] = {1, stride, -1, -stride};
+    const qint64 pixelStep[4] = {1, w, -1, -qint64(w)};
+    // The turn at a vertex from what lies ahead (left region × 2 + right region): right where the
+    // right is open, left where both are taken, else straight on. A table, not branches: on a
+    // grainy picture every turn is a coin toss.
+    constexpr int turn[4] = {1, 0, 1, 3};
     // One bit per pixel: its top edge has been walked. Every contour has a top edge with the
     // region below it, so starting only from such edges finds each contour once.
     std::vector<quint64> walked((qint64(w) * h + 63) / 64, 0u);
-    auto walk = [&walked, w](int x, int y) {
-        const qint64 i = qint64(y) * w + x;
-        const quint64 bit = quint64(1) << (i & 63);
-        const bool seen = walked[size_t(i >> 6)] & bit;
-        walked[size_t(i >> 6)] |= bit;
-        return seen;
-    };
     // A contour has at most four edges for each pixel.
     const qint64 maxSteps = 4 * qint64(w) * h + 4;
     QVector<QPointF> points;
     points.reserve(4096);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!region(x, y) || region(x, y - 1))
+    for (int y = 1; y + 1 < h; ++y) {
+        const quint32 *row = bits + y * stride;
+        const quint32 *above = row - stride;
+        for (int x = 1; x + 1 < w; ++x) {
+            if (!region(row[x]) || region(above[x]))
                 continue;
-            if (walk(x, y))
+            const qint64 start = qint64(y) * w + x;
+            if (walked[size_t(start >> 6)] & (quint64(1) << (start & 63)))
                 continue;
+            walked[size_t(start >> 6)] |= quint64(1) << (start & 63);
             points.resize(0);
             int vx = x;
             int vy = y;
+            qsizetype vertex = y * stride + x;
+            qint64 pixel = start;
             int dir = East;
             qint64 steps = 0;
             do {
                 points.append(QPointF(vx, vy));
                 vx += StepX[dir];
                 vy += StepY[dir];
-                // The two pixels ahead of the vertex, left and right of the walk.
-                const int ax = dir == West || dir == South ? vx - 1 : vx;
-                const int ay = dir == West || dir == North ? vy - 1 : vy;
-                const int lx = ax + (dir == South ? 1 : dir == North ? -1 : 0);
-                const int ly = ay + (dir == East ? -1 : dir == West ? 1 : 0);
-                const bool aheadRight = region(ax, ay);
-                const bool aheadLeft = region(lx, ly);
-                if (aheadLeft && aheadRight)
-                    dir = (dir + 3) & 3;
-                else if (!aheadRight)
-                    dir = (dir + 1) & 3;
-                if (dir == East)
-                    walk(vx, vy);
+                vertex += step[dir];
+                pixel += pixelStep[dir];
+                const int ahead = int(region(bits[vertex + aheadLeft[dir]])) * 2 +
+                                  int(region(bits[vertex + aheadRight[dir]]));
+                dir = (dir + turn[ahead]) & 3;
+                walked[size_t(pixel >> 6)] |= quint64(dir == East) << (pixel & 63);
             } while ((vx != x || vy != y || dir != East) && ++steps < maxSteps);
             points.append(points.first());
             // Specks of one or two pixels (and holes as small) are noise, not areas: they would
             // multiply the curves of a grainy photograph without changing what it shows.
             if (shoelace(points) <= 2.0 * MaxSpeckPixels)
                 continue;
-            if (reverse)
+            if (holes)
                 std::reverse(points.begin(), points.end());
-            if (!receive(TracedContour{points, reverse}))
+            if (!receive(TracedContour{points, holes}))
                 return false;
         }
     }
@@ -276,13 +297,14 @@ bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)
     if (image.isNull() || image.format() != QImage::Format_ARGB32 || image.width() < 3 ||
         image.height() < 3)
         return true;
+    // The walks look at the pixels round a vertex unchecked: the border keeps them inside.
+    whitenBorder(image);
     // Outer contours first. A walk that starts on a hole's edge runs the other way; it is left to
     // the second pass, which finds every hole.
-    if (!traceOuter(image, false, receive))
+    if (!traceOuter<false>(image, receive))
         return false;
     markOutside(image);
-    keepHoles(image);
-    return traceOuter(image, true, receive);
+    return traceOuter<true>(image, receive);
 }
 
 } // namespace PictureTracing

@@ -71,11 +71,11 @@ struct TracedContour
     bool hole;
 };
 
-// Traces every region of a working image made of RegionPixel and background (blue 255) pixels
-// with a one-pixel background border: first the outer contour of every region, then the
-// contour of every hole, the background enclosed by a region (regions are 4-connected, so the
-// background is 8-connected). The image is rewritten on the way. `receive` gets each contour as
-// it is traced and answers false to stop the tracing (a cancel, a limit reached). False when the
+// Traces every region of a working image made of RegionPixel and background (blue 255) pixels,
+// whose one-pixel border is made background first: first the outer contour of every region,
+// then the contour of every hole, the background enclosed by a region (regions are 4-connected,
+// so the background is 8-connected). The image is rewritten on the way. `receive` gets each contour
+// as it is traced and answers false to stop the tracing (a cancel, a limit reached). False when the
 // tracing was stopped.
 bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)> &receive);
 

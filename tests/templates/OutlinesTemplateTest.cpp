@@ -318,3 +318,94 @@ TEST(OutlinesTemplate, ABrokenOffGenerationStartsAgainAtTheNextRender)
         EXPECT_TRUE(f.t().baseDirty) << type;
     }
 }
+
+// Where the three pixels ahead are equally dark a walk keeps its heading. Black never brightens
+// (0 × 1.1 is 0), so on a black picture every pixel ahead ties at every step and every walk is a
+// straight line; a walk that broke ties toward either side would wheel round at every step.
+TEST(OutlinesTemplate, WalksGoStraightWhereThePixelsAheadTie)
+{
+    const QSize size(120, 120);
+    Outlines f;
+    f.t().smoothness = 0;
+    const QVector<vxGraphics> curves = f.generate(uniform(size.width(), size.height(), 0));
+    ASSERT_GT(curves.size(), 100);
+    int longWalks = 0;
+    for (const vxGraphics &c : curves) {
+        const CurveNodeList &nodes = c.as<CurveData>()->nodes;
+        const QPointF a(nodes.first().x * size.width(), nodes.first().y * size.height());
+        const QPointF b(nodes.last().x * size.width(), nodes.last().y * size.height());
+        const QPointF d = b - a;
+        const double length = std::hypot(d.x(), d.y());
+        ASSERT_GT(length, 3.0);
+        longWalks += length > 40.0;
+        // Pixel positions lie within half a pixel's diagonal of the line they were taken from,
+        // and so does each end of the chord. The refitted curve's control points may stray
+        // within its tolerance; its ends of pieces are walk positions.
+        double furthest = 0.0;
+        for (const CurveNode &n : nodes) {
+            if (!n.onCurve())
+                continue;
+            const QPointF p(n.x * size.width() - a.x(), n.y * size.height() - a.y());
+            furthest = std::max(furthest, std::abs(p.x() * d.y() - p.y() * d.x()) / length);
+        }
+        EXPECT_LE(furthest, 1.5) << "a walk of " << nodes.size() << " nodes, " << length
+                                 << " px from end to end";
+    }
+    // Most walks run their whole length: the pixels ahead never stop them.
+    EXPECT_GT(longWalks, curves.size() / 2);
+}
+
+// A picture 20,000 pixels wide: the walks' overlay, three times the picture (60,000 pixels wide)
+// at the most detailing, is held within its pixel budget and keeps the picture's proportions, and
+// both types still find the dark squares where they are.
+TEST(OutlinesTemplate, AWidePictureIsTracedWithinTheOverlayBudget)
+{
+    const QSize size(20000, 200);
+    QImage image = uniform(size.width(), size.height(), 255);
+    const int lefts[] = {500, 7000, 13000, 19000};
+    {
+        QPainter p(&image);
+        for (int left : lefts)
+            p.fillRect(QRect(left, 50, 100, 100), QColor(40, 40, 40));
+    }
+    auto nearASquare = [&](const vxGraphics &c) {
+        const QRectF r = c.as<CurveData>()->boundingRect();
+        for (int left : lefts) {
+            if (r.left() * size.width() >= left - 2 && r.right() * size.width() <= left + 102 &&
+                r.top() * size.height() >= 48 && r.bottom() * size.height() <= 152)
+                return true;
+        }
+        return false;
+    };
+
+    Outlines walks;
+    walks.t().detailing = 2147483647;
+    const QVector<vxGraphics> walked = walks.generate(image);
+    ASSERT_FALSE(walked.isEmpty());
+    for (const vxGraphics &c : walked)
+        EXPECT_TRUE(nearASquare(c));
+    const QSize overlay = walks.t().imageCache.size();
+    EXPECT_LE(qint64(overlay.width()) * overlay.height(),
+              AutoWireFrameStrokesTemplateData::MaxOverlayPixels);
+    EXPECT_NEAR(double(overlay.width()) / overlay.height(), 100.0, 1.0);
+    // The walks are painted over every square, the last one too.
+    const double o = double(overlay.width()) / size.width();
+    for (int left : lefts) {
+        int painted = 0;
+        for (int y = int(50 * o); y < int(150 * o); y += 2)
+            for (int x = int(left * o); x < int((left + 100) * o); x += 2)
+                painted += qAlpha(walks.t().imageCache.pixel(x, y)) > 0;
+        EXPECT_GT(painted, 100) << "square at " << left;
+    }
+
+    Outlines levels;
+    levels.t().outline_type = 1;
+    levels.t().clearing_level = 0;
+    const QVector<vxGraphics> contours = levels.generate(image);
+    const QVector<int> at = levels.t().levels();
+    ASSERT_EQ(levels.t().lastLevelCounts.size(), at.size());
+    for (int i = 0; i < at.size(); ++i)
+        EXPECT_EQ(levels.t().lastLevelCounts[i], at[i] > 40 ? 4 : 0) << "level " << at[i];
+    for (const vxGraphics &c : contours)
+        EXPECT_TRUE(nearASquare(c));
+}
