@@ -24,6 +24,7 @@
 #include "tests/support/InkCompare.h"
 #include "tests/support/PassGate.h"
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/ScreenRuns.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -552,52 +553,15 @@ QString templateOrder(const QString &path)
     return order.join(QLatin1Char(' '));
 }
 
-// The page on the canvas: rows whose run of white is wider than any panel.
-QRect whitePage(const QImage &image, const QRect &window)
-{
-    QRect page;
-    const QRect area = window.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        int runStart = -1;
-        for (int x = area.left(); x <= area.right() + 1; ++x) {
-            const bool white = x <= area.right() && image.pixel(x, y) == qRgb(255, 255, 255);
-            if (white && runStart < 0)
-                runStart = x;
-            if (!white && runStart >= 0) {
-                if (x - runStart > 400)
-                    page |= QRect(runStart, y, x - runStart, 1);
-                runStart = -1;
-            }
-        }
-    }
-    return page;
-}
-
 // The selected row: the screen rows holding a run of the selection colour wider than 120 px.
 QRect selectedRowBand(const QImage &image, const QRect &window)
 {
     const QColor selection("#9fb1cb");
-    const auto isSelection = [&](QRgb c) {
+    return rowRunsWiderThan(image, window, 120, [&](QRgb c) {
         return std::abs(qRed(c) - selection.red()) <= 3 &&
                std::abs(qGreen(c) - selection.green()) <= 3 &&
                std::abs(qBlue(c) - selection.blue()) <= 3;
-    };
-    QRect band;
-    const QRect area = window.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        int runStart = -1;
-        for (int x = area.left(); x <= area.right() + 1; ++x) {
-            const bool in = x <= area.right() && isSelection(image.pixel(x, y));
-            if (in && runStart < 0)
-                runStart = x;
-            if (!in && runStart >= 0) {
-                if (x - runStart > 120)
-                    band |= QRect(runStart, y, x - runStart, 1);
-                runStart = -1;
-            }
-        }
-    }
-    return band;
+    });
 }
 
 TEST(LayersDockProgram, ARowDraggedByXdotoolMovesTheTemplateAndUndoPutsItBack)
@@ -630,7 +594,7 @@ TEST(LayersDockProgram, ARowDraggedByXdotoolMovesTheTemplateAndUndoPutsItBack)
     QRect page, row;
     const bool picked = pollFor(
         [&] {
-            page = whitePage(program.grabScreen(), program.geometry);
+            page = findPage(program.grabScreen(), program.geometry);
             if (page.isEmpty())
                 return false;
             program.click(page.center());

@@ -10,6 +10,7 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/ScreenRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -140,28 +141,6 @@ int frameDifference(const QImage &image, const QRect &field, const QPoint &step)
             if (x < field.left() + 5 || x >= field.left() + 30)
                 differing += image.pixel(x, y) != image.pixel(x + step.x(), y + step.y());
     return differing;
-}
-
-// The page on the canvas: the rows whose longest run of white is wider than a side panel, and the
-// columns of those runs.
-QRect findPage(const QImage &image, const QRect &window)
-{
-    QRect page;
-    const QRect area = window.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        int runStart = -1;
-        for (int x = area.left(); x <= area.right() + 1; ++x) {
-            const bool white = x <= area.right() && image.pixel(x, y) == qRgb(255, 255, 255);
-            if (white && runStart < 0)
-                runStart = x;
-            if (!white && runStart >= 0) {
-                if (x - runStart > 400)
-                    page |= QRect(runStart, y, x - runStart, 1);
-                runStart = -1;
-            }
-        }
-    }
-    return page;
 }
 
 // Clicks into a field and replaces its text, then Enter: one xdotool call right after the window

@@ -11,6 +11,7 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/ScreenRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -50,28 +51,6 @@ bool writeProject(const QString &path)
     const QByteArray bytes = projectFileBytes(document, Qt::white);
     document->dispose();
     return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
-}
-
-// The page on the canvas: the rows whose longest run of white is wider than a side panel, and the
-// columns of those runs.
-QRect findPage(const QImage &image, const QRect &window)
-{
-    QRect page;
-    const QRect area = window.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        int runStart = -1;
-        for (int x = area.left(); x <= area.right() + 1; ++x) {
-            const bool white = x <= area.right() && image.pixel(x, y) == qRgb(255, 255, 255);
-            if (white && runStart < 0)
-                runStart = x;
-            if (!white && runStart >= 0) {
-                if (x - runStart > 400)
-                    page |= QRect(runStart, y, x - runStart, 1);
-                runStart = -1;
-            }
-        }
-    }
-    return page;
 }
 
 // Scene points (points on the page) onto the screen, from the page found there.
