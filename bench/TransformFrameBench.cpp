@@ -319,20 +319,20 @@ void BM_CommitAndUndo(benchmark::State &state)
             state.SkipWithError("the drag left nothing pending");
             break;
         }
-        // Each part on its own clock, to tell where the step's time goes.
-        QElapsedTimer part;
-        part.start();
+        // Each stage on its own clock, to tell where the step's time goes.
+        QElapsedTimer stage;
+        stage.start();
         scene->frame->_apply_changes();
-        commits.push_back(part.nsecsElapsed() / 1e6);
-        part.start();
+        commits.push_back(stage.nsecsElapsed() / 1e6);
+        stage.start();
         scene->canvas->validateObjects();
-        validations.push_back(part.nsecsElapsed() / 1e6);
-        part.start();
+        validations.push_back(stage.nsecsElapsed() / 1e6);
+        stage.start();
         scene->canvas->undo();
-        undos.push_back(part.nsecsElapsed() / 1e6);
-        part.start();
+        undos.push_back(stage.nsecsElapsed() / 1e6);
+        stage.start();
         scene->canvas->validateObjects();
-        validations.push_back(part.nsecsElapsed() / 1e6);
+        validations.push_back(stage.nsecsElapsed() / 1e6);
     }
     state.counters["commit_ms"] = median(commits);
     state.counters["undo_ms"] = median(undos);
