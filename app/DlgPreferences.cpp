@@ -21,12 +21,15 @@ PrefExport::PrefExport(QWidget *parent) : QWidget(parent)
 
 DlgPreferences::DlgPreferences(QWidget *parent) : QDialog(parent)
 {
-    editor = new PrefEditor(this);
-    exportPage = new PrefExport(this);
-    project = new PrefProject;
     ready = false;
     currentPage = 0;
     buildForm();
+    // The pages are made inside the frame that shows them: a page moved there afterwards has
+    // every one of its widgets styled again under the dialog's style sheet.
+    QWidget *frame = layoutContent->parentWidget();
+    editor = new PrefEditor(frame);
+    exportPage = new PrefExport(this);
+    project = new PrefProject(frame);
     editor->hide();
     exportPage->hide();
     project->hide();
@@ -38,7 +41,7 @@ DlgPreferences::DlgPreferences(QWidget *parent) : QDialog(parent)
                                ? vPluginsManager::installedPluginsPath()
                                : manager->pluginsDir().absolutePath();
     plugins =
-        new PluginsWidget(folder, manager->pluginFileNames(), manager->refusedPlugins(), this);
+        new PluginsWidget(folder, manager->pluginFileNames(), manager->refusedPlugins(), frame);
     plugins->hide();
 
     pages.insert(0, project);

@@ -232,6 +232,12 @@ QKeySequence PrefEditor::shortcutFromText(const QString &text)
     return read;
 }
 
+void PrefEditor::storeIfChanged(QSettings &store, const QString &key, const QVariant &value)
+{
+    if (!store.contains(key) || store.value(key).toString() != value.toString())
+        store.setValue(key, value);
+}
+
 void PrefEditor::on_thicknessMin_valueChanged(double value)
 {
     thicknessMax->setMinimum(value);
@@ -349,17 +355,17 @@ void PrefEditor::restoreShortcuts()
 void PrefEditor::saveSettings()
 {
     EditorStore store;
-    store.setValue(QStringLiteral("thicknessMin"), thicknessMin->value());
-    store.setValue(QStringLiteral("thicknessMax"), thicknessMax->value());
-    store.setValue(QStringLiteral("intervalMin"), intervalMin->value());
-    store.setValue(QStringLiteral("intervalMax"), intervalMax->value());
-    store.setValue(QStringLiteral("termNodesMax"), maxTerminalEdit->value());
-    store.setValue(QStringLiteral("saveBackup"), saveBackup->isChecked());
-    store.setValue(QStringLiteral("painting_quality"), boxPaintingQuality->currentIndex());
+    storeIfChanged(store, QStringLiteral("thicknessMin"), thicknessMin->value());
+    storeIfChanged(store, QStringLiteral("thicknessMax"), thicknessMax->value());
+    storeIfChanged(store, QStringLiteral("intervalMin"), intervalMin->value());
+    storeIfChanged(store, QStringLiteral("intervalMax"), intervalMax->value());
+    storeIfChanged(store, QStringLiteral("termNodesMax"), maxTerminalEdit->value());
+    storeIfChanged(store, QStringLiteral("saveBackup"), saveBackup->isChecked());
+    storeIfChanged(store, QStringLiteral("painting_quality"), boxPaintingQuality->currentIndex());
     // As text: readers that take the value as a string and those that take a colour both read it.
-    store.setValue(QStringLiteral("selected_color"),
+    storeIfChanged(store, QStringLiteral("selected_color"),
                    storedColor(selectedColor->currentColor(), DefaultSelectionColor).name());
-    store.setValue(QStringLiteral("frame_color"),
+    storeIfChanged(store, QStringLiteral("frame_color"),
                    storedColor(frameColor->currentColor(), DefaultSelectionColor).name());
 
     // The user's shortcuts, which start-up applies over the built-in ones. Only what differs
@@ -375,9 +381,9 @@ void PrefEditor::saveSettings()
         const bool asBuiltIn =
             builtIn.contains(name) &&
             shortcutFromText(builtIn.value(name, QString()).toString()) == action->shortcut();
-        if (asBuiltIn)
+        if (!asBuiltIn)
+            storeIfChanged(user, name, now);
+        else if (user.contains(name))
             user.remove(name);
-        else
-            user.setValue(name, now);
     }
 }

@@ -44,6 +44,9 @@ public:
     static double storedNumber(const QVariant &value, double fallback, double low, double high);
     // A shortcut from portable text: none when Qt cannot read any part of it; at most four chords.
     static QKeySequence shortcutFromText(const QString &text);
+    // Every store with a pending change is rewritten and synced to disk when it closes: a value
+    // equal to the stored one (compared as the text the file holds) is left alone.
+    static void storeIfChanged(QSettings &store, const QString &key, const QVariant &value);
 
     static const QColor DefaultSelectionColor;
 

@@ -206,29 +206,35 @@ void PrefProject::on_checkOptimization_clicked(bool checked)
 void PrefProject::saveSettings()
 {
     UiStore store;
-    store.setValue(QStringLiteral("project_back_color"),
-                   PrefEditor::storedColor(backgroundColor->currentColor(), QColor(Qt::white))
-                       .name());
-    saveStrokesMode(exportStrokesMode->currentIndex());
-    store.setValue(QStringLiteral("export_reduce_details"), expDetails->value());
-    store.setValue(QStringLiteral("export_reduce_error"), expError->value());
-    store.setValue(QStringLiteral("optimization_on"), checkOptimization->isChecked());
+    PrefEditor::storeIfChanged(
+        store, QStringLiteral("project_back_color"),
+        PrefEditor::storedColor(backgroundColor->currentColor(), QColor(Qt::white)).name());
+    saveStrokesMode(store, exportStrokesMode->currentIndex());
+    PrefEditor::storeIfChanged(store, QStringLiteral("export_reduce_details"), expDetails->value());
+    PrefEditor::storeIfChanged(store, QStringLiteral("export_reduce_error"), expError->value());
+    PrefEditor::storeIfChanged(store, QStringLiteral("optimization_on"),
+                               checkOptimization->isChecked());
 }
 
 void PrefProject::saveStrokesMode(int mode)
 {
     UiStore store;
+    saveStrokesMode(store, mode);
+}
+
+void PrefProject::saveStrokesMode(QSettings &store, int mode)
+{
     switch (mode) {
     case 0:
-        store.setValue(QStringLiteral("export_strokes_mode"), 0);
+        PrefEditor::storeIfChanged(store, QStringLiteral("export_strokes_mode"), 0);
         break;
     case 1:
-        store.setValue(QStringLiteral("lines_on_mm"), expParam->value());
-        store.setValue(QStringLiteral("export_strokes_mode"), 1);
+        PrefEditor::storeIfChanged(store, QStringLiteral("lines_on_mm"), expParam->value());
+        PrefEditor::storeIfChanged(store, QStringLiteral("export_strokes_mode"), 1);
         break;
     case 2:
-        store.setValue(QStringLiteral("zigzag_on_mm"), expParam->value());
-        store.setValue(QStringLiteral("export_strokes_mode"), 2);
+        PrefEditor::storeIfChanged(store, QStringLiteral("zigzag_on_mm"), expParam->value());
+        PrefEditor::storeIfChanged(store, QStringLiteral("export_strokes_mode"), 2);
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 #include <QVariant>
 #include <QWidget>
 
+class QSettings;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -24,6 +25,8 @@ public:
 
     void saveSettings();
     void saveStrokesMode(int mode);
+    // The same into a store the caller holds open: one file write for the whole page.
+    void saveStrokesMode(QSettings &store, int mode);
 
     // The lines or zigzags per millimetre the export takes: a stored number truncated to a
     // whole one within 1 to 100; absent or unreadable: 5.

@@ -302,6 +302,14 @@ void BM_PreferencesOpenAndOk(benchmark::State &state)
         ok.push_back(okMs);
         accepted.push_back(acceptMs);
         state.SetIterationTime(shownMs / 1000.0);
+        // OK rebuilds the panels' controls, which the QML engine finishes on later turns of the
+        // event loop; a person does not open the dialog again within those turns, so the next
+        // round starts once they are done.
+        state.PauseTiming();
+        QElapsedTimer settle;
+        settle.start();
+        spinUntil([&] { return settle.elapsed() >= 400; }, 1000);
+        state.ResumeTiming();
     }
     state.counters["listed_actions"] = listed.size();
     state.counters["open_shown_ms"] = median(opened);

@@ -302,7 +302,9 @@ void BM_CommitAndUndo(benchmark::State &state)
 {
     if (!ready(state))
         return;
-    std::vector<double> times;
+    std::vector<double> commits;
+    std::vector<double> undos;
+    std::vector<double> validations;
     for (auto _ : state) {
         state.PauseTiming();
         scene->frame->updateFromSelection();
@@ -317,11 +319,24 @@ void BM_CommitAndUndo(benchmark::State &state)
             state.SkipWithError("the drag left nothing pending");
             break;
         }
+        // Each stage on its own clock, to tell where the step's time goes.
+        QElapsedTimer stage;
+        stage.start();
         scene->frame->_apply_changes();
+        commits.push_back(stage.nsecsElapsed() / 1e6);
+        stage.start();
         scene->canvas->validateObjects();
+        validations.push_back(stage.nsecsElapsed() / 1e6);
+        stage.start();
         scene->canvas->undo();
+        undos.push_back(stage.nsecsElapsed() / 1e6);
+        stage.start();
         scene->canvas->validateObjects();
+        validations.push_back(stage.nsecsElapsed() / 1e6);
     }
+    state.counters["commit_ms"] = median(commits);
+    state.counters["undo_ms"] = median(undos);
+    state.counters["validate_ms"] = median(validations);
     scene->frame->updateFromSelection();
 }
 BENCHMARK(BM_CommitAndUndo)->Unit(benchmark::kMillisecond);

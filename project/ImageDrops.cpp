@@ -30,6 +30,19 @@ vEnvironment *hub()
 // Dots per metre of 72 dpi, the resolution at which a picture's pixel is one document point.
 constexpr double DotsPerMetreAt72 = 72.0 / 0.0254;
 
+// A file keeps its resolution as whole dots per metre, so 300 dpi is stored as 11811 (299.9994
+// dpi). A stored value that the page's own resolution rounds to is taken as the page's: read
+// literally it would shrink the picture by a few millionths, blurring it through a resample of
+// the whole page where a plain copy is exact.
+double pixelsPerPoint(int dotsPerMetre, double pagePixelsPerPoint)
+{
+    const double stored = dotsPerMetre / DotsPerMetreAt72;
+    if (pagePixelsPerPoint > 0.0 &&
+        std::abs(dotsPerMetre - pagePixelsPerPoint * DotsPerMetreAt72) <= 0.5)
+        return pagePixelsPerPoint;
+    return stored;
+}
+
 bool isSection(const vxGraphics &object)
 {
     return object && (object->classId() & ClassIds::SectionFamily) == ClassIds::SectionFamily;
@@ -100,8 +113,12 @@ void vProjectHandler::_image_dropped_to_workspace(QString path)
     }
     // A scan is laid on the page at the size it was scanned at: its pixels per point are its
     // dots per inch over 72.
-    placeDroppedPicture(image, image.dotsPerMeterX() / DotsPerMetreAt72,
-                        image.dotsPerMeterY() / DotsPerMetreAt72);
+    const vxGraphics composite =
+        glWidget ? DocumentData::docPict(glWidget->document()) : vxGraphics();
+    placeDroppedPicture(
+        image,
+        pixelsPerPoint(image.dotsPerMeterX(), composite ? PictData::hResolution(composite) : 0.0),
+        pixelsPerPoint(image.dotsPerMeterY(), composite ? PictData::vResolution(composite) : 0.0));
 }
 
 void vProjectHandler::_image_object_dropped_to_workspace(QImage image)

@@ -300,6 +300,46 @@ TEST_F(ImageDrops, AScanBecomesANewLayerThenReplacesItsPictureInOneUndoableStep)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+// A file stores its resolution in whole dots per metre: 300 dpi comes back as 299.9994. Taken
+// literally, the scan would be shrunk by a few millionths and every pixel of the page resampled;
+// the page's own resolution is what the file meant. A resolution the page does not round to is
+// still a different size.
+TEST_F(ImageDrops, AScanStoredAtThePagesResolutionIsLaidPixelForPixel)
+{
+    installA4();
+    DocumentData::setSingleWorkspace(document, true);
+    QImage scan(2480, 3508, QImage::Format_RGB32);
+    for (int y = 0; y < scan.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(scan.scanLine(y));
+        for (int x = 0; x < scan.width(); ++x)
+            line[x] = (x + y) % 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255);
+    }
+    struct Case
+    {
+        int dotsPerMetre;
+        bool exact;
+    };
+    for (const Case &c : {Case{11811, true}, Case{11850, false}}) {
+        scan.setDotsPerMeterX(c.dotsPerMetre);
+        scan.setDotsPerMeterY(c.dotsPerMetre);
+        const QString path = writePng(QStringLiteral("scan%1.png").arg(c.dotsPerMetre), scan);
+        auto replace = answerPlace(2);
+        dropFile(path);
+        ASSERT_TRUE(replace->answered) << c.dotsPerMetre;
+        const QImage page = PictData::image(ownPicture(model)).convertToFormat(scan.format());
+        ASSERT_EQ(page.size(), scan.size());
+        if (c.exact) {
+            EXPECT_TRUE(page == scan) << c.dotsPerMetre;
+        } else {
+            // 301 dpi: the scan ends about eight pixels short of the page's right edge.
+            EXPECT_EQ(QColor(page.pixel(2477, 1000)), QColor(Qt::white)) << c.dotsPerMetre;
+            EXPECT_NE(QColor(page.pixel(2460, 1000)), QColor(Qt::white)) << c.dotsPerMetre;
+        }
+        canvas()->undo();
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 TEST_F(ImageDrops, ReplaceCurrentLaysAPictureWithoutStoredResolutionAt72Dpi)
 {
     installA4();

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,7 +35,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -131,6 +136,64 @@ TEST_F(Preferences, EmptyStoresShowTheDefaultsAndOkWritesExactlyThem)
                       {"project_back_color", "export_strokes_mode", "export_reduce_details",
                        "export_reduce_error", "optimization_on", "lines_on_mm", "zigzag_on_mm"}),
               QStringLiteral("#ffffff 0 1 0.001 false - -"));
+}
+
+// Each store with a pending change is written anew (a new inode) and synced when it closes: an OK
+// that changes nothing must leave the three files alone, and a change must still reach its file.
+TEST_F(Preferences, AnUnchangedOkLeavesTheStoresAlone)
+{
+    const auto inodeOf = [](const QSettings &store) {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(store.fileName()).constData(), &info) == 0 ? info.st_ino
+                                                                                  : ino_t(0);
+    };
+    const auto inodes = [&] {
+        return std::vector<ino_t>{inodeOf(editorStore()),
+                                  inodeOf(QSettings("tessarin_config", "project_config")),
+                                  inodeOf(QSettings("tessarin_config", "actions"))};
+    };
+    QAction open("Open", nullptr);
+    open.setShortcut(QKeySequence("Ctrl+Shift+F7")); // not the built-in: kept in the user's store
+    const auto accept = [&](const std::function<void(DlgPreferences &)> &edit) {
+        DlgPreferences dialog;
+        dialog.setActions({&open});
+        dialog.projectPage()->exportStrokesMode->setCurrentIndex(1);
+        edit(dialog);
+        dialog.accept();
+    };
+    accept([](DlgPreferences &) {});
+    const std::vector<ino_t> first = inodes();
+    for (ino_t inode : first)
+        ASSERT_NE(inode, ino_t(0));
+
+    accept([](DlgPreferences &) {});
+    EXPECT_EQ(inodes(), first);
+
+    struct Edit
+    {
+        const char *what;
+        int store;
+        std::function<void(DlgPreferences &)> edit;
+    };
+    const Edit edits[] = {
+        {"thickness", 0, [](DlgPreferences &d) { d.editorPage()->thicknessMax->setValue(3.5); }},
+        {"lines per mm", 1, [](DlgPreferences &d) { d.projectPage()->expParam->setValue(9); }},
+        {"shortcut", 2, [&open](DlgPreferences &) { open.setShortcut(QKeySequence("F9")); }},
+    };
+    for (const Edit &edit : edits) {
+        const std::vector<ino_t> before = inodes();
+        accept(edit.edit);
+        const std::vector<ino_t> after = inodes();
+        for (int i = 0; i < 3; ++i) {
+            if (i == edit.store)
+                EXPECT_NE(after[i], before[i]) << edit.what;
+            else
+                EXPECT_EQ(after[i], before[i]) << edit.what;
+        }
+    }
+    EXPECT_DOUBLE_EQ(editorStore().value("thicknessMax").toDouble(), 3.5);
+    EXPECT_EQ(QSettings("tessarin_config", "project_config").value("lines_on_mm").toInt(), 9);
+    EXPECT_EQ(QSettings("tessarin_config", "actions").value("Open").toString(), "F9");
 }
 
 TEST_F(Preferences, DamagedEditorValuesTakeTheDefaultsOrClamp)
