@@ -121,23 +121,41 @@ void PictureSlots::restore() const
 
 namespace {
 
-// The children and owned parts that point back at the object.
+// The parts of the object's own tree that point back at it. They need not be its direct
+// children: a free template keeps its curves in a group of its own, and the curves name the
+// template as their parent, not the group. The walk stays out of parts that belong to another
+// tree (a strokes source, a shared picture placed elsewhere).
 QVector<vxGraphics> partsLinkedBack(const vxGraphics &object)
 {
     QVector<vxGraphics> parts;
-    auto *base = dynamic_cast<GraphicsBaseData *>(object.data());
-    if (!base)
+    if (!dynamic_cast<GraphicsBaseData *>(object.data()))
         return parts;
-    auto add = [&](const vxGraphics &part) {
-        auto *partBase = part ? dynamic_cast<GraphicsBaseData *>(part.data()) : nullptr;
-        if (partBase && partBase->parent() == object && !parts.contains(part))
-            parts.append(part);
-    };
-    if (const GraphicsGroupData *group = groupOf(object)) {
-        for (const vxGraphics &child : group->childList())
-            add(child);
+    QSet<const GraphicsData *> seen{object.data()};
+    QVector<vxGraphics> pending{object};
+    while (!pending.isEmpty()) {
+        const vxGraphics node = pending.takeLast();
+        auto visit = [&](const vxGraphics &part) {
+            if (!part || seen.contains(part.data()))
+                return;
+            auto *partBase = dynamic_cast<GraphicsBaseData *>(part.data());
+            if (!partBase)
+                return;
+            const vxGraphics parent = partBase->parent();
+            if (parent == object) {
+                seen.insert(part.data());
+                parts.append(part);
+                pending.append(part);
+            } else if (!parent || seen.contains(parent.data())) {
+                seen.insert(part.data());
+                pending.append(part);
+            }
+        };
+        if (const GraphicsGroupData *group = groupOf(node)) {
+            for (const vxGraphics &child : group->childList())
+                visit(child);
+        }
+        node.as<GraphicsBaseData>()->forEachOwned(visit);
     }
-    base->forEachOwned(add);
     return parts;
 }
 

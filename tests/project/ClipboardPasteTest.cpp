@@ -6,6 +6,7 @@
 #include "meshes/CurlMeshData.h"
 #include "project/ClipboardFormat.h"
 #include "strokes/StrokesGroupData.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -111,10 +112,11 @@ TEST(ClipboardCopy, FoldsTheRootTransformIntoTheTextAndLeavesTheDocument)
     EXPECT_EQ(base(form)->boundingRect(), before);
     EXPECT_EQ(f.stack->count(), commands);
 
-    QVector<vxGraphics> read;
-    ASSERT_EQ(ClipboardFormat::read(clipboardBytes(), read), ClipboardFormat::ReadResult::Read);
-    ASSERT_EQ(read.size(), 1);
-    EXPECT_NEAR(base(read[0])->boundingRect().left(), before.left() + 1000, 1e-6);
+    TreeDisposer read;
+    ASSERT_EQ(ClipboardFormat::read(clipboardBytes(), read.roots),
+              ClipboardFormat::ReadResult::Read);
+    ASSERT_EQ(read.roots.size(), 1);
+    EXPECT_NEAR(base(read.roots[0])->boundingRect().left(), before.left() + 1000, 1e-6);
 }
 
 TEST(ClipboardPaste, PastesACloneOnTheSourceAsOneStep)
@@ -362,9 +364,11 @@ TEST(ClipboardPaste, AKindHoldingAForeignKindIsRefused)
 {
     const vxGraphics section = LrSectionData::create(QStringLiteral("outer"));
     const vxGraphics document = DocumentData::create(QSizeF(10, 10), 72);
+    const vxGraphics inner = LrSectionData::create(QStringLiteral("inner"));
+    TreeDisposer disposer{{section, document, inner}};
     groupOf(section)->append(document);
     EXPECT_FALSE(ClipboardFormat::isPastableKind(section));
-    EXPECT_TRUE(ClipboardFormat::isPastableKind(LrSectionData::create(QStringLiteral("inner"))));
+    EXPECT_TRUE(ClipboardFormat::isPastableKind(inner));
     EXPECT_FALSE(ClipboardFormat::isPastableKind(document));
     groupOf(section)->clear();
 }
@@ -530,6 +534,7 @@ TEST(PasteAICB, AsMaskWithoutAFormCarriesCopiesOfTheDefaultStrokes)
 {
     AicbFixture f;
     const vxGraphics strokes = StrokesGroupData::create();
+    const TreeDisposer disposer{{strokes}};
     for (int i = 0; i < 2; ++i)
         base(strokes)->appendChild(LinearStrokesTemplateData::create());
     vEnvironment::instance()->setDefaultStrokes(strokes);
