@@ -256,8 +256,15 @@ void vProjectHandler::cloneToForm()
         }
     }
     // With the copy in the form, the clones can take it as their source.
-    for (const vxGraphics &clone : qAsConst(clones))
-        StrokesTemplateData::fromHandle(clone)->setSourceStrokes(made);
+    for (const vxGraphics &clone : qAsConst(clones)) {
+        StrokesTemplateData *t = StrokesTemplateData::fromHandle(clone);
+        const vxGraphics copiedSource = t->sourceStrokes();
+        t->setSourceStrokes(made);
+        // The copy may have brought a source of its own that no document holds.
+        if (copiedSource && copiedSource != sourceTemplate && copiedSource != made
+            && !copiedSource.as<GraphicsBaseData>()->parent())
+            copiedSource->dispose();
+    }
 
     glWidget->pushUndoCommand(
         new commAddToModel(QStringLiteral("clone to form"), layer, form, glWidget), true);

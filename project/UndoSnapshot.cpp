@@ -10,6 +10,7 @@
 #include "strokes/StrokesTemplateData.h"
 
 #include <QDomDocument>
+#include <QHash>
 #include <QSet>
 
 #include <utility>
@@ -170,9 +171,17 @@ void cutLinksBack(const vxGraphics &object)
     const QVector<vxGraphics> parts = partsLinkedBack(object);
     for (const vxGraphics &part : parts)
         GraphicsBaseData::setParent(part, vxGraphics());
-    // A part held by the object's slot and this list alone goes with the object.
+    // A part held by the object's slot and this list alone goes with the object; a sibling's
+    // link to it (a strokes clone's source) goes with the sibling and counts as the slot's.
+    QHash<const GraphicsData *, int> siblingLinks;
     for (const vxGraphics &part : parts) {
-        if (heldOnlyBy(part, 2))
+        part.as<GraphicsBaseData>()->forEachOwned([&](const vxGraphics &linked) {
+            if (linked && linked != part && parts.contains(linked))
+                ++siblingLinks[linked.data()];
+        });
+    }
+    for (const vxGraphics &part : parts) {
+        if (heldOnlyBy(part, 2 + siblingLinks.value(part.data())))
             cutLinksBack(part);
     }
 }

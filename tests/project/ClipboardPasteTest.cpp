@@ -106,8 +106,11 @@ TEST(ClipboardCopy, FoldsTheRootTransformIntoTheTextAndLeavesTheDocument)
     base(f.model)->changeTransform(QTransform::fromTranslate(1000, 0));
     f.select({form});
     const int commands = f.stack->count();
+    const int live = GraphicsData::liveCount();
     f.handler->clipboardCopy();
 
+    // The folded copy the text was written from belongs to nobody and is freed.
+    EXPECT_EQ(GraphicsData::liveCount(), live);
     EXPECT_EQ(base(f.model)->transform(), QTransform::fromTranslate(1000, 0));
     EXPECT_EQ(base(form)->boundingRect(), before);
     EXPECT_EQ(f.stack->count(), commands);
@@ -523,11 +526,14 @@ TEST(PasteAICB, AFormWithoutAUnitSquareTakesNothing)
     offer(AicbType, "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 100 0\n%%EndProlog\n"
                     "0 0 m\n100 0 l\nS\n%%Trailer\n");
     const int children = groupOf(f.layer)->childCount();
+    const int live = GraphicsData::liveCount();
     f.select({});
     f.handler->clipboardPaste();
     EXPECT_EQ(f.stack->count(), 0);
     EXPECT_EQ(groupOf(f.layer)->childCount(), children);
     EXPECT_EQ(f.log.warnings.size(), 2);
+    // The form made for the artwork and refused goes with the refusal.
+    EXPECT_EQ(GraphicsData::liveCount(), live);
 }
 
 TEST(PasteAICB, AsMaskWithoutAFormCarriesCopiesOfTheDefaultStrokes)
