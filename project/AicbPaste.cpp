@@ -73,8 +73,11 @@ QRectF boundsOf(const QVector<vxGraphics> &curves)
 vxGraphics importTemplate(const QVector<vxGraphics> &curves)
 {
     const vxGraphics templ = createGraphicsObject(ClassIds::FreeCurveTemplate);
-    if (!FreeCurveTemplate::isFreeCurveTemplate(templ))
+    if (!FreeCurveTemplate::isFreeCurveTemplate(templ)) {
+        if (templ)
+            templ->dispose();
         return vxGraphics();
+    }
     for (const vxGraphics &curve : curves)
         FreeCurveTemplate::addCurve(templ, curve);
     templ->setIntProperty(0x11000018u, 0);
@@ -180,6 +183,9 @@ void vProjectHandler::pasteAICBAsTemplate(const vxGraphics &layer, const QMimeDa
         const vxGraphics newForm = FreeMeshData::create(placed);
         mapCurves(artwork.curves, placementMap(artwork.box, reference));
         addCurvesAsForm(artwork.curves, layer, newForm, QStringLiteral("Paste"));
+        // A form that found no place in the layer (no room for the artwork) is nobody's.
+        if (!baseOf(newForm)->parent())
+            newForm->dispose();
     }
     emit hub()->updateWorkspace();
     emit hub()->updateUIRequest();

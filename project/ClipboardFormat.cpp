@@ -107,6 +107,9 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
         QDomElement element;
         writeGraphicsObject(written, element, typeNameOf(object), document, &context);
         root.appendChild(element);
+        // The folded copy is written and nobody else holds it.
+        if (written != object)
+            written->dispose();
     }
     return document.toByteArray(1);
 }

@@ -51,8 +51,11 @@ QVector<vxGraphics> childrenOf(const vxGraphics &object)
 vxGraphics settingsCopy(const vxGraphics &from, quint32 kind)
 {
     const vxGraphics made = createGraphicsObject(kind);
-    if (!StrokesTemplateData::fromHandle(made) || !StrokesTemplateData::fromHandle(from))
+    if (!StrokesTemplateData::fromHandle(made) || !StrokesTemplateData::fromHandle(from)) {
+        if (made)
+            made->dispose();
         return vxGraphics();
+    }
     QDomDocument scratch;
     QDomElement element = scratch.createElement(QStringLiteral("template"));
     XmlIoContext writeContext;
@@ -78,7 +81,21 @@ vxGraphics settingsCopy(const vxGraphics &from, quint32 kind)
 vxGraphics newFreeCurveTemplate()
 {
     const vxGraphics made = createGraphicsObject(ClassIds::FreeCurveTemplate);
-    return FreeCurveTemplate::isFreeCurveTemplate(made) ? made : vxGraphics();
+    if (FreeCurveTemplate::isFreeCurveTemplate(made))
+        return made;
+    if (made)
+        made->dispose();
+    return vxGraphics();
+}
+
+// Whether the free kind can be made at all; the probe is taken apart, as nobody holds it.
+bool freeCurveKindMade()
+{
+    const vxGraphics probe = newFreeCurveTemplate();
+    if (!probe)
+        return false;
+    probe->dispose();
+    return true;
 }
 
 // The closed outline of one piece of a stroke, where the stroke lies: along its width function
@@ -239,8 +256,15 @@ void vProjectHandler::cloneToForm()
         }
     }
     // With the copy in the form, the clones can take it as their source.
-    for (const vxGraphics &clone : qAsConst(clones))
-        StrokesTemplateData::fromHandle(clone)->setSourceStrokes(made);
+    for (const vxGraphics &clone : qAsConst(clones)) {
+        StrokesTemplateData *t = StrokesTemplateData::fromHandle(clone);
+        const vxGraphics copiedSource = t->sourceStrokes();
+        t->setSourceStrokes(made);
+        // The copy may have brought a source of its own that no document holds.
+        if (copiedSource && copiedSource != sourceTemplate && copiedSource != made
+            && !copiedSource.as<GraphicsBaseData>()->parent())
+            copiedSource->dispose();
+    }
 
     glWidget->pushUndoCommand(
         new commAddToModel(QStringLiteral("clone to form"), layer, form, glWidget), true);
@@ -256,8 +280,11 @@ vxGraphics vProjectHandler::convertInPlace(const vxGraphics &templ, const vxGrap
     if (!source || !unitSquareMapOf(form, toUnit))
         return vxGraphics();
     const vxGraphics made = settingsCopy(templ, ClassIds::FreeCurveTemplate);
-    if (!FreeCurveTemplate::isFreeCurveTemplate(made))
+    if (!FreeCurveTemplate::isFreeCurveTemplate(made)) {
+        if (made)
+            made->dispose();
         return vxGraphics();
+    }
     for (const vxGraphics &curve : FreeCurveTemplate::curves(made))
         FreeCurveTemplate::removeCurve(made, curve);
     made->setIntProperty(TypeConvId, 0);
@@ -298,7 +325,7 @@ vxGraphics vProjectHandler::convertToHandmade(const vxGraphics &templ)
     // A form without a unit-square map has no place for the outlines: nothing is converted.
     QTransform toUnit;
     if (!glWidget || !StrokesTemplateData::fromHandle(templ) || !unitSquareMapOf(form, toUnit)
-        || !newFreeCurveTemplate())
+        || !freeCurveKindMade())
         return vxGraphics();
     auto *command = new commChangeObject(QStringLiteral("convert to handmade"), form, glWidget);
     const vxGraphics made = convertInPlace(templ, form, 0);

@@ -549,7 +549,11 @@ void commEditVectorMask::redoChange()
         }
         target = FreeMeshData::create(bounds.adjusted(-10, -10, 10, 10));
         StrokesGroupData *g = StrokesGroupData::fromHandle(target);
-        appendSourceStrokes(g, vEnvironment::instance()->newDefaultStrokes());
+        // The form takes copies of the fresh strokes, which nobody holds afterwards.
+        if (const vxGraphics strokes = vEnvironment::instance()->newDefaultStrokes()) {
+            appendSourceStrokes(g, strokes);
+            strokes->dispose();
+        }
         g->maskDirty = true;
         g->rebuildDrawing = true;
         target->markChanged();

@@ -30,8 +30,12 @@ vxGraphics makeTemplateOfKind(const vxGraphics &old, quint32 kind)
         return vxGraphics();
     const vxGraphics made = createGraphicsObject(kind);
     StrokesTemplateData *to = StrokesTemplateData::fromHandle(made);
-    if (!to)
+    if (!to) {
+        // Whatever the factory made for a kind that is no template holds itself alive otherwise.
+        if (made)
+            made->dispose();
         return vxGraphics();
+    }
     QDomDocument scratch;
     QDomElement element = scratch.createElement(QStringLiteral("template"));
     XmlIoContext writeContext;
@@ -146,6 +150,9 @@ commChangeTypeTemplates::commChangeTypeTemplates(const QString &text,
         replacementByOld.insert(oldKey, replacement);
     }
     if (!made) {
+        // The replacements made before the refusal belong to nobody.
+        for (const vxGraphics &replacement : qAsConst(replacementByOld))
+            replacement->dispose();
         replacementByOld.clear();
         oldByReplacement.clear();
     }

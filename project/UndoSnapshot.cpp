@@ -10,6 +10,7 @@
 #include "strokes/StrokesTemplateData.h"
 
 #include <QDomDocument>
+#include <QHash>
 #include <QSet>
 
 #include <utility>
@@ -121,23 +122,41 @@ void PictureSlots::restore() const
 
 namespace {
 
-// The children and owned parts that point back at the object.
+// The parts of the object's own tree that point back at it. They need not be its direct
+// children: a free template keeps its curves in a group of its own, and the curves name the
+// template as their parent, not the group. The walk stays out of parts that belong to another
+// tree (a strokes source, a shared picture placed elsewhere).
 QVector<vxGraphics> partsLinkedBack(const vxGraphics &object)
 {
     QVector<vxGraphics> parts;
-    auto *base = dynamic_cast<GraphicsBaseData *>(object.data());
-    if (!base)
+    if (!dynamic_cast<GraphicsBaseData *>(object.data()))
         return parts;
-    auto add = [&](const vxGraphics &part) {
-        auto *partBase = part ? dynamic_cast<GraphicsBaseData *>(part.data()) : nullptr;
-        if (partBase && partBase->parent() == object && !parts.contains(part))
-            parts.append(part);
-    };
-    if (const GraphicsGroupData *group = groupOf(object)) {
-        for (const vxGraphics &child : group->childList())
-            add(child);
+    QSet<const GraphicsData *> seen{object.data()};
+    QVector<vxGraphics> pending{object};
+    while (!pending.isEmpty()) {
+        const vxGraphics node = pending.takeLast();
+        auto visit = [&](const vxGraphics &part) {
+            if (!part || seen.contains(part.data()))
+                return;
+            auto *partBase = dynamic_cast<GraphicsBaseData *>(part.data());
+            if (!partBase)
+                return;
+            const vxGraphics parent = partBase->parent();
+            if (parent == object) {
+                seen.insert(part.data());
+                parts.append(part);
+                pending.append(part);
+            } else if (!parent || seen.contains(parent.data())) {
+                seen.insert(part.data());
+                pending.append(part);
+            }
+        };
+        if (const GraphicsGroupData *group = groupOf(node)) {
+            for (const vxGraphics &child : group->childList())
+                visit(child);
+        }
+        node.as<GraphicsBaseData>()->forEachOwned(visit);
     }
-    base->forEachOwned(add);
     return parts;
 }
 
@@ -152,9 +171,17 @@ void cutLinksBack(const vxGraphics &object)
     const QVector<vxGraphics> parts = partsLinkedBack(object);
     for (const vxGraphics &part : parts)
         GraphicsBaseData::setParent(part, vxGraphics());
-    // A part held by the object's slot and this list alone goes with the object.
+    // A part held by the object's slot and this list alone goes with the object; a sibling's
+    // link to it (a strokes clone's source) goes with the sibling and counts as the slot's.
+    QHash<const GraphicsData *, int> siblingLinks;
     for (const vxGraphics &part : parts) {
-        if (heldOnlyBy(part, 2))
+        part.as<GraphicsBaseData>()->forEachOwned([&](const vxGraphics &linked) {
+            if (linked && linked != part && parts.contains(linked))
+                ++siblingLinks[linked.data()];
+        });
+    }
+    for (const vxGraphics &part : parts) {
+        if (heldOnlyBy(part, 2 + siblingLinks.value(part.data())))
             cutLinksBack(part);
     }
 }

@@ -6,6 +6,7 @@
 #include "meshes/CurlMeshData.h"
 #include "project/ClipboardFormat.h"
 #include "strokes/StrokesGroupData.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -105,16 +106,20 @@ TEST(ClipboardCopy, FoldsTheRootTransformIntoTheTextAndLeavesTheDocument)
     base(f.model)->changeTransform(QTransform::fromTranslate(1000, 0));
     f.select({form});
     const int commands = f.stack->count();
+    const int live = GraphicsData::liveCount();
     f.handler->clipboardCopy();
 
+    // The folded copy the text was written from belongs to nobody and is freed.
+    EXPECT_EQ(GraphicsData::liveCount(), live);
     EXPECT_EQ(base(f.model)->transform(), QTransform::fromTranslate(1000, 0));
     EXPECT_EQ(base(form)->boundingRect(), before);
     EXPECT_EQ(f.stack->count(), commands);
 
-    QVector<vxGraphics> read;
-    ASSERT_EQ(ClipboardFormat::read(clipboardBytes(), read), ClipboardFormat::ReadResult::Read);
-    ASSERT_EQ(read.size(), 1);
-    EXPECT_NEAR(base(read[0])->boundingRect().left(), before.left() + 1000, 1e-6);
+    TreeDisposer read;
+    ASSERT_EQ(ClipboardFormat::read(clipboardBytes(), read.roots),
+              ClipboardFormat::ReadResult::Read);
+    ASSERT_EQ(read.roots.size(), 1);
+    EXPECT_NEAR(base(read.roots[0])->boundingRect().left(), before.left() + 1000, 1e-6);
 }
 
 TEST(ClipboardPaste, PastesACloneOnTheSourceAsOneStep)
@@ -362,9 +367,11 @@ TEST(ClipboardPaste, AKindHoldingAForeignKindIsRefused)
 {
     const vxGraphics section = LrSectionData::create(QStringLiteral("outer"));
     const vxGraphics document = DocumentData::create(QSizeF(10, 10), 72);
+    const vxGraphics inner = LrSectionData::create(QStringLiteral("inner"));
+    TreeDisposer disposer{{section, document, inner}};
     groupOf(section)->append(document);
     EXPECT_FALSE(ClipboardFormat::isPastableKind(section));
-    EXPECT_TRUE(ClipboardFormat::isPastableKind(LrSectionData::create(QStringLiteral("inner"))));
+    EXPECT_TRUE(ClipboardFormat::isPastableKind(inner));
     EXPECT_FALSE(ClipboardFormat::isPastableKind(document));
     groupOf(section)->clear();
 }
@@ -519,17 +526,21 @@ TEST(PasteAICB, AFormWithoutAUnitSquareTakesNothing)
     offer(AicbType, "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 100 0\n%%EndProlog\n"
                     "0 0 m\n100 0 l\nS\n%%Trailer\n");
     const int children = groupOf(f.layer)->childCount();
+    const int live = GraphicsData::liveCount();
     f.select({});
     f.handler->clipboardPaste();
     EXPECT_EQ(f.stack->count(), 0);
     EXPECT_EQ(groupOf(f.layer)->childCount(), children);
     EXPECT_EQ(f.log.warnings.size(), 2);
+    // The form made for the artwork and refused goes with the refusal.
+    EXPECT_EQ(GraphicsData::liveCount(), live);
 }
 
 TEST(PasteAICB, AsMaskWithoutAFormCarriesCopiesOfTheDefaultStrokes)
 {
     AicbFixture f;
     const vxGraphics strokes = StrokesGroupData::create();
+    const TreeDisposer disposer{{strokes}};
     for (int i = 0; i < 2; ++i)
         base(strokes)->appendChild(LinearStrokesTemplateData::create());
     vEnvironment::instance()->setDefaultStrokes(strokes);

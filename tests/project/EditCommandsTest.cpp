@@ -2,6 +2,7 @@
 // bring back.
 #include "CanonicalXml.h"
 #include "EditCommandsFixture.h"
+#include "tests/support/TreeDisposer.h"
 
 #include "curves/CurveJoining.h"
 #include "model/XmlObjectIo.h"
@@ -70,6 +71,7 @@ TEST_F(EditCommands, IdsAndTitles)
     const vxGraphics curve = CurveData::fromLine(QLineF(0, 0, 1, 1), Qt::black, Qt::black);
     const vxGraphics mesh = gridMesh(QRectF(0, 0, 10, 10), 1, 1);
     const vxGraphics templ = FreeCurveTestKind::templateWithCurves({});
+    const TreeDisposer disposer{{mesh, templ}};
     struct Case
     {
         QUndoCommand *command;

@@ -66,6 +66,13 @@ public:
         LinearStrokesTemplateData::forEachOwned(visit);
         visit(curves);
     }
+    // The template curves hold the template as their parent: they go with it.
+    void dispose() override
+    {
+        if (curves)
+            curves->dispose();
+        LinearStrokesTemplateData::dispose();
+    }
 
     vxGraphics curves = GraphicsGroupData::create();
     int strokeBuilds = 0;

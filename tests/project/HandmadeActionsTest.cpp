@@ -393,6 +393,27 @@ TEST(ConvertToHandmade, AHundredThousandStrokesAreAllOutlinedInOneStep)
     EXPECT_EQ(childrenOf(templ).size(), Strokes);
 }
 
+// The converted template lives in the step alone once the step is undone: dropping the step
+// frees it with all its outlines, which name it as their parent.
+TEST(ConvertToHandmade, AnUndoneConversionIsFreedWithItsStep)
+{
+    HandmadeFixture h;
+    vGLWidget &canvas = *h.f.canvas;
+    const vxGraphics form = formIn(h.model, QRectF(0, 0, 200, 100));
+    const vxGraphics templ = appendTo(form, linearTemplate(4, 0));
+    constexpr int Strokes = 20;
+    for (int i = 0; i < Strokes; ++i)
+        appendTo(templ, strokeWithEnds({QPointF(20, 5 + 4 * i), QPointF(180, 5 + 4 * i)},
+                                       {0.25, 0.75}));
+    const int live = GraphicsData::liveCount();
+    ASSERT_TRUE(h.f.handler->convertToHandmade(templ));
+    EXPECT_GE(GraphicsData::liveCount(), live + Strokes);
+    canvas.undoStack()->undo();
+    EXPECT_EQ(childrenOf(form), QList<vxGraphics>{templ});
+    canvas.undoStack()->clear();
+    EXPECT_EQ(GraphicsData::liveCount(), live);
+}
+
 namespace {
 
 // A ring as a generator gives it: two rows of three columns whose rows close on themselves; the

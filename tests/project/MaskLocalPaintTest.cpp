@@ -5,6 +5,7 @@
 #include "model/PictData.h"
 #include "project/MaskCommands.h"
 #include "strokes/StrokesGroupData.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +78,13 @@ struct Form
             g->setMaskMap(map, QRectF(0, 0, 200, 120));
         }
         g->rebuildMaskPicture();
+        disposer.roots = {section, picture};
     }
     vxGraphics picture;
     vxGraphics section;
     vxGraphics form;
     StrokesGroupData *g = nullptr;
+    TreeDisposer disposer;
 };
 
 } // namespace

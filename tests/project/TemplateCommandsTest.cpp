@@ -203,10 +203,15 @@ TEST(TemplateCommands, KindChangeToAKindTheFactoryCannotMakeReplacesNothing)
     UndoDocument doc(canvas);
     const QList<vxGraphics> before = childrenOf(doc.meshA);
     for (quint32 kind : {0u, 0x7fffffffu, ClassIds::FreeMesh, 0x01002400u}) {
-        commChangeTypeTemplates command(QStringLiteral("change templates"), before, kind,
-                                        canvas.get());
-        EXPECT_FALSE(command.kindMade()) << std::hex << kind;
-        EXPECT_EQ(command.replacementCount(), 0);
-        EXPECT_EQ(childrenOf(doc.meshA), before);
+        const int live = GraphicsData::liveCount();
+        {
+            commChangeTypeTemplates command(QStringLiteral("change templates"), before, kind,
+                                            canvas.get());
+            EXPECT_FALSE(command.kindMade()) << std::hex << kind;
+            EXPECT_EQ(command.replacementCount(), 0);
+            EXPECT_EQ(childrenOf(doc.meshA), before);
+        }
+        // What the factory made for a kind that is no template goes with the refusal.
+        EXPECT_EQ(GraphicsData::liveCount(), live) << std::hex << kind;
     }
 }
