@@ -22,6 +22,7 @@
 #include "tests/app/ModalAnswer.h"
 #include "tests/app/PictureFixtures.h"
 #include "tests/app/ScreenGrab.h"
+#include "tests/support/PassGate.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@
 #include <QQuickView>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QThread>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -1312,6 +1314,11 @@ TEST_F(CommandsFixture, ACloseDuringAnA4RenderEndsWithinASecond)
 {
     start();
     showWindow();
+    // The A4 work of the other templates may end before the close on a fast machine: one template
+    // holds the pass at a gate, beside them, until the close breaks the pass off.
+    Gate gate;
+    auto *held = new PassHoldingLinear;
+    held->gate = &gate;
     document = DocumentData::create(QSizeF(210, 297), 300);
     model = DocumentData::model(document);
     {
@@ -1328,6 +1335,9 @@ TEST_F(CommandsFixture, ACloseDuringAnA4RenderEndsWithinASecond)
             const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 595, 842));
             for (int t = 0; t < 3; ++t)
                 mesh.as<GraphicsBaseData>()->appendChild(LinearStrokesTemplateData::create());
+            if (i == 0)
+                mesh.as<GraphicsBaseData>()->appendChild(
+                    vxGraphics(static_cast<StrokesTemplateData *>(held)));
             model.as<GraphicsBaseData>()->appendChild(mesh);
         }
     }
@@ -1339,7 +1349,13 @@ TEST_F(CommandsFixture, ACloseDuringAnA4RenderEndsWithinASecond)
     QSignalSpy begun(vEnvironment::instance(), &vEnvironment::renderingBegin);
     QSignalSpy finished(vEnvironment::instance(), &vEnvironment::renderingFinished);
     trigger("actionRender");
-    ASSERT_TRUE(begun.count() > 0 || begun.wait(5000));
+    // Waited for without running the event loop: a slot that read the document now would wait
+    // for the held pass.
+    QElapsedTimer reaching;
+    reaching.start();
+    while (!gate.isInside() && reaching.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_TRUE(gate.isInside()) << "the pass never reached the held template";
     ASSERT_TRUE(finished.isEmpty()) << "the render ended before the close";
 
     saveAnswer = QMessageBox::Discard;
@@ -1350,6 +1366,7 @@ TEST_F(CommandsFixture, ACloseDuringAnA4RenderEndsWithinASecond)
     EXPECT_TRUE(window->close());
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_FALSE(handler->renderThread().isRunning());
+    EXPECT_EQ(held->brokenOff.load(), 1);
     window.reset();
     EXPECT_LT(clock.elapsed(), 3000);
 }

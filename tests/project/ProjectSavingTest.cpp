@@ -274,7 +274,9 @@ TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
                      {QStringLiteral("references"), target, versionA, versionB});
     ASSERT_TRUE(references.waitForFinished(120000));
     ASSERT_EQ(references.exitCode(), 0) << references.readAllStandardError().toStdString();
-    // About one save: the kills spread over the first save and the start of the second.
+    // About one save, as the reference run took it; a child's own saves take more or less (a
+    // cold first save, the machine's load), so the kills spread over about three of them: some
+    // fall inside the first save and some after it ended.
     const int saveMs = int(qMax<qint64>(200, clock.elapsed() / 2));
     const QByteArray a = fileBytes(versionA);
     const QByteArray b = fileBytes(versionB);
@@ -308,7 +310,7 @@ TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
             children.back()->start(QStringLiteral(PROJECT_SAVE_CHILD),
                                    {QStringLiteral("loop"), targets.at(lane)});
             seed = seed * 1664525u + 1013904223u;
-            kills.append({int((seed >> 8) % quint32(saveMs * 5 / 4)), lane});
+            kills.append({int((seed >> 8) % quint32(saveMs * 3)), lane});
         }
         std::sort(kills.begin(), kills.end());
         for (auto &child : children)
