@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasServices.h"
 #include "canvas/MaskEditRequest.h"
+#include "canvas/UnplacedObjects.h"
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
@@ -370,6 +371,8 @@ void FillerToolData::clicked(const vCanvasEvent &event)
     request.growingAllowed = mode != ClearMask && !isIdentity(toPixels);
     request.notify = true;
     services.maskEdit(request, c);
+    if (!request.pushed)
+        dropUnplaced({request.sourceStrokes});
     const vxGraphics edited = request.result;
     if (!request.pushed || !edited)
         return;

@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasServices.h"
 #include "canvas/MaskEditRequest.h"
+#include "canvas/UnplacedObjects.h"
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
@@ -426,6 +427,8 @@ void MaskLassoToolData::commitMask(int mode)
     const vxGraphics keep(this);
     if (canvasServices().maskEdit)
         canvasServices().maskEdit(request, c);
+    if (!request.pushed)
+        dropUnplaced({request.sourceStrokes});
     if (request.pushed && select && request.result) {
         c->selectObjects({request.result}, true);
         emit hub()->itemsAdded();
@@ -528,6 +531,8 @@ void MaskLassoToolData::clicked(const vCanvasEvent &event)
         const vxGraphics keep(this);
         if (canvasServices().maskEdit)
             canvasServices().maskEdit(request, c);
+        if (!request.pushed)
+            dropUnplaced({request.sourceStrokes});
         if (request.pushed && selectNew && target)
             c->selectObjects({target}, true);
         emit hub()->transactionFinished();

@@ -1,6 +1,8 @@
 #include "canvas/MaskToolData.h"
 
 #include "canvas/CanvasServices.h"
+#include "canvas/MaskEditRequest.h"
+#include "canvas/UnplacedObjects.h"
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
@@ -8,7 +10,6 @@
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
-#include "canvas/MaskEditRequest.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "strokes/StrokesGroupData.h"
@@ -24,6 +25,20 @@
 #include <cmath>
 
 namespace {
+
+// The preview and cursor shapes hold their curves by parent links both ways: one let go
+// without being taken apart would keep itself alive.
+void disposeChildren(const vxGraphics &group)
+{
+    if (GraphicsGroupData *g = groupOf(group)) {
+        const QVector<vxGraphics> children = g->childList();
+        g->clear();
+        for (const vxGraphics &child : children) {
+            if (child)
+                child->dispose();
+        }
+    }
+}
 
 vEnvironment *hub()
 {
@@ -120,6 +135,8 @@ void MaskToolData::dispose()
     section.reset();
     openRun.reset();
     cursorObject.reset();
+    disposeChildren(preview);
+    disposeChildren(cursorHolder);
     GraphicsBaseData::dispose();
 }
 
@@ -269,9 +286,8 @@ void MaskToolData::rebuildCursor(bool alt, bool shift)
     QVector<vxGraphics> curves;
     CurveData::fromPainterPath(path, curves, currentMode != 6, pen, fill, 1.0);
     cursorObject = GraphicsGroupData::create(curves);
-    GraphicsGroupData *holder = groupOf(cursorHolder);
-    holder->clear();
-    holder->appendChild(cursorObject);
+    disposeChildren(cursorHolder);
+    groupOf(cursorHolder)->appendChild(cursorObject);
     cursorHolder->markChanged();
 }
 
@@ -283,7 +299,7 @@ void MaskToolData::moveCursorTo(const QPointF &point)
 
 void MaskToolData::clearPreview()
 {
-    groupOf(preview)->clear();
+    disposeChildren(preview);
     openRun.reset();
     openRunStart = 0;
     preview->markChanged();
@@ -310,7 +326,7 @@ void MaskToolData::extendPreview(const QPointF &given, int mode)
         strokePoints.clear();
         strokePoints << point << QPointF(point.x(), point.y() + 0.001);
         restart = false;
-        group->clear();
+        disposeChildren(preview);
         openRun.reset();
         openRunStart = 0;
     } else {
@@ -350,8 +366,10 @@ void MaskToolData::extendPreview(const QPointF &given, int mode)
         ShapeData::create(curves, QPen(QBrush(previewPen(mode)), 0, Qt::SolidLine, Qt::SquareCap,
                                        Qt::BevelJoin),
                           QBrush(previewFill(mode), Qt::SolidPattern), 0.5);
-    if (openRun)
+    if (openRun) {
         group->removeChild(openRun);
+        openRun->dispose();
+    }
     group->appendChild(shape);
     openRun = shape;
     preview->markChanged();
@@ -371,13 +389,13 @@ QPainterPath MaskToolData::strokeOutline() const
     return outline;
 }
 
-void MaskToolData::commit(int mode, const QPainterPath &outline, const QColor &colour,
+bool MaskToolData::commit(int mode, const QPainterPath &outline, const QColor &colour,
                           const vxGraphics &form, const vxGraphics &source, bool notify)
 {
     vGLWidget *c = canvas();
     QTransform transform;
     if (!c || !pictureTransform(transform))
-        return;
+        return false;
     MaskEditRequest request;
     request.section = section;
     request.form = form;
@@ -395,7 +413,7 @@ void MaskToolData::commit(int mode, const QPainterPath &outline, const QColor &c
     if (canvasServices().maskEdit)
         canvasServices().maskEdit(request, c);
     if (!request.pushed)
-        return;
+        return false;
     if (selectNew && request.result) {
         c->selectObjects({request.result}, true);
         emit hub()->itemsAdded();
@@ -403,6 +421,7 @@ void MaskToolData::commit(int mode, const QPainterPath &outline, const QColor &c
     hub()->setRenderAllPending(true);
     emit hub()->transactionFinished();
     emit hub()->startRender();
+    return true;
 }
 
 void MaskToolData::dragStarted(const vCanvasEvent &event)
@@ -467,12 +486,15 @@ void MaskToolData::dragFinished(const vCanvasEvent &event)
         maskPicture = DocumentData::docPict(c->document());
         selectNew = mode != 4;
     }
+    vxGraphics ribbon;
     if (mode == 6 && maskPicture)
-        form = ribbonForm(strokePoints, width);
+        form = ribbon = ribbonForm(strokePoints, width);
     // Every mode paints the band black but the hole: a cleared map painted white would keep
     // nothing of the stroke.
     const QColor colour = mode == 2 ? QColor(Qt::white) : QColor(Qt::black);
-    commit(mode, strokeOutline(), colour, form, hub()->newDefaultStrokes(), false);
+    const vxGraphics source = hub()->newDefaultStrokes();
+    if (!commit(mode, strokeOutline(), colour, form, source, false))
+        dropUnplaced({ribbon, source});
     strokePoints.clear();
     restart = true;
 }
@@ -495,8 +517,9 @@ void MaskToolData::clicked(const vCanvasEvent &event)
     const vxGraphics form = (mode == 1 || mode == 2) ? target : vxGraphics();
     if (mode == 4)
         selectNew = false;
-    commit(mode == 6 ? 3 : mode, strokeOutline(), colour, form, LinearStrokesTemplateData::create(),
-           true);
+    const vxGraphics source = LinearStrokesTemplateData::create();
+    if (!commit(mode == 6 ? 3 : mode, strokeOutline(), colour, form, source, true))
+        dropUnplaced({source});
     strokePoints.clear();
     restart = true;
 }

@@ -85,7 +85,8 @@ private:
     void extendPreview(const QPointF &point, int mode);
     void clearPreview();
     QPainterPath strokeOutline() const;
-    void commit(int mode, const QPainterPath &outline, const QColor &colour,
+    // True when the step was pushed; else what the caller made for it is still the caller's.
+    bool commit(int mode, const QPainterPath &outline, const QColor &colour,
                 const vxGraphics &form, const vxGraphics &source, bool notify);
 
     vxGraphics self;

@@ -93,6 +93,20 @@ vxGraphics PencilToolData::create(vGLWidget *canvas)
     return vxGraphics(new PencilToolData(canvas));
 }
 
+namespace {
+
+// A form or template made for a stroke that never became a step has no owner to take it apart,
+// and its own parent links would keep it alive.
+void dropUnused(PencilEditRequest &request)
+{
+    if (request.newTemplate && request.templ && !baseOf(request.templ)->parent())
+        request.templ->dispose();
+    if (request.newMesh && request.mesh && !baseOf(request.mesh)->parent())
+        request.mesh->dispose();
+}
+
+} // namespace
+
 PencilToolData *PencilToolData::of(const vxGraphics &object)
 {
     return dynamic_cast<PencilToolData *>(object.data());
@@ -104,6 +118,7 @@ void PencilToolData::dispose()
     editedCurve.reset();
     editedMesh.reset();
     editedTemplate.reset();
+    dropUnused(pending);
     pending = PencilEditRequest();
     GraphicsBaseData::dispose();
 }
@@ -180,6 +195,7 @@ void PencilToolData::_rendering_finished(bool)
 }
 
 // Targets ----------------------------------------------------------------------------------------
+
 
 bool PencilToolData::resolveTarget(PencilEditRequest &request)
 {
@@ -438,14 +454,18 @@ void PencilToolData::dragFinished(const vCanvasEvent &event)
     emit hub()->breakRender();
     groupOf(preview)->clear();
     preview->markChanged();
-    if (dragPoints.size() < MinStrokePoints)
+    if (dragPoints.size() < MinStrokePoints) {
+        dropUnused(request);
         return;
+    }
 
     CurveFitter fitter(dragPoints);
     const vxGraphics fitted = fitter.fit(FitTolerance, FitSmoothing);
     CurveData *curve = fitted.as<CurveData>();
-    if (!curve || curve->nodeCount() < 2)
+    if (!curve || curve->nodeCount() < 2) {
+        dropUnused(request);
         return;
+    }
     curve->smoothJoins(StraightJoinTurn);
     curve->refresh();
     groupOf(strokes)->append(curve->clone());
@@ -489,8 +509,10 @@ void PencilToolData::dragFinished(const vCanvasEvent &event)
     const vxGraphics keep(this);
     if (canvasServices().pencilEdit)
         canvasServices().pencilEdit(request, c);
-    if (!request.pushed)
+    if (!request.pushed) {
+        dropUnused(request);
         return;
+    }
     if (request.kind == PencilEditRequest::AddCurve)
         editedCurve = request.unitCurve;
     afterPush(request);
@@ -573,6 +595,7 @@ void PencilToolData::clicked(const vCanvasEvent &event)
         if (canvasServices().pencilEdit)
             canvasServices().pencilEdit(request, c);
         if (!request.pushed) {
+            dropUnused(request);
             finishPolyline(false);
             return;
         }
@@ -644,6 +667,8 @@ void PencilToolData::finishPolyline(bool render)
     polyline = false;
     polylineStep = nullptr;
     dragPoints.clear();
+    // A polyline of one click never made a step: what it was to go into is nobody's.
+    dropUnused(pending);
     pending = PencilEditRequest();
     GraphicsGroupData *group = groupOf(preview);
     if (group->contains(rubber))

@@ -5,9 +5,12 @@
 #include "model/ObjectFactory.h"
 #include "model/XmlObjectIo.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
 #include <QSettings>
 #include <QVariant>
+
+#include <utility>
 
 double bucketTolerance = 50.0;
 bool sourceImageVisible = true;
@@ -41,8 +44,24 @@ GraphicsBaseData *baseOf(const vxGraphics &object)
 vEnvironment *vEnvironment::instance()
 {
     // Never deleted: receivers may still emit or disconnect while the process shuts down.
-    static vEnvironment *const hub = new vEnvironment;
+    static vEnvironment *const hub = [] {
+        auto *made = new vEnvironment;
+        // The trees it holds are taken apart when the application goes, though: parent links
+        // are handles, and a tree nobody takes apart keeps itself alive past the end.
+        qAddPostRoutine(releaseHubObjects);
+        return made;
+    }();
     return hub;
+}
+
+void vEnvironment::releaseHubObjects()
+{
+    vEnvironment *hub = instance();
+    const vxGraphics strokes = std::exchange(hub->defaultStrokesGroup, vxGraphics());
+    hub->defaultStrokesMaker = nullptr;
+    if (strokes)
+        strokes->dispose();
+    currentModel.reset();
 }
 
 void vEnvironment::createAtStart()

@@ -280,6 +280,7 @@ private slots:
 private:
     vEnvironment();
     ~vEnvironment() override;
+    static void releaseHubObjects();
 
     std::atomic<vGLWidget *> canvas{nullptr};
     std::atomic<vCanvasLink *> link{nullptr};

@@ -323,6 +323,7 @@ TEST(PencilTool, ClicksDrawOneCurveInOneStepEndedByDoubleClickEscapeOrAnotherToo
 TEST(PencilTool, AStrokeOfFewerThanFourPointsIsDropped)
 {
     PencilCanvas c;
+    const int before = GraphicsData::liveCount();
     c.move(c.at(QPointF(50, 50)));
     c.press(c.at(QPointF(50, 50)));
     c.move(c.at(QPointF(60, 55)));
@@ -330,6 +331,8 @@ TEST(PencilTool, AStrokeOfFewerThanFourPointsIsDropped)
     c.release(c.at(QPointF(70, 60)));
     EXPECT_EQ(c.stack()->count(), 0);
     EXPECT_TRUE(c.forms().isEmpty());
+    // The form and template made for the stroke go with it.
+    EXPECT_EQ(GraphicsData::liveCount(), before);
 }
 
 TEST(PencilTool, TheTargetFollowsTheSelection)

@@ -11,6 +11,7 @@
 #include "project/TransformControlData.h"
 #include "strokes/vStrokesProcessor.h"
 #include "tests/support/RenderAnnouncements.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <QUndoStack>
 
@@ -293,8 +294,10 @@ TEST(TransformControl, RotationSnapsBelowAThresholdAndInStepsWithMeta)
 
 TEST(TransformControl, ASectionWithASourcePictureIsOnlyScaled)
 {
+    TreeDisposer disposer;
     FramedForm page;
     const vxGraphics section = LrSectionData::create();
+    disposer.roots << section;
     QImage grey(40, 40, QImage::Format_RGB32);
     grey.fill(Qt::gray);
     LrSectionData::setSourcePict(section, PictData::create(grey, 1.0, 1.0));

@@ -7,6 +7,7 @@
 #include "strokes/InvalidationLevels.h"
 #include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -26,6 +27,7 @@ struct EdgeFormScene
 {
     EdgeFormScene() : form(&link)
     {
+        disposer.roots << group;
         group.as<GraphicsBaseData>()->appendChild(templ);
         form.resize(320, 160);
         form.show();
@@ -48,6 +50,7 @@ struct EdgeFormScene
         form._validate_controls();
     }
 
+    TreeDisposer disposer; // first: the form goes before the group is taken apart
     SelectionLink link;
     vxGraphics group = StrokesGroupData::create();
     vxGraphics templ = LinearStrokesTemplateData::create();

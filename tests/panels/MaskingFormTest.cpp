@@ -9,6 +9,7 @@
 #include "model/vEnvironment.h"
 #include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <QPushButton>
 #include <QSettings>
@@ -28,12 +29,12 @@ struct MaskFormScene
 {
     MaskFormScene() : form(&link)
     {
+        disposer.roots << brush << group;
         group.as<GraphicsBaseData>()->appendChild(templ);
         form.resize(360, 60);
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
-    ~MaskFormScene() { brush->dispose(); }
     template <class T = QPushButton> T *child(const char *name)
     {
         return form.findChild<T *>(QLatin1String(name));
@@ -46,6 +47,7 @@ struct MaskFormScene
         StrokesGroupData::fromHandle(group)->maskMap = map;
     }
 
+    TreeDisposer disposer; // first: the form goes before the tool and group are taken apart
     SelectionLink link;
     vxGraphics brush = vxGraphics(new MaskToolData(nullptr, 3.0));
     vxGraphics group = StrokesGroupData::create();

@@ -6,6 +6,7 @@
 #include "model/vEnvironment.h"
 #include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -24,6 +25,7 @@ struct SlidersScene
 {
     SlidersScene() : controls(&link)
     {
+        disposer.roots << group;
         group.as<GraphicsBaseData>()->appendChild(LinearStrokesTemplateData::create());
         controls.resize(360, 120);
         controls.show();
@@ -55,6 +57,7 @@ struct SlidersScene
         QTest::mouseRelease(s, Qt::LeftButton, {}, handle);
     }
 
+    TreeDisposer disposer; // first: the controls go before the group is taken apart
     SelectionLink link;
     vxGraphics group = StrokesGroupData::create();
     PresetControls controls;

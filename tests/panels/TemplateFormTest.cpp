@@ -10,6 +10,7 @@
 #include "model/PluginInterfaces.h"
 #include "model/GraphicsGroupData.h"
 #include "templates/HalftoneStrokesTemplateData.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -285,8 +286,10 @@ TEST(TemplatesParamsWidget, ParityChoiceWritesTheFirstTemplateOnlyAndAsksForAReb
 
 TEST(TemplatesParamsWidget, CellMinimumFollowsTheFreeMesh)
 {
-    const auto cellBox = [](const QRectF &meshRect) {
+    TreeDisposer disposer;
+    const auto cellBox = [&disposer](const QRectF &meshRect) {
         const vxGraphics mesh = FreeMeshData::create(meshRect);
+        disposer.roots << mesh;
         const vxGraphics h = halftoneWithShapes(1);
         base(mesh)->appendChild(h);
         TemplatesParamsWidget form;
@@ -308,6 +311,7 @@ TEST(TemplatesParamsWidget, CellMinimumFollowsTheFreeMesh)
 
     TemplatesParamsWidget loose;
     const vxGraphics h = halftoneWithShapes(1);
+    disposer.roots << h;
     loose.addObject(h);
     EXPECT_EQ(spinOf(loose, Halftone::CellSizeId)->minimum(), 0.01);
 }
