@@ -49,6 +49,15 @@ bool waitUntilClosed(const DisplayedProgram &program, const QString &id)
     return pollFor([&] { return !program.otherWindows().contains(id); }, 20000);
 }
 
+// The titles of the program's other windows, for a failure that finds one left open.
+QString openWindowNames(const DisplayedProgram &program)
+{
+    QStringList names;
+    for (const QString &id : program.otherWindows())
+        names << QStringLiteral("\"%1\"").arg(program.windowName(id));
+    return names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 TEST(DialogRoadProgram, DialogsOpenedAndClosedLeaveACleanEndAndNoChatter)
@@ -117,7 +126,10 @@ TEST(DialogRoadProgram, DialogsOpenedAndClosedLeaveACleanEndAndNoChatter)
     EXPECT_TRUE(pollFor(
         [&] { return QFileInfo(folder.filePath(QStringLiteral("art.jpg"))).size() > 0; }, 60000))
         << stderrText();
-    EXPECT_TRUE(pollFor([&] { return run.otherWindows().isEmpty(); }, 20000));
+    // The cover stays until the work behind it ends, which a loaded machine stretches as it does
+    // the writing of the file.
+    EXPECT_TRUE(pollFor([&] { return run.otherWindows().isEmpty(); }, 60000))
+        << "left open: " << openWindowNames(run).toStdString();
 
     // The new-project wizard, left with Escape; when the keyboard focus has landed in its presets
     // panel, that panel takes Escape for itself (it forgets the chosen preset), and the window
