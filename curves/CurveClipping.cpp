@@ -58,13 +58,9 @@ void prepareCrossings(QVector<double> &crossings)
         crossings.append(1.0);
 }
 
-// Whether the segment lies well inside the rect, judged by its control polygon, which holds
-// the segment: cheaper than the exact bounds, and most segments of a clipped curve pass it. The
-// margin covers the rounding of the control points and the widening of a flat segment's bounds,
-// so a segment that passes would pass the exact test as well.
-bool wellInside(const CubicSegment &s, const QRectF &r)
+// The bounds of a segment's control polygon, which holds the segment.
+QRectF controlPolygonBounds(const CubicSegment &s)
 {
-    constexpr double margin = 1e-3;
     const QPointF p1 = s.control1();
     const QPointF p2 = s.control2();
     const QPointF p3 = s.endPoint();
@@ -72,8 +68,20 @@ bool wellInside(const CubicSegment &s, const QRectF &r)
     const double right = std::max(std::max(s.d.x(), p1.x()), std::max(p2.x(), p3.x()));
     const double top = std::min(std::min(s.d.y(), p1.y()), std::min(p2.y(), p3.y()));
     const double bottom = std::max(std::max(s.d.y(), p1.y()), std::max(p2.y(), p3.y()));
-    return left > r.left() + margin && right < r.x() + r.width() - margin &&
-           top > r.top() + margin && bottom < r.y() + r.height() - margin;
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+// The margin covers the rounding of the control points and the widening of a flat segment's
+// bounds, so that a segment judged by its control polygon is judged as its exact bounds would be.
+constexpr double polygonMargin = 1e-3;
+
+// Whether the segment lies well inside the rect, judged by its control polygon: cheaper than the
+// exact bounds, and most segments of a clipped curve pass it.
+bool wellInside(const CubicSegment &s, const QRectF &r)
+{
+    const QRectF b = controlPolygonBounds(s);
+    return b.left() > r.left() + polygonMargin && b.right() < r.x() + r.width() - polygonMargin &&
+           b.top() > r.top() + polygonMargin && b.bottom() < r.y() + r.height() - polygonMargin;
 }
 
 // Whether the segment's control polygon lies wholly beyond one side of the rect, by more than the
@@ -81,16 +89,9 @@ bool wellInside(const CubicSegment &s, const QRectF &r)
 // circles past a corner are mostly such segments.
 bool wellOutside(const CubicSegment &s, const QRectF &r)
 {
-    constexpr double margin = 1e-3;
-    const QPointF p1 = s.control1();
-    const QPointF p2 = s.control2();
-    const QPointF p3 = s.endPoint();
-    const double left = std::min(std::min(s.d.x(), p1.x()), std::min(p2.x(), p3.x()));
-    const double right = std::max(std::max(s.d.x(), p1.x()), std::max(p2.x(), p3.x()));
-    const double top = std::min(std::min(s.d.y(), p1.y()), std::min(p2.y(), p3.y()));
-    const double bottom = std::max(std::max(s.d.y(), p1.y()), std::max(p2.y(), p3.y()));
-    return right < r.left() - margin || left > r.x() + r.width() + margin ||
-           bottom < r.top() - margin || top > r.y() + r.height() + margin;
+    const QRectF b = controlPolygonBounds(s);
+    return b.right() < r.left() - polygonMargin || b.left() > r.x() + r.width() + polygonMargin ||
+           b.bottom() < r.top() - polygonMargin || b.top() > r.y() + r.height() + polygonMargin;
 }
 
 } // namespace
