@@ -157,8 +157,13 @@ int strokesBelow(const vxGraphics &object)
 }
 
 // The render passes the window asks for after a committed frame, its undo and its redo give the
-// form its strokes again each time, also when the undo comes right after the commit.
-TEST_F(TransformWindow, PassesAfterTheCommitItsUndoAndRedoDrawTheStrokes)
+// form its strokes again each time, also when the undo comes right after the commit. Each timing
+// starts from a window of its own.
+struct TransformWindowPasses : TransformWindow, ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(TransformWindowPasses, PassesAfterTheCommitItsUndoAndRedoDrawTheStrokes)
 {
     vEnvironment *hub = vEnvironment::instance();
     int passes = 0;
@@ -225,7 +230,8 @@ TEST_F(TransformWindow, PassesAfterTheCommitItsUndoAndRedoDrawTheStrokes)
     ASSERT_NEAR(atStart.first, 100, 2);
     ASSERT_NEAR(atStart.second, 300, 2);
 
-    for (bool undoAtOnce : {false, true}) {
+    {
+        const bool undoAtOnce = GetParam();
         SCOPED_TRACE(undoAtOnce ? "undo right after the commit" : "undo after its pass");
         canvas->selectObjects({form}, true);
         action("actionTransform")->trigger();
@@ -246,10 +252,15 @@ TEST_F(TransformWindow, PassesAfterTheCommitItsUndoAndRedoDrawTheStrokes)
         canvas->redo();
         EXPECT_NEAR(bounds().right(), 350, 1);
         EXPECT_GT(settledStrokes(), 10) << "after the redo";
-        canvas->undo();
     }
     QObject::disconnect(counting);
 }
+
+INSTANTIATE_TEST_SUITE_P(UndoTimings, TransformWindowPasses, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "UndoRightAfterTheCommit"
+                                                           : "UndoAfterItsPass");
+                         });
 
 TEST_F(TransformWindow, EscapeCancelsThenRemovesTheFrameThenTheSelection)
 {
