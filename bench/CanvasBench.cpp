@@ -82,19 +82,6 @@ struct Scene : CanvasScene
         }
     }
 
-    // One frame drawn into the canvas's framebuffer, with glFinish.
-    double frameMs()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        canvas->makeCurrent();
-        canvas->renderNow();
-        canvas->makeCurrent();
-        glFinish();
-        canvas->doneCurrent();
-        return timer.nsecsElapsed() / 1e6;
-    }
-
     std::vector<vxGraphics> templates;
     int pieces = 0;
     qint64 vertices = 0; // in the canvas's vertex arrays

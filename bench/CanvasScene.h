@@ -8,6 +8,8 @@
 #include "model/vEnvironment.h"
 #include "strokes/vStrokesProcessor.h"
 
+#include <GL/gl.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWindow>
@@ -37,6 +39,19 @@ struct CanvasScene
     }
     CanvasScene(const CanvasScene &) = delete;
     CanvasScene &operator=(const CanvasScene &) = delete;
+
+    // One frame drawn into the canvas's framebuffer, with glFinish.
+    double frameMs()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        canvas->makeCurrent();
+        canvas->renderNow();
+        canvas->makeCurrent();
+        glFinish();
+        canvas->doneCurrent();
+        return timer.nsecsElapsed() / 1e6;
+    }
 
     // Shows the canvas on the document and starts the render thread; `exposed` tells whether the
     // display gave the window a surface within 10 s.

@@ -88,19 +88,6 @@ struct Scene : CanvasScene
                      strokes, canvas->viewTransform().m11());
     }
 
-    // One frame drawn into the canvas's framebuffer, with glFinish.
-    double frameMs()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        canvas->makeCurrent();
-        canvas->renderNow();
-        canvas->makeCurrent();
-        glFinish();
-        canvas->doneCurrent();
-        return timer.nsecsElapsed() / 1e6;
-    }
-
     // The right middle handle of the frame as it stands.
     QPointF rightMiddle() const { return frame->frame().handlePosition(FrameRightMiddle); }
 

@@ -51,22 +51,25 @@ void ensureWidgetControlResources()
     std::call_once(once, initWidgetControlResources);
 }
 
+// Each picture is decoded once a process: every row of a page shows the same few.
+template <typename Picture>
+static Picture readOnce(const QString &path)
+{
+    static QHash<QString, Picture> read;
+    auto it = read.constFind(path);
+    if (it == read.constEnd())
+        it = read.insert(path, Picture(path));
+    return it.value();
+}
+
 QPixmap widgetControlPixmap(const QString &path)
 {
-    static QHash<QString, QPixmap> pictures;
-    auto it = pictures.constFind(path);
-    if (it == pictures.constEnd())
-        it = pictures.insert(path, QPixmap(path));
-    return it.value();
+    return readOnce<QPixmap>(path);
 }
 
 QIcon widgetControlIcon(const QString &path)
 {
-    static QHash<QString, QIcon> icons;
-    auto it = icons.constFind(path);
-    if (it == icons.constEnd())
-        it = icons.insert(path, QIcon(path));
-    return it.value();
+    return readOnce<QIcon>(path);
 }
 
 QString darkToLightScaleStyle()
