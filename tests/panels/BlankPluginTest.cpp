@@ -18,14 +18,15 @@ constexpr quint32 BlankPluginId = 0x01001D10u;
 // Registered once for the program, from a folder of its own.
 void registerBlankPlugin()
 {
-    static QTemporaryDir *folder = [] {
-        auto *dir = new QTemporaryDir;
+    // Removed at exit; the loaded library stays mapped without its file.
+    static QTemporaryDir folder;
+    static const bool loaded = [] {
         const QString file = QStringLiteral(PANELS_BLANK_PLUGIN);
-        QFile::copy(file, dir->filePath(QFileInfo(file).fileName()));
-        vPluginsManager::instance()->loadPlugins(dir->path());
-        return dir;
+        QFile::copy(file, folder.filePath(QFileInfo(file).fileName()));
+        vPluginsManager::instance()->loadPlugins(folder.path());
+        return true;
     }();
-    (void)folder;
+    (void)loaded;
 }
 
 QListWidgetItem *rowOfType(QListWidget *list, uint type)

@@ -41,13 +41,15 @@ constexpr quint32 DurevavozPluginId = 0x01001130u;
 
 inline void registerTestPlugins()
 {
-    static QTemporaryDir *folder = [] {
-        auto *dir = new QTemporaryDir;
+    // A static object, not a leaked pointer, so the folder goes at exit; the loaded
+    // libraries stay mapped after their files are removed.
+    static QTemporaryDir folder;
+    static const bool loaded = [] {
         for (const QString &file : {QStringLiteral(PANELS_SQUARES_PLUGIN),
                                     QStringLiteral(PANELS_DUREVAVOZ_PLUGIN)})
-            QFile::copy(file, dir->filePath(QFileInfo(file).fileName()));
-        vPluginsManager::instance()->loadPlugins(dir->path());
-        return dir;
+            QFile::copy(file, folder.filePath(QFileInfo(file).fileName()));
+        vPluginsManager::instance()->loadPlugins(folder.path());
+        return true;
     }();
-    (void)folder;
+    (void)loaded;
 }

@@ -25,15 +25,17 @@ inline QString built(const QString &name)
 // The folder the registry loaded; its files are the three plug-ins of the test folder.
 inline QString path()
 {
-    static QTemporaryDir *folder = [] {
-        auto *dir = new QTemporaryDir;
+    // Removed at exit; the loaded libraries stay mapped without their files.
+    static QTemporaryDir folder;
+    static const bool loaded = [] {
         for (const char *name : {"libsquares_template_plugin.so", "libspaced_template_plugin.so",
                                  "librosette_generator_plugin.so"})
-            QFile::copy(built(QString::fromLatin1(name)), dir->filePath(QString::fromLatin1(name)));
-        vPluginsManager::instance()->loadPlugins(dir->path());
-        return dir;
+            QFile::copy(built(QString::fromLatin1(name)), folder.filePath(QString::fromLatin1(name)));
+        vPluginsManager::instance()->loadPlugins(folder.path());
+        return true;
     }();
-    return QDir(folder->path()).canonicalPath();
+    (void)loaded;
+    return QDir(folder.path()).canonicalPath();
 }
 
 inline QObject *root(const QString &fileName)
