@@ -1,7 +1,7 @@
 // The mask tools on an A4 form at 300 dpi (run under xvfb-run, as the canvas needs a display or
 // the offscreen platform). Each figure stands beside a reference measured in the same run
 // (counters "ratio"):
-// - a brush drag of 2,000 points: the preview's cost per move over the last hundred moves of the
+// - a brush drag of 2,000 points: the preview's cost per move over moves 1900..1999 of the
 //   drag, against the same over moves 100..199 (the preview must not grow with the drag: both
 //   windows lie past the first preview run), and against one outline of a preview run made by
 //   Qt's stroker alone;
@@ -102,15 +102,21 @@ struct MaskPage
 
 MaskPage *page = nullptr;
 
-// A wavy drag across the page.
-QPointF dragPoint(int i)
+// A wavy drag across the page. Both waves repeat every 900 moves, so moves 100..199 and
+// 1900..1999 draw the same shape: what a move costs depends much on how the band folds over
+// itself there, and the two windows must differ only in how long the stroke already is.
+// With `flat`, the slow wave is left out: the band folds over itself all along, the dearest
+// shape for the preview.
+QPointF dragPoint(int i, bool flat = false)
 {
-    return QPointF(40 + 0.25 * i, 300 + 150 * std::sin(i * 0.004) + 3 * std::sin(i * 0.3));
+    const double slow = flat ? 0.0 : 150 * std::sin(i * 2 * M_PI / 900);
+    return QPointF(40 + 0.25 * i, 300 + slow + 3 * std::sin(i * 2 * M_PI / 20));
 }
 
 void BM_BrushDragPreviewAndCommit(benchmark::State &state)
 {
     const int moves = int(state.range(0));
+    const bool flat = state.range(1) != 0;
     page->canvas->setToolByType(AbstractToolData::MaskBrushTool);
     MaskToolData *brush = MaskToolData::of(page->canvas->activeTool());
     brush->setRadius(20);
@@ -118,25 +124,25 @@ void BM_BrushDragPreviewAndCommit(benchmark::State &state)
     for (auto _ : state) {
         vCanvasEvent event;
         event.setModifiers(Qt::ShiftModifier);
-        event.advance(QPointF(), dragPoint(0), QPointF());
-        event.advance(QPointF(), dragPoint(0), QPointF());
+        event.advance(QPointF(), dragPoint(0, flat), QPointF());
+        event.advance(QPointF(), dragPoint(0, flat), QPointF());
         brush->acceptsDrag(event);
         brush->dragStarted(event);
         for (int i = 1; i <= moves; ++i) {
-            event.advance(QPointF(), dragPoint(i), QPointF());
+            event.advance(QPointF(), dragPoint(i, flat), QPointF());
             const double ms = millisecondsOf([&] { brush->dragMoved(event); });
             if (i >= 100 && i < 200)
                 early += ms;
-            if (i > moves - 100)
+            if (i >= moves - 100 && i < moves)
                 late += ms;
         }
         commit += millisecondsOf([&] { brush->dragFinished(event); });
         copy += page->mapCopyMs();
         // One preview run outlined by the stroker alone.
         QPainterPath run;
-        run.moveTo(dragPoint(0));
+        run.moveTo(dragPoint(0, flat));
         for (int i = 1; i < 24; ++i)
-            run.lineTo(dragPoint(i));
+            run.lineTo(dragPoint(i, flat));
         stroker += millisecondsOf([&] {
             QPainterPathStroker s;
             s.setWidth(20);
@@ -156,7 +162,7 @@ void BM_BrushDragPreviewAndCommit(benchmark::State &state)
     state.counters["map_copy_ms"] = copy / n;
     state.counters["commit_to_copy_ratio"] = commit / copy;
 }
-BENCHMARK(BM_BrushDragPreviewAndCommit)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BrushDragPreviewAndCommit)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LassoCommit(benchmark::State &state)
 {

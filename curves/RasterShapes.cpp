@@ -29,13 +29,26 @@ std::vector<quint32 *> wordRows(ScanlinesIntf &image)
     return rows;
 }
 
+// Runs f(x) for x in first .. last: blocks of a fixed number of columns, which the compiler turns
+// into vector code where f allows, then the columns left over.
+template<typename F>
+inline void forColumns(int first, int last, F f)
+{
+    constexpr int Block = 16;
+    int x = first;
+    for (; x + Block - 1 <= last; x += Block) {
+        for (int i = 0; i < Block; ++i)
+            f(x + i);
+    }
+    for (; x <= last; ++x)
+        f(x);
+}
+
 void binarise(std::vector<quint32 *> &rows, int w, quint32 key)
 {
     key &= 0xFFFFFFu;
-    for (quint32 *row : rows) {
-        for (int x = 0; x < w; ++x)
-            row[x] = (row[x] & 0xFFFFFFu) == key ? 0u : Unset;
-    }
+    for (quint32 *row : rows)
+        forColumns(0, w - 1, [&](int x) { row[x] = (row[x] & 0xFFFFFFu) == key ? 0u : Unset; });
 }
 
 // A centred moving average of `window` points round a closed polyline (the first point not
@@ -62,22 +75,62 @@ inline void lower(quint32 &target, quint32 value)
         target = value;
 }
 
-// best[c] = min(best[c], from[c] + step) for c in first .. last. Blocks of a fixed number of
-// columns, which the compiler turns into vector code, then the columns left over.
-void lowerBySpread(qint32 *__restrict best, const qint32 *__restrict from, qint32 step, int first,
-                   int last)
+// Distances are kept × 1000 in the low 24 bits of a word; they saturate below the "unset"
+// pattern so that a distance beyond 16,777 pixels never wraps round to a small one.
+constexpr quint32 Low = 0xFFFFFFu;
+constexpr quint32 Largest = 0xFFFFFEu;
+// Stands for a pixel that spreads nothing: far above any distance plus a table entry, and far
+// below the point where adding one would wrap.
+constexpr qint32 Nothing = 0x40000000;
+
+// The map's inner loop takes a least of whole vectors at each step; processors with wider
+// vectors and a single instruction for it get a copy of their own, chosen when the program
+// loads. Sanitizer builds keep the one plain copy.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) &&                        \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define TESSARIN_WIDE_VECTOR_COPY __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSARIN_WIDE_VECTOR_COPY
+#endif
+
+// Each target[c], c in first .. last, takes the least of from[c + j] + taps[|j|] over
+// j = -reach .. reach, when one of those comes from a pixel that spreads (the table is the
+// same on both sides, so the two sides share one addition). Columns go in blocks of a fixed
+// width, kept in registers across the taps, which the compiler turns into vector code; then
+// the columns left over.
+TESSARIN_WIDE_VECTOR_COPY
+void relaxBySpread(quint32 *__restrict target, const qint32 *__restrict from,
+                   const qint32 *__restrict taps, int reach, int first, int last)
 {
     constexpr int Block = 16;
+    auto settle = [&](int c, qint32 best) {
+        const quint32 m = best < qint32(Largest) ? quint32(best) : Largest;
+        const quint32 now = target[c];
+        target[c] = best < Nothing && (now & Low) > m ? m : now;
+    };
     int c = first;
     for (; c + Block - 1 <= last; c += Block) {
-        for (int i = c; i < c + Block; ++i) {
-            const qint32 v = from[i] + step;
-            best[i] = v < best[i] ? v : best[i];
+        qint32 best[Block];
+        const qint32 *f = from + c;
+        for (int i = 0; i < Block; ++i)
+            best[i] = f[i] + taps[0];
+        for (int j = 1; j <= reach; ++j) {
+            const qint32 step = taps[j];
+            const qint32 *before = f - j;
+            const qint32 *after = f + j;
+            for (int i = 0; i < Block; ++i) {
+                const qint32 v = (before[i] < after[i] ? before[i] : after[i]) + step;
+                best[i] = v < best[i] ? v : best[i];
+            }
         }
+        for (int i = 0; i < Block; ++i)
+            settle(c + i, best[i]);
     }
     for (; c <= last; ++c) {
-        const qint32 v = from[c] + step;
-        best[c] = v < best[c] ? v : best[c];
+        qint32 best = from[c] + taps[0];
+        for (int j = 1; j <= reach; ++j)
+            best = std::min(best, std::min(from[c - j], from[c + j]) + taps[j]);
+        settle(c, best);
     }
 }
 
@@ -191,83 +244,60 @@ void distanceMapByRadius(ScanlinesIntf &image, int radius, quint32 key)
         for (int j = 0; j < r; ++j)
             table[i][j] = qint32(std::trunc(std::sqrt(double(i * i + j * j)) * 1000.0));
     }
+    const int reach = r - 1;
     const int W = image.width();
     const int H = image.height();
     binarise(rows, W, key);
-    // Distances are kept × 1000 in the low 24 bits; they saturate below the "unset" pattern so
-    // that a distance beyond 16,777 pixels never wraps round to a small one.
-    constexpr quint32 Low = 0xFFFFFFu;
-    constexpr quint32 Largest = 0xFFFFFEu;
-    // Stands for a pixel that spreads nothing: far above any distance plus a table entry, and
-    // far below the point where adding one would wrap.
-    constexpr quint32 Nothing = 0x40000000u;
-    auto relax = [&](quint32 &target, quint32 m) {
-        if ((target & Low) > m)
-            target = m;
-    };
     // Each pass visits the pixels one after another and spreads every reached pixel's value over
     // the half of the table ahead of it. What a pixel spreads is its value when it is visited,
     // which only pixels of its own row visited before it can still change; so each row is first
-    // walked along itself, keeping the values it spreads, and then spread onto the rows ahead at
-    // once: every target takes the least of what reaches it, in whatever order, as one relax
-    // after another would leave it.
-    std::vector<qint32> spread(size_t(W) + 2 * size_t(r), qint32(Nothing));
-    std::vector<qint32> least(static_cast<size_t>(W), qint32(Nothing));
+    // walked along itself to find the values it spreads, and those are then spread onto the row
+    // itself and the rows ahead at once: every target takes the least of what reaches it, in
+    // whatever order, as one relax after another would leave it.
+    std::vector<qint32> spread(size_t(W) + 2 * size_t(r), Nothing);
     qint32 *sent = spread.data() + r; // sent[x] for x in -r .. W + r - 1
-    auto spreadOnto = [&](quint32 *target, int dy, int first, int last) {
-        std::fill(least.begin(), least.end(), qint32(Nothing));
-        for (int j = -(r - 1); j <= r - 1; ++j)
-            lowerBySpread(least.data(), sent - j, table[dy][std::abs(j)], first, last);
-        const qint32 *best = least.data();
-        for (int c = first; c <= last; ++c) {
-            if (best[c] < qint32(Nothing))
-                relax(target[c], std::min(Largest, quint32(best[c])));
+    // What each pixel of the walk spreads: its value when the walk reaches it, lowered by the
+    // pixels already walked. Along the row the table is 1000 a pixel, and a pixel that spreads
+    // reaches the next one, which therefore holds at most its value + 1000: the neighbour just
+    // walked brings the least of all the pixels behind.
+    auto walk = [&](const quint32 *row, int from, int to, int step) {
+        qint32 behind = Nothing;
+        for (int x = from; step > 0 ? x <= to : x >= to; x += step) {
+            quint32 v = row[x] & Low;
+            if (reach > 0 && behind < Nothing)
+                v = std::min(v, std::min(Largest, quint32(behind + table[0][1])));
+            behind = v != Low ? qint32(v) : Nothing;
+            sent[x] = behind;
         }
     };
+    // Each walk writes every pixel of its range; those outside it spread nothing.
     for (int y = r; y <= H - r - 1; ++y) {
         quint32 *row = rows[size_t(y)];
-        std::fill(spread.begin(), spread.end(), qint32(Nothing));
-        for (int x = r; x <= W - r - 1; ++x) {
-            const quint32 v = row[x] & Low;
-            if (v == Low)
-                continue;
-            sent[x] = qint32(v);
-            for (int k = 1; k < r; ++k) {
-                const quint32 m = std::min(Largest, v + quint32(table[0][k]));
-                relax(row[x + k], m);
-                relax(row[x - k], m);
-            }
-        }
-        for (int dy = 1; dy < r; ++dy)
-            spreadOnto(rows[size_t(y + dy)], dy, 1, W - 2);
+        walk(row, r, W - r - 1, 1);
+        for (int dy = 0; dy < r; ++dy)
+            relaxBySpread(rows[size_t(y + dy)], sent, table[dy], reach, 1, W - 2);
     }
+    std::fill(spread.begin(), spread.end(), Nothing);
     for (int y = H - r; y >= r + 1; --y) {
         quint32 *row = rows[size_t(y)];
-        std::fill(spread.begin(), spread.end(), qint32(Nothing));
-        for (int x = W - r; x >= r + 1; --x) {
-            const quint32 v = row[x] & Low;
-            if (v == Low)
-                continue;
-            sent[x] = qint32(v);
-            for (int k = 1; k < r; ++k) {
-                const quint32 m = std::min(Largest, v + quint32(table[0][k]));
-                relax(row[x - k], m);
-                relax(row[x + k], m);
-            }
-        }
-        for (int dy = 1; dy < r; ++dy)
-            spreadOnto(rows[size_t(y - dy)], dy, 2, W - 1);
+        walk(row, W - r, r + 1, -1);
+        for (int dy = 0; dy < r; ++dy)
+            relaxBySpread(rows[size_t(y - dy)], sent, table[dy], reach, 2, W - 1);
     }
     for (int y = 0; y < H; ++y) {
         quint32 *row = rows[size_t(y)];
         const bool innerRow = y > r && y < H - r;
-        for (int x = 0; x < W; ++x) {
-            // Thousandths rounded half away from zero, as lround of the quotient does.
-            if (innerRow && x > r && x < W - r)
-                row[x] = quint32((quint64(row[x]) + 500u) / 1000u);
-            else
-                row[x] = Unset;
-        }
+        const int first = innerRow ? std::min(W, r + 1) : W;
+        const int last = innerRow ? W - r - 1 : -1;
+        for (int x = 0; x < first; ++x)
+            row[x] = Unset;
+        // Thousandths rounded half away from zero, as lround of the quotient does; a pixel
+        // never reached reads what the unset word reads.
+        forColumns(first, last, [row](int x) {
+            row[x] = row[x] == Unset ? Unset / 1000u : (row[x] + 500u) / 1000u;
+        });
+        for (int x = std::max(first, last + 1); x < W; ++x)
+            row[x] = Unset;
     }
 }
 

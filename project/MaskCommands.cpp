@@ -116,7 +116,11 @@ QImage paintMaskLocally(const vxGraphics &group, const QPainterPath &path, const
     // painting is done on that part alone: the map's rectangle joined with the outline's, widened
     // by the same margin. Anything else is left to the painting of the whole picture.
     const StrokesGroupData *g = StrokesGroupData::fromHandle(group);
-    if (!g || g->maskFillColor != WhitePixel)
+    if (!g)
+        return QImage();
+    // Outside its rectangle a map hides the strokes, as white does; only a map not made yet
+    // stands for the fill colour it will be made of.
+    if (g->maskMap.isNull() && !clear && g->maskFillColor != WhitePixel)
         return QImage();
     const vxGraphics picture = g->findSourcePicture();
     if (!picture)
@@ -219,7 +223,9 @@ QImage renderMaskImage(const vxGraphics &group)
     QImage image(size, QImage::Format_ARGB32);
     if (image.isNull())
         return QImage();
-    image.fill(g->maskFillColor);
+    // The render lets no stroke through outside the map's rectangle, as a white map would; a
+    // map not made yet is made of the fill colour.
+    image.fill(g->maskMap.isNull() ? g->maskFillColor : WhitePixel);
     if (!g->maskMap.isNull()) {
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -32,8 +32,9 @@ private:
     QRectF maskRect;
 };
 
-// An image of the source picture's size with the group's raster mask painted on it: the mask fill
-// colour where the map does not reach, the map within its rectangle. Null without a picture.
+// An image of the source picture's size with the group's raster mask painted on it: the map
+// within its rectangle, white where it does not reach (the render lets no stroke through there),
+// and the mask fill colour everywhere while the map is not made yet. Null without a picture.
 QImage renderMaskImage(const vxGraphics &group);
 // The group's map with the path painted on it, made on the part of the picture the result keeps
 // (`placed`, picture pixels), which a rebuild crops as it would the painting of renderMaskImage's

@@ -8,6 +8,7 @@
 #include "project/MaskCommands.h"
 #include "strokes/StrokesGroupData.h"
 
+#include <QFile>
 #include <QPainterPathStroker>
 #include <QSettings>
 #include <QSignalSpy>
@@ -24,6 +25,25 @@ namespace {
 QSettings toolStore()
 {
     return QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
+}
+
+// A line of /proc/self/status in bytes, -1 when unreadable.
+qint64 statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// Starts the peak resident size afresh at what is resident now (Linux 4.0 and later).
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 struct BrushCanvas : InputCanvas
@@ -246,6 +266,40 @@ TEST(MaskBrush, TheMaskIsSwitchedOnByTheStepThatPaintsAndOffByItsUndo)
     c.stack()->redo();
     EXPECT_TRUE(g->mask_enabled);
     EXPECT_TRUE(BrushCanvas::black(BrushCanvas::maskOf(form), c.toPixels().map(QPointF(80, 60))));
+}
+
+// The render lets strokes through only where the map lies and is dark: outside the map's
+// rectangle nothing shows, whatever colour new maps of the form are filled with. A form whose
+// map was cut to its first stroke keeps that for the rest of the picture at the next stroke.
+TEST(MaskBrush, StrokesOnAFormWithACutMapLeaveTheRestOfThePictureHidden)
+{
+    BrushCanvas c;
+    const vxGraphics form = c.selectedWhiteForm(QRectF(10, 10, 180, 120));
+    StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+    ASSERT_EQ(g->maskFillColor, 0xff000000u); // new maps of an ordinary form start black
+    auto shown = [&](const QPointF &point) {
+        const QPointF pixel = c.toPixels().map(point);
+        const QRectF &rect = g->mask_map_rect;
+        if (!rect.contains(pixel))
+            return false;
+        const QPoint at = (pixel - rect.topLeft()).toPoint();
+        return g->maskMap.rect().contains(at) && qGray(g->maskMap.pixel(at)) < 128;
+    };
+    c.drag(c.at(QPointF(40, 40)), c.at(QPointF(80, 40)), Qt::ShiftModifier);
+    ASSERT_EQ(c.stack()->count(), 1);
+    EXPECT_TRUE(shown(QPointF(60, 40)));
+    EXPECT_FALSE(shown(QPointF(150, 100)));
+    c.drag(c.at(QPointF(40, 100)), c.at(QPointF(80, 100)), Qt::ShiftModifier);
+    ASSERT_EQ(c.stack()->count(), 2);
+    EXPECT_TRUE(shown(QPointF(60, 40)));
+    EXPECT_TRUE(shown(QPointF(60, 100)));
+    EXPECT_FALSE(shown(QPointF(150, 100)));
+    EXPECT_FALSE(shown(QPointF(150, 40)));
+    EXPECT_FALSE(shown(QPointF(60, 70)));
+    c.stack()->undo();
+    EXPECT_TRUE(shown(QPointF(60, 40)));
+    EXPECT_FALSE(shown(QPointF(60, 100)));
+    EXPECT_FALSE(shown(QPointF(150, 100)));
 }
 
 TEST(MaskBrush, ACtrlDragSetsTheWidthToTwiceTheDistanceAndPaintsNothing)
@@ -481,5 +535,46 @@ TEST(MaskBrush, HostileInputIsBoundedOrRefused)
         EXPECT_EQ(c.stack()->count(), 1);
         const QImage map = StrokesGroupData::fromHandle(form)->maskMap;
         EXPECT_LE(map.width() * map.height(), 1);
+    }
+    {
+        // A 10,000 x 10,000 picture under a white map: the stroke is painted where it was
+        // drawn, and the step takes no more memory than one new map of the picture (from what
+        // is resident before the drag to the peak after it).
+        const qint64 mapBytes = qint64(10000) * 10000 * 4;
+        BrushCanvas c;
+        const vxGraphics form = c.addMesh(QRectF(0, 0, 100, 100));
+        QImage big(10000, 10000, QImage::Format_Grayscale8);
+        big.fill(128);
+        FreeMeshData::fromHandle(form)->setSourcePicture(PictData::create(big, 100.0, 100.0));
+        big = QImage();
+        {
+            QImage white(10000, 10000, QImage::Format_ARGB32);
+            white.fill(Qt::white);
+            DocumentGuard::Hold hold;
+            StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+            g->setMaskMap(white, QRectF(white.rect()));
+            g->setMaskEnabled(true);
+        }
+        c.canvas->selectObjects({form}, true);
+        c.canvas->grabFramebuffer();
+        ASSERT_TRUE(resetPeakResident());
+        const qint64 before = statusBytes("VmRSS:");
+        ASSERT_GT(before, 0);
+        c.drag(c.at(QPointF(40, 60)), c.at(QPointF(90, 60)), Qt::ShiftModifier);
+        const qint64 grown = statusBytes("VmHWM:") - before;
+        EXPECT_EQ(c.stack()->count(), 1);
+        EXPECT_LT(double(grown), 1.25 * double(mapBytes));
+        const QImage &map = StrokesGroupData::fromHandle(form)->maskMap;
+        ASSERT_LE(map.width(), 10000);
+        ASSERT_LE(map.height(), 10000);
+        const QRectF mapRect = StrokesGroupData::fromHandle(form)->mask_map_rect;
+        auto blackAt = [&](const QPointF &point) {
+            const QPoint p = (point * 100.0 - mapRect.topLeft()).toPoint();
+            return map.rect().contains(p) && qGray(map.pixel(p)) < 128;
+        };
+        EXPECT_TRUE(blackAt(QPointF(65, 60)));
+        EXPECT_TRUE(blackAt(QPointF(41, 60)));
+        EXPECT_FALSE(blackAt(QPointF(65, 68)));
+        EXPECT_FALSE(blackAt(QPointF(20, 20)));
     }
 }

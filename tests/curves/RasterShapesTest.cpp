@@ -336,3 +336,37 @@ TEST(RasterShapes, RadiusMapEqualsSpreadingPixelByPixel)
                     << "seed " << seed << " r " << radius << " at " << x << "," << y;
     }
 }
+
+// Drawings where many pixels are drawn, side by side in runs and scattered: pixels reached along
+// their own row before they spread, from both sides, next to the frame, at every radius.
+TEST(RasterShapes, RadiusMapOfDenseDrawingsEqualsSpreadingPixelByPixel)
+{
+    struct Case
+    {
+        double drawn; // share of drawn pixels
+        int radius;
+    };
+    const Case cases[] = {{0.01, 2}, {0.05, 5}, {0.2, 5}, {0.5, 3}, {0.05, 25}, {0.3, 12}, {0.9, 4}};
+    unsigned seed = 100;
+    for (const Case &c : cases) {
+        for (int round = 0; round < 4; ++round) {
+            std::mt19937 random(++seed);
+            const int w = 2 + int(random() % 120);
+            const int h = 2 + int(random() % 60);
+            QVector<QPoint> keys;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (std::uniform_real_distribution<double>(0, 1)(random) < c.drawn)
+                        keys.append(QPoint(x, y));
+            QImage fast = keyImage(w, h, keys);
+            QImage plain = fast.copy();
+            ScanlinesQImage lines(fast);
+            distanceMapByRadius(lines, c.radius, 0);
+            radiusMapOneByOne(plain, c.radius);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(word(fast, x, y), word(plain, x, y))
+                        << "seed " << seed << " r " << c.radius << " at " << x << "," << y;
+        }
+    }
+}

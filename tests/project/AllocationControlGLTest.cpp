@@ -167,6 +167,48 @@ TEST(AllocationMarkers, OnlyTheSelectionToolHoversAndTheCircleKeepsTenPixelsAtEv
     EXPECT_FALSE(page.marker()->isHovered());
 }
 
+// On a form that is no parallelogram the grid's map and the projective map of its corners part
+// ways: the marker must sit where the form lays the curve. A trapezoid 50 wide at the top and 100
+// at the bottom: its middle line runs at y = 50 from x = 32.5 to 107.5, so a quarter of the
+// curve's length (u = 0.3) lies at (55, 50); the projective map of the corners puts the same point
+// a third of the height down, nearer the short side.
+TEST(AllocationMarkers, OnATrapezoidTheMarkerSitsWhereTheFormLaysTheCurve)
+{
+    MarkerPage page;
+    ASSERT_TRUE(page.canvas.exposed);
+    FormApplyData trapezoid;
+    trapezoid.rows = 1;
+    trapezoid.columns = 1;
+    const QPointF corners[4] = {{45, 20}, {95, 20}, {20, 80}, {120, 80}};
+    auto side = [](const QPointF &a, const QPointF &b) {
+        FormCurveData edge;
+        edge.nodes << CurveNode(a, NodeKind::Anchor) << CurveNode(b, NodeKind::Anchor);
+        edge.gridNodes = {0, 1};
+        return edge;
+    };
+    trapezoid.rowCurves << side(corners[0], corners[1]) << side(corners[2], corners[3]);
+    trapezoid.columnCurves << side(corners[0], corners[2]) << side(corners[1], corners[3]);
+    {
+        DocumentGuard::Hold hold;
+        ASSERT_TRUE(FreeMeshData::fromHandle(page.form)->applyFormData(trapezoid));
+        page.curve.as<CurveData>()->allocation_t = 0.25;
+        page.curve->markChanged();
+    }
+    page.canvas->validateObjects();
+    page.canvas->selectObjects({page.templ}, true);
+    ASSERT_EQ(page.markers().size(), 1);
+    const QPointF at = page.marker()->markerPoint();
+    EXPECT_NEAR(at.x(), 55.0, 1e-6);
+    EXPECT_NEAR(at.y(), 50.0, 1e-6);
+    const QPointF projective =
+        FreeMeshData::toUnitSquareTransform(page.form).inverted().map(QPointF(0.3, 0.5));
+    EXPECT_GT(QLineF(projective, at).length(), 5.0);
+
+    const QPointF centre = page.canvas->viewTransform().map(at);
+    const QImage frame = page.canvas.grab(QStringLiteral("allocation-marker-trapezoid"));
+    EXPECT_TRUE(circleAround(frame, centre * frame.devicePixelRatio()));
+}
+
 TEST(AllocationMarkers, AnUnboundMarkerDrawsNothingAndTakesNoPointer)
 {
     MarkerPage page;

@@ -25,6 +25,7 @@ struct Case
     bool clear;    // mode 4
     int tolerance;
     bool local;    // the part alone is painted
+    quint32 fill = 0xffffffffu; // the colour new maps of the form are made of
 };
 
 QPainterPath ellipse(double x, double y, double rx, double ry)
@@ -62,7 +63,7 @@ struct Form
         form = FreeMeshData::create(QRectF(0, 0, 200, 120));
         section.as<GraphicsBaseData>()->appendChild(form);
         g = StrokesGroupData::fromHandle(form);
-        g->maskFillColor = 0xffffffffu;
+        g->maskFillColor = c.fill;
         g->tolerance = c.tolerance;
         g->setMaskEnabled(true);
         if (c.map == 1) {
@@ -105,6 +106,13 @@ TEST(MaskLocalPaint, KeepsTheMapThatPaintingTheWholePictureKeeps)
         {"margin larger than the picture", 1, ellipse(60, 60, 4, 4), Qt::black, false, 150,
          true},
         {"empty path", 1, QPainterPath(), Qt::black, false, 10, true},
+        // Outside its rectangle a map hides the strokes whatever colour new maps start with.
+        {"disc joining a cropped map on a black fill", 1, ellipse(40, 30, 9.3, 6.1), Qt::black,
+         false, 10, true, 0xff000000u},
+        {"hole in a white map on a grey fill", 2, ellipse(60, 50, 7, 7), Qt::white, false, 10,
+         true, 0xff808080u},
+        {"clearing first on a black fill", 0, ellipse(20, 100, 8, 8), Qt::black, true, 10, true,
+         0xff000000u},
     };
     for (const Case &c : cases) {
         Form whole(c);
@@ -136,7 +144,7 @@ TEST(MaskLocalPaint, KeepsTheMapThatPaintingTheWholePictureKeeps)
     }
 }
 
-TEST(MaskLocalPaint, AMapOffWholePixelsOrAnotherFillPaintsTheWholePicture)
+TEST(MaskLocalPaint, AMapOffWholePixelsOrAnotherFillWithoutAMapPaintsTheWholePicture)
 {
     Case c{"", 1, ellipse(50, 40, 12, 12), Qt::black, false, 10, false};
     QRect placed;
@@ -145,8 +153,10 @@ TEST(MaskLocalPaint, AMapOffWholePixelsOrAnotherFillPaintsTheWholePicture)
     EXPECT_TRUE(paintMaskLocally(shifted.form, c.path, QPen(Qt::NoPen), QBrush(Qt::black), false,
                                  placed)
                     .isNull());
-    Form grey(c);
-    grey.g->maskFillColor = 0xff808080u;
+    // A map not made yet is made of its fill colour over the whole picture.
+    Case none{"", 0, ellipse(50, 40, 12, 12), Qt::black, false, 10, false, 0xff808080u};
+    Form grey(none);
+    grey.g->maskMap = QImage();
     EXPECT_TRUE(
         paintMaskLocally(grey.form, c.path, QPen(Qt::NoPen), QBrush(Qt::black), false, placed)
             .isNull());
