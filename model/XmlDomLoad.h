@@ -2,8 +2,11 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 class QByteArray;
 class QDomDocument;
+class QDomElement;
 class QIODevice;
 class QString;
 
@@ -31,3 +34,14 @@ bool loadXmlDocument(QIODevice &device, QDomDocument &document, bool namespacePr
                      QString *message = nullptr);
 bool loadXmlDocument(const QByteArray &bytes, QDomDocument &document, bool namespaceProcessing,
                      QString *message = nullptr);
+
+// A text whose root holds many large children, read one child at a time so that their trees never
+// stand in memory together: the whole text is checked as loadXmlDocument checks it (false with
+// the reason otherwise, and nothing handed over), then the root's children are parsed `ahead` at
+// a time on the worker threads, each into a tree of its own, and handed to `child` in order on
+// this thread; each tree is dropped after its call. `rootName` is the root element's name. Text
+// that cannot be cut by its bytes (another encoding, a document type) is read whole and handed
+// over the same way.
+bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
+                         const std::function<void(const QDomElement &)> &child,
+                         QString *message = nullptr);
