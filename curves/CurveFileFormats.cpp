@@ -460,10 +460,9 @@ bool PreparedNodeBlocks::takeText(const CurveData *curve, QByteArray &text)
     return current;
 }
 
-void PreparedNodeBlocks::inflate(const QDomElement &root)
+void PreparedNodeBlocks::gatherReads(const QDomElement &root)
 {
     // The elements in document order, without recursion: a hostile text nests deeply.
-    const int first = reads.size();
     QDomElement element = root;
     while (!element.isNull()) {
         if (element.attribute(QStringLiteral("compressed"), QStringLiteral("0")).toInt() == 1) {
@@ -485,6 +484,13 @@ void PreparedNodeBlocks::inflate(const QDomElement &root)
             next = up.nextSiblingElement();
         element = next;
     }
+}
+
+void PreparedNodeBlocks::inflate(const QVector<QDomElement> &roots)
+{
+    const int first = reads.size();
+    for (const QDomElement &root : roots)
+        gatherReads(root);
     // The node lists are made here, on this thread, and only filled on the others: lists made
     // there would come from those threads' own heaps, beside the memory this thread's tree
     // frees afterwards, and the objects would cost twice their size at the peak. Only a count

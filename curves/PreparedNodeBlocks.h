@@ -34,8 +34,9 @@ public:
     // them. The curves must stay as they are until the write is done (the caller holds the
     // document for reading).
     void deflate(const QVector<vxGraphics> &curves);
-    // The nodes of every deflated curve element under `root` (the element included).
-    void inflate(const QDomElement &root);
+    // The nodes of every deflated curve element under the roots (the roots included), all in
+    // one split: each split starts threads of its own.
+    void inflate(const QVector<QDomElement> &roots);
 
     // The instance that serves writes and reads through `context` on this thread, or null.
     static PreparedNodeBlocks *forContext(const XmlIoContext *context);
@@ -60,6 +61,8 @@ private:
         bool read = false;
         CurveNodeList nodes;
     };
+
+    void gatherReads(const QDomElement &root);
 
     const XmlIoContext *context = nullptr;
     PreparedNodeBlocks *previous = nullptr;

@@ -153,12 +153,17 @@ bool byteRanges(const QByteArray &bytes, ChildRanges &children)
     qint64 units = 0;
     int at = 0;
     const int size = bytes.size();
+    const auto *text = reinterpret_cast<const uchar *>(bytes.constData());
     const auto advanceTo = [&](qint64 wanted) {
         while (at < size && units < wanted) {
-            const uchar b = uchar(bytes.at(at++));
+            const uchar b = text[at++];
+            if (b < 0x80) {
+                ++units;
+                continue;
+            }
             if ((b & 0xC0) != 0x80)
                 units += b >= 0xF0 ? 2 : 1;
-            while (at < size && (uchar(bytes.at(at)) & 0xC0) == 0x80)
+            while (at < size && (text[at] & 0xC0) == 0x80)
                 ++at;
         }
         return units == wanted;
@@ -189,7 +194,8 @@ bool parsePiece(const QByteArray &piece, QDomDocument &document)
 } // namespace
 
 bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
-                         const std::function<void(const QDomElement &)> &child, QString *message)
+                         const std::function<void(const QVector<QDomElement> &)> &handOver,
+                         QString *message)
 {
     rootName.clear();
     ChildRanges children;
@@ -212,8 +218,11 @@ bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
             return false;
         const QDomElement root = document.documentElement();
         rootName = root.tagName();
+        QVector<QDomElement> all;
         for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-            child(e);
+            all.append(e);
+        if (!all.isEmpty())
+            handOver(all);
         return true;
     }
     rootName = children.rootName;
@@ -229,13 +238,15 @@ bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
                                         int(range.second - range.first)),
                 documents[i]);
         });
+        // A piece that parsed as part of the whole parses alone; one that does not is left out
+        // as the reader leaves out an element it cannot read.
+        QVector<QDomElement> batch;
         for (int i = 0; i < count; ++i) {
-            // A piece that parsed as part of the whole parses alone; one that does not is left
-            // out as the reader leaves out an element it cannot read.
             if (parsed[i])
-                child(documents[i].documentElement());
-            documents[i] = QDomDocument();
+                batch.append(documents[i].documentElement());
         }
+        if (!batch.isEmpty())
+            handOver(batch);
     }
     return true;
 }

@@ -154,23 +154,29 @@ ReadResult read(const QByteArray &bytes, QVector<vxGraphics> &out)
         return ReadResult::NotXml;
     XmlIoContext context;
     QString rootName;
-    // The forms of a page are read one after another, each from a tree of its own: a tree of
-    // the whole text takes several times the text, beside the objects read from it.
+    // The forms of a page are read two at a time, each from a tree of its own: a tree of the
+    // whole text takes six times the text, beside the objects read from it (four times the text
+    // for a page of rendered strokes, whose nodes the text holds deflated). Each pair of trees
+    // is parsed side by side and their strokes inflated on every worker thread.
     const bool wellFormed = loadXmlRootChildren(
-        bytes, rootName, std::min(4, WorkerThreads::count()), [&](const QDomElement &element) {
+        bytes, rootName, std::min(2, WorkerThreads::count()),
+        [&](const QVector<QDomElement> &elements) {
             if (rootName != RootTag)
                 return;
             PreparedNodeBlocks prepared(&context);
-            prepared.inflate(element);
-            const vxGraphics object = readGraphicsObject(element, &context);
-            if (!isPastableKind(object)) {
-                // Its children hold it by their parent links: dropping the handle frees nothing.
-                if (object)
-                    object->dispose();
-                return;
+            prepared.inflate(elements);
+            for (const QDomElement &element : elements) {
+                const vxGraphics object = readGraphicsObject(element, &context);
+                if (!isPastableKind(object)) {
+                    // Its children hold it by their parent links: dropping the handle frees
+                    // nothing.
+                    if (object)
+                        object->dispose();
+                    continue;
+                }
+                GraphicsData::setSelected(object, false);
+                out.append(object);
             }
-            GraphicsData::setSelected(object, false);
-            out.append(object);
         });
     if (!wellFormed)
         return ReadResult::NotXml;

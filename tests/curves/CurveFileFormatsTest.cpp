@@ -299,7 +299,7 @@ TEST(PreparedNodeBlocks, InflatedAheadEveryCurveReadsAsItWouldAlone)
         XmlIoContext context;
         PreparedNodeBlocks blocks(prepared ? &context : nullptr);
         if (prepared)
-            blocks.inflate(root);
+            blocks.inflate({root});
         QVector<QPair<bool, CurveNodeList>> results;
         for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             vxGraphics curve(new CurveData);

@@ -120,7 +120,10 @@ TEST(XmlDomLoad, RootChildrenOneAtATimeAreTheChildrenOfTheWholeTree)
             QStringList handed;
             QString root;
             EXPECT_TRUE(loadXmlRootChildren(c.text, root, ahead,
-                                            [&](const QDomElement &e) { handed << printed(e); }));
+                                            [&](const QVector<QDomElement> &batch) {
+                                                for (const QDomElement &e : batch)
+                                                    handed << printed(e);
+                                            }));
             EXPECT_EQ(root, QStringLiteral("r"));
             EXPECT_EQ(handed, expected);
         }
@@ -146,7 +149,7 @@ TEST(XmlDomLoad, RootChildrenOfARefusedTextAreNeverHandedOver)
         QString root;
         QString message;
         EXPECT_FALSE(loadXmlRootChildren(
-            c.text, root, 4, [&](const QDomElement &) { ++handed; }, &message));
+            c.text, root, 4, [&](const QVector<QDomElement> &) { ++handed; }, &message));
         EXPECT_EQ(handed, 0);
         EXPECT_TRUE(message.contains(QLatin1String(c.message))) << qPrintable(message);
     }
