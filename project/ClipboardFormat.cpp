@@ -122,6 +122,13 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
     PreparedNodeBlocks prepared(&context);
     QSet<const GraphicsData *> visited;
     QVector<vxGraphics> strokes;
+    // The strokes of every object in one split (each split starts threads of its own), unless
+    // each is written from a folded copy made just before.
+    if (fold.isIdentity()) {
+        for (const vxGraphics &object : objects)
+            collectRenderedStrokes(object, visited, strokes);
+        prepared.deflate(strokes);
+    }
     for (const vxGraphics &object : objects) {
         if (!object)
             continue;
@@ -134,10 +141,10 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
                 continue;
             auto *base = written.as<GraphicsBaseData>();
             base->setTransform(base->transform() * fold);
+            strokes.clear();
+            collectRenderedStrokes(written, visited, strokes);
+            prepared.deflate(strokes);
         }
-        strokes.clear();
-        collectRenderedStrokes(written, visited, strokes);
-        prepared.deflate(strokes);
         QDomElement element;
         writeGraphicsObject(written, element, typeNameOf(object), document, &context);
         root.appendChild(element);
