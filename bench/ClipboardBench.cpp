@@ -4,7 +4,10 @@
 //   copy   the clipboard text of the 20 forms, against the project file's text of the same forms
 //          (compressed nodes, no rendered strokes);
 //   paste  reading the objects back from the text, against building the DOM of the text alone;
-//          "memory_ratio" is the rise of the peak resident size over the text's size;
+//          "memory_ratio" is the rise of the peak resident size over the text's size, measured
+//          in a process of this program that only pastes (in this one the heap still holds the
+//          memory the page and the copy freed, and a paste that reuses it looks free), beside
+//          "objects_ratio", what the pasted objects alone keep of the heap, over the text;
 //   svg    the import of a file of N paths, against Qt SVG loading the same bytes.
 #include "bench/BenchMain.h"
 #include "bench/BenchMemory.h"
@@ -16,7 +19,14 @@
 
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSvgRenderer>
+#include <QTemporaryFile>
+
+#include <malloc.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -99,21 +109,75 @@ void BM_ClipboardCopy(benchmark::State &state)
 }
 BENCHMARK(BM_ClipboardCopy)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Pasted trees hold themselves through their parent links: they are taken apart when done.
+struct TreeList
+{
+    QVector<vxGraphics> roots;
+    ~TreeList()
+    {
+        for (const vxGraphics &root : qAsConst(roots))
+            root->dispose();
+    }
+};
+
+// The variable that makes this program paste the text of the named file and print the rise of
+// its peak resident size and the heap the objects keep, both over the text's size.
+const char *const PasteOnlyVariable = "CLIPBOARD_BENCH_PASTE_ONLY";
+
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+int pasteOnly(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray text = file.readAll();
+    const qint64 before = BenchMemory::residentKilobytes();
+    const double heapBefore = heapInUse();
+    BenchMemory::resetPeakResident();
+    TreeList objects;
+    if (ClipboardFormat::read(text, objects.roots) != ClipboardFormat::ReadResult::Read)
+        return 1;
+    const double peak = (BenchMemory::peakResidentKilobytes() - before) * 1024.0 / text.size();
+    std::printf("%d %f %f\n", objects.roots.size(), peak, (heapInUse() - heapBefore) / text.size());
+    return 0;
+}
+
 void BM_ClipboardPaste(benchmark::State &state)
 {
     const Page &p = page();
     const QByteArray text = ClipboardFormat::write(p.forms);
-    double paste = 0, reference = 0, memory = 0;
+    QTemporaryFile textFile;
+    if (!textFile.open() || textFile.write(text) != text.size() || !textFile.flush()) {
+        state.SkipWithError("the text could not be written for the pasting process");
+        return;
+    }
+    double paste = 0, reference = 0, memory = 0, objectsMemory = 0;
     for (auto _ : state) {
-        const qint64 before = BenchMemory::residentKilobytes();
-        BenchMemory::resetPeakResident();
         {
-            QVector<vxGraphics> objects;
-            paste += millisecondsOf([&] { ClipboardFormat::read(text, objects); });
-            if (objects.size() != p.forms.size())
+            TreeList objects;
+            paste += millisecondsOf([&] { ClipboardFormat::read(text, objects.roots); });
+            if (objects.roots.size() != p.forms.size())
                 state.SkipWithError("the paste did not read every form");
         }
-        memory += (BenchMemory::peakResidentKilobytes() - before) * 1024.0 / text.size();
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(PasteOnlyVariable), textFile.fileName());
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), QStringList());
+        const QList<QByteArray> figures =
+            process.waitForFinished(600000) ? process.readAllStandardOutput().trimmed().split(' ')
+                                            : QList<QByteArray>();
+        if (figures.size() != 3 || figures[0].toInt() != p.forms.size()) {
+            state.SkipWithError("the pasting process did not read every form");
+            return;
+        }
+        memory += figures[1].toDouble();
+        objectsMemory += figures[2].toDouble();
         reference += millisecondsOf([&] {
             QDomDocument document;
             benchmark::DoNotOptimize(loadXmlDocument(text, document, false));
@@ -124,6 +188,7 @@ void BM_ClipboardPaste(benchmark::State &state)
     state.counters["dom_ms"] = reference / state.iterations();
     state.counters["ratio"] = paste / reference;
     state.counters["memory_ratio"] = memory / state.iterations();
+    state.counters["objects_ratio"] = objectsMemory / state.iterations();
 }
 BENCHMARK(BM_ClipboardPaste)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -170,5 +235,11 @@ BENCHMARK(BM_SvgImport)
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsEmpty(PasteOnlyVariable)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        registerDocumentKinds();
+        return pasteOnly(qEnvironmentVariable(PasteOnlyVariable));
+    }
     return runBenchmarks(argc, argv);
 }

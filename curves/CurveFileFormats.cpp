@@ -1,7 +1,9 @@
 #include "curves/CurveData.h"
 
 #include "curves/NodeXYData.h"
+#include "curves/PreparedNodeBlocks.h"
 #include "model/ObjStreamReader.h"
+#include "model/WorkerThreads.h"
 #include "model/XmlIoContext.h"
 
 #include <QDebug>
@@ -128,13 +130,13 @@ bool inflateNodes(const QByteArray &block, qint64 wanted, QByteArray &out)
     return true;
 }
 
-// The node block of a "compressed" curve: deflated (files) or only packed (undo snapshots).
-bool readNodeBlock(const QDomElement &nodesElement, int count, bool deflated,
-                   CurveNodeList &nodes)
+// The node block of a "compressed" curve from its text: deflated (files) or only packed (undo
+// snapshots).
+bool readNodeText(const QString &blockText, int count, bool deflated, CurveNodeList &nodes)
 {
     if (count < 0)
         return false;
-    QByteArray text = nodesElement.text().toLatin1();
+    QByteArray text = blockText.toLatin1();
     const int nul = text.indexOf('\0');
     if (nul >= 0)
         text.truncate(nul);
@@ -156,6 +158,24 @@ bool readNodeBlock(const QDomElement &nodesElement, int count, bool deflated,
                                qFromLittleEndian<qint32>(in + 16)));
     }
     return true;
+}
+
+bool readNodeBlock(const QDomElement &nodesElement, int count, bool deflated,
+                   CurveNodeList &nodes, const XmlIoContext *context)
+{
+    if (deflated) {
+        if (PreparedNodeBlocks *prepared = PreparedNodeBlocks::forContext(context)) {
+            bool read = false;
+            if (prepared->takeNodes(nodesElement, count, read, nodes))
+                return read;
+        }
+    }
+    return readNodeText(nodesElement.text(), count, deflated, nodes);
+}
+
+QByteArray deflatedNodeText(const CurveNodeList &nodes)
+{
+    return compressNodes(packNodes(nodes)).toBase64();
 }
 
 QColor colorFromAttribute(const QString &text)
@@ -182,8 +202,11 @@ void CurveData::writeXml(QDomElement &element, QDomDocument &document, XmlIoCont
         const bool packedOnly = context->compressCurves == 2;
         element.setAttribute(QStringLiteral("compressed"), packedOnly ? 2 : 1);
         element.setAttribute(QStringLiteral("nodes_cnt"), nodes.size());
-        const QByteArray text =
-            (packedOnly ? packNodes(nodes) : compressNodes(packNodes(nodes))).toBase64();
+        QByteArray text;
+        PreparedNodeBlocks *prepared =
+            packedOnly ? nullptr : PreparedNodeBlocks::forContext(context);
+        if (!prepared || !prepared->takeText(this, text))
+            text = packedOnly ? packNodes(nodes).toBase64() : deflatedNodeText(nodes);
         nodesElement.appendChild(document.createCDATASection(QString::fromLatin1(text)));
     } else {
         for (const CurveNode &node : qAsConst(nodes)) {
@@ -199,7 +222,7 @@ void CurveData::writeXml(QDomElement &element, QDomDocument &document, XmlIoCont
 
 bool CurveData::readNodesCompressed(const QDomElement &nodesElement, int count)
 {
-    return readNodeBlock(nodesElement, count, true, nodes);
+    return readNodeBlock(nodesElement, count, true, nodes, nullptr);
 }
 
 bool CurveData::readXml(const QDomElement &element, XmlIoContext *context)
@@ -226,7 +249,7 @@ bool CurveData::readXml(const QDomElement &element, XmlIoContext *context)
     if (packing != 0) {
         const int count =
             element.attribute(QStringLiteral("nodes_cnt"), QStringLiteral("0")).toInt();
-        if (!readNodeBlock(nodesElement, count, packing != 2, nodes)) {
+        if (!readNodeBlock(nodesElement, count, packing != 2, nodes, context)) {
             nodes.clear();
             return false;
         }
@@ -364,5 +387,138 @@ bool CurveData::readStream(ObjStreamReader &reader)
     }
     refresh();
     markChanged();
+    return true;
+}
+
+// PreparedNodeBlocks ------------------------------------------------------------------------------
+
+namespace {
+// The innermost instance of this thread; each names the context it serves.
+thread_local PreparedNodeBlocks *innermostPrepared = nullptr;
+
+// The text of a block that is one section, shared with the tree (no copy): the key of its
+// prepared read. Blocks in several pieces are read as always.
+QString blockTextOf(const QDomElement &nodesElement)
+{
+    const QDomNode only = nodesElement.firstChild();
+    if (only.isNull() || !only.nextSibling().isNull()
+        || !(only.isCDATASection() || only.isText()))
+        return QString();
+    return only.nodeValue();
+}
+} // namespace
+
+PreparedNodeBlocks::PreparedNodeBlocks(const XmlIoContext *c)
+    : context(c), previous(innermostPrepared)
+{
+    innermostPrepared = this;
+}
+
+PreparedNodeBlocks::~PreparedNodeBlocks()
+{
+    // Instances end in the reverse order of their start (they live on the stack).
+    if (innermostPrepared == this)
+        innermostPrepared = previous;
+}
+
+PreparedNodeBlocks *PreparedNodeBlocks::forContext(const XmlIoContext *context)
+{
+    for (PreparedNodeBlocks *p = innermostPrepared; context && p; p = p->previous) {
+        if (p->context == context)
+            return p;
+    }
+    return nullptr;
+}
+
+void PreparedNodeBlocks::deflate(const QVector<vxGraphics> &curves)
+{
+    QVector<const CurveData *> sources;
+    sources.reserve(curves.size());
+    for (const vxGraphics &curve : curves) {
+        const CurveData *data = isCurve(curve) ? curve.as<CurveData>() : nullptr;
+        if (data && !written.contains(data) && !sources.contains(data))
+            sources.append(data);
+    }
+    QVector<Written> texts(sources.size());
+    WorkerThreads::forEachShared(sources.size(), [&](int i) {
+        texts[i].count = sources.at(i)->nodes.size();
+        texts[i].text = deflatedNodeText(sources.at(i)->nodes);
+    });
+    for (int i = 0; i < sources.size(); ++i)
+        written.insert(sources.at(i), std::move(texts[i]));
+}
+
+bool PreparedNodeBlocks::takeText(const CurveData *curve, QByteArray &text)
+{
+    const auto found = written.find(curve);
+    if (found == written.end())
+        return false;
+    const bool current = found->count == curve->nodes.size();
+    if (current)
+        text = std::move(found->text);
+    written.erase(found);
+    return current;
+}
+
+void PreparedNodeBlocks::gatherReads(const QDomElement &root)
+{
+    // The elements in document order, without recursion: a hostile text nests deeply.
+    QDomElement element = root;
+    while (!element.isNull()) {
+        if (element.attribute(QStringLiteral("compressed"), QStringLiteral("0")).toInt() == 1) {
+            const QDomElement nodesElement = element.firstChildElement(QStringLiteral("Nodes"));
+            Read read;
+            read.element = nodesElement;
+            read.text = blockTextOf(nodesElement);
+            read.count =
+                element.attribute(QStringLiteral("nodes_cnt"), QStringLiteral("0")).toInt();
+            if (!nodesElement.isNull() && !read.text.isEmpty()
+                && !readIndex.contains(read.text.constData())) {
+                readIndex.insert(read.text.constData(), reads.size());
+                reads.append(std::move(read));
+            }
+        }
+        QDomElement next = element.firstChildElement();
+        for (QDomElement up = element; next.isNull() && !up.isNull() && up != root;
+             up = up.parentNode().toElement())
+            next = up.nextSiblingElement();
+        element = next;
+    }
+}
+
+void PreparedNodeBlocks::inflate(const QVector<QDomElement> &roots)
+{
+    const int first = reads.size();
+    for (const QDomElement &root : roots)
+        gatherReads(root);
+    // The node lists are made here, on this thread, and only filled on the others: lists made
+    // there would come from those threads' own heaps, beside the memory this thread's tree
+    // frees afterwards, and the objects would cost twice their size at the peak. Only a count
+    // that the text could hold is reserved (a deflate stream expands at most 1032 times).
+    for (int i = first; i < reads.size(); ++i) {
+        Read &r = reads[i];
+        if (r.count > 0 && qint64(r.count) * nodeRecordSize <= qint64(r.text.size()) * 1032)
+            r.nodes.reserve(r.count);
+    }
+    WorkerThreads::forEachShared(reads.size() - first, [&](int i) {
+        Read &r = reads[first + i];
+        r.read = readNodeText(r.text, r.count, true, r.nodes);
+    });
+}
+
+bool PreparedNodeBlocks::takeNodes(const QDomElement &nodesElement, int count, bool &read,
+                                   CurveNodeList &nodes)
+{
+    const QString text = blockTextOf(nodesElement);
+    const auto found = readIndex.find(text.constData());
+    if (found == readIndex.end())
+        return false;
+    Read &r = reads[*found];
+    if (r.element != nodesElement || r.count != count || r.text.constData() != text.constData())
+        return false;
+    readIndex.erase(found);
+    read = r.read;
+    nodes = std::move(r.nodes);
+    r = Read();
     return true;
 }

@@ -2,10 +2,14 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 class QByteArray;
 class QDomDocument;
+class QDomElement;
 class QIODevice;
 class QString;
+template <typename T> class QVector;
 
 // What a DOM tree built from a file may grow to. Qt builds the tree in time that grows with the
 // square of the nesting, and its nodes take far more memory than their text: an empty element
@@ -31,3 +35,14 @@ bool loadXmlDocument(QIODevice &device, QDomDocument &document, bool namespacePr
                      QString *message = nullptr);
 bool loadXmlDocument(const QByteArray &bytes, QDomDocument &document, bool namespaceProcessing,
                      QString *message = nullptr);
+
+// A text whose root holds many large children, read a few children at a time so that their trees
+// never stand in memory together: the whole text is checked as loadXmlDocument checks it (false
+// with the reason otherwise, and nothing handed over), then the root's children are parsed
+// `ahead` at a time on the worker threads, each into a tree of its own, and handed to `children`
+// on this thread, in order, a batch at a time; the trees are dropped after the call. `rootName`
+// is the root element's name. Text that cannot be cut by its bytes (another encoding, a document
+// type) is read whole and its children handed over in one batch.
+bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
+                         const std::function<void(const QVector<QDomElement> &)> &children,
+                         QString *message = nullptr);

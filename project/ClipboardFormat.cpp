@@ -1,14 +1,20 @@
 #include "project/ClipboardFormat.h"
 
+#include "curves/CurveData.h"
+#include "curves/PreparedNodeBlocks.h"
 #include "model/ClassIds.h"
 #include "model/GraphicsBaseData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
+#include "model/WorkerThreads.h"
 #include "model/XmlDomLoad.h"
 #include "model/XmlObjectIo.h"
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QSet>
+
+#include <algorithm>
 
 namespace ClipboardFormat {
 
@@ -69,6 +75,28 @@ bool isPastableTopKind(quint32 code)
     return code == ClassIds::Pict || code == ClassIds::BigPict;
 }
 
+// The rendered strokes under the objects and their width functions: a template writes its
+// strokes deflated, and they are nearly all of a copy's text.
+void collectRenderedStrokes(const vxGraphics &object, QSet<const GraphicsData *> &visited,
+                            QVector<vxGraphics> &out)
+{
+    const GraphicsGroupData *group = groupOf(object);
+    if (!group || visited.contains(group))
+        return;
+    visited.insert(group);
+    const bool strokesHolder = isTemplate(object);
+    for (const vxGraphics &child : group->childList()) {
+        if (strokesHolder && isCurve(child)) {
+            out.append(child);
+            const vxGraphics &widths = child.as<CurveData>()->widthFunction();
+            if (isCurve(widths))
+                out.append(widths);
+        } else if (child) {
+            collectRenderedStrokes(child, visited, out);
+        }
+    }
+}
+
 } // namespace
 
 bool isPastableKind(const vxGraphics &object)
@@ -91,6 +119,16 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
     context.writePictures = 0;
     context.writePreviewIcons = 0;
     context.writeTemplateCurves = 1;
+    PreparedNodeBlocks prepared(&context);
+    QSet<const GraphicsData *> visited;
+    QVector<vxGraphics> strokes;
+    // The strokes of every object in one split (each split starts threads of its own), unless
+    // each is written from a folded copy made just before.
+    if (fold.isIdentity()) {
+        for (const vxGraphics &object : objects)
+            collectRenderedStrokes(object, visited, strokes);
+        prepared.deflate(strokes);
+    }
     for (const vxGraphics &object : objects) {
         if (!object)
             continue;
@@ -103,6 +141,9 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
                 continue;
             auto *base = written.as<GraphicsBaseData>();
             base->setTransform(base->transform() * fold);
+            strokes.clear();
+            collectRenderedStrokes(written, visited, strokes);
+            prepared.deflate(strokes);
         }
         QDomElement element;
         writeGraphicsObject(written, element, typeNameOf(object), document, &context);
@@ -118,26 +159,35 @@ ReadResult read(const QByteArray &bytes, QVector<vxGraphics> &out)
 {
     if (bytes.size() > maxBytes)
         return ReadResult::NotXml;
-    QDomDocument document;
-    if (!loadXmlDocument(bytes, document, false))
-        return ReadResult::NotXml;
-    const QDomElement root = document.firstChildElement(RootTag);
-    if (root.isNull())
-        return ReadResult::NoRoot;
     XmlIoContext context;
-    for (QDomElement element = root.firstChildElement(); !element.isNull();
-         element = element.nextSiblingElement()) {
-        const vxGraphics object = readGraphicsObject(element, &context);
-        if (!isPastableKind(object)) {
-            // Its children hold it by their parent links: dropping the handle frees nothing.
-            if (object)
-                object->dispose();
-            continue;
-        }
-        GraphicsData::setSelected(object, false);
-        out.append(object);
-    }
-    return ReadResult::Read;
+    QString rootName;
+    // The forms of a page are read two at a time, each from a tree of its own: a tree of the
+    // whole text takes six times the text, beside the objects read from it (four times the text
+    // for a page of rendered strokes, whose nodes the text holds deflated). Each pair of trees
+    // is parsed side by side and their strokes inflated on every worker thread.
+    const bool wellFormed = loadXmlRootChildren(
+        bytes, rootName, std::min(2, WorkerThreads::count()),
+        [&](const QVector<QDomElement> &elements) {
+            if (rootName != RootTag)
+                return;
+            PreparedNodeBlocks prepared(&context);
+            prepared.inflate(elements);
+            for (const QDomElement &element : elements) {
+                const vxGraphics object = readGraphicsObject(element, &context);
+                if (!isPastableKind(object)) {
+                    // Its children hold it by their parent links: dropping the handle frees
+                    // nothing.
+                    if (object)
+                        object->dispose();
+                    continue;
+                }
+                GraphicsData::setSelected(object, false);
+                out.append(object);
+            }
+        });
+    if (!wellFormed)
+        return ReadResult::NotXml;
+    return rootName == RootTag ? ReadResult::Read : ReadResult::NoRoot;
 }
 
 } // namespace ClipboardFormat

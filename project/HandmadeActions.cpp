@@ -9,9 +9,11 @@
 #include "curves/CurveOutline.h"
 #include "meshes/FreeMeshData.h"
 #include "model/ClassIds.h"
+#include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlIoContext.h"
+#include "model/ProgressClock.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
 #include "project/CurveCommands.h"
@@ -125,18 +127,43 @@ QPainterPath pieceOutline(const CurveData &piece, CurveOutlineBuilder &builder)
     return stroker.createStroke(piece.path()).simplified();
 }
 
+} // namespace
+
+// A conversion outlines every stroke of a template and of its clones on the GUI thread, which for
+// a page of strokes takes long enough to need the hub's progress, as an export shows it.
+struct HandmadeProgress
+{
+    static QString title() { return QStringLiteral("Convert to handmade"); }
+
+    explicit HandmadeProgress(qint64 strokes) : total(std::max<qint64>(1, strokes)) {}
+
+    void strokeDone()
+    {
+        ++done;
+        if (ProgressClock::due(100))
+            vEnvironment::instance()->reportProgress(title(), percent());
+    }
+    int percent() const { return int(std::min<qint64>(100, done * 100 / total)); }
+
+    qint64 total;
+    qint64 done = 0;
+};
+
+namespace {
+
 // The outlines of one template's rendered strokes, cut along the stroke ends, as template curves
 // of `target` in the form's unit square. The strokes are only read: each piece is a new curve,
 // outlined where the stroke lies (its widths are lengths of the page) and mapped into unit
 // coordinates after.
 void outlineStrokesInto(const StrokesTemplateData &source, const QTransform &toUnit,
-                        const vxGraphics &target)
+                        const vxGraphics &target, HandmadeProgress &progress)
 {
     CurveOutlineBuilder builder;
     QVector<vxGraphics> pieces;
     QVector<vxGraphics> outlines;
     QVector<vxGraphics> made;
     for (const vxGraphics &stroke : source.childList()) {
+        progress.strokeDone();
         if (!stroke || stroke->classId() != 0x01002400u)
             continue;
         const CurveData *curve = stroke.as<CurveData>();
@@ -273,7 +300,7 @@ void vProjectHandler::cloneToForm()
 }
 
 vxGraphics vProjectHandler::convertInPlace(const vxGraphics &templ, const vxGraphics &form,
-                                           int depth)
+                                           int depth, HandmadeProgress &progress)
 {
     const StrokesTemplateData *source = StrokesTemplateData::fromHandle(templ);
     QTransform toUnit;
@@ -289,7 +316,7 @@ vxGraphics vProjectHandler::convertInPlace(const vxGraphics &templ, const vxGrap
         FreeCurveTemplate::removeCurve(made, curve);
     made->setIntProperty(TypeConvId, 0);
 
-    outlineStrokesInto(*source, toUnit, made);
+    outlineStrokesInto(*source, toUnit, made, progress);
 
     // The clones are found before the replacement, which points them at the new template.
     QVector<vxGraphics> clones;
@@ -314,7 +341,7 @@ vxGraphics vProjectHandler::convertInPlace(const vxGraphics &templ, const vxGrap
     // loops back must not recurse for ever.
     if (depth < 8) {
         for (const vxGraphics &clone : qAsConst(clones))
-            convertInPlace(clone, form, depth + 1);
+            convertInPlace(clone, form, depth + 1, progress);
     }
     return made;
 }
@@ -327,8 +354,30 @@ vxGraphics vProjectHandler::convertToHandmade(const vxGraphics &templ)
     if (!glWidget || !StrokesTemplateData::fromHandle(templ) || !unitSquareMapOf(form, toUnit)
         || !freeCurveKindMade())
         return vxGraphics();
+    // The strokes of the template and of the clones converted with it.
+    qint64 strokes = groupOf(templ)->childCount();
+    for (const vxGraphics &sibling : childrenOf(form)) {
+        const StrokesTemplateData *t = StrokesTemplateData::fromHandle(sibling);
+        if (sibling != templ && t && t->is_clone_strokes && t->sourceStrokes() == templ)
+            strokes += t->childCount();
+    }
+    HandmadeProgress progress(strokes);
+    vEnvironment *hub = vEnvironment::instance();
+    emit hub->setBlockUpdatesRequest(true);
+    ProgressClock::restart();
+    hub->beginRendering(HandmadeProgress::title());
+
     auto *command = new commChangeObject(QStringLiteral("convert to handmade"), form, glWidget);
-    const vxGraphics made = convertInPlace(templ, form, 0);
+    vxGraphics made;
+    {
+        // The form's children change: a pass walking them breaks off first.
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        made = convertInPlace(templ, form, 0, progress);
+    }
+    if (made)
+        hub->reportProgress(HandmadeProgress::title(), 100);
+    hub->finishRendering(bool(made));
+    emit hub->setBlockUpdatesRequest(false);
     if (!made) {
         delete command;
         return vxGraphics();

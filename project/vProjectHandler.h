@@ -25,6 +25,7 @@ class ICustomTemplatePlugin;
 class vGLWidget;
 class vProjectReader;
 struct VeilmarkProjectData;
+struct HandmadeProgress;
 
 // What the handler asks the user. Every question goes through one of these so that a test (or a
 // shell without a screen) can answer it; the defaults show non-native Qt dialogs.
@@ -289,7 +290,8 @@ private slots:
     void _create_form_requested(TGraphicsBase parent, QRectF rect, bool notify, TGraphicsBase &out);
 
 private:
-    vxGraphics convertInPlace(const vxGraphics &templ, const vxGraphics &form, int depth);
+    vxGraphics convertInPlace(const vxGraphics &templ, const vxGraphics &form, int depth,
+                              HandmadeProgress &progress);
     void maskOperation(int mode, int width);
     void insertEdge(int side);
     void startXmlReader(const QString &path);

@@ -1,5 +1,6 @@
 #include "curves/CurveData.h"
 #include "curves/NodeXYData.h"
+#include "curves/PreparedNodeBlocks.h"
 #include "model/ObjStreamReader.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlIoContext.h"
@@ -9,8 +10,10 @@
 
 #include <QBuffer>
 #include <QDomDocument>
+#include <QRegularExpression>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -200,6 +203,130 @@ TEST(CurveFileFormats, WidthFunctionTravelsOnlyWhenEnabled)
         }
     }
 }
+
+// Curves of a few shapes: none, one and many nodes, with and without a width function.
+QVector<vxGraphics> preparedCases()
+{
+    QVector<vxGraphics> curves;
+    curves << CurveData::fromNodes({}, false, Qt::black, QColor(0, 0, 0, 0));
+    curves << CurveData::fromNodes({{1.5, -2.25, A}}, false, Qt::red, QColor(0, 0, 0, 0));
+    QVector<QPointF> points;
+    for (int i = 0; i < 3000; ++i)
+        points << QPointF(i * 0.37, std::sin(i * 0.01) * 50.0);
+    curves << CurveData::fromPoints(points, true, Qt::blue, Qt::green);
+    const vxGraphics stroke = CurveData::fromPoints({{0, 0}, {10, 0}}, false, Qt::black,
+                                                    QColor(0, 0, 0, 0));
+    curveOf(stroke)->setWidthFunction(
+        CurveData::fromPoints({{0, 1}, {0.5, 3}, {1, 2}}, false, Qt::black, Qt::black));
+    curves << stroke;
+    return curves;
+}
+
+// The deflated text of the curves written through one context, each under its own element.
+QString deflatedText(const QVector<vxGraphics> &curves, bool prepared, bool changeAfter)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("r"));
+    document.appendChild(root);
+    XmlIoContext context;
+    context.compressCurves = 1;
+    PreparedNodeBlocks blocks(prepared ? &context : nullptr);
+    if (prepared) {
+        QVector<vxGraphics> all = curves;
+        for (const vxGraphics &curve : curves) {
+            if (curveOf(curve)->hasWidthFunction())
+                all << curveOf(curve)->widthFunction();
+        }
+        blocks.deflate(all);
+    }
+    if (changeAfter)
+        curveOf(curves.last())->nodes << CurveNode(20, 5, A);
+    for (const vxGraphics &curve : curves) {
+        QDomElement element = document.createElement(QStringLiteral("Curve"));
+        curve->writeXml(element, document, &context);
+        root.appendChild(element);
+    }
+    // The width functions' serials are each run's own.
+    return document.toString(1).remove(QRegularExpression(QStringLiteral(" object_id=\"\\d+\"")));
+}
+
+} // namespace
+
+TEST(PreparedNodeBlocks, DeflatedAheadTheTextIsTheTextWrittenCurveByCurve)
+{
+    for (const bool changeAfter : {false, true}) {
+        SCOPED_TRACE(changeAfter ? "a curve changed after" : "curves as prepared");
+        const QString plain = deflatedText(preparedCases(), false, changeAfter);
+        EXPECT_EQ(deflatedText(preparedCases(), true, changeAfter), plain);
+        EXPECT_EQ(plain.count(QStringLiteral("compressed=\"1\"")), 5);
+    }
+}
+
+TEST(PreparedNodeBlocks, InflatedAheadEveryCurveReadsAsItWouldAlone)
+{
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(deflatedText(preparedCases(), false, false)));
+    QDomElement root = document.documentElement();
+    // Blocks the prepared read must give up on or leave to the curve: a count the block cannot
+    // fill, a block in two sections, one packed without deflating, one of plain nodes.
+    const auto copyOfLongCurve = [&](const char *name) {
+        QDomElement e = root.firstChildElement().nextSiblingElement().nextSiblingElement()
+                            .cloneNode(true).toElement();
+        e.setAttribute(QStringLiteral("caption"), QLatin1String(name));
+        root.appendChild(e);
+        return e;
+    };
+    const int longCount = curveOf(preparedCases().at(2))->nodeCount();
+    copyOfLongCurve("count beyond the block")
+        .setAttribute(QStringLiteral("nodes_cnt"), longCount + 1);
+    {
+        QDomElement split = copyOfLongCurve("two sections");
+        QDomElement nodes = split.firstChildElement(QStringLiteral("Nodes"));
+        const QString text = nodes.text();
+        nodes.removeChild(nodes.firstChild());
+        nodes.appendChild(document.createCDATASection(text.left(100)));
+        nodes.appendChild(document.createCDATASection(text.mid(100)));
+    }
+    for (const int packing : {2, 0}) {
+        XmlIoContext context;
+        context.compressCurves = quint8(packing);
+        QDomElement e = document.createElement(QStringLiteral("Curve"));
+        preparedCases().at(2)->writeXml(e, document, &context);
+        root.appendChild(e);
+    }
+
+    const auto readAll = [&](bool prepared) {
+        XmlIoContext context;
+        PreparedNodeBlocks blocks(prepared ? &context : nullptr);
+        if (prepared)
+            blocks.inflate({root});
+        QVector<QPair<bool, CurveNodeList>> results;
+        for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            vxGraphics curve(new CurveData);
+            const bool read = curve->readXml(e, &context);
+            CurveNodeList nodes = curveOf(curve)->nodes;
+            if (curveOf(curve)->hasWidthFunction())
+                nodes += curveOf(curveOf(curve)->widthFunction())->nodes;
+            results.append({read, nodes});
+        }
+        return results;
+    };
+    const auto alone = readAll(false);
+    ASSERT_EQ(alone.size(), 8);
+    EXPECT_FALSE(alone.at(4).first); // the count beyond the block
+    EXPECT_TRUE(alone.at(5).first);
+    EXPECT_EQ(alone.at(5).second.size(), longCount);
+    EXPECT_EQ(alone.at(6).second.size(), longCount);
+    EXPECT_EQ(alone.at(3).second.size(), 5); // two nodes and their width function's three
+    const auto prepared = readAll(true);
+    ASSERT_EQ(prepared.size(), alone.size());
+    for (int i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(prepared.at(i).first, alone.at(i).first) << i;
+        EXPECT_TRUE(prepared.at(i).second == alone.at(i).second) << i;
+    }
+}
+
+namespace {
 
 // A stream of one curve record holding the given node records, version 104002.
 class StreamWriter

@@ -70,3 +70,87 @@ TEST(XmlDomLoad, ReadsADeviceFromWhereItStands)
         EXPECT_EQ(a.namespaceURI(), namespaces ? "urn:x" : QString());
     }
 }
+
+namespace {
+
+// The element alone, as a tree of its own prints it: the text around it in its first tree does
+// not change it.
+QString printed(const QDomElement &element)
+{
+    QDomDocument alone;
+    alone.appendChild(alone.importNode(element, true));
+    return alone.toString(1);
+}
+
+} // namespace
+
+// Each child is handed over as the whole tree holds it, whether the text was cut by its bytes or
+// read whole, and however many children are parsed at a time.
+TEST(XmlDomLoad, RootChildrenOneAtATimeAreTheChildrenOfTheWholeTree)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        {"indented", "<r>\n <a k='1'>\n  <b/>\n </a>\n <c>text</c>\n</r>\n"},
+        {"side by side", "<r><a/><b>x</b><c k=\"&lt;&gt;\"/></r>"},
+        {"wide characters before and inside",
+         "<r k='\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80'>\xE2\x9C\x93<a c='Gravure \xE2\x9C\x93'/>"
+         "\xF0\x9F\x98\x80<b>\xC3\xA9\xF0\x9F\x98\x80</b><c/></r>"},
+        {"sections, comments and instructions between",
+         "<r><!-- a > b --><a><![CDATA[<x>]]></a><?pi x?><b><![CDATA[a]]b]]></b></r>"},
+        {"windows line ends", "<r>\r\n <a>\r\n  <b/>\r\n </a>\r\n <c/>\r\n</r>\r\n"},
+        {"undeclared prefix", "<r><p:a k='v'/><q:b/></r>"},
+        {"declared entity", "<!DOCTYPE r [<!ENTITY e 'expanded'>]><r><a>&e;</a><b/></r>"},
+        {"another encoding",
+         "<?xml version='1.0' encoding='ISO-8859-1'?><r><a k='\xE9'/><b>\xE9</b></r>"},
+        {"byte-order mark", "\xEF\xBB\xBF<r><a/><b/></r>"},
+        {"no children", "<r k='v'/>"},
+    };
+    for (const auto &c : cases) {
+        QDomDocument whole;
+        ASSERT_TRUE(loadXmlDocument(c.text, whole, false)) << c.name;
+        QStringList expected;
+        for (QDomElement e = whole.documentElement().firstChildElement(); !e.isNull();
+             e = e.nextSiblingElement())
+            expected << printed(e);
+        for (int ahead : {1, 2, 8}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 ahead").arg(c.name).arg(ahead).toStdString());
+            QStringList handed;
+            QString root;
+            EXPECT_TRUE(loadXmlRootChildren(c.text, root, ahead,
+                                            [&](const QVector<QDomElement> &batch) {
+                                                for (const QDomElement &e : batch)
+                                                    handed << printed(e);
+                                            }));
+            EXPECT_EQ(root, QStringLiteral("r"));
+            EXPECT_EQ(handed, expected);
+        }
+    }
+}
+
+TEST(XmlDomLoad, RootChildrenOfARefusedTextAreNeverHandedOver)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        const char *message;
+    } cases[] = {
+        {"broken after good children", "<r><a/><b/><c></r>", "line 1"},
+        {"nested too deep in the last child",
+         "<r><a/>" + nested(XmlDomLimits::maxDepth) + "</r>", "deeper than 1024"},
+        {"not XML", "just text", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int handed = 0;
+        QString root;
+        QString message;
+        EXPECT_FALSE(loadXmlRootChildren(
+            c.text, root, 4, [&](const QVector<QDomElement> &) { ++handed; }, &message));
+        EXPECT_EQ(handed, 0);
+        EXPECT_TRUE(message.contains(QLatin1String(c.message))) << qPrintable(message);
+    }
+}

@@ -4,13 +4,18 @@
 #include "ProjectFixture.h"
 
 #include "meshes/CurlMeshData.h"
+#include "model/XmlDomLoad.h"
+#include "model/XmlObjectIo.h"
 #include "project/ClipboardFormat.h"
 #include "strokes/StrokesGroupData.h"
 #include "tests/support/TreeDisposer.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDomDocument>
+#include <QFile>
+#include <QRegularExpression>
 #include <QMimeData>
 #include <QUndoStack>
 
@@ -361,6 +366,78 @@ TEST(ClipboardPaste, WhatIsReadAndNotPastedIsFreed)
     f.handler->clipboardPaste();
     EXPECT_EQ(f.stack->count(), 0);
     EXPECT_EQ(GraphicsData::liveCount(), before);
+}
+
+namespace {
+
+// What a paste kept, written back as a copy writes it, without the serials each read gives.
+QByteArray rewritten(const QVector<vxGraphics> &objects)
+{
+    return QString::fromUtf8(ClipboardFormat::write(objects))
+        .remove(QRegularExpression(QStringLiteral(" (object|href)_id=\"\\d+\"")))
+        .toUtf8();
+}
+
+// The objects a reading of the whole text as one tree gives, kept as a paste keeps them.
+ClipboardFormat::ReadResult readAsOneTree(const QByteArray &text, QVector<vxGraphics> &kept)
+{
+    QDomDocument document;
+    if (!loadXmlDocument(text, document, false))
+        return ClipboardFormat::ReadResult::NotXml;
+    XmlIoContext context;
+    const QDomElement root = document.firstChildElement(QStringLiteral("ClipboardData"));
+    if (root.isNull())
+        return ClipboardFormat::ReadResult::NoRoot;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const vxGraphics object = readGraphicsObject(e, &context);
+        if (ClipboardFormat::isPastableKind(object))
+            kept.append(object);
+        else if (object)
+            object->dispose();
+    }
+    return ClipboardFormat::ReadResult::Read;
+}
+
+} // namespace
+
+// The forms of a copied page and every text the fuzzer starts from read one tree at a time, with
+// their strokes inflated ahead, as the whole text read as one tree reads, and leave nothing alive.
+TEST(ClipboardPaste, ReadingOneFormAtATimeGivesWhatTheWholeTreeGives)
+{
+    QVector<QPair<QString, QByteArray>> texts;
+    {
+        ClipboardFixture f;
+        const int passes = f.handler->renderThread().passesDone();
+        f.handler->doStartRendering(false);
+        f.waitForPassAfter(passes);
+        base(f.gravure)->caption = QStringLiteral("Gravure \u2713 \U0001F600");
+        texts.append({"the fixture's forms", ClipboardFormat::write(
+                                                 {childAt(f.model, 0), f.gravure, f.gravure})});
+    }
+    const QDir seeds(QStringLiteral(TESSARIN_TEST_DATA_DIR "/fuzz/clipboard"));
+    for (const QString &name : seeds.entryList(QDir::Files, QDir::Name)) {
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        texts.append({name, file.readAll()});
+    }
+    ASSERT_GT(texts.size(), 3);
+    int read = 0;
+    for (const auto &text : qAsConst(texts)) {
+        SCOPED_TRACE(text.first.toStdString());
+        const int live = GraphicsData::liveCount();
+        {
+            TreeDisposer whole;
+            TreeDisposer pieces;
+            EXPECT_EQ(ClipboardFormat::read(text.second, pieces.roots),
+                      readAsOneTree(text.second, whole.roots));
+            EXPECT_EQ(pieces.roots.size(), whole.roots.size());
+            EXPECT_EQ(rewritten(pieces.roots), rewritten(whole.roots));
+            read += pieces.roots.isEmpty() ? 0 : 1;
+        }
+        EXPECT_EQ(GraphicsData::liveCount(), live);
+    }
+    // Most of the texts paste something: the comparison is not of two empty readings.
+    EXPECT_GE(read, texts.size() / 2);
 }
 
 TEST(ClipboardPaste, AKindHoldingAForeignKindIsRefused)

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -405,6 +406,10 @@ TEST(ConvertToHandmade, AnUndoneConversionIsFreedWithItsStep)
     for (int i = 0; i < Strokes; ++i)
         appendTo(templ, strokeWithEnds({QPointF(20, 5 + 4 * i), QPointF(180, 5 + 4 * i)},
                                        {0.25, 0.75}));
+    // The conversion ends as a pass does, and the canvas then frees what it retired before
+    // (the fixture's first document): counted from there, only the conversion's own objects
+    // come and go.
+    vEnvironment::instance()->finishRendering(true);
     const int live = GraphicsData::liveCount();
     ASSERT_TRUE(h.f.handler->convertToHandmade(templ));
     EXPECT_GE(GraphicsData::liveCount(), live + Strokes);
@@ -412,6 +417,75 @@ TEST(ConvertToHandmade, AnUndoneConversionIsFreedWithItsStep)
     EXPECT_EQ(childrenOf(form), QList<vxGraphics>{templ});
     canvas.undoStack()->clear();
     EXPECT_EQ(GraphicsData::liveCount(), live);
+}
+
+// The hub's announcements, in order, as the main window's overlay hears them.
+struct HubAnnouncements
+{
+    HubAnnouncements()
+    {
+        vEnvironment *hub = vEnvironment::instance();
+        connections << QObject::connect(hub, &vEnvironment::setBlockUpdatesRequest,
+                                        [this](bool on) { events << (on ? "block" : "unblock"); });
+        connections << QObject::connect(hub, &vEnvironment::renderingBegin, [this](QString t) {
+            events << "begin " + t;
+        });
+        connections << QObject::connect(hub, &vEnvironment::renderingProgress,
+                                        [this](QString t, int percent) {
+                                            events << "progress " + t;
+                                            percents << percent;
+                                        });
+        connections << QObject::connect(hub, &vEnvironment::renderingFinished, [this](bool ok) {
+            events << (ok ? "finished" : "failed");
+        });
+    }
+    ~HubAnnouncements()
+    {
+        for (const QMetaObject::Connection &c : qAsConst(connections))
+            QObject::disconnect(c);
+    }
+    QList<QMetaObject::Connection> connections;
+    QStringList events;
+    QVector<int> percents;
+};
+
+// A long conversion shows its progress through the hub, from its first stroke to its end, with
+// updates blocked meanwhile; a refused one announces nothing.
+TEST(ConvertToHandmade, ProgressGoesThroughTheHubFromBeginToEnd)
+{
+    for (const bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped ? "a template and its clone" : "a form without a unit-square map");
+        HandmadeFixture h;
+        const vxGraphics form = formIn(h.model, QRectF(0, 0, 200, 2000));
+        const vxGraphics templ = appendTo(form, linearTemplate(0.1, 0));
+        const vxGraphics clone = appendTo(form, linearTemplate(0.1, 0));
+        ASSERT_TRUE(StrokesTemplateData::fromHandle(clone)->setSourceStrokes(templ));
+        for (int i = 0; i < 5000; ++i) {
+            for (const vxGraphics &t : {templ, clone})
+                appendTo(t, strokeWithEnds({QPointF(20, 0.2 + i * 0.4), QPointF(180, 0.2 + i * 0.4)},
+                                           {0.25, 0.75}));
+        }
+        if (!mapped)
+            baseOf(form)->setTransform(QTransform::fromScale(0, 1));
+
+        HubAnnouncements heard;
+        const bool made = bool(h.f.handler->convertToHandmade(templ));
+        EXPECT_EQ(made, mapped);
+        if (!mapped) {
+            EXPECT_TRUE(heard.events.isEmpty()) << qPrintable(heard.events.join(", "));
+            continue;
+        }
+        const QString title = QStringLiteral("Convert to handmade");
+        ASSERT_GE(heard.events.size(), 6) << qPrintable(heard.events.join(", "));
+        EXPECT_EQ(heard.events.mid(0, 2), QStringList({"block", "begin " + title}));
+        EXPECT_EQ(heard.events.mid(heard.events.size() - 2), QStringList({"finished", "unblock"}));
+        for (const QString &e : heard.events.mid(2, heard.events.size() - 4))
+            EXPECT_EQ(e, "progress " + title);
+        EXPECT_TRUE(std::is_sorted(heard.percents.begin(), heard.percents.end()));
+        // The first report comes with the first stroke, before the clone's strokes are begun.
+        EXPECT_LT(heard.percents.first(), 50);
+        EXPECT_EQ(heard.percents.last(), 100);
+    }
 }
 
 namespace {
