@@ -534,6 +534,39 @@ TEST_F(PreferencesWindow, OkRebuildsControlsAnnouncesAndRepaintsAndTheShortcutSt
     EXPECT_TRUE(output.contains("Save=Ctrl+S;")) << output.toStdString();
 }
 
+// The controls are rebuilt for an OK that stored something new: the defaults on the first OK,
+// a changed bound later, but not an OK that leaves every value as it was.
+TEST_F(PreferencesWindow, OkRebuildsTheControlsOnlyWhenAStoredValueChanged)
+{
+    auto *server = window->findChild<vDataServer *>();
+    ASSERT_NE(server, nullptr);
+    const struct
+    {
+        const char *what;
+        double thicknessMax; // 0: untouched
+        bool rebuilt;
+    } cases[] = {{"first OK writes the defaults", 0.0, true},
+                 {"untouched OK", 0.0, false},
+                 {"a changed bound", 7.0, true},
+                 {"the same bound again", 7.0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy rebuilt(server, &vDataServer::updateUIRequest);
+        QSignalSpy changed(vEnvironment::instance(), &vEnvironment::parameterChanged);
+        const double wanted = c.thicknessMax;
+        auto watch = answerModal<DlgPreferences>([wanted](DlgPreferences *dialog) {
+            if (wanted > 0.0)
+                dialog->editorPage()->thicknessMax->setValue(wanted);
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        });
+        action("actionPreferences")->trigger();
+        ASSERT_TRUE(watch->answered);
+        EXPECT_EQ(rebuilt.count() > 0, c.rebuilt);
+        EXPECT_GE(changed.count(), 1);
+    }
+    EXPECT_DOUBLE_EQ(editorStore().value("thicknessMax").toDouble(), 7.0);
+}
+
 TEST_F(PreferencesWindow, CancelChangesNothing)
 {
     QSignalSpy changed(vEnvironment::instance(), &vEnvironment::parameterChanged);
