@@ -16,6 +16,8 @@
 #include "model/vEnvironment.h"
 #include "panels/PreviewForm.h"
 #include "project/TransformControlData.h"
+#include "strokes/InvalidationLevels.h"
+#include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
 
 #include <gtest/gtest.h>
@@ -353,11 +355,13 @@ TEST_F(TransformWindow, APassArmedBeforeTheDragWaitsForTheCommit)
     ASSERT_NE(frame(), nullptr);
     {
         DocumentGuard::Hold hold(DocumentGuard::Edit);
+        // Whatever an earlier pass drew, the armed one has the form to generate.
+        StrokesGroupData::fromHandle(form)->invalidate(Invalidation::BaseLevel);
         emit hub->startRender();
         dragBy({300, 150}, QPoint(50, 0));
         ASSERT_TRUE(frame()->hasPendingTransform());
     }
-    EXPECT_FALSE(passEnds(1500)) << "no pass while the change is previewed";
+    EXPECT_FALSE(passEnds(4000)) << "no pass while the change is previewed";
     EXPECT_FALSE(form.as<GraphicsBaseData>()->transform().isIdentity())
         << "the preview is still the form's transform, not baked into its geometry";
 
