@@ -174,8 +174,9 @@ void DlgPreferences::showPage(QWidget *page)
 
 void DlgPreferences::accept()
 {
-    editor->saveSettings();
-    project->saveSettings();
+    const bool editorChanged = editor->saveSettings();
+    const bool projectChanged = project->saveSettings();
+    changedOnOk = editorChanged || projectChanged;
     emit vEnvironment::instance()->preferencesChanged();
     QDialog::accept();
 }

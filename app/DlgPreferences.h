@@ -42,6 +42,8 @@ public:
     QWidget *currentPageWidget() const { return pages.value(currentPage); }
     QPushButton *okButton() const { return buttonOK; }
     QPushButton *cancelButton() const { return buttonCancel; }
+    // After OK: whether a stored setting changed (a shortcut alone changes none).
+    bool settingsChanged() const { return changedOnOk; }
 
 public slots:
     void doPreferenceSelected();
@@ -56,6 +58,7 @@ private:
     PrefExport *exportPage = nullptr;
     PrefProject *project = nullptr;
     bool ready = false;
+    bool changedOnOk = false;
     int currentPage = 0;
     PluginsWidget *plugins = nullptr;
 

@@ -114,6 +114,10 @@ private:
     vxGraphics presetsPackage;
     int toolToRestore = -1;
     bool readingProject = false;
+    // The project path the recent-files list was last brought up to date for: the list and its
+    // menu change only with the path (open and save update them themselves).
+    QString recentFilesPath;
+    bool recentFilesListed = false;
     vDataServer *dataServer = nullptr;
     vProjectHandler *projectHandler = nullptr;
     QTimer overlayGeometryTimer;

@@ -18,7 +18,9 @@ void MainWindow::on_actionPreferences_triggered()
     dialog.setActions(actions);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (dataServer)
+    // The controls show the stored bounds and colours: rebuilding them for an OK that stored
+    // nothing new costs most of the OK and shows the same controls.
+    if (dataServer && dialog.settingsChanged())
         dataServer->buildControls();
     emit vEnvironment::instance()->parameterChanged(0);
     canvas->validateObjects();

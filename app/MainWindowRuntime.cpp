@@ -173,8 +173,15 @@ void MainWindow::_update_status_bar()
         resolutionLabel->setText(QString());
     }
 
-    projectHandler->updateRecentFiles();
-    projectHandler->buildRecentFilesMenu(ui->menuRecent_files);
+    // Every finished edit comes here; rewriting the settings store for an unchanged path cost
+    // more than the edit itself.
+    const QString path = vProjectHandler::currentProjectFilePath();
+    if (!recentFilesListed || path != recentFilesPath) {
+        recentFilesListed = true;
+        recentFilesPath = path;
+        projectHandler->updateRecentFiles();
+        projectHandler->buildRecentFilesMenu(ui->menuRecent_files);
+    }
 }
 
 void MainWindow::_disable_actions()

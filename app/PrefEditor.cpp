@@ -232,10 +232,12 @@ QKeySequence PrefEditor::shortcutFromText(const QString &text)
     return read;
 }
 
-void PrefEditor::storeIfChanged(QSettings &store, const QString &key, const QVariant &value)
+bool PrefEditor::storeIfChanged(QSettings &store, const QString &key, const QVariant &value)
 {
-    if (!store.contains(key) || store.value(key).toString() != value.toString())
-        store.setValue(key, value);
+    if (store.contains(key) && store.value(key).toString() == value.toString())
+        return false;
+    store.setValue(key, value);
+    return true;
 }
 
 void PrefEditor::on_thicknessMin_valueChanged(double value)
@@ -352,20 +354,21 @@ void PrefEditor::restoreShortcuts()
     }
 }
 
-void PrefEditor::saveSettings()
+bool PrefEditor::saveSettings()
 {
     EditorStore store;
-    storeIfChanged(store, QStringLiteral("thicknessMin"), thicknessMin->value());
-    storeIfChanged(store, QStringLiteral("thicknessMax"), thicknessMax->value());
-    storeIfChanged(store, QStringLiteral("intervalMin"), intervalMin->value());
-    storeIfChanged(store, QStringLiteral("intervalMax"), intervalMax->value());
-    storeIfChanged(store, QStringLiteral("termNodesMax"), maxTerminalEdit->value());
-    storeIfChanged(store, QStringLiteral("saveBackup"), saveBackup->isChecked());
-    storeIfChanged(store, QStringLiteral("painting_quality"), boxPaintingQuality->currentIndex());
+    bool changed = false;
+    changed |= storeIfChanged(store, QStringLiteral("thicknessMin"), thicknessMin->value());
+    changed |= storeIfChanged(store, QStringLiteral("thicknessMax"), thicknessMax->value());
+    changed |= storeIfChanged(store, QStringLiteral("intervalMin"), intervalMin->value());
+    changed |= storeIfChanged(store, QStringLiteral("intervalMax"), intervalMax->value());
+    changed |= storeIfChanged(store, QStringLiteral("termNodesMax"), maxTerminalEdit->value());
+    changed |= storeIfChanged(store, QStringLiteral("saveBackup"), saveBackup->isChecked());
+    changed |= storeIfChanged(store, QStringLiteral("painting_quality"), boxPaintingQuality->currentIndex());
     // As text: readers that take the value as a string and those that take a colour both read it.
-    storeIfChanged(store, QStringLiteral("selected_color"),
+    changed |= storeIfChanged(store, QStringLiteral("selected_color"),
                    storedColor(selectedColor->currentColor(), DefaultSelectionColor).name());
-    storeIfChanged(store, QStringLiteral("frame_color"),
+    changed |= storeIfChanged(store, QStringLiteral("frame_color"),
                    storedColor(frameColor->currentColor(), DefaultSelectionColor).name());
 
     // The user's shortcuts, which start-up applies over the built-in ones. Only what differs
@@ -386,4 +389,5 @@ void PrefEditor::saveSettings()
         else if (user.contains(name))
             user.remove(name);
     }
+    return changed;
 }

@@ -34,7 +34,8 @@ class PrefEditor : public QWidget
 public:
     explicit PrefEditor(QWidget *parent = nullptr);
 
-    void saveSettings();
+    // True when a stored value changed (the shortcuts aside, which no panel control shows).
+    bool saveSettings();
     void fillShortcutTable(QList<QAction *> actions);
     void restoreShortcuts();
 
@@ -46,7 +47,8 @@ public:
     static QKeySequence shortcutFromText(const QString &text);
     // Every store with a pending change is rewritten and synced to disk when it closes: a value
     // equal to the stored one (compared as the text the file holds) is left alone.
-    static void storeIfChanged(QSettings &store, const QString &key, const QVariant &value);
+    // True when the value was written.
+    static bool storeIfChanged(QSettings &store, const QString &key, const QVariant &value);
 
     static const QColor DefaultSelectionColor;
 

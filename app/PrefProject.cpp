@@ -203,17 +203,20 @@ void PrefProject::on_checkOptimization_clicked(bool checked)
     UiStore().setValue(QStringLiteral("optimization_on"), checked);
 }
 
-void PrefProject::saveSettings()
+bool PrefProject::saveSettings()
 {
     UiStore store;
-    PrefEditor::storeIfChanged(
+    bool changed = PrefEditor::storeIfChanged(
         store, QStringLiteral("project_back_color"),
         PrefEditor::storedColor(backgroundColor->currentColor(), QColor(Qt::white)).name());
-    saveStrokesMode(store, exportStrokesMode->currentIndex());
-    PrefEditor::storeIfChanged(store, QStringLiteral("export_reduce_details"), expDetails->value());
-    PrefEditor::storeIfChanged(store, QStringLiteral("export_reduce_error"), expError->value());
-    PrefEditor::storeIfChanged(store, QStringLiteral("optimization_on"),
-                               checkOptimization->isChecked());
+    changed |= saveStrokesMode(store, exportStrokesMode->currentIndex());
+    changed |= PrefEditor::storeIfChanged(store, QStringLiteral("export_reduce_details"),
+                                          expDetails->value());
+    changed |= PrefEditor::storeIfChanged(store, QStringLiteral("export_reduce_error"),
+                                          expError->value());
+    changed |= PrefEditor::storeIfChanged(store, QStringLiteral("optimization_on"),
+                                          checkOptimization->isChecked());
+    return changed;
 }
 
 void PrefProject::saveStrokesMode(int mode)
@@ -222,21 +225,25 @@ void PrefProject::saveStrokesMode(int mode)
     saveStrokesMode(store, mode);
 }
 
-void PrefProject::saveStrokesMode(QSettings &store, int mode)
+bool PrefProject::saveStrokesMode(QSettings &store, int mode)
 {
+    bool changed = false;
     switch (mode) {
     case 0:
-        PrefEditor::storeIfChanged(store, QStringLiteral("export_strokes_mode"), 0);
+        changed |= PrefEditor::storeIfChanged(store, QStringLiteral("export_strokes_mode"), 0);
         break;
     case 1:
-        PrefEditor::storeIfChanged(store, QStringLiteral("lines_on_mm"), expParam->value());
-        PrefEditor::storeIfChanged(store, QStringLiteral("export_strokes_mode"), 1);
+        changed |= PrefEditor::storeIfChanged(store, QStringLiteral("lines_on_mm"),
+                                              expParam->value());
+        changed |= PrefEditor::storeIfChanged(store, QStringLiteral("export_strokes_mode"), 1);
         break;
     case 2:
-        PrefEditor::storeIfChanged(store, QStringLiteral("zigzag_on_mm"), expParam->value());
-        PrefEditor::storeIfChanged(store, QStringLiteral("export_strokes_mode"), 2);
+        changed |= PrefEditor::storeIfChanged(store, QStringLiteral("zigzag_on_mm"),
+                                              expParam->value());
+        changed |= PrefEditor::storeIfChanged(store, QStringLiteral("export_strokes_mode"), 2);
         break;
     default:
         break;
     }
+    return changed;
 }

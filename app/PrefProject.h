@@ -23,10 +23,11 @@ class PrefProject : public QWidget
 public:
     explicit PrefProject(QWidget *parent = nullptr);
 
-    void saveSettings();
+    // True when a stored value changed.
+    bool saveSettings();
     void saveStrokesMode(int mode);
     // The same into a store the caller holds open: one file write for the whole page.
-    void saveStrokesMode(QSettings &store, int mode);
+    bool saveStrokesMode(QSettings &store, int mode);
 
     // The lines or zigzags per millimetre the export takes: a stored number truncated to a
     // whole one within 1 to 100; absent or unreadable: 5.

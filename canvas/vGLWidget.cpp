@@ -581,7 +581,19 @@ void vGLWidget::removeControl(const vxGraphics &control)
         return;
     control.as<GraphicsBaseData>()->toolDeactivated();
     groupOf(controls)->remove(control);
+    forgetControl(control);
     emit hub()->controlsChanged();
+}
+
+void vGLWidget::forgetControl(const vxGraphics &control)
+{
+    // A removed control held here would outlive its removal until the pointer next moves, still
+    // answering the hub's signals. The drag's grabber is left to the release, which also gives the
+    // document back.
+    if (hovered == control)
+        hovered.reset();
+    if (lastClicked == control)
+        lastClicked.reset();
 }
 
 void vGLWidget::removeControls(int classId)
@@ -594,11 +606,14 @@ void vGLWidget::removeControls(int classId)
 
 void vGLWidget::clearControls()
 {
-    for (const vxGraphics &control : groupOf(controls)->childList()) {
+    const QVector<vxGraphics> list = groupOf(controls)->childList();
+    for (const vxGraphics &control : list) {
         if (control)
             control.as<GraphicsBaseData>()->toolDeactivated();
     }
     groupOf(controls)->clear();
+    for (const vxGraphics &control : list)
+        forgetControl(control);
     emit hub()->controlsChanged();
 }
 

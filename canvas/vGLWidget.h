@@ -358,6 +358,7 @@ private:
     vxGraphics grabber;
     vxGraphics lastClicked;
     vxGraphics hovered;
+    void forgetControl(const vxGraphics &control);
     bool temporaryHand = false;
     bool temporaryZoom = false;
     int savedToolType = 0;

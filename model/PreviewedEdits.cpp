@@ -2,6 +2,7 @@
 
 #include <QVector>
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -18,6 +19,13 @@ QVector<PreviewedEdit> &edits()
     return list;
 }
 
+std::atomic<int> shownCount{0};
+
+void countShown()
+{
+    shownCount.store(edits().size(), std::memory_order_release);
+}
+
 } // namespace
 
 void setPreviewedEdit(const void *owner, std::function<void()> cancel)
@@ -29,6 +37,7 @@ void setPreviewedEdit(const void *owner, std::function<void()> cancel)
         }
     }
     edits().append({owner, std::move(cancel)});
+    countShown();
 }
 
 void clearPreviewedEdit(const void *owner)
@@ -37,6 +46,7 @@ void clearPreviewedEdit(const void *owner)
     for (int i = 0; i < list.size(); ++i) {
         if (list.at(i).owner == owner) {
             list.remove(i);
+            countShown();
             return;
         }
     }
@@ -51,9 +61,15 @@ bool cancelPreviewedEdits()
 {
     // A cancel withdraws its own entry: the list is taken first.
     const QVector<PreviewedEdit> list = std::exchange(edits(), {});
+    countShown();
     for (const PreviewedEdit &edit : list) {
         if (edit.cancel)
             edit.cancel();
     }
     return !list.isEmpty();
+}
+
+bool previewedEditShown()
+{
+    return shownCount.load(std::memory_order_acquire) > 0;
 }

@@ -173,10 +173,13 @@ void vProjectHandler::placeDroppedPicture(const QImage &image, double hFactor, d
         return;
     }
     if (choice == 2) {
+        // The selection stays what it was: announcing it again would have every panel rebuild
+        // for it, which cost more than laying the picture on the page.
         glWidget->pushUndoCommand(new commReplaceSource(section, page,
                                                         DocumentData::singleWorkspace(document),
                                                         glWidget),
-                                  true);
+                                  false);
+        emit hub()->commandExecuted();
         emit hub()->transactionFinished();
         return;
     }

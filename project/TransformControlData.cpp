@@ -211,6 +211,18 @@ void TransformControlData::dispose()
     AbstractToolData::dispose();
 }
 
+void TransformControlData::aboutToBeRemoved()
+{
+    // Off the canvas the frame is done with: whoever still holds it, it must not commit, cancel
+    // or save starting transforms for another frame's objects (they share "ini_transform").
+    if (hasPendingTransform()) {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        restoreInitialTransforms();
+    }
+    setPending(QTransform());
+    disconnect(hub(), nullptr, this, nullptr);
+}
+
 QList<TGraphicsBase> TransformControlData::objects() const
 {
     if (!group)

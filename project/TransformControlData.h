@@ -78,6 +78,7 @@ public:
     quint32 classId() const override { return TransformFrameControl; }
     GraphicsData *newInstance() const override { return new TransformControlData(canvas()); }
     void dispose() override;
+    void aboutToBeRemoved() override;
     bool update() override;
     void postUpdate() override {}
     void endUpdate() override;

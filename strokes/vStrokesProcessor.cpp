@@ -251,6 +251,15 @@ void vStrokesProcessor::run()
         DocumentGuard::Session session(guard, &exitRequested);
         if (!session.enter())
             break;
+        if (previewedEditShown()) {
+            // Armed before the change was previewed: a pass now would bake the preview into the
+            // objects, and the commit would apply it a second time. The request waits for the
+            // commit or the cancel.
+            session.leave();
+            std::unique_lock<std::mutex> lock(requestMutex);
+            wake.wait_for(lock, IdlePoll, [this] { return exitRequested.load(); });
+            continue;
+        }
         Request request;
         if (!takeRequest(request))
             continue;

@@ -124,4 +124,36 @@ TEST_F(GatherWidgetFixture, WithoutAFormTheSwitchWritesNothing)
     EXPECT_FALSE(view->isModified());
 }
 
+// Mode and quality as a file may hold them, outside the panel's choices: shown clamped, and
+// showing them writes nothing back to the form or the document.
+TEST_F(GatherWidgetFixture, ValuesOutsideTheChoicesAreShownClampedAndLeftAsTheyAre)
+{
+    const struct
+    {
+        int mode, quality;
+        int shownMode, shownQualityIndex;
+    } cases[] = {{9, 20, 5, 3}, {-3, -5, 0, 0}, {4, 7, 4, 2}, {0, 9, 0, 3}};
+    auto *mesh = FreeMeshData::fromHandle(forms[0]);
+    ASSERT_NE(mesh, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", quality " << c.quality);
+        view->selectObjects({forms[1]}, true);
+        {
+            DocumentGuard::Hold hold;
+            mesh->z_mask_enbl = true;
+            mesh->z_mask_mode = c.mode;
+            mesh->z_mask_quality = c.quality;
+        }
+        view->setModified(false);
+        view->selectObjects({forms[0]}, true);
+        EXPECT_EQ(panel->mode->value(), c.shownMode);
+        EXPECT_EQ(panel->quality->currentIndex(), c.shownQualityIndex);
+        // Past the panel's delay for slider changes.
+        QTest::qWait(GatherWidget::modeDelayMs * 3);
+        EXPECT_EQ(FreeMeshData::gatherMode(forms[0]), c.mode);
+        EXPECT_EQ(FreeMeshData::gatherQuality(forms[0]), c.quality);
+        EXPECT_FALSE(view->isModified());
+    }
+}
+
 } // namespace

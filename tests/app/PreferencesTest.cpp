@@ -32,6 +32,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -534,6 +535,39 @@ TEST_F(PreferencesWindow, OkRebuildsControlsAnnouncesAndRepaintsAndTheShortcutSt
     EXPECT_TRUE(output.contains("Save=Ctrl+S;")) << output.toStdString();
 }
 
+// The controls are rebuilt for an OK that stored something new: the defaults on the first OK,
+// a changed bound later, but not an OK that leaves every value as it was.
+TEST_F(PreferencesWindow, OkRebuildsTheControlsOnlyWhenAStoredValueChanged)
+{
+    auto *server = window->findChild<vDataServer *>();
+    ASSERT_NE(server, nullptr);
+    const struct
+    {
+        const char *what;
+        double thicknessMax; // 0: untouched
+        bool rebuilt;
+    } cases[] = {{"first OK writes the defaults", 0.0, true},
+                 {"untouched OK", 0.0, false},
+                 {"a changed bound", 7.0, true},
+                 {"the same bound again", 7.0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy rebuilt(server, &vDataServer::updateUIRequest);
+        QSignalSpy changed(vEnvironment::instance(), &vEnvironment::parameterChanged);
+        const double wanted = c.thicknessMax;
+        auto watch = answerModal<DlgPreferences>([wanted](DlgPreferences *dialog) {
+            if (wanted > 0.0)
+                dialog->editorPage()->thicknessMax->setValue(wanted);
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        });
+        action("actionPreferences")->trigger();
+        ASSERT_TRUE(watch->answered);
+        EXPECT_EQ(rebuilt.count() > 0, c.rebuilt);
+        EXPECT_GE(changed.count(), 1);
+    }
+    EXPECT_DOUBLE_EQ(editorStore().value("thicknessMax").toDouble(), 7.0);
+}
+
 TEST_F(PreferencesWindow, CancelChangesNothing)
 {
     QSignalSpy changed(vEnvironment::instance(), &vEnvironment::parameterChanged);
@@ -545,6 +579,57 @@ TEST_F(PreferencesWindow, CancelChangesNothing)
     ASSERT_TRUE(watch->answered);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(editorStore().contains("thicknessMax"));
+}
+
+// Every finished edit updates the status bar; the recent-files list in the project store is
+// brought up to date only when the project's path changed, so an edit rewrites no settings file.
+TEST_F(PreferencesWindow, EditsLeaveTheRecentFilesAloneUntilTheProjectPathChanges)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString first = folder.filePath("first.kvr");
+    const QString second = folder.filePath("second.kvr");
+    for (const QString &path : {first, second}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const vxGraphics document = DocumentData::create(QSizeF(100, 100), 72);
+    const vxGraphics model = DocumentData::model(document);
+    vEnvironment *hub = vEnvironment::instance();
+    hub->setModel(model);
+    const auto recent = [] {
+        QSettings store("tessarin_config", "project_config");
+        QStringList paths;
+        const int size = store.beginReadArray("recent_files");
+        for (int i = 0; i < size; ++i) {
+            store.setArrayIndex(i);
+            paths << store.value("project_name").toString();
+        }
+        store.endArray();
+        return paths;
+    };
+    const auto inode = [] {
+        struct stat info = {};
+        const QString name = QSettings("tessarin_config", "project_config").fileName();
+        return ::stat(QFile::encodeName(name).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    QMenu *menu = window->findChild<QMenu *>("menuRecent_files");
+    ASSERT_NE(menu, nullptr);
+
+    model->setDynamicProperty("project_file_name", first);
+    emit hub->transactionFinished();
+    EXPECT_EQ(recent(), QStringList({first}));
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t(0));
+    for (int i = 0; i < 3; ++i)
+        emit hub->transactionFinished();
+    EXPECT_EQ(inode(), written) << "edits rewrote the project store";
+
+    model->setDynamicProperty("project_file_name", second);
+    emit hub->transactionFinished();
+    EXPECT_EQ(recent(), QStringList({second, first}));
+    EXPECT_EQ(menu->actions().size(), 2);
+    hub->setModel(vxGraphics());
 }
 
 // Run only as the child of the test above: a window started on the stores the parent wrote.

@@ -11,10 +11,13 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
+#include "model/PreviewedEdits.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "panels/PreviewForm.h"
 #include "project/TransformControlData.h"
+#include "strokes/InvalidationLevels.h"
+#include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
 
 #include <gtest/gtest.h>
@@ -287,4 +290,86 @@ TEST_F(TransformWindow, ThePreviewDockHoldsThePreviewPanel)
     auto *dock = window->findChild<QDockWidget *>(QStringLiteral("preview"));
     ASSERT_NE(dock, nullptr);
     EXPECT_NE(qobject_cast<PreviewForm *>(dock->widget()), nullptr);
+}
+
+
+// A frame committed and removed while the pointer still rests on it is gone for good: it no
+// longer answers the selection changes that commit the next frame. Were it still listening, it
+// would save the next frame's preview as the objects' starting transforms before that frame
+// put them back, and the commit would apply the change twice.
+TEST_F(TransformWindow, AFrameRemovedUnderThePointerLeavesTheNextFrameAlone)
+{
+    QAction *transform = action("actionTransform");
+    transform->trigger();
+    dragBy({300, 150}, QPoint(50, 0));
+    QTest::keyClick(canvas, Qt::Key_Return);
+    ASSERT_EQ(frame(), nullptr);
+    ASSERT_NEAR(bounds().right(), 350, 1);
+
+    transform->trigger();
+    ASSERT_NE(frame(), nullptr);
+    dragBy({350, 150}, QPoint(50, 0));
+    ASSERT_TRUE(frame()->hasPendingTransform());
+    EXPECT_NEAR(bounds().right(), 400, 1);
+    // A selection change commits the pending change.
+    canvas->selectObjects({form}, true);
+    QUndoStack *stack = canvas->undoStack();
+    ASSERT_EQ(stack->count(), 2);
+    EXPECT_EQ(stack->text(1), QStringLiteral("scale 'form'"));
+    EXPECT_NEAR(bounds().left(), 100, 1);
+    EXPECT_NEAR(bounds().right(), 400, 1);
+    canvas->undo();
+    EXPECT_NEAR(bounds().right(), 350, 1);
+    canvas->undo();
+    EXPECT_NEAR(bounds().right(), 300, 1e-9);
+    EXPECT_FALSE(hasPreviewedEdit());
+}
+
+// A pass asked for before a frame drag began waits for the document while the drag holds it;
+// once the drag lets go, the change is still only previewed. Were the pass to run then, it would
+// bake the preview into the form's geometry, and the commit would apply the change a second
+// time. The order is forced: the pass is armed while the document is held, and the preview is
+// made under the same hold.
+TEST_F(TransformWindow, APassArmedBeforeTheDragWaitsForTheCommit)
+{
+    vEnvironment *hub = vEnvironment::instance();
+    {
+        DocumentGuard::Hold hold;
+        QImage grey(425, 312, QImage::Format_RGB32);
+        grey.fill(qRgb(100, 100, 100));
+        LrSectionData::setSourcePict(DocumentData::model(document),
+                                     PictData::create(grey, 1.0, 1.0));
+    }
+    int passes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(hub, &vEnvironment::renderingFinished, [&passes] { ++passes; });
+    const auto passEnds = [&](int waitMs) {
+        const int seen = passes;
+        QElapsedTimer timer;
+        timer.start();
+        while (passes == seen && timer.elapsed() < waitMs)
+            QTest::qWait(10);
+        return passes != seen;
+    };
+    action("actionTransform")->trigger();
+    ASSERT_NE(frame(), nullptr);
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        // Whatever an earlier pass drew, the armed one has the form to generate.
+        StrokesGroupData::fromHandle(form)->invalidate(Invalidation::BaseLevel);
+        emit hub->startRender();
+        dragBy({300, 150}, QPoint(50, 0));
+        ASSERT_TRUE(frame()->hasPendingTransform());
+    }
+    EXPECT_FALSE(passEnds(4000)) << "no pass while the change is previewed";
+    EXPECT_FALSE(form.as<GraphicsBaseData>()->transform().isIdentity())
+        << "the preview is still the form's transform, not baked into its geometry";
+
+    QTest::keyClick(canvas, Qt::Key_Return);
+    EXPECT_TRUE(passEnds(30000)) << "the waiting pass runs after the commit";
+    EXPECT_NEAR(bounds().left(), 100, 1);
+    EXPECT_NEAR(bounds().right(), 350, 1);
+    canvas->undo();
+    EXPECT_NEAR(bounds().right(), 300, 1e-9);
+    QObject::disconnect(counting);
 }
