@@ -92,13 +92,20 @@ void AggregatedPropertiesWidget::buildGroup(int code, const vxGraphics &group)
         vPropertiesController controller;
         controller.buildWidgets(group, uint(code), container, controls, objectsByControl);
     }
+    // Each control moves from the container into its row; while the container's layout holds
+    // rows, every such move makes the layout look for the control among all of them. The rows
+    // join the layout once every control is in its row.
+    QVector<TemplateControlWidget *> rows;
+    rows.reserve(controls.size());
     for (QWidget *control : qAsConst(controls)) {
         auto *row = new TemplateControlWidget(objectsByControl.values(control), container);
         row->horizontalLayout->addWidget(control);
         row->setMinimumSize(control->minimumSize());
         row->setMaximumSize(control->maximumSize());
-        layout->addWidget(row);
+        rows.append(row);
     }
+    for (TemplateControlWidget *row : qAsConst(rows))
+        layout->addWidget(row);
     layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     scrollGroup->setWidget(container);
 }

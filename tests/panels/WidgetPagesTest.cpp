@@ -141,6 +141,10 @@ TEST(AggregatedPropertiesWidget, RowsCarryTheirTemplatesAndAnEmptySelectionClear
     EXPECT_EQ(rowObjects(rows[0]).size(), 2);
     EXPECT_EQ(rowObjects(rows[1]).size(), 1);
     EXPECT_EQ(rows[0]->maximumHeight(), page.controlList()[0]->maximumHeight());
+    // Each row holds its control and the rows stand in the controls' order, top to bottom.
+    for (int i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(page.controlList()[i]->parentWidget(), rows[i]) << i;
+    EXPECT_LT(rows[0]->geometry().bottom(), rows[1]->geometry().top());
     savePageGrab(&page, QStringLiteral("continuity-page.png"));
 
     // The canvas's selection is empty: the page empties and builds nothing.
