@@ -166,7 +166,13 @@ TEST(TemplatesList, NineKindsThenThePlugins)
     EXPECT_EQ(list.listWidget->item(6)->text(), QStringLiteral("Wireframes"));
     for (int i = 0; i < plugins.size(); ++i) {
         const QListWidgetItem *item = list.listWidget->item(9 + i);
-        EXPECT_EQ(item->text(), plugins[i]->name());
+        // A plug-in without a name (another test in this process may register one) is listed
+        // by its type code.
+        const QString caption =
+            plugins[i]->name().isEmpty()
+                ? QStringLiteral("Plug-in %1").arg(plugins[i]->typeId(), 8, 16, QLatin1Char('0'))
+                : plugins[i]->name();
+        EXPECT_EQ(item->text(), caption);
         EXPECT_EQ(item->data(TemplatesList::TypeRole).toUInt(), plugins[i]->typeId());
     }
     EXPECT_TRUE(rowNamed(list.listWidget, QStringLiteral("Durevavoz")));
