@@ -554,7 +554,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         c->refresh();
         // The smoothed nodes lie a pixel or less apart: the line through them is the spline's
         // path to a fraction of a pixel, and stroking it costs a fraction of offsetting the
-        // path's cubic pieces (most of a walk's time on a photograph).
+        // path's cubic segments (most of a walk's time on a photograph).
         line.resize(0);
         for (const CurveNode &n : qAsConst(c->nodes))
             line.append(n.point());
