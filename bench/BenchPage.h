@@ -32,7 +32,8 @@ inline QImage photoLikeImage()
             double g = 0.25 + 0.45 * u * (1.0 - v) + 0.35 * disc +
                        0.08 * std::sin(u * 90.0) * std::sin(v * 70.0);
             seed = seed * 1664525u + 1013904223u;
-            g += ((seed >> 24) - 128) / 4096.0;
+            // Signed before the subtraction: unsigned, the lower half wrapped to white.
+            g += (int(seed >> 24) - 128) / 4096.0;
             const int grey = std::max(0, std::min(255, int(g * 255.0)));
             line[x] = qRgb(std::min(255, grey + 12), grey, std::max(0, grey - 10));
         }

@@ -240,12 +240,14 @@ void BM_Outlines(benchmark::State &state)
     state.counters["peak_MB"] = peak;
     state.counters["linear_0.5mm_s"] = linear;
     state.counters["ratio_to_linear"] = seconds / linear;
+    state.counters["curves"] = Tracing::curvesOf(t->sourceCurves()).size();
     if (type == 1) {
         state.counters["levels"] = t->levels().size();
         state.counters["s_per_level"] = seconds / t->levels().size();
-        // A grainy page reaches the render's node budget after a few levels; the levels after
-        // it are not traced, so the time per level above is only a bound.
-        state.counters["levels_traced"] = t->lastLevelCounts.size();
+        // The nodes the levels kept against the render's budget: at the budget the levels share
+        // it and each loses some of its contours.
+        state.counters["nodes"] = double(t->lastNodeCount);
+        state.counters["node_budget"] = double(t->nodeBudget);
     }
 }
 BENCHMARK(BM_Outlines)

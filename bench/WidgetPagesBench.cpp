@@ -36,6 +36,9 @@
 #include <memory>
 #include <vector>
 
+#include <malloc.h>
+#include <time.h>
+
 namespace {
 
 constexpr quint32 linearKind = 0x01001101u;
@@ -53,6 +56,18 @@ double msSince(const QElapsedTimer &clock)
 {
     return clock.nsecsElapsed() / 1e6;
 }
+
+// CPU time of this (the GUI) thread: on a loaded machine the wall time of a build also holds the
+// time the thread waited for a core, which differs from one build to the next.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The CPU time of the last timed page or plain rows.
+double lastCpuMs = 0.0;
 
 // sections x 10 meshes x 10 linear templates in a document. With `codes` > 0 the templates'
 // continuity values take that many distinct pairs, so the continuity page has one row per pair.
@@ -101,14 +116,28 @@ void settle(QWidget *widget)
     widget->repaint();
 }
 
-double timeAggregatedPage(const Page &page, int *rows)
+// Every timed build starts alike: nothing left in the posted-event queue (Qt walks it on each
+// compressible post) and the heap's freed blocks of the page before handed back, so that their
+// consolidation does not land inside the next timing.
+void settleBefore()
 {
+    QCoreApplication::sendPostedEvents();
+    malloc_trim(0);
+}
+
+double timeAggregatedPage(const Page &page, int *rows, double *buildMs = nullptr)
+{
+    settleBefore();
     QElapsedTimer clock;
+    const double cpu = threadCpuMs();
     clock.start();
     auto widget = std::make_unique<AggregatedPropertiesWidget>(page.selection, Continuity);
     widget->resize(252, 600);
+    if (buildMs)
+        *buildMs = threadCpuMs() - cpu;
     settle(widget.get());
     const double ms = msSince(clock);
+    lastCpuMs = threadCpuMs() - cpu;
     if (rows)
         *rows = widget->controlList().size();
     return ms;
@@ -117,7 +146,9 @@ double timeAggregatedPage(const Page &page, int *rows)
 // The reference page: the same scroll area holding `rows` plain rows of a label and a slider.
 double timePlainRows(int rows)
 {
+    settleBefore();
     QElapsedTimer clock;
+    const double cpu = threadCpuMs();
     clock.start();
     auto widget = std::make_unique<QWidget>();
     widget->resize(252, 600);
@@ -136,7 +167,9 @@ double timePlainRows(int rows)
     }
     scroll->setWidget(container);
     settle(widget.get());
-    return msSince(clock);
+    const double ms = msSince(clock);
+    lastCpuMs = threadCpuMs() - cpu;
+    return ms;
 }
 
 void BM_AggregatedPageTenCodes(benchmark::State &state)
@@ -174,30 +207,59 @@ void BM_AggregatedPagePerRow(benchmark::State &state)
     state.counters["ratio"] = r > 0 ? s / r : 0;
     state.counters["target_ms"] = 2;
 }
-BENCHMARK(BM_AggregatedPagePerRow)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AggregatedPagePerRow)->Arg(1000)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The growth from 1,000 to 2,000 codes, both timed in each iteration.
 void BM_AggregatedPageGrowth(benchmark::State &state)
 {
     const Page small(10, 1000);
     const Page large(20, 2000);
-    std::vector<double> smallMs, largeMs, plainSmall, plainLarge;
+    // Wall and CPU milliseconds of the page at 1,000 and 2,000 codes and of the plain rows, and
+    // the CPU milliseconds of the pages' construction alone.
+    std::vector<double> wall[4], cpu[4], build[2];
+    const auto page = [&](int k, const Page &p) {
+        double b = 0.0;
+        wall[k].push_back(timeAggregatedPage(p, nullptr, &b));
+        cpu[k].push_back(lastCpuMs);
+        build[k].push_back(b);
+    };
+    const auto plain = [&](int k, int rows) {
+        wall[k].push_back(timePlainRows(rows));
+        cpu[k].push_back(lastCpuMs);
+    };
+    // The order alternates, so that neither size always follows the other's teardown.
+    bool smallFirst = true;
     for (auto _ : state) {
-        smallMs.push_back(timeAggregatedPage(small, nullptr));
-        largeMs.push_back(timeAggregatedPage(large, nullptr));
-        plainSmall.push_back(timePlainRows(1000));
-        plainLarge.push_back(timePlainRows(2000));
+        if (smallFirst) {
+            page(0, small);
+            page(1, large);
+            plain(2, 1000);
+            plain(3, 2000);
+        } else {
+            page(1, large);
+            page(0, small);
+            plain(3, 2000);
+            plain(2, 1000);
+        }
+        smallFirst = !smallFirst;
     }
-    const double s1 = medianOf(smallMs), s2 = medianOf(largeMs);
-    const double r1 = medianOf(plainSmall), r2 = medianOf(plainLarge);
-    state.counters["ms_1000"] = s1;
-    state.counters["ms_2000"] = s2;
-    state.counters["growth"] = s1 > 0 ? s2 / s1 : 0;
-    state.counters["reference_growth"] = r1 > 0 ? r2 / r1 : 0;
-    state.counters["ratio"] = (r1 > 0 && s1 > 0 && r2 > 0) ? (s2 / s1) / (r2 / r1) : 0;
+    const auto growth = [](const std::vector<double> &a, const std::vector<double> &b) {
+        const double m = medianOf(a);
+        return m > 0 ? medianOf(b) / m : 0.0;
+    };
+    state.counters["ms_1000"] = medianOf(wall[0]);
+    state.counters["ms_2000"] = medianOf(wall[1]);
+    state.counters["growth"] = growth(wall[0], wall[1]);
+    state.counters["reference_growth"] = growth(wall[2], wall[3]);
+    state.counters["ratio"] = state.counters["reference_growth"] > 0
+                                  ? state.counters["growth"] / state.counters["reference_growth"]
+                                  : 0;
+    state.counters["cpu_growth"] = growth(cpu[0], cpu[1]);
+    state.counters["reference_cpu_growth"] = growth(cpu[2], cpu[3]);
+    state.counters["build_cpu_growth"] = growth(build[0], build[1]);
     state.counters["target_ratio"] = 2.2;
 }
-BENCHMARK(BM_AggregatedPageGrowth)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AggregatedPageGrowth)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 void BM_TemplateParamsLoad(benchmark::State &state)
 {

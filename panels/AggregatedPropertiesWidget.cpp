@@ -8,6 +8,7 @@
 #include "panels/vPropertiesController.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QSet>
@@ -92,14 +93,27 @@ void AggregatedPropertiesWidget::buildGroup(int code, const vxGraphics &group)
         vPropertiesController controller;
         controller.buildWidgets(group, uint(code), container, controls, objectsByControl);
     }
+    // Each control moves from the container into its row; while the container's layout holds
+    // rows, every such move makes the layout look for the control among all of them. The rows
+    // join the layout once every control is in its row.
+    QVector<TemplateControlWidget *> rows;
+    rows.reserve(controls.size());
     for (QWidget *control : qAsConst(controls)) {
         auto *row = new TemplateControlWidget(objectsByControl.values(control), container);
         row->horizontalLayout->addWidget(control);
         row->setMinimumSize(control->minimumSize());
         row->setMaximumSize(control->maximumSize());
-        layout->addWidget(row);
+        rows.append(row);
     }
+    for (TemplateControlWidget *row : qAsConst(rows))
+        layout->addWidget(row);
     layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    // Every new widget queues a request to be polished. Showing the page polishes them all
+    // anyway, but while those requests wait, each layout request the rows make as they are laid
+    // out makes Qt walk the whole queue to merge it: thousands of walks over thousands of
+    // events on a page of a thousand rows. Polishing them now empties the queue of them in one
+    // walk; the requests of other widgets are only answered earlier than the event loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
     scrollGroup->setWidget(container);
 }
 

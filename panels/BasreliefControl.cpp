@@ -1,8 +1,9 @@
 #include "panels/BasreliefControl.h"
 
 #include "model/vEnvironment.h"
-#include "panels/DeferredIconComboBox.h"
 #include "panels/DashedLineAdvancedControl.h"
+#include "panels/DeferredIconComboBox.h"
+#include "panels/QuietLayout.h"
 #include "panels/RiseControl.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/StrokesTemplateData.h"
@@ -84,7 +85,7 @@ BasreliefControl::BasreliefControl(QWidget *parent) : QWidget(parent)
     resize(286, 26);
     setMaximumSize(16777215, 26);
 
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = setQuietLayout<QHBoxLayout>(this);
     layout->setObjectName(QStringLiteral("horizontalLayout"));
     layout->setSpacing(2);
     layout->setContentsMargins(0, 0, 0, 0);

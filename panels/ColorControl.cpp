@@ -2,6 +2,7 @@
 
 #include "model/vEnvironment.h"
 #include "panels/ColorPicker.h"
+#include "panels/QuietLayout.h"
 #include "strokes/StrokesTemplateData.h"
 
 #include <QComboBox>
@@ -33,7 +34,7 @@ ColorControl::ColorControl(QWidget *parent) : QWidget(parent)
     setMaximumSize(16777215, 29);
     setBaseSize(0, 26);
 
-    auto *outer = new QVBoxLayout(this);
+    auto *outer = setQuietLayout<QVBoxLayout>(this);
     outer->setObjectName(QStringLiteral("verticalLayout"));
     outer->setContentsMargins(0, 0, 0, 0);
     auto *row = new QHBoxLayout();

@@ -1,6 +1,7 @@
 #include "panels/DashControl.h"
 
 #include "panels/PropertiesBasics.h"
+#include "panels/QuietLayout.h"
 #include "panels/ScaleBackground.h"
 
 #include <QDoubleValidator>
@@ -192,7 +193,7 @@ DashAdvancedControl::DashAdvancedControl(QWidget *parent) : QWidget(parent)
     resize(244, 26);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setMaximumSize(16777215, 26);
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = setQuietLayout<QHBoxLayout>(this);
     layout->setObjectName(QStringLiteral("horizontalLayout"));
     layout->setSpacing(2);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "model/vEnvironment.h"
 #include "panels/DashControl.h"
+#include "panels/QuietLayout.h"
 #include "panels/ThresholdControl.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/StrokesTemplateData.h"
@@ -37,7 +38,7 @@ DashedLineAdvancedControl::DashedLineAdvancedControl(QWidget *parent) : QWidget(
     setMaximumSize(16777215, 54);
     setBaseSize(0, 52);
 
-    auto *rows = new QVBoxLayout(this);
+    auto *rows = setQuietLayout<QVBoxLayout>(this);
     rows->setObjectName(QStringLiteral("verticalLayout"));
     rows->setSpacing(0);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "model/vEnvironment.h"
 #include "panels/DeferredIconComboBox.h"
 #include "panels/LineControl.h"
+#include "panels/QuietLayout.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesTemplateData.h"
 
@@ -47,7 +48,7 @@ LineAdvancedControl::LineAdvancedControl(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setMaximumSize(16777215, 28);
 
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = setQuietLayout<QHBoxLayout>(this);
     layout->setObjectName(QStringLiteral("horizontalLayout"));
     layout->setSpacing(2);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "model/vEnvironment.h"
 #include "panels/DeferredIconComboBox.h"
+#include "panels/QuietLayout.h"
 #include "strokes/StrokesTemplateData.h"
 
 #include <QComboBox>
@@ -59,7 +60,7 @@ LineStyleControl::LineStyleControl(QWidget *parent) : QWidget(parent)
     resize(290, 28);
     setMaximumSize(16777215, 28);
 
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = setQuietLayout<QHBoxLayout>(this);
     layout->setObjectName(QStringLiteral("horizontalLayout"));
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);

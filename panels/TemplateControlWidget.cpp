@@ -3,6 +3,7 @@
 #include "model/GraphicsData.h"
 #include "model/vEnvironment.h"
 #include "panels/PropertiesBasics.h"
+#include "panels/QuietLayout.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ TemplateControlWidget::TemplateControlWidget(const QList<vxGraphics> &objectList
     setFrameShadow(QFrame::Plain);
     setLineWidth(1);
 
-    horizontalLayout = new QHBoxLayout(this);
+    horizontalLayout = setQuietLayout<QHBoxLayout>(this);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setSpacing(2);
     horizontalLayout->setContentsMargins(0, 0, 0, 0);

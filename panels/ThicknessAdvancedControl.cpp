@@ -4,6 +4,7 @@
 #include "model/GraphicsBaseData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "panels/QuietLayout.h"
 #include "panels/ThicknessControl.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
@@ -61,7 +62,7 @@ ThicknessAdvancedControl::ThicknessAdvancedControl(QWidget *parent) : QWidget(pa
     setMinimumSize(0, 26);
     setMaximumSize(16777215, 26);
 
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = setQuietLayout<QHBoxLayout>(this);
     layout->setObjectName(QStringLiteral("horizontalLayout"));
     layout->setSpacing(2);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -215,6 +215,7 @@ void AutoWireFrameStrokesTemplateData::generateOutlines(StrokesRenderContext &co
     basreliefDirty = continuityDirty = thicknessDirty = colorDirty = true;
     generationBroken = false;
     lastLevelCounts.clear();
+    lastNodeCount = 0;
     if (!source_curves)
         source_curves = GraphicsGroupData::create();
     auto *target = source_curves.as<GraphicsGroupData>();
@@ -265,17 +266,81 @@ QVector<int> AutoWireFrameStrokesTemplateData::levels() const
 
 void AutoWireFrameStrokesTemplateData::binarizeLevel(const QImage &image, int level, QImage &out)
 {
-    if (out.size() != image.size() || out.format() != QImage::Format_ARGB32)
-        out = QImage(image.size(), QImage::Format_ARGB32);
+    if (out.size() != image.size() || out.format() != QImage::Format_Grayscale8)
+        out = QImage(image.size(), QImage::Format_Grayscale8);
     if (out.isNull())
         return;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *in = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-        auto *line = reinterpret_cast<quint32 *>(out.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = int(in[x] & 0xFFu) < level ? RegionPixel : BorderPixel;
+    const int w = image.width();
+    const int h = image.height();
+    const bool bytes = image.format() == QImage::Format_Grayscale8;
+    for (int y = 0; y < h; ++y) {
+        uchar *line = out.scanLine(y);
+        if (bytes) {
+            const uchar *in = image.constScanLine(y);
+            for (int x = 0; x < w; ++x)
+                line[x] = in[x] < level ? 0x00 : 0xFF;
+        } else {
+            const auto *in = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                line[x] = int(in[x] & 0xFFu) < level ? 0x00 : 0xFF;
+        }
     }
     whitenBorder(out);
+}
+
+void AutoWireFrameStrokesTemplateData::dropNodesAlongChords(CurveNodeList &nodes, double tolerance,
+                                                             double maxChord)
+{
+    const int n = nodes.size();
+    if (n < 4)
+        return;
+    CurveNode *node = nodes.data();
+    int kept = 1;
+    int anchor = 0;
+    int i = 1;
+    while (i < n - 1) {
+        const double ax = node[anchor].x;
+        const double ay = node[anchor].y;
+        double reference = 0.0;
+        bool aimed = false;
+        double low = -M_PI;
+        double high = M_PI;
+        double reach = 0.0;
+        int j = i;
+        for (; j < n - 1; ++j) {
+            const double dx = node[j].x - ax;
+            const double dy = node[j].y - ay;
+            const double r = std::hypot(dx, dy);
+            if (r <= tolerance)
+                continue;
+            // A long chord next to a turn would bow the spline through the kept nodes outward.
+            if (r < reach - tolerance || r > maxChord)
+                break;
+            double a = std::atan2(dy, dx);
+            if (!aimed) {
+                reference = a;
+                aimed = true;
+            }
+            a -= reference;
+            if (a > M_PI)
+                a -= 2.0 * M_PI;
+            else if (a < -M_PI)
+                a += 2.0 * M_PI;
+            if (a < low || a > high)
+                break;
+            const double spread = std::asin(std::min(1.0, tolerance / r));
+            low = std::max(low, a - spread);
+            high = std::min(high, a + spread);
+            reach = std::max(reach, r);
+        }
+        // The node before the one that left the wedge ends the run; a run always moves on.
+        const int end = std::max(i, j - 1);
+        nodes[kept++] = node[end];
+        anchor = end;
+        i = end + 1;
+    }
+    nodes[kept++] = node[n - 1];
+    nodes.resize(kept);
 }
 
 bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
@@ -284,58 +349,87 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
 {
     const double minimum = clearing_level * ClearingScale;
     const int window = smoothness;
-    qint64 budget = MaxTracedNodes;
+    const QVector<int> levelList = levels();
+    // The blue channel alone, read at every level: a quarter of the picture's bytes.
+    QImage blue(image.size(), QImage::Format_Grayscale8);
+    if (blue.isNull())
+        return true;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *in = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        uchar *line = blue.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = uchar(in[x] & 0xFFu);
+    }
+    // The node budget is shared by the levels: each may take what is left over the levels still
+    // to come, so a picture too rich for the budget loses a little at each level rather than
+    // every level after the first few.
+    qint64 budget = nodeBudget;
     bool cancelled = false;
+    bool trimmed = false;
     QImage work;
+    TracingScratch scratch;
     CurveNodeList nodes;
-    for (int level : levels()) {
-        binarizeLevel(image, level, work);
+    for (int i = 0; i < levelList.size(); ++i) {
+        const int level = levelList.at(i);
+        binarizeLevel(blue, level, work);
+        qint64 share = budget / (levelList.size() - i);
         int kept = 0;
-        const bool finished = traceRegions(work, [&](const TracedContour &contour) {
-            if (context.cancelled()) {
-                cancelled = true;
-                return false;
-            }
-            if (contour.points.size() < 5)
+        const bool finished = traceRegions(
+            work,
+            [&](const TracedContour &contour) {
+                if (context.cancelled()) {
+                    cancelled = true;
+                    return false;
+                }
+                if (contour.points.size() < 5)
+                    return true;
+                // Smoothing averages neighbouring points, so it never widens their extent: a
+                // contour whose points already fit within the minimal size is dropped unbuilt.
+                double left = contour.points.first().x(), right = left;
+                double top = contour.points.first().y(), bottom = top;
+                for (const QPointF &p : contour.points) {
+                    left = std::min(left, p.x());
+                    right = std::max(right, p.x());
+                    top = std::min(top, p.y());
+                    bottom = std::max(bottom, p.y());
+                }
+                if (right - left <= minimum && bottom - top <= minimum)
+                    return true;
+                nodes.resize(0);
+                for (const QPointF &p : contour.points)
+                    nodes.append(CurveNode(p, NodeKind::Spline));
+                vxGraphics curve =
+                    CurveData::fromNodes(nodes, false, Qt::black, QColor(0, 0, 0, 0));
+                auto *c = curve.as<CurveData>();
+                c->setClosed(true);
+                if (window != 0)
+                    c->smoothNodes(window, 3);
+                c->refresh();
+                const QRectF r = c->boundingRect();
+                if (r.width() <= minimum && r.height() <= minimum)
+                    return true;
+                // Unsmoothed contours keep their corners, which longer chords would round off.
+                if (window >= 2) {
+                    dropNodesAlongChords(c->nodes, ChordTolerance, MaxChord);
+                    c->refresh();
+                }
+                share -= c->nodes.size();
+                if (share < 0)
+                    return false;
+                budget -= c->nodes.size();
+                lastNodeCount += c->nodes.size();
+                out.append(curve);
+                ++kept;
                 return true;
-            // Smoothing averages neighbouring points, so it never widens their extent: a
-            // contour whose points already fit within the minimal size is dropped unbuilt.
-            double left = contour.points.first().x(), right = left;
-            double top = contour.points.first().y(), bottom = top;
-            for (const QPointF &p : contour.points) {
-                left = std::min(left, p.x());
-                right = std::max(right, p.x());
-                top = std::min(top, p.y());
-                bottom = std::max(bottom, p.y());
-            }
-            if (right - left <= minimum && bottom - top <= minimum)
-                return true;
-            nodes.resize(0);
-            for (const QPointF &p : contour.points)
-                nodes.append(CurveNode(p, NodeKind::Spline));
-            vxGraphics curve = CurveData::fromNodes(nodes, false, Qt::black, QColor(0, 0, 0, 0));
-            auto *c = curve.as<CurveData>();
-            c->setClosed(true);
-            if (window != 0)
-                c->smoothNodes(window, 3);
-            c->refresh();
-            const QRectF r = c->boundingRect();
-            if (r.width() <= minimum && r.height() <= minimum)
-                return true;
-            budget -= c->nodes.size();
-            if (budget < 0)
-                return false;
-            out.append(curve);
-            ++kept;
-            return true;
-        });
+            },
+            &scratch);
         lastLevelCounts.append(kept);
         if (cancelled)
             return false;
-        if (!finished) {
-            qCWarning(lcRender) << "outlines stopped at" << out.size()
-                                << "contours: the picture has more than a render keeps";
-            break;
+        if (!finished && !trimmed) {
+            trimmed = true;
+            qCWarning(lcRender) << "outlines trimmed from level" << level
+                                << ": the picture has more contours than a render keeps";
         }
     }
     return true;
@@ -409,6 +503,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     qint64 budget = MaxTracedNodes;
     CurveNodeList nodes;
     CurveNodeList refit;
+    QPolygonF line;
     StrokeOutlineFitter fitter;
     for (const QPoint &seed : qAsConst(seeds)) {
         if (context.cancelled()) {
@@ -457,7 +552,13 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         auto *c = curve.as<CurveData>();
         c->smoothNodes(smoothness, 3);
         c->refresh();
-        painter.drawPath(c->path());
+        // The smoothed nodes lie a pixel or less apart: the line through them is the spline's
+        // path to a fraction of a pixel, and stroking it costs a fraction of offsetting the
+        // path's cubic segments (most of a walk's time on a photograph).
+        line.resize(0);
+        for (const CurveNode &n : qAsConst(c->nodes))
+            line.append(n.point());
+        painter.drawPolyline(line);
 
         refit.resize(0);
         fitter.fit(c->nodes, 1.0, 1.0, refit);

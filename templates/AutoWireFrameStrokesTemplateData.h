@@ -1,6 +1,8 @@
 #pragma once
 
+#include "curves/CurveNode.h"
 #include "strokes/StrokesTemplateData.h"
+#include "templates/PictureTracing.h"
 
 #include <QImage>
 
@@ -34,6 +36,9 @@ public:
     static constexpr double MaxScaledSide = 32767.0;
     // The overlay of painted walks is three times the working image, within this many pixels.
     static constexpr qint64 MaxOverlayPixels = qint64(16) << 20;
+    // Level contours keep their line within this many picture pixels with fewer nodes.
+    static constexpr double ChordTolerance = 0.25;
+    static constexpr double MaxChord = 4.0;
     // Walks end after depth × 100 nodes; depth is held to this.
     static constexpr int MaxDepth = 10000;
 
@@ -65,9 +70,17 @@ public:
     // The levels type 1 traces, from the first down: 255 − uplimit falling by 101 − detailing (at
     // least 1) while it is at least 257 − downlimit, and always the first.
     QVector<int> levels() const;
-    // The copy of `image` binarised at `level`: black below it, white from it on, with a white
-    // border.
+    // The copy of `image` binarised at `level` as 8-bit grey: 0 below it, 255 from it on, with
+    // a border of 255.
     static void binarizeLevel(const QImage &image, int level, QImage &out);
+    // Drops the nodes of a smoothed contour that lie within `tolerance` of the chord that
+    // replaces them, in one pass: from each kept node a wedge of the directions that keep every
+    // passed node within the tolerance narrows with each node, and the run ends where the next
+    // node leaves it or turns back, or the chord grows past `maxChord` (a long chord next to a
+    // turn would bow the spline through the kept nodes outward). A level contour has a node at
+    // every pixel edge, most of them on nearly straight stretches once smoothed; the kept ones
+    // hold the same line within a fraction of a pixel, with a sixth of the nodes to map and draw.
+    static void dropNodesAlongChords(CurveNodeList &nodes, double tolerance, double maxChord);
 
     double base_x0 = 0.0;
     double base_y0 = 0.0;
@@ -82,8 +95,12 @@ public:
     qint32 outline_type = 0;
     bool mask_gen = false;
 
+    // The most nodes one generation keeps in all (memory stays bounded on a picture of noise).
+    qint64 nodeBudget = PictureTracing::MaxTracedNodes;
     // Set when a generation was broken off by a cancelled render: the next render starts again.
     bool generationBroken = false;
-    // Curves made at each level by the last type 1 generation, for the log and the tests.
+    // Curves made at each level by the last type 1 generation and the nodes they kept in all,
+    // for the log, the tests and the benchmarks.
     QVector<int> lastLevelCounts;
+    qint64 lastNodeCount = 0;
 };

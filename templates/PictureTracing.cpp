@@ -33,7 +33,9 @@ double shoelace(const QVector<QPointF> &points)
     return sum;
 }
 
-inline bool isBackground(quint32 pixel)
+// Both pixel widths keep the value in their low byte: blue of a 32-bit pixel, the byte itself.
+template <class Pixel>
+inline bool isBackground(Pixel pixel)
 {
     return (pixel & 0xFFu) == 0xFFu;
 }
@@ -46,20 +48,19 @@ constexpr quint32 OutsideMark = 0x00000080u;
 // background runs, and a fill visits each of them from every run that touches it. The runs of each
 // row are joined to the runs they touch in the row above (diagonally too) in a union-find; the
 // border makes the first row one run, and every run in its set is the outside.
-void markOutside(QImage &image)
+template <class Pixel>
+void markOutside(QImage &image, TracingScratch &scratch)
 {
     const int w = image.width();
     const int h = image.height();
-    auto *bits = reinterpret_cast<quint32 *>(image.bits());
-    const qsizetype stride = image.bytesPerLine() / 4;
-    struct Run
-    {
-        int left;
-        int right;
-    };
-    std::vector<Run> runs;
-    std::vector<int> parent;
-    std::vector<size_t> rowStart(size_t(h) + 1, 0);
+    auto *bits = reinterpret_cast<Pixel *>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(Pixel));
+    auto &runs = scratch.runs;
+    auto &parent = scratch.parent;
+    auto &rowStart = scratch.rowStart;
+    runs.clear();
+    parent.clear();
+    rowStart.assign(size_t(h) + 1, 0);
     auto find = [&parent](int i) {
         while (parent[size_t(i)] != i) {
             parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
@@ -68,7 +69,7 @@ void markOutside(QImage &image)
         return i;
     };
     for (int y = 0; y < h; ++y) {
-        const quint32 *line = bits + y * stride;
+        const Pixel *line = bits + y * stride;
         rowStart[size_t(y)] = runs.size();
         for (int x = 0; x < w; ++x) {
             if (!isBackground(line[x]))
@@ -77,14 +78,14 @@ void markOutside(QImage &image)
             while (x + 1 < w && isBackground(line[x + 1]))
                 ++x;
             parent.push_back(int(runs.size()));
-            runs.push_back(Run{left, x});
+            runs.push_back(TracingScratch::Run{left, x});
         }
         if (y == 0)
             continue;
         size_t above = rowStart[size_t(y) - 1];
         const size_t aboveEnd = rowStart[size_t(y)];
         for (size_t i = aboveEnd; i < runs.size(); ++i) {
-            const Run &run = runs[i];
+            const TracingScratch::Run &run = runs[i];
             while (above < aboveEnd && runs[above].right + 1 < run.left)
                 ++above;
             for (size_t k = above; k < aboveEnd && runs[k].left <= run.right + 1; ++k) {
@@ -100,10 +101,10 @@ void markOutside(QImage &image)
         return;
     const int outside = find(0);
     for (int y = 0; y < h; ++y) {
-        quint32 *line = bits + y * stride;
+        Pixel *line = bits + y * stride;
         for (size_t i = rowStart[size_t(y)]; i < rowStart[size_t(y) + 1]; ++i) {
             if (find(int(i)) == outside)
-                std::fill(line + runs[i].left, line + runs[i].right + 1, OutsideMark);
+                std::fill(line + runs[i].left, line + runs[i].right + 1, Pixel(OutsideMark));
         }
     }
 }
@@ -124,14 +125,14 @@ constexpr int StepY[4] = {0, 1, 0, -1};
 // picture of small specks and thin lines is not eaten away by half a pixel all round. A walk keeps
 // the region on its right. At a corner where two region pixels touch only diagonally it turns
 // round its own pixel: regions are 4-connected, as the outside's fill (8-connected) expects.
-template <bool holes>
+template <bool holes, class Pixel>
 bool traceOuter(const QImage &image, const std::function<bool(const TracedContour &)> &receive)
 {
     const int w = image.width();
     const int h = image.height();
-    const auto *bits = reinterpret_cast<const quint32 *>(image.constBits());
-    const qsizetype stride = image.bytesPerLine() / 4;
-    auto region = [](quint32 pixel) { return holes ? isBackground(pixel) : !isBackground(pixel); };
+    const auto *bits = reinterpret_cast<const Pixel *>(image.constBits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(Pixel));
+    auto region = [](Pixel pixel) { return holes ? isBackground(pixel) : !isBackground(pixel); };
     // The pixels ahead of a vertex, right and left of the walk, as offsets from the pixel whose
     // top-left corner the vertex is. The border is background (the outside in the holes' pass),
     // so no walk looks past the image.
@@ -151,8 +152,8 @@ bool traceOuter(const QImage &image, const std::function<bool(const TracedContou
     QVector<QPointF> points;
     points.reserve(4096);
     for (int y = 1; y + 1 < h; ++y) {
-        const quint32 *row = bits + y * stride;
-        const quint32 *above = row - stride;
+        const Pixel *row = bits + y * stride;
+        const Pixel *above = row - stride;
         for (int x = 1; x + 1 < w; ++x) {
             if (!region(row[x]) || region(above[x]))
                 continue;
@@ -281,6 +282,18 @@ void whitenBorder(QImage &image)
     const int h = image.height();
     if (w <= 0 || h <= 0)
         return;
+    if (image.format() == QImage::Format_Grayscale8) {
+        for (int y = 0; y < h; ++y) {
+            uchar *line = image.scanLine(y);
+            if (y == 0 || y == h - 1) {
+                std::fill(line, line + w, uchar(0xFF));
+            } else {
+                line[0] = 0xFF;
+                line[w - 1] = 0xFF;
+            }
+        }
+        return;
+    }
     for (int y = 0; y < h; ++y) {
         auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
         if (y == 0 || y == h - 1) {
@@ -292,19 +305,36 @@ void whitenBorder(QImage &image)
     }
 }
 
-bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)> &receive)
+namespace {
+
+template <class Pixel>
+bool traceRegionsOf(QImage &image, const std::function<bool(const TracedContour &)> &receive,
+                    TracingScratch &scratch)
 {
-    if (image.isNull() || image.format() != QImage::Format_ARGB32 || image.width() < 3 ||
-        image.height() < 3)
-        return true;
     // The walks look at the pixels round a vertex unchecked: the border keeps them inside.
     whitenBorder(image);
     // Outer contours first. A walk that starts on a hole's edge runs the other way; it is left to
     // the second pass, which finds every hole.
-    if (!traceOuter<false>(image, receive))
+    if (!traceOuter<false, Pixel>(image, receive))
         return false;
-    markOutside(image);
-    return traceOuter<true>(image, receive);
+    markOutside<Pixel>(image, scratch);
+    return traceOuter<true, Pixel>(image, receive);
+}
+
+} // namespace
+
+bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)> &receive,
+                  TracingScratch *scratch)
+{
+    if (image.isNull() || image.width() < 3 || image.height() < 3)
+        return true;
+    TracingScratch local;
+    TracingScratch &s = scratch ? *scratch : local;
+    if (image.format() == QImage::Format_ARGB32)
+        return traceRegionsOf<quint32>(image, receive, s);
+    if (image.format() == QImage::Format_Grayscale8)
+        return traceRegionsOf<quint8>(image, receive, s);
+    return true;
 }
 
 } // namespace PictureTracing

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
 struct StrokesRenderContext;
 
@@ -57,6 +58,20 @@ constexpr quint32 RegionPixel = 0xFF000000u;
 constexpr quint32 OutsidePixel = 0xFF0000FFu;
 constexpr quint32 BorderPixel = 0xFFFFFFFFu;
 
+// The working memory of the outside's search, kept by a caller that traces many images of one
+// size (the levels of the outlines) so that each trace does not grow it again from nothing.
+struct TracingScratch
+{
+    struct Run
+    {
+        int left;
+        int right;
+    };
+    std::vector<Run> runs;
+    std::vector<int> parent;
+    std::vector<size_t> rowStart;
+};
+
 // Whitens the first and last rows and the first and last pixel of every other row, so that no
 // region touches the image's edge and every contour closes.
 void whitenBorder(QImage &image);
@@ -71,12 +86,14 @@ struct TracedContour
     bool hole;
 };
 
-// Traces every region of a working image made of RegionPixel and background (blue 255) pixels,
-// whose one-pixel border is made background first: first the outer contour of every region,
-// then the contour of every hole, the background enclosed by a region (regions are 4-connected,
-// so the background is 8-connected). The image is rewritten on the way. `receive` gets each contour
-// as it is traced and answers false to stop the tracing (a cancel, a limit reached). False when the
-// tracing was stopped.
-bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)> &receive);
+// Traces every region of a working image, whose one-pixel border is made background first:
+// first the outer contour of every region, then the contour of every hole, the background
+// enclosed by a region (regions are 4-connected, so the background is 8-connected). The image
+// is either 32-bit, of RegionPixel and background (blue 255) pixels, or 8-bit grey of 0 and 255,
+// a quarter of the memory traffic for a caller that traces many levels. The image is rewritten
+// on the way. `receive` gets each contour as it is traced and answers false to stop the tracing
+// (a cancel, a limit reached). False when the tracing was stopped.
+bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)> &receive,
+                  TracingScratch *scratch = nullptr);
 
 } // namespace PictureTracing

@@ -141,11 +141,57 @@ TEST(AggregatedPropertiesWidget, RowsCarryTheirTemplatesAndAnEmptySelectionClear
     EXPECT_EQ(rowObjects(rows[0]).size(), 2);
     EXPECT_EQ(rowObjects(rows[1]).size(), 1);
     EXPECT_EQ(rows[0]->maximumHeight(), page.controlList()[0]->maximumHeight());
+    // Each row holds its control and the rows stand in the controls' order, top to bottom.
+    for (int i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(page.controlList()[i]->parentWidget(), rows[i]) << i;
+    EXPECT_LT(rows[0]->geometry().bottom(), rows[1]->geometry().top());
     savePageGrab(&page, QStringLiteral("continuity-page.png"));
 
     // The canvas's selection is empty: the page empties and builds nothing.
     page._selection_changed();
     EXPECT_TRUE(page.scrollGroup->widget()->findChildren<TemplateControlWidget *>().isEmpty());
+}
+
+// Building a page queues no layout request for its rows or their controls (Qt would walk the
+// whole queue of pending events to merge each one); shown, the page still lays every row out.
+TEST(AggregatedPropertiesWidget, RowsAreBuiltWithoutLayoutRequestsAndLaidOutWhenShown)
+{
+    struct LayoutRequests : QObject
+    {
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::LayoutRequest &&
+                (qobject_cast<TemplateControlWidget *>(watched) ||
+                 qobject_cast<LineAdvancedControl *>(watched)))
+                ++count;
+            return false;
+        }
+        int count = 0;
+    } requests;
+    ThreeTemplates fixture;
+    QCoreApplication::sendPostedEvents();
+    qApp->installEventFilter(&requests);
+    AggregatedPropertiesWidget page(fixture.selection, int(Continuity));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(requests.count, 0);
+    qApp->removeEventFilter(&requests);
+
+    showWindow(&page, QSize(320, 200));
+    const QList<TemplateControlWidget *> rows =
+        page.scrollGroup->widget()->findChildren<TemplateControlWidget *>();
+    ASSERT_EQ(rows.size(), 2);
+    for (int i = 0; i < rows.size(); ++i) {
+        QWidget *control = page.controlList()[i];
+        EXPECT_GE(rows[i]->height(), 26) << i;
+        // The control fills its row after the eye button, and its edits and bar have room.
+        EXPECT_TRUE(rows[i]->rect().contains(control->geometry())) << i;
+        EXPECT_GT(control->width(), rows[i]->width() / 2) << i;
+        auto *line = qobject_cast<LineAdvancedControl *>(control);
+        ASSERT_NE(line, nullptr);
+        EXPECT_GT(line->lineControl->width(), 0) << i;
+        EXPECT_LT(line->downEdit->geometry().right(), line->lineControl->geometry().left()) << i;
+        EXPECT_LT(line->lineControl->geometry().right(), line->upEdit->geometry().left()) << i;
+    }
 }
 
 TEST(AggregatedPropertiesWidget, WithoutACanvasSelectionChangesGiveAnEmptyPage)

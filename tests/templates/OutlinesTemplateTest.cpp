@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 using namespace Tracing;
 
@@ -408,4 +410,149 @@ TEST(OutlinesTemplate, AWidePictureIsTracedWithinTheOverlayBudget)
         EXPECT_EQ(levels.t().lastLevelCounts[i], at[i] > 40 ? 4 : 0) << "level " << at[i];
     for (const vxGraphics &c : contours)
         EXPECT_TRUE(nearASquare(c));
+}
+
+namespace {
+
+double distanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
+{
+    const QPointF d = b - a;
+    const double length2 = QPointF::dotProduct(d, d);
+    const double t =
+        length2 > 0.0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0.0;
+    const QPointF q = a + t * d - p;
+    return std::sqrt(QPointF::dotProduct(q, q));
+}
+
+double distanceToPolyline(const QPointF &p, const CurveNodeList &line)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (int i = 0; i + 1 < line.size(); ++i)
+        best = std::min(best, distanceToSegment(p, line[i].point(), line[i + 1].point()));
+    return best;
+}
+
+} // namespace
+
+// Thinning a smoothed contour keeps a subsequence of its nodes, both ends included, and the
+// spline through the kept nodes stays on the line of all of them: within the tolerance at the
+// dropped nodes, and within half a pixel anywhere along the drawn curve, sharp turns included.
+TEST(OutlinesTemplate, ThinnedContoursKeepTheirLineWithFewerNodes)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(QPainter &)> paint;
+        int window;
+    };
+    const Case cases[] = {
+        {"disc", [](QPainter &p) { p.drawEllipse(QPointF(100, 100), 70, 70); }, 10},
+        {"tilted square", [](QPainter &p) {
+             p.translate(100, 100);
+             p.rotate(30);
+             p.drawRect(QRectF(-60, -60, 120, 120));
+         }, 10},
+        {"square barely smoothed", [](QPainter &p) { p.drawRect(QRect(30, 40, 140, 120)); }, 2},
+        {"wavy band", [](QPainter &p) {
+             QPainterPath band;
+             band.moveTo(20, 100);
+             for (int x = 20; x <= 180; x += 2)
+                 band.lineTo(x, 100 + 25 * std::sin(x / 9.0));
+             for (int x = 180; x >= 20; x -= 2)
+                 band.lineTo(x, 112 + 25 * std::sin(x / 9.0));
+             band.closeSubpath();
+             p.drawPath(band);
+         }, 6},
+    };
+    const double tolerance = AutoWireFrameStrokesTemplateData::ChordTolerance;
+    for (const Case &c : cases) {
+        QImage image(200, 200, QImage::Format_ARGB32);
+        image.fill(PictureTracing::BorderPixel);
+        {
+            QPainter p(&image);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(PictureTracing::RegionPixel));
+            c.paint(p);
+        }
+        int contours = 0;
+        PictureTracing::traceRegions(image, [&](const PictureTracing::TracedContour &contour) {
+            ++contours;
+            CurveNodeList before;
+            for (const QPointF &p : contour.points)
+                before.append(CurveNode(p, NodeKind::Spline));
+            vxGraphics smoothed = CurveData::fromNodes(before, false, Qt::black, Qt::transparent);
+            smoothed.as<CurveData>()->setClosed(true);
+            smoothed.as<CurveData>()->smoothNodes(c.window, 3);
+            before = smoothed.as<CurveData>()->nodes;
+
+            CurveNodeList after = before;
+            AutoWireFrameStrokesTemplateData::dropNodesAlongChords(
+                after, tolerance, AutoWireFrameStrokesTemplateData::MaxChord);
+            EXPECT_LT(after.size() * 2, before.size()) << c.name;
+            EXPECT_EQ(after.first().point(), before.first().point()) << c.name;
+            EXPECT_EQ(after.last().point(), before.last().point()) << c.name;
+            int k = 0;
+            for (const CurveNode &n : after) {
+                while (k < before.size() && before[k].point() != n.point())
+                    ++k;
+                EXPECT_LT(k, before.size()) << c.name << ": a kept node that was not there";
+            }
+            double worstNode = 0.0;
+            for (const CurveNode &n : before)
+                worstNode = std::max(worstNode, distanceToPolyline(n.point(), after));
+            EXPECT_LE(worstNode, 1.5 * tolerance) << c.name;
+
+            vxGraphics thinned = CurveData::fromNodes(after, false, Qt::black, Qt::transparent);
+            thinned.as<CurveData>()->setClosed(true);
+            thinned.as<CurveData>()->refresh();
+            double worstCurve = 0.0;
+            for (const QPolygonF &polygon : thinned.as<CurveData>()->path().toSubpathPolygons())
+                for (const QPointF &p : polygon)
+                    worstCurve = std::max(worstCurve, distanceToPolyline(p, before));
+            EXPECT_LE(worstCurve, 0.5) << c.name;
+            return true;
+        });
+        EXPECT_EQ(contours, 1) << c.name;
+    }
+}
+
+// A picture richer than the node budget keeps contours at every level that has any, within the
+// budget, and uses most of it: the budget is shared out rather than spent by the first levels.
+TEST(OutlinesTemplate, ANodeBudgetTooSmallForThePictureIsSharedByEveryLevel)
+{
+    // 1,600 small discs in every grey from black to near white on white.
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 1600; ++i) {
+            const int grey = i * 250 / 1600;
+            p.setBrush(QColor(grey, grey, grey));
+            p.drawEllipse(QPointF(5 + (i % 40) * 10, 5 + (i / 40) * 10), 4, 4);
+        }
+    }
+    Outlines whole;
+    whole.t().outline_type = 1;
+    whole.t().clearing_level = 0;
+    qint64 wholeNodes = 0;
+    for (const vxGraphics &c : whole.generate(image))
+        wholeNodes += c.as<CurveData>()->nodeCount();
+
+    Outlines f;
+    f.t().outline_type = 1;
+    f.t().clearing_level = 0;
+    f.t().nodeBudget = wholeNodes / 8;
+    qint64 nodes = 0;
+    for (const vxGraphics &c : f.generate(image))
+        nodes += c.as<CurveData>()->nodeCount();
+    EXPECT_LE(nodes, f.t().nodeBudget);
+    EXPECT_GE(nodes, f.t().nodeBudget / 2);
+    const QVector<int> levels = f.t().levels();
+    ASSERT_EQ(f.t().lastLevelCounts.size(), levels.size());
+    for (int i = 0; i < levels.size(); ++i) {
+        // The darkest discs are black, below every level.
+        EXPECT_GT(f.t().lastLevelCounts[i], 0) << "level " << levels[i];
+        EXPECT_LE(f.t().lastLevelCounts[i], whole.t().lastLevelCounts[i]) << "level " << levels[i];
+    }
 }

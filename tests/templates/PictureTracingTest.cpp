@@ -36,6 +36,16 @@ double signedArea(const QVector<QPointF> &points)
     return sum / 2.0;
 }
 
+// The same working image as 8-bit grey: 0 for a region pixel, 255 for background.
+QImage asBytes(const QImage &image)
+{
+    QImage bytes(image.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            bytes.scanLine(y)[x] = (image.pixel(x, y) & 0xFFu) == 0xFFu ? 0xFF : 0x00;
+    return bytes;
+}
+
 struct Traced
 {
     int outer = 0;
@@ -43,12 +53,14 @@ struct Traced
     double area = 0.0; // outer areas less hole areas
     bool unitSteps = true;
     bool closed = true;
+    QVector<QVector<QPointF>> contours;
 };
 
 Traced trace(QImage image)
 {
     Traced t;
     traceRegions(image, [&t](const TracedContour &c) {
+        t.contours.append(c.points);
         ++(c.hole ? t.holes : t.outer);
         t.area += signedArea(c.points);
         t.closed = t.closed && c.points.size() > 2 && c.points.first() == c.points.last();
@@ -94,6 +106,8 @@ TEST(PictureTracing, ContoursEncloseExactlyTheRegionPixels)
         EXPECT_DOUBLE_EQ(t.area, c.pixels) << c.name;
         EXPECT_TRUE(t.unitSteps) << c.name;
         EXPECT_TRUE(t.closed) << c.name;
+        // An 8-bit working image is traced point for point as the 32-bit one.
+        EXPECT_EQ(trace(asBytes(working(c.rows))).contours, t.contours) << c.name;
     }
 }
 
@@ -117,10 +131,12 @@ TEST(PictureTracing, RegionsOfAPaintedPictureKeepTheirArea)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             pixels += image.pixel(x, y) == RegionPixel;
+    const QImage bytes = asBytes(image);
     const Traced t = trace(image);
     EXPECT_EQ(t.outer, 3);
     EXPECT_EQ(t.holes, 1);
     EXPECT_DOUBLE_EQ(t.area, double(pixels));
+    EXPECT_EQ(trace(bytes).contours, t.contours);
 }
 
 TEST(PictureTracing, AReceiverThatAnswersFalseStopsTheTracing)
