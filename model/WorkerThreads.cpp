@@ -85,11 +85,10 @@ void setCount(int n)
     fixedCount.store(std::max(0, n), std::memory_order_relaxed);
 }
 
-void run(int tasks, int threads, const std::function<void(int)> &task)
+namespace {
+
+void runOn(int tasks, int helpers, const std::function<void(int)> &task)
 {
-    if (tasks <= 0)
-        return;
-    const int helpers = std::min(std::max(1, threads), tasks) - 1;
     if (helpers == 0) {
         for (int i = 0; i < tasks; ++i)
             task(i);
@@ -116,6 +115,22 @@ void run(int tasks, int threads, const std::function<void(int)> &task)
     work();
     for (std::thread &thread : pool)
         thread.join();
+}
+
+} // namespace
+
+void run(int tasks, int threads, const std::function<void(int)> &task)
+{
+    if (tasks <= 0)
+        return;
+    runOn(tasks, std::min(std::max(1, threads), tasks) - 1, task);
+}
+
+void runHelped(int tasks, int threads, const std::function<void(int)> &task)
+{
+    if (tasks <= 0)
+        return;
+    runOn(tasks, std::max(1, threads) - 1, task);
 }
 
 void forEachShared(int items, const std::function<void(int)> &body)

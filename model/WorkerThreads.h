@@ -23,6 +23,12 @@ void setCount(int n);
 // open with forEachShared.
 void run(int tasks, int threads, const std::function<void(int)> &task);
 
+// As run, but on all `threads` threads even when there are fewer tasks: the threads beyond the
+// tasks only help the loops the tasks open. For tasks that do most of their work in such loops
+// (the templates of a group, each spreading its strokes), where a core left out would idle
+// through the whole run.
+void runHelped(int tasks, int threads, const std::function<void(int)> &task);
+
 // Runs body(0) .. body(items - 1), each once, and returns when every one has returned. Inside a
 // task of run, the run's threads that are out of tasks join in, so a large task does not hold
 // the run up while its other threads idle; outside any run the loop is split on count() threads

@@ -62,22 +62,26 @@ void meet(const Attendance &attendance, int threads)
 
 // One long task opens a loop while the run's other tasks are short: the threads done with theirs
 // take items of the loop, each item runs once, and no more threads than the run's are ever in it.
+// A plain run has no more threads than tasks; a helped one has all it was given.
 TEST(WorkerThreads, IdleThreadsOfARunJoinALoopOneTaskOpened)
 {
     const struct
     {
         int runThreads;
         int tasks;
-    } cases[] = {{4, 3}, {4, 6}, {3, 2}, {2, 2}};
+        bool helped;
+    } cases[] = {{4, 3, false}, {4, 6, false}, {3, 2, false}, {2, 2, false},
+                 {4, 3, true},  {4, 1, true},  {3, 5, true}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.runThreads << " threads, " << c.tasks << " tasks");
-        // A run has no more threads than tasks.
-        const int threads = std::min(c.runThreads, c.tasks);
+        SCOPED_TRACE(testing::Message() << c.runThreads << " threads, " << c.tasks << " tasks"
+                                        << (c.helped ? ", helped" : ""));
+        const int threads = c.helped ? c.runThreads : std::min(c.runThreads, c.tasks);
         constexpr int Items = 200;
         std::vector<std::atomic<int>> runs(Items);
         Attendance attendance;
         std::atomic<int> tasksRun{0};
-        WorkerThreads::run(c.tasks, c.runThreads, [&](int task) {
+        const auto run = c.helped ? WorkerThreads::runHelped : WorkerThreads::run;
+        run(c.tasks, c.runThreads, [&](int task) {
             tasksRun.fetch_add(1);
             if (task != 0)
                 return;
