@@ -147,4 +147,56 @@ TEST(WorkerThreads, LoopsOfTwoTasksEachFinishBeforeTheirOwnerGoesOn)
     EXPECT_EQ(finishedBeforeReturn.load(), 2);
 }
 
+// A run hands its first tasks to the same threads every time (a task run again allocates from
+// the same heap), the first to the caller; tasks beyond the threads still run once each.
+TEST(WorkerThreads, EachFirstTaskRunsOnTheSameThreadRunAfterRun)
+{
+    for (int tasks : {3, 7}) {
+        SCOPED_TRACE(tasks);
+        constexpr int Threads = 3;
+        std::vector<std::thread::id> first(static_cast<size_t>(tasks));
+        for (int round = 0; round < 4; ++round) {
+            std::vector<std::thread::id> ran(static_cast<size_t>(tasks));
+            std::vector<std::atomic<int>> runs(static_cast<size_t>(tasks));
+            WorkerThreads::run(tasks, Threads, [&](int task) {
+                busy();
+                ran[size_t(task)] = std::this_thread::get_id();
+                runs[size_t(task)].fetch_add(1);
+            });
+            for (int t = 0; t < tasks; ++t)
+                ASSERT_EQ(runs[size_t(t)].load(), 1) << "task " << t;
+            EXPECT_EQ(ran[0], std::this_thread::get_id());
+            EXPECT_EQ(std::set<std::thread::id>(ran.begin(), ran.begin() + Threads).size(),
+                      size_t(Threads));
+            if (round == 0)
+                first = ran;
+            for (int t = 0; t < Threads; ++t)
+                EXPECT_EQ(ran[size_t(t)], first[size_t(t)]) << "round " << round << " task " << t;
+        }
+    }
+}
+
+// A task may start a run of its own (a pass that splits its picture in bands inside a template
+// rendered beside others): the inner run takes threads the outer one does not hold, and both
+// finish with every task run once.
+TEST(WorkerThreads, ARunInsideATaskHasThreadsOfItsOwn)
+{
+    constexpr int Outer = 3;
+    constexpr int Inner = 5;
+    std::vector<std::atomic<int>> runs(Outer * Inner);
+    Attendance attendance;
+    WorkerThreads::run(Outer, Outer, [&](int task) {
+        WorkerThreads::run(Inner, 2, [&](int inner) {
+            attendance.enter();
+            busy();
+            runs[size_t(task * Inner + inner)].fetch_add(1);
+            attendance.leave();
+        });
+    });
+    for (int i = 0; i < Outer * Inner; ++i)
+        ASSERT_EQ(runs[size_t(i)].load(), 1) << "task " << i;
+    // Three outer threads, each with a thread of its inner run beside it.
+    EXPECT_GE(attendance.distinct(), size_t(Outer + 1));
+}
+
 } // namespace
