@@ -8,6 +8,7 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include "bench/BenchMain.h"
+#include "bench/BenchMemory.h"
 #include "bench/BenchPage.h"
 #include "bench/ProcessCpu.h"
 
@@ -240,10 +241,12 @@ void renderAfterEdits(benchmark::State &state, Document &doc)
     const double floorMs = floorLoopMs(doc);
     const double thicknessMs = fullThicknessMs(doc);
     double oneThreadMs = 0.0;
+    BenchMemory::resetPeakResident();
     const double oneThreadCpu = processCpuMs();
     for (int k = 0; k < 3; ++k)
         oneThreadMs += timedRender(doc, level) / 3.0;
     const double oneThreadCpuMs = (processCpuMs() - oneThreadCpu) / 3.0;
+    const qint64 oneThreadPeakKb = BenchMemory::peakResidentKilobytes();
 
     WorkerThreads::setCount(threads);
     // Apart from the render's figure: the icon, which a panel makes when it shows the group.
@@ -259,6 +262,7 @@ void renderAfterEdits(benchmark::State &state, Document &doc)
     double samples = 0.0;
     double renderMs = 0.0;
     const double perPass = doc.samplesPerPass();
+    BenchMemory::resetPeakResident();
     const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         renderMs += timedRender(doc, level);
@@ -269,6 +273,7 @@ void renderAfterEdits(benchmark::State &state, Document &doc)
             samples += perPass;
     }
     const double cpuMs = (processCpuMs() - cpuBefore) / state.iterations();
+    const qint64 peakKb = BenchMemory::peakResidentKilobytes();
     WorkerThreads::setCount(0);
     renderMs /= state.iterations();
     report(state, samples);
@@ -282,6 +287,10 @@ void renderAfterEdits(benchmark::State &state, Document &doc)
     state.counters["over_one_thread"] = renderMs / oneThreadMs;
     // All threads' CPU time against the render on one thread: above 1 is work the split adds.
     state.counters["cpu_over_one_thread"] = oneThreadCpuMs > 0.0 ? cpuMs / oneThreadCpuMs : 0.0;
+    // The process's peak while these renders ran against its peak during the renders on one
+    // thread just before (what the extra threads' heaps and buffers add).
+    state.counters["peak_over_one_thread"] =
+        oneThreadPeakKb > 0 && peakKb > 0 ? double(peakKb) / oneThreadPeakKb : 0.0;
     if (pixels.cacheKey() != key || pixels.constBits() != bits)
         state.SkipWithError("the source picture was copied");
 }

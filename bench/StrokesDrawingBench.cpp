@@ -1,7 +1,8 @@
 // Painting and OpenGL drawing of a plain strokes group over the benchmark page: the 0.5 mm pair
 // of linear templates (0° and 90°) painted into the 300 dpi export image, by one painter and in
-// bands on four threads, set beside the full render of the same pair; the pair at 0.25 mm, whose strokes are twice as long in all; and,
-// when a display offers OpenGL, the recording of the display lists and one replay.
+// bands on four threads, set beside the full render of the same pair; the pair at 0.25 mm,
+// whose strokes are twice as long in all; and, when a display offers OpenGL, the recording of
+// the display lists and one replay.
 
 #include "curves/CurveData.h"
 #include "model/BandPainting.h"
@@ -33,12 +34,49 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 
 namespace {
 
 using namespace BenchPage;
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// A plain strokes group whose paints note the CPU time each takes on its own thread: every band
+// of a picture painted in bands is one paint, so the notes show how the work splits.
+class TimedGroup : public StrokesGroupData
+{
+public:
+    GraphicsData *newInstance() const override { return new TimedGroup; }
+    void paint(QPainter &painter, const PaintContext &context) override
+    {
+        const double start = threadCpuMs();
+        StrokesGroupData::paint(painter, context);
+        const double ms = threadCpuMs() - start;
+        std::lock_guard<std::mutex> lock(mutex);
+        paints.push_back(ms);
+    }
+    // The paints noted since the last call.
+    std::vector<double> takePaints()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(paints, {});
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<double> paints;
+};
 
 // A plain strokes group (no form: each template's rect is the page) sampling the page picture,
 // with two linear templates at 0° and 90°.
@@ -62,6 +100,7 @@ struct PlainPair
     }
 
     StrokesGroupData *group() const { return handle.as<StrokesGroupData>(); }
+    TimedGroup *timed() const { return static_cast<TimedGroup *>(group()); }
 
     // Milliseconds of one full render (everything from the base curves).
     double render()
@@ -93,7 +132,7 @@ struct PlainPair
     }
 
     vxGraphics picture;
-    vxGraphics handle = StrokesGroupData::create();
+    vxGraphics handle = vxGraphics(new TimedGroup);
 };
 
 PlainPair &pair(int hundredthsOfMm)
@@ -148,6 +187,8 @@ void BM_PaintPlainPair(benchmark::State &state)
     // The reference of the same run: the paint on one thread, the best of three.
     double oneThreadMs = 0.0;
     double oneThreadCpuMs = 0.0;
+    double onePainterCpuMs = 0.0;
+    p.timed()->takePaints();
     for (int k = 0; k < 3; ++k) {
         QElapsedTimer timer;
         const double cpu = processCpuMs();
@@ -157,15 +198,31 @@ void BM_PaintPlainPair(benchmark::State &state)
         oneThreadMs = k == 0 ? ms : std::min(oneThreadMs, ms);
         const double cpuMs = processCpuMs() - cpu;
         oneThreadCpuMs = k == 0 ? cpuMs : std::min(oneThreadCpuMs, cpuMs);
+        const std::vector<double> paints = p.timed()->takePaints();
+        const double painter = paints.empty() ? 0.0 : paints.front();
+        onePainterCpuMs = k == 0 ? painter : std::min(onePainterCpuMs, painter);
     }
     const double cpuBefore = processCpuMs();
     long allocated = 0;
+    // Of the paints in each picture (one per band, and one over a pixel before the bands): all
+    // their CPU time, and the largest share one of them took.
+    double paintsCpuMs = 0.0;
+    double largestShare = 0.0;
     const double paintMs = meanMilliseconds(
         state, [] {},
         [&] {
             const long long before = AllocationCounter::count();
             paintPage(p, image, threads);
             allocated += AllocationCounter::count() - before;
+            const std::vector<double> paints = p.timed()->takePaints();
+            double sum = 0.0;
+            double largest = 0.0;
+            for (double ms : paints) {
+                sum += ms;
+                largest = std::max(largest, ms);
+            }
+            paintsCpuMs += sum;
+            largestShare += sum > 0.0 ? largest / sum : 0.0;
         });
     const double cpuMs = (processCpuMs() - cpuBefore) / state.iterations();
     if (threads == 1)
@@ -178,6 +235,12 @@ void BM_PaintPlainPair(benchmark::State &state)
     state.counters["over_one_thread"] = paintMs / oneThreadMs;
     // All threads' CPU time against the paint on one thread: above 1 is work the bands add.
     state.counters["cpu_over_one_thread"] = oneThreadCpuMs > 0.0 ? cpuMs / oneThreadCpuMs : 0.0;
+    // The same for the painters alone, each on its own thread's clock; and the largest band's
+    // share of that work (1 / threads when the bands split it evenly). With no waiting, the
+    // wall time over one painter's is about their product.
+    state.counters["paints_cpu_over_one_painter"] =
+        onePainterCpuMs > 0.0 ? paintsCpuMs / state.iterations() / onePainterCpuMs : 0.0;
+    state.counters["largest_paint_share"] = largestShare / state.iterations();
     if (hundredths != 50 && threads == 1 && paintMilliseconds.contains(50))
         state.counters["paint_over_0.5mm"] = paintMs / paintMilliseconds.value(50);
 }

@@ -1,5 +1,6 @@
 #include "model/BandPainting.h"
 
+#include "model/BandShare.h"
 #include "model/GraphicsBaseData.h"
 #include "model/WorkerThreads.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-// A band thinner than this is not worth a thread: every band walks all the strokes.
+// A band thinner than this is not worth a thread: every band passes over all the strokes.
 constexpr int MinBandRows = 64;
 // Rows painted beyond each band on both sides and then dropped.
 constexpr int BandMargin = 16;
@@ -62,34 +63,41 @@ void paintInBands(GraphicsBaseData &object, QImage &image, const QTransform &tra
         to = std::min(rows, bottom + BandMargin);
     };
     std::vector<QImage> pieces(static_cast<size_t>(bands));
-    bool allMade = true;
+    std::vector<std::pair<int, int>> bandRows;
     for (int band = 0; band < bands; ++band) {
         int top, bottom, from, to;
         rowsOf(band, top, bottom, from, to);
         QImage &piece = pieces[size_t(band)];
         piece = QImage(width, to - from, format);
         if (piece.isNull()) {
-            allMade = false;
-            break;
+            // Not enough memory for the pieces: one painter paints the whole picture.
+            pieces.clear();
+            paintWhole();
+            return;
         }
+        bandRows.emplace_back(from, to);
+    }
+    // The copies into the pieces are a page of memory traffic: split too, and all done before
+    // any band writes its rows back.
+    WorkerThreads::run(bands, bands, [&](int band) {
+        const auto [from, to] = bandRows[size_t(band)];
+        QImage &piece = pieces[size_t(band)];
         for (int y = from; y < to; ++y)
             std::memcpy(piece.scanLine(y - from), bits + stride * y, size_t(stride));
-    }
-    if (!allMade) {
-        // Not enough memory for the pieces: one painter paints the whole picture.
-        pieces.clear();
-        paintWhole();
-        return;
-    }
+    });
+    BandShare share(bandRows);
     WorkerThreads::run(bands, bands, [&](int band) {
         int top, bottom, from, to;
         rowsOf(band, top, bottom, from, to);
         QImage &piece = pieces[size_t(band)];
+        PaintContext own(context);
+        own.bandShare = &share;
+        own.bandTop = from;
         {
             QPainter painter(&piece);
             painter.setRenderHints(hints);
             painter.setTransform(transform * QTransform::fromTranslate(0, -from));
-            object.paint(painter, context);
+            object.paint(painter, own);
         }
         for (int y = top; y < bottom; ++y)
             std::memcpy(bits + stride * y, piece.constScanLine(y - from), size_t(stride));

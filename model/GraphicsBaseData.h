@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class BandShare;
 class ExportContext;
 class ObjStreamReader;
 class QImage;
@@ -38,6 +39,10 @@ struct PaintContext {
     bool ignoreCancel = false;
     // Coarser stepping of strokes drawn along their centre line (preview icons).
     bool fastSampling = false;
+    // Set on the painters of a picture painted in bands: what a shape reaching several bands
+    // would cost each of them is made once there, and the band's first row in the picture.
+    BandShare *bandShare = nullptr;
+    int bandTop = 0;
 };
 
 // Made by the canvas for every repaint and handed to every draw; groups pass it on.

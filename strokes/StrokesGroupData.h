@@ -250,8 +250,9 @@ private:
     // Releases the children that are no templates, as both readers take them from the file.
     void dropNonTemplates();
     void recordTemplate(StrokesTemplateData &templ, quint32 list);
-    // The templates of `due` (none a clone) rendered on up to `threads` threads; those that
-    // finished go into `rendered` in the order of `due`. False when the render breaks off.
+    // The templates of `due` (none a clone) rendered on `threads` threads, those beyond the
+    // templates helping their strokes passes; those that finished go into `rendered` in the
+    // order of `due`. False when the render breaks off.
     bool renderSideBySide(StrokesRenderContext &context, const QVector<vxGraphics> &due,
                           int threads, QVector<vxGraphics> &rendered);
 

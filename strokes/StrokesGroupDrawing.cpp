@@ -7,6 +7,7 @@
 #include "curves/CurveOutline.h"
 #include "curves/CurveSegments.h"
 #include "curves/CurveStepper.h"
+#include "model/BandShare.h"
 #include "model/vEnvironment.h"
 
 #include <QHash>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -462,22 +464,42 @@ struct PaintScratch
 // Device length of the pieces a stroke's fill is laid down in.
 constexpr double FillPieceLength = 128.0;
 
-// Fills the outline last built by the scratch's builder. Qt's antialiased rasterizer starts a
+// A stroke's outline as a builder left it, for the bands of a picture that it reaches.
+struct BuiltOutline
+{
+    QVector<QPointF> left;
+    QVector<QPointF> right;
+    // Only where it is drawn: a translucent fill or an outline pen. Never drawn itself: see
+    // pathOfOwn.
+    QPainterPath path;
+    double pageStep = 0.0;
+};
+
+// A copy of a path with data of its own. A painter keeps its converted form of a path inside
+// the path's shared data, so a path whose data other threads hold must not be drawn.
+QPainterPath pathOfOwn(const QPainterPath &path)
+{
+    QPainterPath own;
+    own.setFillRule(path.fillRule());
+    own.addPath(path);
+    return own;
+}
+
+// Fills an outline from its pushed-out walk points (`path` is the same outline as a path). Qt's antialiased rasterizer starts a
 // shape over each time its small cell pool runs out, which a stroke across a 300 dpi page makes
 // it do again and again: one such outline costs milliseconds, a page of them many seconds. The
 // fill is laid down instead in pieces of about FillPieceLength device pixels of the same walk
 // points, each overlapping the next by one step so that no seam shows between them. Overlaps
 // would show through a translucent brush: such strokes are filled in one piece.
 void fillOutline(QPainter &painter, const QColor &colour, double pageStep, const QRectF &area,
-                 PaintScratch &scratch)
+                 const QVector<QPointF> &left, const QVector<QPointF> &right,
+                 const QPainterPath &path, PaintScratch &scratch)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
-    const QVector<QPointF> &left = scratch.outline.leftPoints();
-    const QVector<QPointF> &right = scratch.outline.rightPoints();
     const int n = left.size();
     if (colour.alpha() != 255 || n < 2) {
-        painter.drawPath(scratch.outline.outline());
+        painter.drawPath(path);
         return;
     }
     const double deviceStep = pageStep * std::sqrt(std::abs(painter.transform().determinant()));
@@ -573,11 +595,26 @@ QRectF paintArea(const QPainter &painter)
     return QRectF(0, 0, device->width(), device->height());
 }
 
-void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext &context,
-                 const QRectF &area, PaintScratch &scratch)
+// Where a stroke's ink may lie: its bounds, and how far its outline reaches beyond them.
+struct StrokeReach
 {
+    QRectF bounds;
+    double reach = 0.0;
+};
+
+StrokeReach strokeReach(const CurveData &stroke)
+{
+    return {strokeBounds(stroke), outlineReach(stroke)};
+}
+
+// `known`: the stroke's reach when the caller has it (the bands of a picture share it).
+void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext &context,
+                 const QRectF &area, PaintScratch &scratch, const StrokeReach *known)
+{
+    // The bands of a picture painted in bands that the stroke reaches; 1 when it is not.
+    int bandsReached = 1;
     if (context.scale != 1.0 || !area.isNull()) {
-        const QRectF bounds = strokeBounds(stroke);
+        const QRectF bounds = known ? known->bounds : strokeBounds(stroke);
         const QRectF device = painter.transform().mapRect(bounds);
         // Thumbnails leave out what covers less than two device pixels. A line is at least one
         // pixel thick: a bare width x height would drop every horizontal or vertical stroke,
@@ -587,39 +624,84 @@ void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext 
             return;
         // A stroke wholly outside the picture (another band of a page painted in bands) costs
         // its outline for nothing. Two pixels of margin cover antialiasing and hairline pens.
-        if (!area.isNull() && device.isValid()) {
-            const double reach = outlineReach(stroke);
+        // A straight stroke along an axis has bounds of no height or no width: they still say
+        // where it lies.
+        if (!area.isNull() && !bounds.isNull()) {
+            const double reach = known ? known->reach : outlineReach(stroke);
             const QRectF reached =
                 reach > 0.0 ? painter.transform().mapRect(
                                   bounds.adjusted(-reach, -reach, reach, reach))
                             : device;
-            if (std::isfinite(reached.width()) && std::isfinite(reached.height()) &&
-                !reached.adjusted(-2, -2, 2, 2).intersects(area))
-                return;
+            if (std::isfinite(reached.width()) && std::isfinite(reached.height())) {
+                if (!reached.adjusted(-2, -2, 2, 2).intersects(area))
+                    return;
+                if (context.bandShare)
+                    bandsReached = context.bandShare->bandsReaching(
+                        reached.top() + context.bandTop, reached.bottom() + context.bandTop);
+            }
         }
     }
-    const StrokeExtent extent(stroke);
-    if (!extent.drawable())
-        return;
-    const int steps = walkSteps(extent);
-
-    if (const CurveData *function = widthFunctionOf(stroke)) {
-        const int scaled = CurveOutlineBuilder::scaledSteps(steps, context.scale);
-        // An opaque stroke without outline pen is filled from the walk points alone: its side
-        // curves and outline path would be made for nothing. Thumbnails (scale below 1) take
-        // the straight outline of the same walk.
-        const bool pointsOnly =
-            stroke.brushColor().alpha() == 255 && stroke.penColor().alpha() == 0;
+    const CurveData *function = widthFunctionOf(stroke);
+    // An opaque stroke without outline pen is filled from the walk points alone: its side
+    // curves and outline path would be made for nothing. Thumbnails (scale below 1) take the
+    // straight outline of the same walk.
+    const bool pointsOnly = stroke.brushColor().alpha() == 255 && stroke.penColor().alpha() == 0;
+    // Builds the outline into the scratch's builder; false when there is nothing to fill. The
+    // page length of a walk step goes into `pageStep`.
+    const auto build = [&](double &pageStep) {
+        const StrokeExtent extent(stroke);
+        if (!extent.drawable())
+            return false;
+        const int scaled = CurveOutlineBuilder::scaledSteps(walkSteps(extent), context.scale);
         const bool built =
             pointsOnly            ? scratch.outline.walk(stroke, *function, scaled)
             : context.scale < 1.0 ? scratch.outline.buildPolygon(stroke, *function, scaled)
                                   : scratch.outline.build(stroke, *function, scaled,
                                                           context.fitStrokeOutlines);
-        if (!built)
+        if (built)
+            pageStep =
+                extent.length / (double(extent.segments) * scratch.outline.stepsUsed());
+        return built;
+    };
+    if (function) {
+        if (bandsReached > 1) {
+            // Walked once for all the bands it crosses: each band fills only the pieces in its
+            // rows, and the walk is the same whichever band makes it.
+            const std::shared_ptr<const BuiltOutline> built =
+                context.bandShare->take<BuiltOutline>(
+                    &stroke, bandsReached, [&]() -> std::shared_ptr<const BuiltOutline> {
+                        double pageStep = 0.0;
+                        if (!build(pageStep))
+                            return nullptr;
+                        auto made = std::make_shared<BuiltOutline>();
+                        // Copies of their own: the builder's buffers go on to the next stroke.
+                        const QVector<QPointF> &l = scratch.outline.leftPoints();
+                        const QVector<QPointF> &r = scratch.outline.rightPoints();
+                        made->left = QVector<QPointF>(l.constBegin(), l.constEnd());
+                        made->right = QVector<QPointF>(r.constBegin(), r.constEnd());
+                        if (!pointsOnly)
+                            made->path = pathOfOwn(scratch.outline.outline());
+                        made->pageStep = pageStep;
+                        return made;
+                    });
+            if (!built)
+                return;
+            const QPainterPath path =
+                built->path.isEmpty() ? QPainterPath() : pathOfOwn(built->path);
+            fillOutline(painter, stroke.brushColor(), built->pageStep, area, built->left,
+                        built->right, path, scratch);
+            if (stroke.penColor().alpha() != 0) {
+                painter.setPen(hairlinePen(stroke.penColor()));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(path);
+            }
             return;
-        const double pageStep =
-            extent.length / (double(extent.segments) * scratch.outline.stepsUsed());
-        fillOutline(painter, stroke.brushColor(), pageStep, area, scratch);
+        }
+        double pageStep = 0.0;
+        if (!build(pageStep))
+            return;
+        fillOutline(painter, stroke.brushColor(), pageStep, area, scratch.outline.leftPoints(),
+                    scratch.outline.rightPoints(), scratch.outline.outline(), scratch);
         if (stroke.penColor().alpha() != 0) {
             painter.setPen(hairlinePen(stroke.penColor()));
             painter.setBrush(Qt::NoBrush);
@@ -627,6 +709,10 @@ void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext 
         }
         return;
     }
+    const StrokeExtent extent(stroke);
+    if (!extent.drawable())
+        return;
+    const int steps = walkSteps(extent);
     if (stroke.closed) {
         painter.setPen(hairlinePen(stroke.penColor()));
         painter.setBrush(QBrush(stroke.brushColor(), Qt::SolidPattern));
@@ -666,9 +752,22 @@ void StrokesGroupData::paint(QPainter &painter, const PaintContext &context)
         painter.save();
         painter.setTransform(t->transform(), true);
         const int count = t->strokesCount();
+        // Every band of a picture painted in bands passes over every stroke by its reach:
+        // measured once, by the bands together.
+        const std::vector<StrokeReach> *reaches =
+            context.bandShare && !area.isNull()
+                ? &context.bandShare->table<StrokeReach>(t, count,
+                                                         [t](int k) {
+                                                             const CurveData *stroke =
+                                                                 strokeCurve(t->strokeAt(k));
+                                                             return stroke ? strokeReach(*stroke)
+                                                                           : StrokeReach();
+                                                         })
+                : nullptr;
         for (int k = 0; k < count; ++k) {
             if (const CurveData *stroke = strokeCurve(t->strokeAt(k)))
-                paintStroke(painter, *stroke, context, area, scratch);
+                paintStroke(painter, *stroke, context, area, scratch,
+                            reaches ? &(*reaches)[size_t(k)] : nullptr);
             if (cancellable && (paintCancel.load(std::memory_order_acquire) || runCancelled()))
                 break;
         }

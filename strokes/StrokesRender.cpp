@@ -256,8 +256,10 @@ void StrokesGroupData::render(StrokesRenderContext &context)
             sampling += hasSamplingWork(*t) ? 1 : 0;
         }
     }
-    const int threads = std::min(WorkerThreads::count(), int(due.size()));
-    if (threads > 1 && sampling > 1) {
+    // Every core takes part even with fewer templates than cores: a template spreads its
+    // strokes over the threads that have no template of their own.
+    const int threads = WorkerThreads::count();
+    if (threads > 1 && due.size() > 1 && sampling > 1) {
         if (!renderSideBySide(context, due, threads, rendered)) {
             breakOff();
             return;
@@ -326,7 +328,7 @@ bool StrokesGroupData::renderSideBySide(StrokesRenderContext &context,
     // Each task renders on a copy of the context with a form of its own: mapping onto the form
     // moves the form's cached cell, and the lists of the record are shared read-only.
     std::vector<char> done(size_t(due.size()), 0);
-    WorkerThreads::run(due.size(), threads, [&](int k) {
+    WorkerThreads::runHelped(due.size(), threads, [&](int k) {
         if (context.cancelled())
             return;
         StrokesTemplateData *t = StrokesTemplateData::fromHandle(due.at(k));

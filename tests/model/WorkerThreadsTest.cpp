@@ -62,22 +62,26 @@ void meet(const Attendance &attendance, int threads)
 
 // One long task opens a loop while the run's other tasks are short: the threads done with theirs
 // take items of the loop, each item runs once, and no more threads than the run's are ever in it.
+// A plain run has no more threads than tasks; a helped one has all it was given.
 TEST(WorkerThreads, IdleThreadsOfARunJoinALoopOneTaskOpened)
 {
     const struct
     {
         int runThreads;
         int tasks;
-    } cases[] = {{4, 3}, {4, 6}, {3, 2}, {2, 2}};
+        bool helped;
+    } cases[] = {{4, 3, false}, {4, 6, false}, {3, 2, false}, {2, 2, false},
+                 {4, 3, true},  {4, 1, true},  {3, 5, true}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.runThreads << " threads, " << c.tasks << " tasks");
-        // A run has no more threads than tasks.
-        const int threads = std::min(c.runThreads, c.tasks);
+        SCOPED_TRACE(testing::Message() << c.runThreads << " threads, " << c.tasks << " tasks"
+                                        << (c.helped ? ", helped" : ""));
+        const int threads = c.helped ? c.runThreads : std::min(c.runThreads, c.tasks);
         constexpr int Items = 200;
         std::vector<std::atomic<int>> runs(Items);
         Attendance attendance;
         std::atomic<int> tasksRun{0};
-        WorkerThreads::run(c.tasks, c.runThreads, [&](int task) {
+        const auto run = c.helped ? WorkerThreads::runHelped : WorkerThreads::run;
+        run(c.tasks, c.runThreads, [&](int task) {
             tasksRun.fetch_add(1);
             if (task != 0)
                 return;
@@ -141,6 +145,58 @@ TEST(WorkerThreads, LoopsOfTwoTasksEachFinishBeforeTheirOwnerGoesOn)
     for (int i = 0; i < 2 * Items; ++i)
         ASSERT_EQ(runs[size_t(i)].load(), 1) << "item " << i;
     EXPECT_EQ(finishedBeforeReturn.load(), 2);
+}
+
+// A run hands its first tasks to the same threads every time (a task run again allocates from
+// the same heap), the first to the caller; tasks beyond the threads still run once each.
+TEST(WorkerThreads, EachFirstTaskRunsOnTheSameThreadRunAfterRun)
+{
+    for (int tasks : {3, 7}) {
+        SCOPED_TRACE(tasks);
+        constexpr int Threads = 3;
+        std::vector<std::thread::id> first(static_cast<size_t>(tasks));
+        for (int round = 0; round < 4; ++round) {
+            std::vector<std::thread::id> ran(static_cast<size_t>(tasks));
+            std::vector<std::atomic<int>> runs(static_cast<size_t>(tasks));
+            WorkerThreads::run(tasks, Threads, [&](int task) {
+                busy();
+                ran[size_t(task)] = std::this_thread::get_id();
+                runs[size_t(task)].fetch_add(1);
+            });
+            for (int t = 0; t < tasks; ++t)
+                ASSERT_EQ(runs[size_t(t)].load(), 1) << "task " << t;
+            EXPECT_EQ(ran[0], std::this_thread::get_id());
+            EXPECT_EQ(std::set<std::thread::id>(ran.begin(), ran.begin() + Threads).size(),
+                      size_t(Threads));
+            if (round == 0)
+                first = ran;
+            for (int t = 0; t < Threads; ++t)
+                EXPECT_EQ(ran[size_t(t)], first[size_t(t)]) << "round " << round << " task " << t;
+        }
+    }
+}
+
+// A task may start a run of its own (a pass that splits its picture in bands inside a template
+// rendered beside others): the inner run takes threads the outer one does not hold, and both
+// finish with every task run once.
+TEST(WorkerThreads, ARunInsideATaskHasThreadsOfItsOwn)
+{
+    constexpr int Outer = 3;
+    constexpr int Inner = 5;
+    std::vector<std::atomic<int>> runs(Outer * Inner);
+    Attendance attendance;
+    WorkerThreads::run(Outer, Outer, [&](int task) {
+        WorkerThreads::run(Inner, 2, [&](int inner) {
+            attendance.enter();
+            busy();
+            runs[size_t(task * Inner + inner)].fetch_add(1);
+            attendance.leave();
+        });
+    });
+    for (int i = 0; i < Outer * Inner; ++i)
+        ASSERT_EQ(runs[size_t(i)].load(), 1) << "task " << i;
+    // Three outer threads, each with a thread of its inner run beside it.
+    EXPECT_GE(attendance.distinct(), size_t(Outer + 1));
 }
 
 } // namespace

@@ -29,10 +29,12 @@ struct Threads
 
 // Strokes across the page at 45° in both directions, so that every band edge is crossed at a
 // slant. Filled: rendered strokes, each with a width function and no outline pen. Hairlines:
-// strokes without width, drawn with a one-pixel pen.
+// strokes without width, drawn with a one-pixel pen. Outlined: widths with a one-pixel pen
+// round them; translucent: widths filled with a half-transparent brush. Each stroke reaches
+// several bands, whose painters share its outline.
 struct DiagonalPage
 {
-    enum Kind { Filled, Hairlines };
+    enum Kind { Filled, Hairlines, Outlined, Translucent };
     explicit DiagonalPage(Kind kind)
     {
         QVector<vxGraphics> strokes;
@@ -42,9 +44,11 @@ struct DiagonalPage
             const QLineF lines[2] = {QLineF(x, 0, x + 300, 300), QLineF(x, 300, x + 300, 0)};
             for (int d = 0; d < 2; ++d) {
                 const vxGraphics s = DrawingFixtures::stroke({lines[d].p1(), lines[d].p2()}, false,
-                                                             kind == Filled ? widths[d] : 0);
-                if (kind == Filled)
+                                                             kind == Hairlines ? 0 : widths[d]);
+                if (kind == Filled || kind == Translucent)
                     s.as<CurveData>()->setPenColor(Qt::transparent);
+                if (kind == Translucent)
+                    s.as<CurveData>()->setBrushColor(QColor(0, 0, 60, 200));
                 strokes.append(s);
             }
         }
@@ -112,6 +116,8 @@ TEST(BandPainting, BandsPaintThePictureOfOnePainter)
         {DiagonalPage::Filled, true, 1, "filled-antialiased"},
         {DiagonalPage::Hairlines, false, 255, "hairlines"},
         {DiagonalPage::Hairlines, true, 255, "hairlines-antialiased"},
+        {DiagonalPage::Outlined, true, 255, "outlined-antialiased"},
+        {DiagonalPage::Translucent, true, 1, "translucent-antialiased"},
     };
     for (const BandCase &c : cases) {
         SCOPED_TRACE(c.name);
