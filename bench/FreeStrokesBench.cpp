@@ -2,6 +2,7 @@
 #include "bench/BenchMemory.h"
 #include "bench/BenchPage.h"
 #include "bench/FreeStrokesPage.h"
+#include "bench/ProcessCpu.h"
 #include "bench/RenderedA4Mesh.h"
 #include "curves/CurveData.h"
 
@@ -81,7 +82,7 @@ Figures measure(benchmark::State &state, int which, bool halfLength)
     qint64 baseNs = 0;
     qint64 baseCpuNs = 0;
     qint64 renderNs = 0;
-    qint64 renderCpuNs = 0;
+    double renderCpuMs = 0.0;
     qint64 peakKb = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
@@ -101,16 +102,17 @@ Figures measure(benchmark::State &state, int which, bool halfLength)
         if (halfLength)
             continue;
         t->invalidate(1);
-        const qint64 cpuBefore = threadCpuNs();
+        // The passes split over helper threads: their time counts as the render's.
+        const double cpuBefore = processCpuMs();
         timer.start();
         renderA4Mesh(mesh);
         renderNs += timer.nsecsElapsed();
-        renderCpuNs += threadCpuNs() - cpuBefore;
+        renderCpuMs += processCpuMs() - cpuBefore;
     }
     f.baseMs = baseNs / 1e6 / state.iterations();
     f.baseCpuMs = baseCpuNs / 1e6 / state.iterations();
     f.renderMs = renderNs / 1e6 / state.iterations();
-    f.renderCpuMs = renderCpuNs / 1e6 / state.iterations();
+    f.renderCpuMs = renderCpuMs / state.iterations();
     f.metres = strokeMetres(*t);
     f.nodes = strokeNodes(*t);
     f.peakMb = peakKb / 1024.0;
