@@ -85,6 +85,7 @@ Figures measure(benchmark::State &state, int kind, int peanoDepth)
     f.renderCpuMs = renderCpuMs / state.iterations();
     f.metres = strokeMetres(*t);
     f.nodes = strokeNodes(*t);
+    dumpStrokes(*t, QString::fromLatin1(kindName(kind)));
     mesh->dispose();
     return f;
 }

@@ -1,6 +1,7 @@
 #include "bench/BenchMain.h"
 #include "bench/BenchMemory.h"
 #include "bench/BenchPage.h"
+#include "bench/FormulaKindsPage.h"
 #include "bench/FreeStrokesPage.h"
 #include "bench/ProcessCpu.h"
 #include "bench/RenderedA4Mesh.h"
@@ -115,6 +116,8 @@ Figures measure(benchmark::State &state, int which, bool halfLength)
     f.renderCpuMs = renderCpuMs / state.iterations();
     f.metres = strokeMetres(*t);
     f.nodes = strokeNodes(*t);
+    if (!halfLength)
+        FormulaKindsPage::dumpStrokes(*t, QStringLiteral("free%1").arg(which));
     f.peakMb = peakKb / 1024.0;
     mesh->dispose();
     return f;
