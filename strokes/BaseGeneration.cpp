@@ -79,6 +79,7 @@ struct MappingScratch
     CurvePieceList pieces;
     CurveCrossingList crossings;
     std::vector<double> parameters;
+    std::vector<double> crossingParameters;
     // Mapped nodes per source segment of the last curve: curves of one template are alike, so
     // the next curve's nodes are built in room of about their size and kept without a copy.
     double nodesPerSegment = 4.0;
@@ -111,16 +112,28 @@ void cutParameters(const vxGraphics &curve, int segments, const StrokesRenderCon
             }
         }
     }
-    for (int k = 0; k <= segments; ++k)
-        out.push_back(std::trunc(k * 10000.0) / 10000.0);
-    std::sort(out.begin(), out.end());
+    // The segment boundaries come in order: only the few crossings need sorting, and a long
+    // curve's thousands of boundaries are merged with them rather than sorted again.
+    std::vector<double> &crossings = scratch.crossingParameters;
+    crossings.swap(out);
+    std::sort(crossings.begin(), crossings.end());
+    out.clear();
+    out.reserve(size_t(segments) + 1 + crossings.size());
+    size_t next = 0;
+    for (int k = 0; k <= segments; ++k) {
+        const double boundary = std::trunc(k * 10000.0) / 10000.0;
+        while (next < crossings.size() && crossings[next] < boundary)
+            out.push_back(crossings[next++]);
+        out.push_back(boundary);
+    }
+    out.insert(out.end(), crossings.begin() + std::ptrdiff_t(next), crossings.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 // Appends the image of one cubic piece of the source curve, cut into pieces that follow the
-// form's bending; the number of pieces appended. `ends` carries the image of the piece's start in
-// and of its end out: the pieces of a curve follow one another, and mapping a point is most of
-// the work, so no point is mapped twice. `startKnown` says whether ends[0] holds the start.
+// form's bending; the number of pieces appended. `end` carries the image of the piece's start in
+// (when `startKnown`) and of its end out: the pieces of a curve follow one another, and mapping a
+// point is most of the work, so no point is mapped twice.
 int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeList &nodes,
                       QPointF &end, bool startKnown)
 {
