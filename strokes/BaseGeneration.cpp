@@ -2,7 +2,6 @@
 #include "curves/CurveSegments.h"
 #include "curves/IntervalSet.h"
 #include "curves/PiecewiseLinearFunction.h"
-#include "model/WorkerThreads.h"
 #include "model/vEnvironment.h"
 #include "strokes/CurvePiece.h"
 #include "strokes/FormCalculator.h"
@@ -28,8 +27,6 @@ constexpr double ShortestPair = 1e-4;
 // Mapped ends closer than this close the curve.
 constexpr double ClosingGap = 0.1;
 constexpr int MaxPiecesPerPair = 10;
-// Fewer source nodes than this are mapped on the render's own thread: a thread would not pay.
-constexpr qint64 MinNodesPerRun = 4096;
 
 // The number of cubic pieces for a mapped length: its integer part within 1..10. A length that is
 // not a number, or is not positive, gives none.
@@ -328,70 +325,21 @@ void StrokesTemplateData::mapOntoForm(StrokesRenderContext &context)
     QVector<vxGraphics> curves = group->childList();
     group->clear();
 
-    QTransform plain;
-    if (!context.form &&
-        !QTransform::quadToQuad(rectCorners(unitRect), rectCorners(template_rect), plain))
-        plain = QTransform();
-
-    // Curves map independently of each other, so runs of them go to the helper threads, each
-    // run with a form of its own (a form caches the cell it mapped last). Runs hold about equal
-    // numbers of nodes, several per thread, so that one long curve does not keep the others
-    // waiting; a template with little to map stays on this thread.
-    const int total = curves.size();
-    vxGraphics *source = curves.data();
-    std::vector<int> runStarts{0};
-    {
-        qint64 nodes = 0;
-        for (int i = 0; i < total; ++i) {
-            if (isCurve(source[i]))
-                nodes += source[i].as<CurveData>()->nodeCount();
+    PointMap map;
+    map.form = context.form;
+    if (!map.form &&
+        !QTransform::quadToQuad(rectCorners(unitRect), rectCorners(template_rect), map.plain))
+        map.plain = QTransform();
+    MappingScratch scratch;
+    // Each unit-square curve is let go as soon as its image exists, so that a template of a
+    // hundred thousand traced areas never holds both whole sets at once.
+    for (vxGraphics &curve : curves) {
+        if (isCurve(curve)) {
+            const vxGraphics mapped = mapCurve(curve, map, context, scratch);
+            if (mapped)
+                group->append(mapped);
         }
-        const int threads = WorkerThreads::count();
-        const qint64 perRun = std::max<qint64>(MinNodesPerRun, nodes / (4 * qint64(threads)));
-        qint64 inRun = 0;
-        if (threads > 1 && nodes > MinNodesPerRun) {
-            for (int i = 0; i < total; ++i) {
-                if (inRun >= perRun) {
-                    runStarts.push_back(i);
-                    inRun = 0;
-                }
-                if (isCurve(source[i]))
-                    inRun += source[i].as<CurveData>()->nodeCount();
-            }
-        }
-        runStarts.push_back(total);
-    }
-    const int runs = int(runStarts.size()) - 1;
-    std::vector<vxGraphics> images(static_cast<size_t>(total));
-    const auto mapRun = [&](int run, FormCalculator *form) {
-        PointMap map;
-        map.form = form;
-        map.plain = plain;
-        MappingScratch scratch;
-        // Each unit-square curve is let go as soon as its image exists, so that a template of a
-        // hundred thousand traced areas never holds both whole sets at once.
-        for (int i = runStarts[size_t(run)]; i < runStarts[size_t(run) + 1]; ++i) {
-            if (isCurve(source[i]))
-                images[size_t(i)] = mapCurve(source[i], map, context, scratch);
-            source[i] = vxGraphics();
-        }
-    };
-    if (runs == 1) {
-        mapRun(0, context.form);
-    } else {
-        WorkerThreads::forEachShared(runs, [&](int run) {
-            if (!context.form) {
-                mapRun(run, nullptr);
-                return;
-            }
-            FormCalculator form;
-            form.copyFrom(*context.form);
-            mapRun(run, &form);
-        });
-    }
-    for (vxGraphics &image : images) {
-        if (image)
-            group->append(std::move(image));
+        curve = vxGraphics();
     }
     emit vEnvironment::instance()->updateWorkspace();
 }

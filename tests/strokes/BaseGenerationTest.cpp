@@ -3,7 +3,6 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 #include "meshes/FreeMeshData.h"
-#include "model/WorkerThreads.h"
 #include "strokes/FormCalculator.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
@@ -295,57 +294,6 @@ TEST(BaseGeneration, CurvesWithoutMappedLengthAreDropped)
         polyline({{0.1, 0.1}, {0.9, 0.9}}), false, Qt::black, Qt::transparent));
     t->mapOntoForm(context);
     EXPECT_TRUE(sourceList(*t).isEmpty());
-}
-
-// Enough wavy curves across the grid's middle lines for the mapping to split them over threads,
-// with curves that map to nothing in between: the images of several threads are those of one,
-// point for point, in the curves' order.
-TEST(BaseGeneration, MappingOnSeveralThreadsGivesTheImagesOfOneInOrder)
-{
-    GridMesh grid;
-    const auto fill = [](StrokesTemplateData &t) {
-        auto *group = t.sourceCurves().as<GraphicsGroupData>();
-        for (int i = 0; i < 400; ++i) {
-            if (i % 50 == 7) {
-                // One point twice: no length on the form, no image.
-                group->append(CurveData::fromNodes(polyline({{0.3, 0.3}, {0.3, 0.3}}), false,
-                                                   Qt::black, Qt::transparent));
-                continue;
-            }
-            CurveNodeList nodes;
-            const double v = 0.02 + 0.96 * i / 400.0;
-            for (int k = 0; k <= 40; ++k)
-                nodes.append(CurveNode(
-                    QPointF(0.01 + 0.98 * k / 40.0, v + 0.01 * std::sin(k + i)), NodeKind::Spline));
-            group->append(CurveData::fromNodes(nodes, false, Qt::black, Qt::transparent));
-        }
-    };
-    QVector<QVector<CurveNode>> images[2];
-    for (int run = 0; run < 2; ++run) {
-        WorkerThreads::setCount(run == 0 ? 1 : 4);
-        const vxGraphics handle = TestTemplate::create();
-        TestTemplate *t = TestTemplate::of(handle);
-        fill(*t);
-        t->mapOntoForm(grid.prepared.context);
-        for (const vxGraphics &curve : sourceList(*t))
-            images[run].append(curve.as<CurveData>()->nodes);
-    }
-    WorkerThreads::setCount(0);
-
-    ASSERT_EQ(images[0].size(), 392);
-    ASSERT_EQ(images[1].size(), images[0].size());
-    for (int i = 0; i < images[0].size(); ++i) {
-        const QVector<CurveNode> &one = images[0][i];
-        const QVector<CurveNode> &several = images[1][i];
-        ASSERT_EQ(several.size(), one.size()) << i;
-        // Each image begins at its own curve's first point, so the order shows.
-        EXPECT_NEAR(one.first().x, 2.0, 1e-9) << i;
-        for (int k = 0; k < one.size(); ++k) {
-            EXPECT_EQ(several[k].x, one[k].x) << i << " " << k;
-            EXPECT_EQ(several[k].y, one[k].y) << i << " " << k;
-            EXPECT_EQ(several[k].state, one[k].state) << i << " " << k;
-        }
-    }
 }
 
 TEST(BaseGeneration, WithoutFormTheUnitSquareLiesOnTheTemplateRect)
