@@ -4,6 +4,7 @@
 #include "bench/ProcessCpu.h"
 #include "bench/RenderedA4Mesh.h"
 #include "curves/CurveData.h"
+#include "model/WorkerThreads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +19,7 @@
 // passes get; the CPU time of all threads beside them tells the work from the waiting.
 namespace {
 
-// CPU time of this thread in nanoseconds: base generation runs on one thread.
+// CPU time of this thread in nanoseconds.
 qint64 threadCpuNs()
 {
     timespec t{};
@@ -57,7 +58,7 @@ Figures measure(benchmark::State &state, int kind, int peanoDepth)
     renderA4Mesh(mesh); // the first render builds what later ones keep (the mesh's form)
     Figures f;
     qint64 baseNs = 0;
-    qint64 baseCpuNs = 0;
+    double baseCpuMs = 0.0;
     qint64 renderNs = 0;
     double renderCpuMs = 0.0;
     QElapsedTimer timer;
@@ -66,11 +67,12 @@ Figures measure(benchmark::State &state, int kind, int peanoDepth)
         StrokesRenderContext generation;
         generation.requestFlags = 1;
         generation.pixelsPerPoint = BenchPage::PixelsPerPoint;
-        const qint64 baseCpuBefore = threadCpuNs();
+        // CPU time of all threads, so that work split over helpers counts too.
+        const double baseCpuBefore = processCpuMs();
         timer.start();
         m->render(generation);
         baseNs += timer.nsecsElapsed();
-        baseCpuNs += threadCpuNs() - baseCpuBefore;
+        baseCpuMs += processCpuMs() - baseCpuBefore;
 
         t->invalidate(1);
         const double cpuBefore = processCpuMs();
@@ -80,7 +82,7 @@ Figures measure(benchmark::State &state, int kind, int peanoDepth)
         renderCpuMs += processCpuMs() - cpuBefore;
     }
     f.baseMs = baseNs / 1e6 / state.iterations();
-    f.baseCpuMs = baseCpuNs / 1e6 / state.iterations();
+    f.baseCpuMs = baseCpuMs / state.iterations();
     f.renderMs = renderNs / 1e6 / state.iterations();
     f.renderCpuMs = renderCpuMs / state.iterations();
     f.metres = strokeMetres(*t);
@@ -127,6 +129,48 @@ void BM_FormulaKind(benchmark::State &state)
     report(state, f);
 }
 
+// The mapping onto the form alone, on one thread, after the kind generated its unit-square
+// curves: the work every node of the kind's curves asks of the form map, per metre of stroke,
+// beside the linear kind's whole render per metre (CPU time of all its threads).
+void BM_FormulaMapping(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    const vxGraphics mesh = a4MeshWith({makeTemplate(kind, 9)});
+    auto *m = FreeMeshData::fromHandle(mesh);
+    auto *t = StrokesTemplateData::fromHandle(m->childAt(0));
+    renderA4Mesh(mesh);
+    StrokesRenderContext context;
+    context.requestFlags = 47;
+    context.pixelsPerPoint = BenchPage::PixelsPerPoint;
+    MeshRenderPreparation prepared;
+    m->prepareRender(context, prepared);
+    WorkerThreads::setCount(1);
+    qint64 ns = 0;
+    double sourceNodes = 0.0;
+    for (auto _ : state) {
+        t->sourceCurves().as<GraphicsGroupData>()->clear();
+        t->generate(prepared.context);
+        sourceNodes = strokeNodes(*t);
+        const qint64 before = threadCpuNs();
+        t->mapOntoForm(prepared.context);
+        ns += threadCpuNs() - before;
+    }
+    WorkerThreads::setCount(0);
+    const double ms = ns / 1e6 / state.iterations();
+    const double metres = strokeMetres(*t);
+    state.SetLabel(kindName(kind));
+    state.counters["mapping_cpu_ms"] = ms;
+    state.counters["source_nodes"] = sourceNodes;
+    state.counters["mapped_nodes"] = strokeNodes(*t);
+    const double linearPerMetre =
+        linearFigures.metres > 0.0 ? linearFigures.renderCpuMs / linearFigures.metres : 0.0;
+    if (linearPerMetre > 0.0 && metres > 0.0)
+        state.counters["per_metre_x_linear_render"] = ms / metres / linearPerMetre;
+    else
+        state.SkipWithError("the linear reference did not run first");
+    mesh->dispose();
+}
+
 // Base generation of the Peano kind against its depth: each step asks four times the nodes, so
 // depth 10 should take at most 4.5 times depth 9, measured in the same run.
 double peanoDepth9BaseMs = 0.0;
@@ -162,6 +206,11 @@ BENCHMARK(BM_FormulaKind)
     ->ArgName("kind")
     ->DenseRange(Linear, Peano)
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormulaMapping)
+    ->ArgName("kind")
+    ->DenseRange(Linear, Peano)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeanoBaseGeneration)
     ->ArgName("depth")
