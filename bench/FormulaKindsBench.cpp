@@ -1,27 +1,52 @@
 #include "bench/BenchMain.h"
 #include "bench/BenchPage.h"
 #include "bench/FormulaKindsPage.h"
+#include "bench/ProcessCpu.h"
 #include "bench/RenderedA4Mesh.h"
 #include "curves/CurveData.h"
+#include "model/WorkerThreads.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 
+#include <ctime>
+
 // The kinds drawn from a formula on the render benchmark's A4 page, one page-wide template per
 // run, beside the linear kind at 0.5 mm measured in the same run: base generation, a full render,
 // the metres of stroke it makes and the milliseconds per metre, with the ratios to the linear
-// kind's.
+// kind's. Wall times swing with the load of a shared machine and with how many threads the
+// passes get; the CPU time of all threads beside them tells the work from the waiting.
 namespace {
+
+// CPU time of this thread in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 using namespace FormulaKindsPage;
 
 struct Figures
 {
     double baseMs = 0.0;
+    double baseCpuMs = 0.0;
     double renderMs = 0.0;
+    double renderCpuMs = 0.0;
     double metres = 0.0;
+    double nodes = 0.0;
 };
+
+// Nodes of the strokes on the form: what the passes after generation walk.
+double strokeNodes(const StrokesTemplateData &t)
+{
+    double n = 0.0;
+    for (const vxGraphics &curve : t.sourceCurves().as<GraphicsGroupData>()->childList())
+        n += curve.as<CurveData>()->nodeCount();
+    return n;
+}
 
 Figures linearFigures;
 
@@ -33,25 +58,36 @@ Figures measure(benchmark::State &state, int kind, int peanoDepth)
     renderA4Mesh(mesh); // the first render builds what later ones keep (the mesh's form)
     Figures f;
     qint64 baseNs = 0;
+    double baseCpuMs = 0.0;
     qint64 renderNs = 0;
+    double renderCpuMs = 0.0;
     QElapsedTimer timer;
     for (auto _ : state) {
         t->invalidate(1);
         StrokesRenderContext generation;
         generation.requestFlags = 1;
         generation.pixelsPerPoint = BenchPage::PixelsPerPoint;
+        // CPU time of all threads, so that work split over helpers counts too.
+        const double baseCpuBefore = processCpuMs();
         timer.start();
         m->render(generation);
         baseNs += timer.nsecsElapsed();
+        baseCpuMs += processCpuMs() - baseCpuBefore;
 
         t->invalidate(1);
+        const double cpuBefore = processCpuMs();
         timer.start();
         renderA4Mesh(mesh);
         renderNs += timer.nsecsElapsed();
+        renderCpuMs += processCpuMs() - cpuBefore;
     }
     f.baseMs = baseNs / 1e6 / state.iterations();
+    f.baseCpuMs = baseCpuMs / state.iterations();
     f.renderMs = renderNs / 1e6 / state.iterations();
+    f.renderCpuMs = renderCpuMs / state.iterations();
     f.metres = strokeMetres(*t);
+    f.nodes = strokeNodes(*t);
+    dumpStrokes(*t, QString::fromLatin1(kindName(kind)));
     mesh->dispose();
     return f;
 }
@@ -59,8 +95,12 @@ Figures measure(benchmark::State &state, int kind, int peanoDepth)
 void report(benchmark::State &state, const Figures &f)
 {
     state.counters["base_ms"] = f.baseMs;
+    state.counters["base_cpu_ms"] = f.baseCpuMs;
     state.counters["render_ms"] = f.renderMs;
+    state.counters["render_cpu_ms"] = f.renderCpuMs;
     state.counters["metres"] = f.metres;
+    // Per-metre costs follow the nodes a metre of stroke takes on the form.
+    state.counters["nodes_per_m"] = f.metres > 0.0 ? f.nodes / f.metres : 0.0;
     const double perMetre = f.metres > 0.0 ? f.renderMs / f.metres : 0.0;
     state.counters["ms_per_metre"] = perMetre;
     // Targets: at most 1.25 x the linear kind's time per metre; base generation at most 15 % of
@@ -69,6 +109,12 @@ void report(benchmark::State &state, const Figures &f)
     const double linearPerMetre =
         linearFigures.metres > 0.0 ? linearFigures.renderMs / linearFigures.metres : 0.0;
     state.counters["per_metre_x_linear"] = linearPerMetre > 0.0 ? perMetre / linearPerMetre : 0.0;
+    const double cpuPerMetre = f.metres > 0.0 ? f.renderCpuMs / f.metres : 0.0;
+    const double linearCpuPerMetre =
+        linearFigures.metres > 0.0 ? linearFigures.renderCpuMs / linearFigures.metres : 0.0;
+    state.counters["cpu_per_metre_x_linear"] =
+        linearCpuPerMetre > 0.0 ? cpuPerMetre / linearCpuPerMetre : 0.0;
+    state.counters["base_cpu_share"] = f.renderCpuMs > 0.0 ? f.baseCpuMs / f.renderCpuMs : 0.0;
 }
 
 void BM_FormulaKind(benchmark::State &state)
@@ -81,6 +127,48 @@ void BM_FormulaKind(benchmark::State &state)
         state.SkipWithError("the linear reference did not run first");
     state.SetLabel(kindName(kind));
     report(state, f);
+}
+
+// The mapping onto the form alone, on one thread, after the kind generated its unit-square
+// curves: the work every node of the kind's curves asks of the form map, per metre of stroke,
+// beside the linear kind's whole render per metre (CPU time of all its threads).
+void BM_FormulaMapping(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    const vxGraphics mesh = a4MeshWith({makeTemplate(kind, 9)});
+    auto *m = FreeMeshData::fromHandle(mesh);
+    auto *t = StrokesTemplateData::fromHandle(m->childAt(0));
+    renderA4Mesh(mesh);
+    StrokesRenderContext context;
+    context.requestFlags = 47;
+    context.pixelsPerPoint = BenchPage::PixelsPerPoint;
+    MeshRenderPreparation prepared;
+    m->prepareRender(context, prepared);
+    WorkerThreads::setCount(1);
+    qint64 ns = 0;
+    double sourceNodes = 0.0;
+    for (auto _ : state) {
+        t->sourceCurves().as<GraphicsGroupData>()->clear();
+        t->generate(prepared.context);
+        sourceNodes = strokeNodes(*t);
+        const qint64 before = threadCpuNs();
+        t->mapOntoForm(prepared.context);
+        ns += threadCpuNs() - before;
+    }
+    WorkerThreads::setCount(0);
+    const double ms = ns / 1e6 / state.iterations();
+    const double metres = strokeMetres(*t);
+    state.SetLabel(kindName(kind));
+    state.counters["mapping_cpu_ms"] = ms;
+    state.counters["source_nodes"] = sourceNodes;
+    state.counters["mapped_nodes"] = strokeNodes(*t);
+    const double linearPerMetre =
+        linearFigures.metres > 0.0 ? linearFigures.renderCpuMs / linearFigures.metres : 0.0;
+    if (linearPerMetre > 0.0 && metres > 0.0)
+        state.counters["per_metre_x_linear_render"] = ms / metres / linearPerMetre;
+    else
+        state.SkipWithError("the linear reference did not run first");
+    mesh->dispose();
 }
 
 // Base generation of the Peano kind against its depth: each step asks four times the nodes, so
@@ -117,7 +205,12 @@ void BM_PeanoBaseGeneration(benchmark::State &state)
 BENCHMARK(BM_FormulaKind)
     ->ArgName("kind")
     ->DenseRange(Linear, Peano)
-    ->Iterations(2)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormulaMapping)
+    ->ArgName("kind")
+    ->DenseRange(Linear, Peano)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeanoBaseGeneration)
     ->ArgName("depth")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "curves/CurveData.h"
 #include "templates/CircleStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "templates/PeanoStrokesTemplateData.h"
@@ -7,7 +8,9 @@
 #include "templates/SigmoidStrokesTemplateData.h"
 #include "templates/SpiralStrokesTemplateData.h"
 
+#include <QFile>
 #include <QString>
+#include <QTextStream>
 #include <QVector>
 
 // The template kinds drawn from a formula as the benchmarks and the end-to-end checks lay them
@@ -61,6 +64,34 @@ inline vxGraphics makeTemplate(int kind, int peanoDepth = 8)
     static_cast<LinearStrokesTemplateData *>(StrokesTemplateData::fromHandle(made))->interval =
         interval;
     return made;
+}
+
+// Writes the template's strokes, nodes and width samples, into `name`.txt under the folder the
+// environment variable TESSARIN_BENCH_DUMP names (nothing when it is unset), so that two builds'
+// output can be compared number for number.
+inline void dumpStrokes(const StrokesTemplateData &t, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TESSARIN_BENCH_DUMP");
+    if (folder.isEmpty() || !t.sourceCurves())
+        return;
+    QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".txt"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QTextStream out(&file);
+    out.setRealNumberPrecision(17);
+    for (const vxGraphics &curve : t.sourceCurves().as<GraphicsGroupData>()->childList()) {
+        const CurveData *c = curve.as<CurveData>();
+        out << "stroke " << c->nodeCount() << (c->closed ? " closed" : " open") << '\n';
+        for (const CurveNode &node : c->nodes)
+            out << node.x << ' ' << node.y << ' ' << (node.state & 7) << '\n';
+        const vxGraphics &widths = c->widthFunction();
+        if (isCurve(widths)) {
+            const CurveData *w = widths.as<CurveData>();
+            out << "widths " << w->nodeCount() << '\n';
+            for (const CurveNode &node : w->nodes)
+                out << node.x << ' ' << node.y << '\n';
+        }
+    }
 }
 
 } // namespace FormulaKindsPage

@@ -1,15 +1,17 @@
 #include "bench/BenchMain.h"
 #include "bench/BenchMemory.h"
 #include "bench/BenchPage.h"
+#include "bench/FormulaKindsPage.h"
 #include "bench/FreeStrokesPage.h"
+#include "bench/ProcessCpu.h"
 #include "bench/RenderedA4Mesh.h"
 #include "curves/CurveData.h"
+#include "model/WorkerThreads.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 
-#include <ctime>
 
 // The free template's generators on the render benchmark's A4 page, beside the linear kind at
 // 0.5 mm measured in the same run: morph and flow between two page-wide S-curves at 0.5 mm,
@@ -18,15 +20,6 @@
 // ratio to the linear kind's, nodes on the form per metre, and base generation of half-length
 // guides against full-length ones.
 namespace {
-
-// CPU time of this thread in nanoseconds: on a machine shared with builds the wall time of a
-// short run swings with the load, the time the thread actually ran much less.
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 struct Figures
 {
@@ -79,9 +72,9 @@ Figures measure(benchmark::State &state, int which, bool halfLength)
     renderA4Mesh(mesh); // the first render builds what later ones keep (the mesh's form)
     Figures f;
     qint64 baseNs = 0;
-    qint64 baseCpuNs = 0;
+    double baseCpuMs = 0.0;
     qint64 renderNs = 0;
-    qint64 renderCpuNs = 0;
+    double renderCpuMs = 0.0;
     qint64 peakKb = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
@@ -91,28 +84,32 @@ Figures measure(benchmark::State &state, int which, bool halfLength)
         generation.pixelsPerPoint = BenchPage::PixelsPerPoint;
         const qint64 before = BenchMemory::residentKilobytes();
         BenchMemory::resetPeakResident();
-        const qint64 baseCpuBefore = threadCpuNs();
+        // CPU time of all threads, so that work split over helpers counts too.
+        const double baseCpuBefore = processCpuMs();
         timer.start();
         m->render(generation);
         baseNs += timer.nsecsElapsed();
-        baseCpuNs += threadCpuNs() - baseCpuBefore;
+        baseCpuMs += processCpuMs() - baseCpuBefore;
         peakKb = std::max(peakKb, BenchMemory::peakResidentKilobytes() - before);
 
         if (halfLength)
             continue;
         t->invalidate(1);
-        const qint64 cpuBefore = threadCpuNs();
+        // The passes split over helper threads: their time counts as the render's.
+        const double cpuBefore = processCpuMs();
         timer.start();
         renderA4Mesh(mesh);
         renderNs += timer.nsecsElapsed();
-        renderCpuNs += threadCpuNs() - cpuBefore;
+        renderCpuMs += processCpuMs() - cpuBefore;
     }
     f.baseMs = baseNs / 1e6 / state.iterations();
-    f.baseCpuMs = baseCpuNs / 1e6 / state.iterations();
+    f.baseCpuMs = baseCpuMs / state.iterations();
     f.renderMs = renderNs / 1e6 / state.iterations();
-    f.renderCpuMs = renderCpuNs / 1e6 / state.iterations();
+    f.renderCpuMs = renderCpuMs / state.iterations();
     f.metres = strokeMetres(*t);
     f.nodes = strokeNodes(*t);
+    if (!halfLength)
+        FormulaKindsPage::dumpStrokes(*t, QStringLiteral("free%1").arg(which));
     f.peakMb = peakKb / 1024.0;
     mesh->dispose();
     return f;
@@ -169,6 +166,48 @@ void BM_FreeStrokes(benchmark::State &state)
         linearFigures.baseMs > 0.0 ? f.baseMs / linearFigures.baseMs : 0.0;
 }
 
+// The mapping onto the form alone, on one thread, after the generator made its unit-square
+// curves, per metre of stroke, beside the linear kind's whole render per metre (CPU time of all
+// its threads): the work the generated nodes ask of the form map.
+void BM_FreeStrokesMapping(benchmark::State &state)
+{
+    const int which = int(state.range(0));
+    const vxGraphics mesh = a4MeshWith({makeCase(which, false)});
+    auto *m = FreeMeshData::fromHandle(mesh);
+    auto *t = StrokesTemplateData::fromHandle(m->childAt(0));
+    renderA4Mesh(mesh);
+    StrokesRenderContext context;
+    context.requestFlags = 47;
+    context.pixelsPerPoint = BenchPage::PixelsPerPoint;
+    MeshRenderPreparation prepared;
+    m->prepareRender(context, prepared);
+    WorkerThreads::setCount(1);
+    double ms = 0.0;
+    double sourceNodes = 0.0;
+    for (auto _ : state) {
+        t->sourceCurves().as<GraphicsGroupData>()->clear();
+        t->generate(prepared.context);
+        sourceNodes = strokeNodes(*t);
+        const double before = processCpuMs();
+        t->mapOntoForm(prepared.context);
+        ms += processCpuMs() - before;
+    }
+    WorkerThreads::setCount(0);
+    ms /= state.iterations();
+    const double metres = strokeMetres(*t);
+    state.SetLabel(caseName(which));
+    state.counters["mapping_cpu_ms"] = ms;
+    state.counters["source_nodes"] = sourceNodes;
+    state.counters["mapped_nodes"] = strokeNodes(*t);
+    const double linearPerMetre =
+        linearFigures.metres > 0.0 ? linearFigures.renderCpuMs / linearFigures.metres : 0.0;
+    if (linearPerMetre > 0.0 && metres > 0.0)
+        state.counters["per_metre_x_linear_render"] = ms / metres / linearPerMetre;
+    else
+        state.SkipWithError("the linear reference did not run first");
+    mesh->dispose();
+}
+
 // Generation is linear in the guides' length: half-length guides take 0.45 to 0.55 x the time.
 void BM_FreeStrokesHalfLength(benchmark::State &state)
 {
@@ -191,6 +230,12 @@ BENCHMARK(BM_FreeStrokes)
     ->Arg(SquareContours)
     ->Arg(RoundContours)
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeStrokesMapping)
+    ->ArgName("type_conv")
+    ->Arg(Morph)
+    ->Arg(Flow)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeStrokesHalfLength)
     ->ArgName("type_conv")

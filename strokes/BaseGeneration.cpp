@@ -49,17 +49,24 @@ struct PointMap
     QPointF operator()(const QPointF &p) const { return form ? form->map(p) : plain.map(p); }
 
     // The length of the segment's image measured along its points at thirds, which are left in
-    // `mapped`: a segment drawn as one piece needs no other points.
-    double segmentLength(const CubicSegment &s, QPointF mapped[4]) const
+    // `mapped`: a segment drawn as one piece needs no other points. When `startKnown` is set,
+    // mapped[0] already holds the image of the start (the end of the piece before it).
+    double segmentLength(const CubicSegment &s, QPointF mapped[4], bool startKnown) const
     {
-        if (form)
-            return form->mappedSegmentLength(s, mapped);
-        mapped[0] = plain.map(s.pointAt(0.0));
-        mapped[1] = plain.map(s.pointAt(1.0 / 3.0));
-        mapped[2] = plain.map(s.pointAt(2.0 / 3.0));
-        mapped[3] = plain.map(s.pointAt(1.0));
-        return QLineF(mapped[0], mapped[1]).length() + QLineF(mapped[1], mapped[2]).length() +
-               QLineF(mapped[2], mapped[3]).length();
+        if (!startKnown)
+            mapped[0] = (*this)(s.pointAt(0.0));
+        mapped[1] = (*this)(s.pointAt(1.0 / 3.0));
+        mapped[2] = (*this)(s.pointAt(2.0 / 3.0));
+        mapped[3] = (*this)(s.pointAt(1.0));
+        // A plain root: every piece of every mapped curve is measured here, and hypot's guard
+        // against overflow costs more than the rest.
+        auto chord = [](const QPointF &a, const QPointF &b) {
+            const double dx = b.x() - a.x();
+            const double dy = b.y() - a.y();
+            return std::sqrt(dx * dx + dy * dy);
+        };
+        return chord(mapped[0], mapped[1]) + chord(mapped[1], mapped[2]) +
+               chord(mapped[2], mapped[3]);
     }
 };
 
@@ -69,6 +76,7 @@ struct MappingScratch
     CurvePieceList pieces;
     CurveCrossingList crossings;
     std::vector<double> parameters;
+    std::vector<double> crossingParameters;
     // Mapped nodes per source segment of the last curve: curves of one template are alike, so
     // the next curve's nodes are built in room of about their size and kept without a copy.
     double nodesPerSegment = 4.0;
@@ -101,28 +109,45 @@ void cutParameters(const vxGraphics &curve, int segments, const StrokesRenderCon
             }
         }
     }
-    for (int k = 0; k <= segments; ++k)
-        out.push_back(std::trunc(k * 10000.0) / 10000.0);
-    std::sort(out.begin(), out.end());
+    // The segment boundaries come in order: only the few crossings need sorting, and a long
+    // curve's thousands of boundaries are merged with them rather than sorted again.
+    std::vector<double> &crossings = scratch.crossingParameters;
+    crossings.swap(out);
+    std::sort(crossings.begin(), crossings.end());
+    out.clear();
+    out.reserve(size_t(segments) + 1 + crossings.size());
+    size_t next = 0;
+    for (int k = 0; k <= segments; ++k) {
+        const double boundary = std::trunc(k * 10000.0) / 10000.0;
+        while (next < crossings.size() && crossings[next] < boundary)
+            out.push_back(crossings[next++]);
+        out.push_back(boundary);
+    }
+    out.insert(out.end(), crossings.begin() + std::ptrdiff_t(next), crossings.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 // Appends the image of one cubic piece of the source curve, cut into pieces that follow the
-// form's bending; the number of pieces appended.
-int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeList &nodes)
+// form's bending; the number of pieces appended. `end` carries the image of the piece's start in
+// (when `startKnown`) and of its end out: the pieces of a curve follow one another, and mapping a
+// point is most of the work, so no point is mapped twice.
+int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeList &nodes,
+                      QPointF &end, bool startKnown)
 {
     QPointF thirds[4];
-    const int m = piecesForLength(map.segmentLength(piece, thirds));
+    thirds[0] = end;
+    const int m = piecesForLength(map.segmentLength(piece, thirds, startKnown));
+    end = thirds[3];
     if (m == 0)
         return 0;
     const bool first = nodes.isEmpty();
     const int start = nodes.size();
     nodes.resize(start + 3 * m + (first ? 1 : 0));
     CurveNode *out = nodes.data() + start;
+    if (first)
+        *out++ = CurveNode(thirds[0], NodeKind::Anchor);
     // The sub-segment from 0 to 1 is the piece itself, whose points at thirds are mapped already.
     if (m == 1) {
-        if (first)
-            *out++ = CurveNode(thirds[0], NodeKind::Anchor);
         *out++ = CurveNode(thirds[1], NodeKind::Interior);
         *out++ = CurveNode(thirds[2], NodeKind::Interior);
         *out = CurveNode(thirds[3], NodeKind::Anchor);
@@ -130,11 +155,20 @@ int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeL
     }
     for (int j = 0; j < m; ++j) {
         const CubicSegment q = piece.subSegment(double(j) / m, double(j + 1) / m);
-        if (j == 0 && first)
-            *out++ = CurveNode(map(q.pointAt(0.0)), NodeKind::Anchor);
         *out++ = CurveNode(map(q.pointAt(1.0 / 3.0)), NodeKind::Interior);
         *out++ = CurveNode(map(q.pointAt(2.0 / 3.0)), NodeKind::Interior);
-        *out++ = CurveNode(map(q.pointAt(1.0)), NodeKind::Anchor);
+        // Ends of the sub-pieces that fall on the piece's thirds were measured already.
+        const int k = j + 1;
+        QPointF anchor;
+        if (k == m)
+            anchor = thirds[3];
+        else if (3 * k == m)
+            anchor = thirds[1];
+        else if (3 * k == 2 * m)
+            anchor = thirds[2];
+        else
+            anchor = map(q.pointAt(1.0));
+        *out++ = CurveNode(anchor, NodeKind::Anchor);
     }
     return m;
 }
@@ -159,15 +193,21 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
         table.append(QPointF(0.0, 0.0));
     int appended = 0;
     const std::vector<double> &p = scratch.parameters;
+    QPointF end;
+    bool endKnown = false;
     for (size_t k = 1; k < p.size(); ++k) {
         const double from = p[k - 1];
         const double to = p[k];
-        if (std::abs(from - to) < ShortestPair)
+        if (std::abs(from - to) < ShortestPair) {
+            // The next piece starts where this one ends, not where the last one mapped ended.
+            endKnown = false;
             continue;
+        }
         const int segment = std::min(int(from), n - 1);
         const CubicSegment piece =
             segments.segments.at(segment).subSegment(from - segment, to - segment);
-        const int added = appendMappedPiece(piece, map, nodes);
+        const int added = appendMappedPiece(piece, map, nodes, end, endKnown);
+        endKnown = true;
         if (added == 0)
             continue;
         appended += added;

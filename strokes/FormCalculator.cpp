@@ -24,10 +24,12 @@ void splitCell(double x, int cells, int &cell, double &fraction)
         fraction = x;
         return;
     }
-    // Far outside the form the result means nothing anyway; this keeps the cell an int.
+    // Far outside the form the result means nothing anyway; this keeps the cell an int. Within
+    // the bound the conversion truncates as std::trunc does, which is no single instruction on
+    // the baseline x86-64 this is built for, and every point mapped comes through here twice.
     x = qBound(-1e9, x, 1e9);
-    const double whole = std::trunc(x);
-    cell = int(whole);
+    cell = int(x);
+    const double whole = cell;
     fraction = x - whole;
     if (fraction == 0.0 && x > 0.0) {
         --cell;

@@ -100,6 +100,31 @@ int shapeGrey(int grey, int widthMode)
     }
 }
 
+// The stroke's length as CurveData::length(5) measures it, five chords a segment, or -1 when it
+// has no segment. Every segment of a page is measured here: a plain root, where hypot's guard
+// against overflow costs more than the rest of the walk and points on a page never need it.
+double chordLength(const CurveData &stroke)
+{
+    double total = 0.0;
+    int index = 0;
+    bool any = false;
+    CubicSegment s;
+    while (stroke.nextSegment(index, s)) {
+        any = true;
+        double px = s.d.x();
+        double py = s.d.y();
+        for (int k = 1; k <= 5; ++k) {
+            const QPointF p = s.pointAt(k / 5.0);
+            const double dx = p.x() - px;
+            const double dy = p.y() - py;
+            total += std::sqrt(dx * dx + dy * dy);
+            px = p.x();
+            py = p.y();
+        }
+    }
+    return any ? total : -1.0;
+}
+
 } // namespace
 
 void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
@@ -173,8 +198,10 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
     const int total = strokes.size();
     const QHash<quint32, QByteArray> &greysKept = greys.samples;
 
-    // One stroke: its width function, and in `read` the greys it read.
-    const auto thicken = [&](const vxGraphics &strokeHandle, QHash<quint32, QByteArray> &read) {
+    // One stroke: its width function, and in `read` the greys it read. `measured` is its length
+    // when it was measured before, or below 0.
+    const auto thicken = [&](const vxGraphics &strokeHandle, QHash<quint32, QByteArray> &read,
+                             double measured) {
         if (!isCurve(strokeHandle))
             return;
         CurveData *stroke = strokeHandle.as<CurveData>();
@@ -195,7 +222,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         if (segments.count == 0)
             return;
         const int S = segments.count;
-        const double L = stroke->length(5);
+        const double L = measured >= 0.0 ? measured : std::max(chordLength(*stroke), 0.0);
         const double samples = L * context.pixelsPerPoint;
         const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
 
@@ -373,41 +400,56 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         for (const vxGraphics &strokeHandle : strokes) {
             if (context.cancelled())
                 return;
-            thicken(strokeHandle, greysRead);
+            thicken(strokeHandle, greysRead, -1.0);
         }
     } else {
+        const int shares = (total + StrokesPerShare - 1) / StrokesPerShare;
+        // The lengths size the width functions made below and serve the sampling after: measured
+        // once, on the helpers, as they walk every segment of the page.
+        std::vector<double> lengths(static_cast<size_t>(total), -1.0);
+        if (span != 0.0) {
+            WorkerThreads::forEachShared(shares, [&](int share) {
+                const int end = std::min(total, (share + 1) * StrokesPerShare);
+                for (int i = share * StrokesPerShare; i < end && !context.cancelled(); ++i) {
+                    const vxGraphics &strokeHandle = strokes.at(i);
+                    if (!isCurve(strokeHandle))
+                        continue;
+                    const CurveData *stroke = strokeHandle.as<CurveData>();
+                    if (stroke->nodeCount() >= 2 && stroke->widthFunctionEnabled())
+                        lengths[size_t(i)] = chordLength(*stroke);
+                }
+            });
+            if (context.cancelled())
+                return;
+        }
         // Ids are handed out in the order of the strokes, as one thread would, before the
         // threads ask for them. The width functions the pass fills are made here too, on the
         // render's own thread: made on the helpers, they would come from the helpers' heaps
         // while the memory the last render freed stays in this thread's, and a page's worth of
         // them would be held twice.
-        for (const vxGraphics &strokeHandle : strokes) {
+        for (int i = 0; i < total; ++i) {
+            const vxGraphics &strokeHandle = strokes.at(i);
             if (!isCurve(strokeHandle))
                 continue;
             strokeHandle->ensureObjectId();
             CurveData *stroke = strokeHandle.as<CurveData>();
-            // A width function the stroke has is filled in place.
-            if (span == 0.0 || stroke->nodeCount() < 2 || !stroke->widthFunctionEnabled() ||
-                isCurve(stroke->widthFunction()))
+            // A width function the stroke has is filled in place; a stroke without a segment
+            // gets none.
+            if (lengths[size_t(i)] < 0.0 || isCurve(stroke->widthFunction()))
                 continue;
-            int index = 0;
-            CubicSegment first;
-            if (!stroke->nextSegment(index, first))
-                continue;
-            const double samples = stroke->length(5) * context.pixelsPerPoint;
+            const double samples = lengths[size_t(i)] * context.pixelsPerPoint;
             const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
             // Room only: the helpers write the nodes, so that the first touches of the memory
             // are shared out too.
             stroke->setWidthFunction(CurveData::create(n));
         }
-        const int shares = (total + StrokesPerShare - 1) / StrokesPerShare;
         std::vector<QHash<quint32, QByteArray>> shareGreys(static_cast<size_t>(shares));
         WorkerThreads::forEachShared(shares, [&](int share) {
             QHash<quint32, QByteArray> &read = shareGreys[size_t(share)];
             read.reserve(StrokesPerShare);
             const int end = std::min(total, (share + 1) * StrokesPerShare);
             for (int i = share * StrokesPerShare; i < end && !context.cancelled(); ++i)
-                thicken(strokes.at(i), read);
+                thicken(strokes.at(i), read, lengths[size_t(i)]);
         });
         if (context.cancelled())
             return;
