@@ -579,6 +579,41 @@ TEST_F(EditCommands, VectorMaskModes)
     }
 }
 
+// A union or difference gives the mask new curves, which a later step may take out: after undoing
+// both and redoing both, that step must find its curve in the mask again.
+TEST_F(EditCommands, RemovingACurveAUnionOrDifferenceMadeStillWorksAfterUndoAllAndRedoAll)
+{
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        MaskScene scene(canvas);
+        const vxGraphics form = FreeMeshData::create(QRectF(0, 0, 100, 100));
+        base(scene.section)->appendChild(form);
+        StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+        g->addCurve(square(10, 10, 20));
+        g->addCurve(square(60, 60, 10));
+        canvas->validateObjects();
+        push(new commEditVectorMask("Edit mask", square(20, 20, 20), mode, scene.section, form,
+                                    canvas.get()));
+        canvas->validateObjects();
+        const QVector<vxGraphics> edited = g->curves();
+        ASSERT_EQ(edited.size(), 2);
+        const vxGraphics made = curveOf(edited[0])->bounds.width() > 15 ? edited[0] : edited[1];
+        const std::string editedXml = xmlOf(form);
+        push(new commRemoveCurveFromVectorMask("remove vector mask", made, form, canvas.get()));
+        canvas->validateObjects();
+        ASSERT_EQ(g->curves().size(), 1);
+        const std::string removedXml = xmlOf(form);
+        canvas->undo();
+        canvas->undo();
+        canvas->redo();
+        EXPECT_EQ(g->curves(), edited);
+        EXPECT_EQ(xmlOf(form), editedXml);
+        canvas->redo();
+        EXPECT_EQ(g->curves().size(), 1);
+        EXPECT_EQ(xmlOf(form), removedXml);
+    }
+}
+
 TEST_F(EditCommands, PastedMaskSkipsCurvesOfFewerThanTwoNodes)
 {
     MaskScene scene(canvas);
@@ -748,6 +783,41 @@ TEST_F(EditCommands, RoundsOfInsertEdgeToRightAgree)
         const GridState again = GridState::of(mesh);
         EXPECT_EQ(again.nodes, after.nodes) << "round " << round;
         EXPECT_EQ(again.rows, after.rows);
+        EXPECT_EQ(again.columns, after.columns) << "round " << round;
+    }
+}
+
+// A step higher on the stack holds the inserted edge: undoing both and redoing both must find it
+// in the form again, whichever side it went in on.
+TEST_F(EditCommands, RemovingAnInsertedEdgeStillWorksAfterUndoAllAndRedoAll)
+{
+    static const char *const titles[] = {"insert edge above", "insert edge under",
+                                         "insert edge to left", "insert edge to right"};
+    for (int side = 0; side < 4; ++side) {
+        SCOPED_TRACE(titles[side]);
+        const vxGraphics mesh = gridMesh(QRectF(0, 0, 90, 90), 3, 3);
+        base(canvas.model())->appendChild(mesh);
+        const FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+        const bool rowSide = side < 2;
+        const GridState before = GridState::of(mesh);
+        push(new commInsertEdge(titles[side], side, (rowSide ? before.rows : before.columns)[1],
+                                mesh, canvas.get()));
+        const GridState inserted = GridState::of(mesh);
+        const QVector<vxGraphics> &edges = rowSide ? inserted.rows : inserted.columns;
+        const vxGraphics added = edges[side % 2 == 0 ? 1 : 2];
+        ASSERT_FALSE((rowSide ? before.rows : before.columns).contains(added));
+        push(new commRemoveEdgeFromMesh("remove edge", added, mesh, canvas.get()));
+        ASSERT_EQ(rowSide ? m->rows : m->columns, 3);
+        const GridState removed = GridState::of(mesh);
+        canvas->undo();
+        canvas->undo();
+        EXPECT_TRUE(GridState::of(mesh) == before);
+        canvas->redo();
+        EXPECT_TRUE(GridState::of(mesh) == inserted);
+        canvas->redo();
+        EXPECT_EQ(rowSide ? m->rows : m->columns, 3);
+        EXPECT_TRUE(GridState::of(mesh) == removed);
+        base(canvas.model())->removeChild(mesh);
     }
 }
 
