@@ -833,13 +833,49 @@ void runHistory(quint32 seed, int steps)
     RandomHistory history(canvas, doc, seed);
     // Finding a fault: every step is undone and redone at once and compared.
     const bool stepwise = qEnvironmentVariableIsSet("TESSARIN_UNDO_STEPWISE");
+    // Finding the step that a whole undo or redo walk gets wrong: the state each push left,
+    // by stack index, compared at every index of the walks.
+    const bool locate = qEnvironmentVariableIsSet("TESSARIN_UNDO_LOCATE");
+    QVector<QString> pushed{start};
+    auto identities = [&]() {
+        QVector<const void *> out;
+        for (const vxGraphics &o : subtreeObjects(canvas->document()))
+            if (o->classId() == 0x01002400u) out.append(o.data());
+        return out;
+    };
+    QVector<QVector<const void *>> pushedObjects{identities()};
     for (int i = 0; i < steps; ++i) {
         // States are compared as the canvas's undo and redo leave them: validated.
         if (stepwise)
             canvas->validateObjects();
         const QString before = stepwise ? canonicalXml(canvas->document()) : QString();
         const int index = canvas->undoStack()->index();
+        const int moves = history.undos + history.redos;
         history.step();
+        const bool pushedStep = moves == history.undos + history.redos;
+        // The canvas brings the objects up to date before the next input can reach it, as its
+        // undo and redo do at once: a redo walk then meets the states the history went through.
+        if (pushedStep)
+            canvas->validateObjects();
+        if (locate && pushedStep) {
+            const int at = canvas->undoStack()->index();
+            pushed.resize(canvas->undoStack()->count() + 1);
+            pushed[at] = canonicalXml(canvas->document());
+            pushedObjects.resize(pushed.size());
+            pushedObjects[at] = identities();
+        } else if (locate) {
+            const int at = canvas->undoStack()->index();
+            const std::string difference =
+                firstDifference(canonicalXml(canvas->document()), pushed.value(at));
+            if (!difference.empty()) {
+                const bool undid = moves + 1 == history.undos + history.redos &&
+                                   history.undos > 0 && at < index;
+                ADD_FAILURE() << "step " << i << ": " << (undid ? "undoing '" : "redoing '")
+                              << canvas->undoStack()->text(undid ? at : at - 1).toStdString()
+                              << "' to index " << at << ": " << difference;
+                return;
+            }
+        }
         if (!stepwise || canvas->undoStack()->index() != index + 1)
             continue;
         canvas->validateObjects();
@@ -873,12 +909,35 @@ void runHistory(quint32 seed, int steps)
     while (canvas->canUndo()) {
         canvas->undo();
         ++undone;
+        if (locate) {
+            const int at = canvas->undoStack()->index();
+            const std::string difference = firstDifference(canonicalXml(canvas->document()), pushed.value(at));
+            if (difference.empty() && identities() != pushedObjects.value(at))
+                ADD_FAILURE() << "objects differ at undo index " << at << " undoing " << canvas->undoStack()->text(at).toStdString();
+            if (!difference.empty()) {
+                ADD_FAILURE() << "undo walk at index " << at << " (undoing '"
+                              << canvas->undoStack()->text(at).toStdString() << "'): " << difference;
+                return;
+            }
+        }
     }
     const QString undoneAll = canonicalXml(canvas->document());
     EXPECT_EQ(firstDifference(undoneAll, start), "") << "after " << undone << " undos";
     // Undone steps at the end stay undone: the end state is the one at the end index.
-    while (canvas->undoStack()->index() < endIndex)
+    while (canvas->undoStack()->index() < endIndex) {
         canvas->redo();
+        if (locate) {
+            const int at = canvas->undoStack()->index();
+            const std::string difference = firstDifference(canonicalXml(canvas->document()), pushed.value(at));
+            if (difference.empty() && identities() != pushedObjects.value(at))
+                ADD_FAILURE() << "objects differ at redo index " << at << " redoing " << canvas->undoStack()->text(at-1).toStdString();
+            if (!difference.empty()) {
+                ADD_FAILURE() << "redo walk at index " << at << " (redoing '"
+                              << canvas->undoStack()->text(at - 1).toStdString() << "'): " << difference;
+                return;
+            }
+        }
+    }
     const QString redoneAll = canonicalXml(canvas->document());
     EXPECT_EQ(firstDifference(redoneAll, end), "");
     // Short runs (TESSARIN_UNDO_STEPS) may miss a kind of step by chance.
