@@ -15,8 +15,10 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 // Nodes compare by value here: the edits must give exactly the same doubles.
@@ -611,6 +613,133 @@ TEST_F(EditCommands, RemovingACurveAUnionOrDifferenceMadeStillWorksAfterUndoAllA
         canvas->redo();
         EXPECT_EQ(g->curves().size(), 1);
         EXPECT_EQ(xmlOf(form), removedXml);
+    }
+}
+
+// Clipper as referee: the region a vector-mask edit leaves (its curves filled even-odd, as the
+// mask alternates nested curves) against the region Clipper computes from the mask before and the
+// edit's curve.
+namespace clip {
+
+constexpr double Scale = 64; // 1/64 pt, finer than the 4 px/pt the result is judged at
+
+ClipperLib::Paths pathsOf(const QVector<vxGraphics> &curves)
+{
+    ClipperLib::Paths out;
+    for (const vxGraphics &c : curves) {
+        for (const QPolygonF &polygon : curveOf(c)->path().toSubpathPolygons()) {
+            ClipperLib::Path path;
+            for (const QPointF &p : polygon)
+                path.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(p.x() * Scale)),
+                                                    ClipperLib::cInt(std::llround(p.y() * Scale))));
+            out.push_back(path);
+        }
+    }
+    return out;
+}
+
+ClipperLib::Paths combine(const ClipperLib::Paths &a, const ClipperLib::Paths &b,
+                          ClipperLib::ClipType type, ClipperLib::PolyFillType fillA)
+{
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(a, ClipperLib::ptSubject, true);
+    clipper.AddPaths(b, ClipperLib::ptClip, true);
+    ClipperLib::Paths out;
+    clipper.Execute(type, out, fillA, ClipperLib::pftNonZero);
+    return out;
+}
+
+ClipperLib::Paths region(const ClipperLib::Paths &paths)
+{
+    return combine(paths, {}, ClipperLib::ctUnion, ClipperLib::pftEvenOdd);
+}
+
+double area(const ClipperLib::Paths &paths)
+{
+    double sum = 0;
+    for (const ClipperLib::Path &p : paths)
+        sum += ClipperLib::Area(p);
+    return sum / (Scale * Scale);
+}
+
+double intersectionOverUnion(const ClipperLib::Paths &a, const ClipperLib::Paths &b)
+{
+    const double both = area(combine(a, b, ClipperLib::ctIntersection, ClipperLib::pftNonZero));
+    const double either = area(combine(a, b, ClipperLib::ctUnion, ClipperLib::pftNonZero));
+    return either > 0 ? both / either : (both == 0 ? 1.0 : 0.0);
+}
+
+} // namespace clip
+
+vxGraphics disc(QPointF centre, double r)
+{
+    QPainterPath path;
+    path.addEllipse(centre, r, r);
+    QVector<vxGraphics> out;
+    CurveData::fromPainterPath(path, out, true, Qt::black, QColor(0, 0, 0, 0), 1.0);
+    return out.value(0);
+}
+
+TEST_F(EditCommands, VectorMaskEditsGiveTheRegionsClipperGives)
+{
+    struct Case
+    {
+        const char *name;
+        int mode;
+        std::function<vxGraphics()> edit;
+    };
+    // The mask before: a square (10, 10)–(50, 50) and a disc of radius 10 at (80, 30).
+    const Case cases[] = {
+        {"unite an overlapping square", 1, [] { return square(30, 30, 40); }},
+        {"unite a disc across both", 1, [] { return disc(QPointF(60, 40), 18); }},
+        {"unite a shape holding the whole mask", 1, [] { return square(0, 0, 100); }},
+        {"unite a square apart", 1, [] { return square(10, 70, 15); }},
+        {"subtract an overlapping square", 2, [] { return square(30, 30, 40); }},
+        {"subtract a disc inside the square: a hole", 2, [] { return disc(QPointF(30, 30), 8); }},
+        {"subtract a disc across both", 2, [] { return disc(QPointF(60, 40), 18); }},
+        {"subtract everything", 2, [] { return square(0, 0, 100); }},
+        {"add a square apart", 3, [] { return square(10, 70, 15); }},
+        {"clear", 4, [] { return square(0, 0, 5); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MaskScene scene(canvas);
+        const vxGraphics form = FreeMeshData::create(QRectF(0, 0, 100, 100));
+        base(scene.section)->appendChild(form);
+        StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+        g->addCurve(square(10, 10, 40));
+        g->addCurve(disc(QPointF(80, 30), 10));
+        canvas->validateObjects();
+        const ClipperLib::Paths before = clip::region(clip::pathsOf(g->curves()));
+        const vxGraphics edit = c.edit();
+        const ClipperLib::Paths shape = clip::region(clip::pathsOf({edit}));
+        ClipperLib::Paths expected;
+        switch (c.mode) {
+        case 1:
+        case 3:
+            expected = clip::combine(before, shape, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+            break;
+        case 2:
+            expected =
+                clip::combine(before, shape, ClipperLib::ctDifference, ClipperLib::pftNonZero);
+            break;
+        default:
+            break;
+        }
+        push(new commEditVectorMask("Edit mask", edit, c.mode, scene.section, form,
+                                    canvas.get()));
+        canvas->validateObjects();
+        const ClipperLib::Paths result = clip::region(clip::pathsOf(g->curves()));
+        EXPECT_NEAR(clip::area(result), clip::area(expected), 0.01 * clip::area(before));
+        EXPECT_GE(clip::intersectionOverUnion(result, expected), 0.99)
+            << "areas " << clip::area(result) << " and " << clip::area(expected);
+        canvas->undo();
+        EXPECT_GE(clip::intersectionOverUnion(clip::region(clip::pathsOf(g->curves())), before),
+                  0.999);
+        canvas->redo();
+        EXPECT_GE(clip::intersectionOverUnion(clip::region(clip::pathsOf(g->curves())), result),
+                  0.999);
+        base(canvas.model())->removeChild(scene.section);
     }
 }
 
