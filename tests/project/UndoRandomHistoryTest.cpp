@@ -9,9 +9,12 @@
 #include "project/MaskCommands.h"
 #include "project/MeshCommands.h"
 #include "project/TemplateCommands.h"
+#include "model/DocumentGuard.h"
 #include "project/UndoCommands.h"
+#include "strokes/vStrokesProcessor.h"
 #include "templates/CircleStrokesTemplateData.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -46,22 +49,6 @@ bool isCurveObject(const vxGraphics &o)
 // Kinds 0 to 11 are the structure and property edits, 12 to 26 the curve, mask and mesh edits,
 // 27 and 28 the template changes.
 constexpr int KindCount = 29;
-constexpr int FirstEditKind = 12;
-constexpr int EditKindEnd = 27;
-
-// The curve, mask and mesh edits (kinds 12 and up) join the histories with
-// TESSARIN_UNDO_EDIT_KINDS set. About one history in six still does not come back byte for byte,
-// each time after a zero scale ("Edit width" 0) squeezed a closed curve or a ring's rows onto a
-// line: a closed curve whose last anchor lies on its first loses it at its next refresh, which a
-// step's own result escaped and an undo's read-back does not.
-bool withEditKinds()
-{
-    return qEnvironmentVariableIsSet("TESSARIN_UNDO_EDIT_KINDS");
-}
-bool kindRuns(int kind)
-{
-    return withEditKinds() || kind < FirstEditKind || kind >= EditKindEnd;
-}
 
 class RandomHistory
 {
@@ -92,9 +79,7 @@ public:
             ++redos;
             return;
         }
-        int kind = pick(withEditKinds() ? KindCount : KindCount - (EditKindEnd - FirstEditKind));
-        if (!withEditKinds() && kind >= FirstEditKind)
-            kind += EditKindEnd - FirstEditKind;
+        int kind = pick(KindCount);
         lastKind = kind;
         // The tree keeps a working size: deletes give way to adds while it is small.
         const int size = treeObjects().size();
@@ -827,8 +812,7 @@ void runHistory(quint32 seed, int steps)
                  << "seed " << seed << " (TESSARIN_UNDO_SEED=" << seed << " repeats it)");
     UndoCanvas canvas;
     UndoDocument doc(canvas);
-    if (withEditKinds())
-        addEditFixtures(doc, canvas);
+    addEditFixtures(doc, canvas);
     const QString start = canonicalXml(canvas->document());
     RandomHistory history(canvas, doc, seed);
     // Finding a fault: every step is undone and redone at once and compared.
@@ -945,11 +929,8 @@ void runHistory(quint32 seed, int steps)
         return;
     EXPECT_GT(history.undos, 0);
     EXPECT_GT(history.redos, 0);
-    for (int kind = 0; kind < KindCount; ++kind) {
-        if (kindRuns(kind)) {
-            EXPECT_GT(history.kinds[kind], 0) << "command kind " << kind << " never ran";
-        }
-    }
+    for (int kind = 0; kind < KindCount; ++kind)
+        EXPECT_GT(history.kinds[kind], 0) << "command kind " << kind << " never ran";
     EXPECT_GT(history.singularLaterChildren, 0);
 }
 
@@ -963,6 +944,66 @@ TEST(UndoRandomHistory, TenThousandStepsUndoToTheStartAndRedoToTheEnd)
     if (!ok || steps <= 0)
         steps = 10000;
     runHistory(seed, steps);
+}
+
+// A thousand random commands pushed, undone and redone while the render thread renders the page
+// over and over: each step, with the edits its creator makes before the push, runs under the
+// document guard as the canvas's input handling does. Meant to be run under ThreadSanitizer.
+TEST(UndoRandomHistory, AThousandCommandsWhileTheRenderThreadRendersInALoop)
+{
+    const quint32 seed = seedFromEnvironment(std::random_device()());
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    UndoCanvas canvas;
+    UndoDocument doc(canvas);
+    addEditFixtures(doc, canvas);
+    vStrokesProcessor processor;
+    processor.start();
+    // Counted on the GUI thread: the end of a pass is announced from the render thread.
+    QObject receiver;
+    int finished = 0;
+    bool looping = false;
+    QObject::connect(
+        vEnvironment::instance(), &vEnvironment::renderingFinished, &receiver,
+        [&](bool) {
+            ++finished;
+            if (looping)
+                processor.onStartRendering(false);
+        },
+        Qt::QueuedConnection);
+    auto renderAll = [&] {
+        const int before = finished;
+        processor.onStartRendering(false);
+        QElapsedTimer waited;
+        waited.start();
+        while (finished == before && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return finished > before;
+    };
+    ASSERT_TRUE(renderAll());
+    // A pass writes what it derives into the objects: the states compared are the ones a
+    // finished pass leaves.
+    const QString start = canonicalXml(canvas->document());
+
+    RandomHistory history(canvas, doc, seed);
+    looping = true;
+    const int passesBefore = finished;
+    processor.onStartRendering(false);
+    for (int i = 0; i < 1000; ++i) {
+        {
+            DocumentGuard::Hold hold(DocumentGuard::Edit);
+            history.step();
+            canvas->validateObjects();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    looping = false;
+    // Passes ran between the steps, not only before and after them.
+    EXPECT_GT(finished, passesBefore);
+    while (canvas->canUndo())
+        canvas->undo();
+    ASSERT_TRUE(renderAll());
+    processor.stop();
+    EXPECT_EQ(firstDifference(canonicalXml(canvas->document()), start), "");
 }
 
 // A soak run over many seeds: TESSARIN_UNDO_SOAK=<number of histories>.
