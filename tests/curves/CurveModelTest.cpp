@@ -73,8 +73,11 @@ TEST(CurveModel, RefreshDropsARepeatedAnchorOfClosedCurvesOnly)
          4,
          4},
         // A zero scale each way puts every corner of a square on one point.
-        {"closed, squeezed onto its first node", {{3, 5, A}, {3, 5, A}, {3, 5, A}, {3, 5, A}}, true,
-         1, 0},
+        {"closed, squeezed onto its first node",
+         {{3, 5, A}, {3, 5, A}, {3, 5, A}, {3, 5, A}},
+         true,
+         1,
+         0},
         {"closed, two repeats at the end",
          {{0, 0, A}, {10, 0, A}, {10, 10, A}, {0, 0.00002, A}, {0.00005, 0, A}},
          true,

@@ -726,8 +726,7 @@ TEST_F(EditCommands, VectorMaskEditsGiveTheRegionsClipperGives)
         default:
             break;
         }
-        push(new commEditVectorMask("Edit mask", edit, c.mode, scene.section, form,
-                                    canvas.get()));
+        push(new commEditVectorMask("Edit mask", edit, c.mode, scene.section, form, canvas.get()));
         canvas->validateObjects();
         const ClipperLib::Paths result = clip::region(clip::pathsOf(g->curves()));
         EXPECT_NEAR(clip::area(result), clip::area(expected), 0.01 * clip::area(before));

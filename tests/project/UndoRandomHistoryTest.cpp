@@ -5,11 +5,11 @@
 #include "EditCommandsFixture.h"
 #include "UndoFixture.h"
 
+#include "model/DocumentGuard.h"
 #include "project/CurveCommands.h"
 #include "project/MaskCommands.h"
 #include "project/MeshCommands.h"
 #include "project/TemplateCommands.h"
-#include "model/DocumentGuard.h"
 #include "project/UndoCommands.h"
 #include "strokes/vStrokesProcessor.h"
 #include "templates/CircleStrokesTemplateData.h"
@@ -817,17 +817,31 @@ void runHistory(quint32 seed, int steps)
     RandomHistory history(canvas, doc, seed);
     // Finding a fault: every step is undone and redone at once and compared.
     const bool stepwise = qEnvironmentVariableIsSet("TESSARIN_UNDO_STEPWISE");
-    // Finding the step that a whole undo or redo walk gets wrong: the state each push left,
-    // by stack index, compared at every index of the walks.
+    // Finding the step that a whole undo or redo walk gets wrong: the state each push left, by
+    // stack index, compared after every later undo and redo, in the history and in the walks.
+    // The curve objects must be the same ones too: steps higher on the stack hold them.
     const bool locate = qEnvironmentVariableIsSet("TESSARIN_UNDO_LOCATE");
-    QVector<QString> pushed{start};
-    auto identities = [&]() {
+    auto curveObjects = [&] {
         QVector<const void *> out;
-        for (const vxGraphics &o : subtreeObjects(canvas->document()))
-            if (o->classId() == 0x01002400u) out.append(o.data());
+        for (const vxGraphics &o : subtreeObjects(canvas->document())) {
+            if (isCurveObject(o))
+                out.append(o.data());
+        }
         return out;
     };
-    QVector<QVector<const void *>> pushedObjects{identities()};
+    QVector<QString> pushed{start};
+    QVector<QVector<const void *>> pushedCurves{curveObjects()};
+    auto matchesPushed = [&](const std::string &what) {
+        const int at = canvas->undoStack()->index();
+        const std::string difference =
+            firstDifference(canonicalXml(canvas->document()), pushed.value(at));
+        if (difference.empty() && curveObjects() == pushedCurves.value(at))
+            return true;
+        ADD_FAILURE() << what << " to index " << at << ": "
+                      << (difference.empty() ? "other curve objects than the push left"
+                                             : difference);
+        return false;
+    };
     for (int i = 0; i < steps; ++i) {
         // States are compared as the canvas's undo and redo leave them: validated.
         if (stepwise)
@@ -844,21 +858,17 @@ void runHistory(quint32 seed, int steps)
         if (locate && pushedStep) {
             const int at = canvas->undoStack()->index();
             pushed.resize(canvas->undoStack()->count() + 1);
+            pushedCurves.resize(pushed.size());
             pushed[at] = canonicalXml(canvas->document());
-            pushedObjects.resize(pushed.size());
-            pushedObjects[at] = identities();
+            pushedCurves[at] = curveObjects();
         } else if (locate) {
             const int at = canvas->undoStack()->index();
-            const std::string difference =
-                firstDifference(canonicalXml(canvas->document()), pushed.value(at));
-            if (!difference.empty()) {
-                const bool undid = moves + 1 == history.undos + history.redos &&
-                                   history.undos > 0 && at < index;
-                ADD_FAILURE() << "step " << i << ": " << (undid ? "undoing '" : "redoing '")
-                              << canvas->undoStack()->text(undid ? at : at - 1).toStdString()
-                              << "' to index " << at << ": " << difference;
+            const bool undid = at < index;
+            const std::string what =
+                "step " + std::to_string(i) + ", " + (undid ? "undoing '" : "redoing '") +
+                canvas->undoStack()->text(undid ? at : at - 1).toStdString() + "'";
+            if (!matchesPushed(what))
                 return;
-            }
         }
         if (!stepwise || canvas->undoStack()->index() != index + 1)
             continue;
@@ -891,36 +901,24 @@ void runHistory(quint32 seed, int steps)
 
     int undone = 0;
     while (canvas->canUndo()) {
+        const std::string what =
+            "undo walk, undoing '" +
+            canvas->undoStack()->text(canvas->undoStack()->index() - 1).toStdString() + "'";
         canvas->undo();
         ++undone;
-        if (locate) {
-            const int at = canvas->undoStack()->index();
-            const std::string difference = firstDifference(canonicalXml(canvas->document()), pushed.value(at));
-            if (difference.empty() && identities() != pushedObjects.value(at))
-                ADD_FAILURE() << "objects differ at undo index " << at << " undoing " << canvas->undoStack()->text(at).toStdString();
-            if (!difference.empty()) {
-                ADD_FAILURE() << "undo walk at index " << at << " (undoing '"
-                              << canvas->undoStack()->text(at).toStdString() << "'): " << difference;
-                return;
-            }
-        }
+        if (locate && !matchesPushed(what))
+            return;
     }
     const QString undoneAll = canonicalXml(canvas->document());
     EXPECT_EQ(firstDifference(undoneAll, start), "") << "after " << undone << " undos";
     // Undone steps at the end stay undone: the end state is the one at the end index.
     while (canvas->undoStack()->index() < endIndex) {
+        const std::string what =
+            "redo walk, redoing '" +
+            canvas->undoStack()->text(canvas->undoStack()->index()).toStdString() + "'";
         canvas->redo();
-        if (locate) {
-            const int at = canvas->undoStack()->index();
-            const std::string difference = firstDifference(canonicalXml(canvas->document()), pushed.value(at));
-            if (difference.empty() && identities() != pushedObjects.value(at))
-                ADD_FAILURE() << "objects differ at redo index " << at << " redoing " << canvas->undoStack()->text(at-1).toStdString();
-            if (!difference.empty()) {
-                ADD_FAILURE() << "redo walk at index " << at << " (redoing '"
-                              << canvas->undoStack()->text(at - 1).toStdString() << "'): " << difference;
-                return;
-            }
-        }
+        if (locate && !matchesPushed(what))
+            return;
     }
     const QString redoneAll = canonicalXml(canvas->document());
     EXPECT_EQ(firstDifference(redoneAll, end), "");
