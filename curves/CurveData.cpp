@@ -182,16 +182,22 @@ void CurveData::setClosed(bool flag)
 
 void CurveData::dropRepeatedEnd()
 {
-    const int n = nodes.size();
-    if (!closed || n < 2)
+    if (!closed || nodes.size() < 2 || nodes.at(0).kind() != NodeKind::Anchor)
         return;
-    const CurveNode &first = nodes.at(0);
-    const CurveNode &last = nodes.at(n - 1);
-    // A grid node is a free mesh's crossing with an edge of the other direction, even where a
-    // ring squeezed to no width puts it on the first node: dropping it would break the grid.
-    if (first.kind() == NodeKind::Anchor && last.kind() == NodeKind::Anchor &&
-        !(last.state & NodeFlag::GridNode) && distance(first.point(), last.point()) < 1e-4)
+    // Every repeat goes at once, so that a second refresh finds nothing more to drop: a closed
+    // curve squeezed onto a point would otherwise lose one node at each refresh, and a state
+    // read back by an undo would not be the state that was recorded.
+    const QPointF first = nodes.at(0).point();
+    while (nodes.size() >= 2) {
+        const CurveNode &last = nodes.last();
+        // A grid node is a free mesh's crossing with an edge of the other direction, even where
+        // a ring squeezed to no width puts it on the first node: dropping it would break the
+        // grid.
+        if (last.kind() != NodeKind::Anchor || (last.state & NodeFlag::GridNode) ||
+            distance(first, last.point()) >= 1e-4)
+            return;
         nodes.removeLast();
+    }
 }
 
 void CurveData::refresh()

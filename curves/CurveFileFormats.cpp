@@ -193,6 +193,8 @@ void CurveData::writeXml(QDomElement &element, QDomDocument &document, XmlIoCont
     if (brush != QColor(0, 0, 0, 0))
         element.setAttribute(QStringLiteral("brush_color"), QString::number(brush.rgba()));
     element.setAttribute(QStringLiteral("allocation_t"), doubleText(allocation_t));
+    if (context && context->curveWithoutNodes == this)
+        return;
 
     QDomElement nodesElement = document.createElement(QStringLiteral("Nodes"));
     if (context && context->compressCurves) {

@@ -36,6 +36,9 @@ public:
     // 0: raster mask maps are written as a one-pixel stand-in. Undo snapshots keep the map image
     // itself by handle, and encoding a page-sized map on every step costs more than the step.
     quint8 writeMaskMaps = 1;
+    // A curve whose write leaves its node list out: an undo record of one curve keeps the list
+    // itself, shared, where packing ten thousand nodes at every step cost more than the edit.
+    const GraphicsData *curveWithoutNodes = nullptr;
     QVector<qint32> optionStack;
     // Nesting of the object elements being read; a hostile file must not exhaust the stack.
     int readDepth = 0;

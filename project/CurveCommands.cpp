@@ -175,6 +175,13 @@ void CurveState::record(const vxGraphics &curve)
     context.writePictures = 0;
     context.writeRendered = 0;
     context.writePreviewIcons = 0;
+    const CurveData *c = curveData(curve);
+    if (c) {
+        // The node list is kept by value and shared until the curve's next node edit: a record
+        // then costs the attributes, not the nodes.
+        nodes = c->nodes;
+        context.curveWithoutNodes = c;
+    }
     curve->writeXml(element, document, &context);
 }
 
@@ -185,8 +192,10 @@ void CurveState::restore(const vxGraphics &curve, bool rereadReferenced) const
     XmlIoContext context;
     context.rereadReferenced = rereadReferenced ? 1 : 0;
     curve->readXml(element, &context);
-    if (CurveData *c = curveData(curve))
+    if (CurveData *c = curveData(curve)) {
+        c->nodes = nodes;
         c->refresh();
+    }
     curve->markChanged();
 }
 

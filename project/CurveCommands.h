@@ -53,7 +53,8 @@ void setCurveControlHooks(const CurveControlHooks &hooks);
 vxGraphics curveOfControl(const vxGraphics &control);
 constexpr int CurveControlClassId = 0x01001004;
 
-// A curve's content as XML, read back into the same curve object.
+// A curve's content, read back into the same curve object: its attributes as XML, its node
+// list by value.
 class CurveState
 {
 public:
@@ -64,6 +65,7 @@ public:
 private:
     QDomDocument document;
     QDomElement element;
+    CurveNodeList nodes;
 };
 
 class commAddNode : public UndoCommandFrame

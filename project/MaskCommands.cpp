@@ -499,10 +499,11 @@ commEditVectorMask::commEditVectorMask(const QString &text, const vxGraphics &cu
 commEditVectorMask::~commEditVectorMask()
 {
     child.reset();
-    QVector<vxGraphics> held = curves.toVector() + beforeCurves;
+    QVector<vxGraphics> held = curves.toVector() + beforeCurves + afterCurves;
     held << section << target << curve;
     curves.clear();
     beforeCurves.clear();
+    afterCurves.clear();
     section.reset();
     target.reset();
     curve.reset();
@@ -600,6 +601,24 @@ void commEditVectorMask::redoChange()
         beforeJoined = g->joined_mask;
     }
 
+    if (!after.isNull()) {
+        XmlIoContext readContext;
+        for (const vxGraphics &c : qAsConst(afterCurves))
+            readContext.objects.insert(c->objectId(), c);
+        mask->readCurvesXml(after, &readContext, owner);
+        if (StrokesGroupData *g = StrokesGroupData::fromHandle(owner)) {
+            g->is_transparent = afterTransparent;
+            g->transsparency = afterTransparency;
+            g->joined_mask = afterJoined;
+        }
+        if (curve)
+            GraphicsBaseData::setParent(curve, target);
+        mask->maskChanged();
+        owner->markChanged();
+        startRender();
+        return;
+    }
+
     // A curve of fewer than two nodes or with a point that is no number bounds no area.
     const bool curveUsable = usableCurve(curve);
     switch (mode) {
@@ -657,6 +676,22 @@ void commEditVectorMask::undoChange()
     MaskCurveList *mask = maskOf(owner);
     if (!mask || before.isNull())
         return;
+    if ((mode == 1 || mode == 2) && after.isNull()) {
+        afterDocument = QDomDocument();
+        after = afterDocument.createElement(QStringLiteral("after"));
+        afterDocument.appendChild(after);
+        afterCurves = mask->curves();
+        XmlIoContext writeContext;
+        writeContext.compressCurves = 2;
+        for (const vxGraphics &c : qAsConst(afterCurves))
+            c->ensureObjectId();
+        mask->writeCurvesXml(after, afterDocument, &writeContext);
+        if (StrokesGroupData *g = StrokesGroupData::fromHandle(owner)) {
+            afterTransparent = g->is_transparent;
+            afterTransparency = g->transsparency;
+            afterJoined = g->joined_mask;
+        }
+    }
     // The curves are read back into the objects they were: other steps keep handles to them.
     XmlIoContext context;
     for (const vxGraphics &c : qAsConst(beforeCurves))

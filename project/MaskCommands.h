@@ -147,6 +147,15 @@ private:
     bool beforeTransparent = false;
     int beforeTransparency = 0;
     bool beforeJoined = true;
+    // A union or difference makes new mask curves, and steps higher on the stack hold them:
+    // later redos read back the mask as the first redo left it, taken at the first undo (after
+    // the update that followed), into the same curve objects.
+    QDomDocument afterDocument;
+    QDomElement after;
+    QVector<vxGraphics> afterCurves;
+    bool afterTransparent = false;
+    int afterTransparency = 0;
+    bool afterJoined = true;
     std::unique_ptr<QUndoCommand> child;
     QList<TGraphicsBase> curves;
 };

@@ -145,6 +145,7 @@ commInsertEdge::~commInsertEdge()
     mesh.reset();
     edge.reset();
     before.takeHandles(held);
+    after.takeHandles(held);
     releaseDetachedObjects(std::move(held));
 }
 
@@ -153,6 +154,11 @@ void commInsertEdge::redoChange()
     FreeMeshData *m = FreeMeshData::fromHandle(mesh);
     if (!m)
         return;
+    if (afterTaken) {
+        after.restore(mesh);
+        startRender();
+        return;
+    }
     before.record(mesh);
     const bool rowSide = side == 0 || side == 1;
     const int index = (rowSide ? m->rowEdges : m->columnEdges).indexOf(edge);
@@ -176,11 +182,18 @@ void commInsertEdge::redoChange()
         }
         mesh->markChanged();
     }
+    inserted = true;
     startRender();
 }
 
 void commInsertEdge::undoChange()
 {
+    // Taken here rather than at the insert: the update after it pulls the new crossings into
+    // place, and a redo must give back the grid as it stood then.
+    if (inserted && !afterTaken) {
+        after.record(mesh);
+        afterTaken = true;
+    }
     before.restore(mesh);
     startRender();
 }

@@ -48,6 +48,11 @@ private:
     vxGraphics edge;
     int side;
     GridSnapshot before;
+    // Later redos read the first one's result back: inserting again would make a new edge
+    // object, and commands higher on the stack hold the one the first redo made.
+    GridSnapshot after;
+    bool inserted = false;
+    bool afterTaken = false;
 };
 
 class commRemoveEdgeFromMesh : public UndoCommandFrame

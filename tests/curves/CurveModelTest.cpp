@@ -72,12 +72,32 @@ TEST(CurveModel, RefreshDropsARepeatedAnchorOfClosedCurvesOnly)
          true,
          4,
          4},
+        // A zero scale each way puts every corner of a square on one point.
+        {"closed, squeezed onto its first node",
+         {{3, 5, A}, {3, 5, A}, {3, 5, A}, {3, 5, A}},
+         true,
+         1,
+         0},
+        {"closed, two repeats at the end",
+         {{0, 0, A}, {10, 0, A}, {10, 10, A}, {0, 0.00002, A}, {0.00005, 0, A}},
+         true,
+         3,
+         3},
+        {"closed, repeats up to a grid node",
+         {{0, 0, A}, {10, 0, A}, {0, 0, A | NodeFlag::GridNode}, {0, 0, A}},
+         true,
+         3,
+         3},
     };
     for (const Case &c : cases) {
         const vxGraphics curve = makeCurve(c.nodes, c.closed);
         curveOf(curve)->refresh();
         EXPECT_EQ(curveOf(curve)->nodes.size(), c.nodesAfter) << c.name;
         EXPECT_EQ(curveOf(curve)->segmentCount, c.segments) << c.name;
+        // A refresh leaves nothing for the next one: undo reads states back with a refresh.
+        const int once = curveOf(curve)->nodes.size();
+        curveOf(curve)->refresh();
+        EXPECT_EQ(curveOf(curve)->nodes.size(), once) << c.name;
     }
 }
 

@@ -15,8 +15,10 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 // Nodes compare by value here: the edits must give exactly the same doubles.
@@ -579,6 +581,167 @@ TEST_F(EditCommands, VectorMaskModes)
     }
 }
 
+// A union or difference gives the mask new curves, which a later step may take out: after undoing
+// both and redoing both, that step must find its curve in the mask again.
+TEST_F(EditCommands, RemovingACurveAUnionOrDifferenceMadeStillWorksAfterUndoAllAndRedoAll)
+{
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        MaskScene scene(canvas);
+        const vxGraphics form = FreeMeshData::create(QRectF(0, 0, 100, 100));
+        base(scene.section)->appendChild(form);
+        StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+        g->addCurve(square(10, 10, 20));
+        g->addCurve(square(60, 60, 10));
+        canvas->validateObjects();
+        push(new commEditVectorMask("Edit mask", square(20, 20, 20), mode, scene.section, form,
+                                    canvas.get()));
+        canvas->validateObjects();
+        const QVector<vxGraphics> edited = g->curves();
+        ASSERT_EQ(edited.size(), 2);
+        const vxGraphics made = curveOf(edited[0])->bounds.width() > 15 ? edited[0] : edited[1];
+        const std::string editedXml = xmlOf(form);
+        push(new commRemoveCurveFromVectorMask("remove vector mask", made, form, canvas.get()));
+        canvas->validateObjects();
+        ASSERT_EQ(g->curves().size(), 1);
+        const std::string removedXml = xmlOf(form);
+        canvas->undo();
+        canvas->undo();
+        canvas->redo();
+        EXPECT_EQ(g->curves(), edited);
+        EXPECT_EQ(xmlOf(form), editedXml);
+        canvas->redo();
+        EXPECT_EQ(g->curves().size(), 1);
+        EXPECT_EQ(xmlOf(form), removedXml);
+    }
+}
+
+// Clipper as referee: the region a vector-mask edit leaves (its curves filled even-odd, as the
+// mask alternates nested curves) against the region Clipper computes from the mask before and the
+// edit's curve.
+namespace clip {
+
+constexpr double Scale = 64; // 1/64 pt, finer than the 4 px/pt the result is judged at
+
+ClipperLib::Paths pathsOf(const QVector<vxGraphics> &curves)
+{
+    ClipperLib::Paths out;
+    for (const vxGraphics &c : curves) {
+        for (const QPolygonF &polygon : curveOf(c)->path().toSubpathPolygons()) {
+            ClipperLib::Path path;
+            for (const QPointF &p : polygon)
+                path.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(p.x() * Scale)),
+                                                    ClipperLib::cInt(std::llround(p.y() * Scale))));
+            out.push_back(path);
+        }
+    }
+    return out;
+}
+
+ClipperLib::Paths combine(const ClipperLib::Paths &a, const ClipperLib::Paths &b,
+                          ClipperLib::ClipType type, ClipperLib::PolyFillType fillA)
+{
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(a, ClipperLib::ptSubject, true);
+    clipper.AddPaths(b, ClipperLib::ptClip, true);
+    ClipperLib::Paths out;
+    clipper.Execute(type, out, fillA, ClipperLib::pftNonZero);
+    return out;
+}
+
+ClipperLib::Paths region(const ClipperLib::Paths &paths)
+{
+    return combine(paths, {}, ClipperLib::ctUnion, ClipperLib::pftEvenOdd);
+}
+
+double area(const ClipperLib::Paths &paths)
+{
+    double sum = 0;
+    for (const ClipperLib::Path &p : paths)
+        sum += ClipperLib::Area(p);
+    return sum / (Scale * Scale);
+}
+
+double intersectionOverUnion(const ClipperLib::Paths &a, const ClipperLib::Paths &b)
+{
+    const double both = area(combine(a, b, ClipperLib::ctIntersection, ClipperLib::pftNonZero));
+    const double either = area(combine(a, b, ClipperLib::ctUnion, ClipperLib::pftNonZero));
+    return either > 0 ? both / either : (both == 0 ? 1.0 : 0.0);
+}
+
+} // namespace clip
+
+vxGraphics disc(QPointF centre, double r)
+{
+    QPainterPath path;
+    path.addEllipse(centre, r, r);
+    QVector<vxGraphics> out;
+    CurveData::fromPainterPath(path, out, true, Qt::black, QColor(0, 0, 0, 0), 1.0);
+    return out.value(0);
+}
+
+TEST_F(EditCommands, VectorMaskEditsGiveTheRegionsClipperGives)
+{
+    struct Case
+    {
+        const char *name;
+        int mode;
+        std::function<vxGraphics()> edit;
+    };
+    // The mask before: a square (10, 10)–(50, 50) and a disc of radius 10 at (80, 30).
+    const Case cases[] = {
+        {"unite an overlapping square", 1, [] { return square(30, 30, 40); }},
+        {"unite a disc across both", 1, [] { return disc(QPointF(60, 40), 18); }},
+        {"unite a shape holding the whole mask", 1, [] { return square(0, 0, 100); }},
+        {"unite a square apart", 1, [] { return square(10, 70, 15); }},
+        {"subtract an overlapping square", 2, [] { return square(30, 30, 40); }},
+        {"subtract a disc inside the square: a hole", 2, [] { return disc(QPointF(30, 30), 8); }},
+        {"subtract a disc across both", 2, [] { return disc(QPointF(60, 40), 18); }},
+        {"subtract everything", 2, [] { return square(0, 0, 100); }},
+        {"add a square apart", 3, [] { return square(10, 70, 15); }},
+        {"clear", 4, [] { return square(0, 0, 5); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MaskScene scene(canvas);
+        const vxGraphics form = FreeMeshData::create(QRectF(0, 0, 100, 100));
+        base(scene.section)->appendChild(form);
+        StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+        g->addCurve(square(10, 10, 40));
+        g->addCurve(disc(QPointF(80, 30), 10));
+        canvas->validateObjects();
+        const ClipperLib::Paths before = clip::region(clip::pathsOf(g->curves()));
+        const vxGraphics edit = c.edit();
+        const ClipperLib::Paths shape = clip::region(clip::pathsOf({edit}));
+        ClipperLib::Paths expected;
+        switch (c.mode) {
+        case 1:
+        case 3:
+            expected = clip::combine(before, shape, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+            break;
+        case 2:
+            expected =
+                clip::combine(before, shape, ClipperLib::ctDifference, ClipperLib::pftNonZero);
+            break;
+        default:
+            break;
+        }
+        push(new commEditVectorMask("Edit mask", edit, c.mode, scene.section, form, canvas.get()));
+        canvas->validateObjects();
+        const ClipperLib::Paths result = clip::region(clip::pathsOf(g->curves()));
+        EXPECT_NEAR(clip::area(result), clip::area(expected), 0.01 * clip::area(before));
+        EXPECT_GE(clip::intersectionOverUnion(result, expected), 0.99)
+            << "areas " << clip::area(result) << " and " << clip::area(expected);
+        canvas->undo();
+        EXPECT_GE(clip::intersectionOverUnion(clip::region(clip::pathsOf(g->curves())), before),
+                  0.999);
+        canvas->redo();
+        EXPECT_GE(clip::intersectionOverUnion(clip::region(clip::pathsOf(g->curves())), result),
+                  0.999);
+        base(canvas.model())->removeChild(scene.section);
+    }
+}
+
 TEST_F(EditCommands, PastedMaskSkipsCurvesOfFewerThanTwoNodes)
 {
     MaskScene scene(canvas);
@@ -748,6 +911,41 @@ TEST_F(EditCommands, RoundsOfInsertEdgeToRightAgree)
         const GridState again = GridState::of(mesh);
         EXPECT_EQ(again.nodes, after.nodes) << "round " << round;
         EXPECT_EQ(again.rows, after.rows);
+        EXPECT_EQ(again.columns, after.columns) << "round " << round;
+    }
+}
+
+// A step higher on the stack holds the inserted edge: undoing both and redoing both must find it
+// in the form again, whichever side it went in on.
+TEST_F(EditCommands, RemovingAnInsertedEdgeStillWorksAfterUndoAllAndRedoAll)
+{
+    static const char *const titles[] = {"insert edge above", "insert edge under",
+                                         "insert edge to left", "insert edge to right"};
+    for (int side = 0; side < 4; ++side) {
+        SCOPED_TRACE(titles[side]);
+        const vxGraphics mesh = gridMesh(QRectF(0, 0, 90, 90), 3, 3);
+        base(canvas.model())->appendChild(mesh);
+        const FreeMeshData *m = FreeMeshData::fromHandle(mesh);
+        const bool rowSide = side < 2;
+        const GridState before = GridState::of(mesh);
+        push(new commInsertEdge(titles[side], side, (rowSide ? before.rows : before.columns)[1],
+                                mesh, canvas.get()));
+        const GridState inserted = GridState::of(mesh);
+        const QVector<vxGraphics> &edges = rowSide ? inserted.rows : inserted.columns;
+        const vxGraphics added = edges[side % 2 == 0 ? 1 : 2];
+        ASSERT_FALSE((rowSide ? before.rows : before.columns).contains(added));
+        push(new commRemoveEdgeFromMesh("remove edge", added, mesh, canvas.get()));
+        ASSERT_EQ(rowSide ? m->rows : m->columns, 3);
+        const GridState removed = GridState::of(mesh);
+        canvas->undo();
+        canvas->undo();
+        EXPECT_TRUE(GridState::of(mesh) == before);
+        canvas->redo();
+        EXPECT_TRUE(GridState::of(mesh) == inserted);
+        canvas->redo();
+        EXPECT_EQ(rowSide ? m->rows : m->columns, 3);
+        EXPECT_TRUE(GridState::of(mesh) == removed);
+        base(canvas.model())->removeChild(mesh);
     }
 }
 

@@ -5,13 +5,16 @@
 #include "EditCommandsFixture.h"
 #include "UndoFixture.h"
 
+#include "model/DocumentGuard.h"
 #include "project/CurveCommands.h"
 #include "project/MaskCommands.h"
 #include "project/MeshCommands.h"
 #include "project/TemplateCommands.h"
 #include "project/UndoCommands.h"
+#include "strokes/vStrokesProcessor.h"
 #include "templates/CircleStrokesTemplateData.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -46,22 +49,6 @@ bool isCurveObject(const vxGraphics &o)
 // Kinds 0 to 11 are the structure and property edits, 12 to 26 the curve, mask and mesh edits,
 // 27 and 28 the template changes.
 constexpr int KindCount = 29;
-constexpr int FirstEditKind = 12;
-constexpr int EditKindEnd = 27;
-
-// The curve, mask and mesh edits (kinds 12 and up) join the histories with
-// TESSARIN_UNDO_EDIT_KINDS set. About one history in six still does not come back byte for byte,
-// each time after a zero scale ("Edit width" 0) squeezed a closed curve or a ring's rows onto a
-// line: a closed curve whose last anchor lies on its first loses it at its next refresh, which a
-// step's own result escaped and an undo's read-back does not.
-bool withEditKinds()
-{
-    return qEnvironmentVariableIsSet("TESSARIN_UNDO_EDIT_KINDS");
-}
-bool kindRuns(int kind)
-{
-    return withEditKinds() || kind < FirstEditKind || kind >= EditKindEnd;
-}
 
 class RandomHistory
 {
@@ -92,9 +79,7 @@ public:
             ++redos;
             return;
         }
-        int kind = pick(withEditKinds() ? KindCount : KindCount - (EditKindEnd - FirstEditKind));
-        if (!withEditKinds() && kind >= FirstEditKind)
-            kind += EditKindEnd - FirstEditKind;
+        int kind = pick(KindCount);
         lastKind = kind;
         // The tree keeps a working size: deletes give way to adds while it is small.
         const int size = treeObjects().size();
@@ -827,19 +812,64 @@ void runHistory(quint32 seed, int steps)
                  << "seed " << seed << " (TESSARIN_UNDO_SEED=" << seed << " repeats it)");
     UndoCanvas canvas;
     UndoDocument doc(canvas);
-    if (withEditKinds())
-        addEditFixtures(doc, canvas);
+    addEditFixtures(doc, canvas);
     const QString start = canonicalXml(canvas->document());
     RandomHistory history(canvas, doc, seed);
     // Finding a fault: every step is undone and redone at once and compared.
     const bool stepwise = qEnvironmentVariableIsSet("TESSARIN_UNDO_STEPWISE");
+    // Finding the step that a whole undo or redo walk gets wrong: the state each push left, by
+    // stack index, compared after every later undo and redo, in the history and in the walks.
+    // The curve objects must be the same ones too: steps higher on the stack hold them.
+    const bool locate = qEnvironmentVariableIsSet("TESSARIN_UNDO_LOCATE");
+    auto curveObjects = [&] {
+        QVector<const void *> out;
+        for (const vxGraphics &o : subtreeObjects(canvas->document())) {
+            if (isCurveObject(o))
+                out.append(o.data());
+        }
+        return out;
+    };
+    QVector<QString> pushed{start};
+    QVector<QVector<const void *>> pushedCurves{curveObjects()};
+    auto matchesPushed = [&](const std::string &what) {
+        const int at = canvas->undoStack()->index();
+        const std::string difference =
+            firstDifference(canonicalXml(canvas->document()), pushed.value(at));
+        if (difference.empty() && curveObjects() == pushedCurves.value(at))
+            return true;
+        ADD_FAILURE() << what << " to index " << at << ": "
+                      << (difference.empty() ? "other curve objects than the push left"
+                                             : difference);
+        return false;
+    };
     for (int i = 0; i < steps; ++i) {
         // States are compared as the canvas's undo and redo leave them: validated.
         if (stepwise)
             canvas->validateObjects();
         const QString before = stepwise ? canonicalXml(canvas->document()) : QString();
         const int index = canvas->undoStack()->index();
+        const int moves = history.undos + history.redos;
         history.step();
+        const bool pushedStep = moves == history.undos + history.redos;
+        // The canvas brings the objects up to date before the next input can reach it, as its
+        // undo and redo do at once: a redo walk then meets the states the history went through.
+        if (pushedStep)
+            canvas->validateObjects();
+        if (locate && pushedStep) {
+            const int at = canvas->undoStack()->index();
+            pushed.resize(canvas->undoStack()->count() + 1);
+            pushedCurves.resize(pushed.size());
+            pushed[at] = canonicalXml(canvas->document());
+            pushedCurves[at] = curveObjects();
+        } else if (locate) {
+            const int at = canvas->undoStack()->index();
+            const bool undid = at < index;
+            const std::string what =
+                "step " + std::to_string(i) + ", " + (undid ? "undoing '" : "redoing '") +
+                canvas->undoStack()->text(undid ? at : at - 1).toStdString() + "'";
+            if (!matchesPushed(what))
+                return;
+        }
         if (!stepwise || canvas->undoStack()->index() != index + 1)
             continue;
         canvas->validateObjects();
@@ -871,14 +901,25 @@ void runHistory(quint32 seed, int steps)
 
     int undone = 0;
     while (canvas->canUndo()) {
+        const std::string what =
+            "undo walk, undoing '" +
+            canvas->undoStack()->text(canvas->undoStack()->index() - 1).toStdString() + "'";
         canvas->undo();
         ++undone;
+        if (locate && !matchesPushed(what))
+            return;
     }
     const QString undoneAll = canonicalXml(canvas->document());
     EXPECT_EQ(firstDifference(undoneAll, start), "") << "after " << undone << " undos";
     // Undone steps at the end stay undone: the end state is the one at the end index.
-    while (canvas->undoStack()->index() < endIndex)
+    while (canvas->undoStack()->index() < endIndex) {
+        const std::string what =
+            "redo walk, redoing '" +
+            canvas->undoStack()->text(canvas->undoStack()->index()).toStdString() + "'";
         canvas->redo();
+        if (locate && !matchesPushed(what))
+            return;
+    }
     const QString redoneAll = canonicalXml(canvas->document());
     EXPECT_EQ(firstDifference(redoneAll, end), "");
     // Short runs (TESSARIN_UNDO_STEPS) may miss a kind of step by chance.
@@ -886,11 +927,8 @@ void runHistory(quint32 seed, int steps)
         return;
     EXPECT_GT(history.undos, 0);
     EXPECT_GT(history.redos, 0);
-    for (int kind = 0; kind < KindCount; ++kind) {
-        if (kindRuns(kind)) {
-            EXPECT_GT(history.kinds[kind], 0) << "command kind " << kind << " never ran";
-        }
-    }
+    for (int kind = 0; kind < KindCount; ++kind)
+        EXPECT_GT(history.kinds[kind], 0) << "command kind " << kind << " never ran";
     EXPECT_GT(history.singularLaterChildren, 0);
 }
 
@@ -904,6 +942,66 @@ TEST(UndoRandomHistory, TenThousandStepsUndoToTheStartAndRedoToTheEnd)
     if (!ok || steps <= 0)
         steps = 10000;
     runHistory(seed, steps);
+}
+
+// A thousand random commands pushed, undone and redone while the render thread renders the page
+// over and over: each step, with the edits its creator makes before the push, runs under the
+// document guard as the canvas's input handling does. Meant to be run under ThreadSanitizer.
+TEST(UndoRandomHistory, AThousandCommandsWhileTheRenderThreadRendersInALoop)
+{
+    const quint32 seed = seedFromEnvironment(std::random_device()());
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    UndoCanvas canvas;
+    UndoDocument doc(canvas);
+    addEditFixtures(doc, canvas);
+    vStrokesProcessor processor;
+    processor.start();
+    // Counted on the GUI thread: the end of a pass is announced from the render thread.
+    QObject receiver;
+    int finished = 0;
+    bool looping = false;
+    QObject::connect(
+        vEnvironment::instance(), &vEnvironment::renderingFinished, &receiver,
+        [&](bool) {
+            ++finished;
+            if (looping)
+                processor.onStartRendering(false);
+        },
+        Qt::QueuedConnection);
+    auto renderAll = [&] {
+        const int before = finished;
+        processor.onStartRendering(false);
+        QElapsedTimer waited;
+        waited.start();
+        while (finished == before && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return finished > before;
+    };
+    ASSERT_TRUE(renderAll());
+    // A pass writes what it derives into the objects: the states compared are the ones a
+    // finished pass leaves.
+    const QString start = canonicalXml(canvas->document());
+
+    RandomHistory history(canvas, doc, seed);
+    looping = true;
+    const int passesBefore = finished;
+    processor.onStartRendering(false);
+    for (int i = 0; i < 1000; ++i) {
+        {
+            DocumentGuard::Hold hold(DocumentGuard::Edit);
+            history.step();
+            canvas->validateObjects();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    looping = false;
+    // Passes ran between the steps, not only before and after them.
+    EXPECT_GT(finished, passesBefore);
+    while (canvas->canUndo())
+        canvas->undo();
+    ASSERT_TRUE(renderAll());
+    processor.stop();
+    EXPECT_EQ(firstDifference(canonicalXml(canvas->document()), start), "");
 }
 
 // A soak run over many seeds: TESSARIN_UNDO_SOAK=<number of histories>.
