@@ -249,6 +249,23 @@ void BM_Outlines(benchmark::State &state)
         state.counters["nodes"] = double(t->lastNodeCount);
         state.counters["node_budget"] = double(t->nodeBudget);
     }
+    if (type == 0) {
+        // The walks alone, apart from the engraving passes over them.
+        const vxGraphics alone = AutoWireFrameStrokesTemplateData::create();
+        auto *a = AutoWireFrameStrokesTemplateData::of(alone);
+        a->outline_type = type;
+        a->detailing = detailing;
+        a->setTemplateRect(QRectF(0, 0, page().width(), page().height()));
+        StrokesRenderContext context;
+        context.sourcePicture = Tracing::picture(page());
+        QElapsedTimer timer;
+        timer.start();
+        a->generateOutlines(context);
+        state.counters["walks_s"] = timer.nsecsElapsed() / 1e9;
+        state.counters["nodes"] = double(t->lastNodeCount);
+        state.counters["node_budget"] =
+            double(std::min(t->nodeBudget, AutoWireFrameStrokesTemplateData::MaxWalkNodes));
+    }
 }
 BENCHMARK(BM_Outlines)
     ->Args({1, 90})

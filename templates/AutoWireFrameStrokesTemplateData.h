@@ -41,6 +41,10 @@ public:
     static constexpr double MaxChord = 4.0;
     // Walks end after depth × 100 nodes; depth is held to this.
     static constexpr int MaxDepth = 10000;
+    // Walks keep at most this many nodes in all, below the node budget: walking, smoothing,
+    // refitting and painting cost about ten microseconds a kept node, and this holds an A4 page of
+    // a photograph to a few seconds.
+    static constexpr qint64 MaxWalkNodes = qint64(1) << 19;
 
     AutoWireFrameStrokesTemplateData();
     ~AutoWireFrameStrokesTemplateData() override;
