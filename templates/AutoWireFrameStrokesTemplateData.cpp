@@ -506,6 +506,17 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     const double turn = std::isfinite(angle) ? angle : 45.0;
     const double scatter = std::isfinite(dispersion) ? dispersion : 0.0;
     const qint64 maxNodes = qint64(std::clamp(int(depth), 0, MaxDepth)) * 100;
+    // Walks start at whole degrees and whole turns keep them there: their headings come from a
+    // table of the same values, which saves the three sines and cosines of every step.
+    constexpr int TableDegrees = 720;
+    QVector<QPointF> headings(2 * TableDegrees + 1);
+    for (int d = -TableDegrees; d <= TableDegrees; ++d)
+        headings[d + TableDegrees] = heading(d);
+    const auto headingOf = [&headings](double degrees) {
+        if (degrees >= -TableDegrees && degrees <= TableDegrees && degrees == std::floor(degrees))
+            return headings.at(int(degrees) + TableDegrees);
+        return heading(degrees);
+    };
     const qint64 budget = std::max<qint64>(0, std::min(nodeBudget, MaxWalkNodes));
     CurveNodeList nodes;
     CurveNodeList refit;
@@ -538,9 +549,9 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         // Every step moves the position by one pixel, so a walk that stays inside ends by its
         // length long before this.
         for (qint64 steps = 4 * maxNodes + 16; inner.contains(p.toPoint()) && steps > 0; --steps) {
-            const QPointF l = heading(h - 45.0);
-            const QPointF r = heading(h + 45.0);
-            const QPointF f = heading(h);
+            const QPointF l = headingOf(h - 45.0);
+            const QPointF r = headingOf(h + 45.0);
+            const QPointF f = headingOf(h);
             const int bl = blueAt(raster, (p + l).toPoint());
             const int br = blueAt(raster, (p + r).toPoint());
             const int bf = blueAt(raster, (p + f).toPoint());

@@ -44,7 +44,7 @@ public:
     // Walks keep at most this many nodes in all, below the node budget: walking, smoothing,
     // refitting and painting cost about ten microseconds a kept node, and this holds an A4 page of
     // a photograph to a few seconds.
-    static constexpr qint64 MaxWalkNodes = qint64(1) << 19;
+    static constexpr qint64 MaxWalkNodes = qint64(3) << 17;
 
     AutoWireFrameStrokesTemplateData();
     ~AutoWireFrameStrokesTemplateData() override;
