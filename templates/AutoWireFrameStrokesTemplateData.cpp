@@ -518,6 +518,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         return heading(degrees);
     };
     const qint64 budget = std::max<qint64>(0, std::min(nodeBudget, MaxWalkNodes));
+    qint64 steps = 0;
     CurveNodeList nodes;
     CurveNodeList refit;
     // While the walks may still pass the budget, their lines wait (within a bound) to be painted:
@@ -578,6 +579,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
             if (nodes.size() > maxNodes)
                 break;
         }
+        steps += nodes.size();
         if (nodes.size() < 5)
             return;
         vxGraphics curve = CurveData::fromNodes(nodes, false, Qt::black, QColor(0, 0, 0, 0));
@@ -606,7 +608,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
             kept = &refit;
     };
 
-    // Every seed walks while the walks fit the budget, so a picture within it is walked as it
+    // Every seed walks while the walks fit the budgets, so a picture within them is walked as it
     // always was.
     qint64 spent = 0;
     bool overBudget = false;
@@ -616,6 +618,10 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
             return false;
         }
         walk(seed);
+        if (steps > MaxWalkSteps) {
+            overBudget = true;
+            break;
+        }
         if (!kept)
             continue;
         spent += kept->size();
@@ -626,25 +632,26 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         out.append(CurveData::fromNodes(*kept, false, Qt::black, QColor(0, 0, 0, 0)));
     }
     // Past the budget the walks start again from a fresh raster, each seed walking only while the
-    // nodes spent so far stay within its share of the budget: the walks thin out evenly over the
-    // whole picture instead of covering its top alone.
+    // nodes kept and the steps walked so far stay within its share of the budgets: the walks thin
+    // out evenly over the whole picture instead of covering its top alone.
     if (!overBudget) {
         paintPending();
     } else {
         line.resize(0);
         lineEnds.resize(0);
         deferPainting = false;
-        qCWarning(lcRender) << "outline walks thinned out: the picture asks for more than the"
-                            << budget << "nodes a render keeps";
+        qCWarning(lcRender) << "outline walks thinned out: the picture asks for more nodes or"
+                            << "steps than a render keeps";
         out.clear();
         painter.end();
         overlay.fill(Qt::transparent);
         beginPainting();
         raster = scaledRaster();
         spent = 0;
+        steps = 0;
         const qint64 count = seeds.size();
         for (qint64 i = 0; i < count; ++i) {
-            if (spent * count > budget * (i + 1))
+            if (spent * count > budget * (i + 1) || steps * count > MaxWalkSteps * (i + 1))
                 continue;
             if (context.cancelled()) {
                 painter.end();

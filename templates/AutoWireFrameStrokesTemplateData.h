@@ -45,6 +45,9 @@ public:
     // refitting and painting cost about ten microseconds a kept node, and this holds an A4 page of
     // a photograph to a few seconds.
     static constexpr qint64 MaxWalkNodes = qint64(3) << 17;
+    // The walks' steps, kept or not, are held to this many: a walk costs by its steps (smoothed,
+    // refitted and painted), and a straight one on black refits its hundreds to a few nodes.
+    static constexpr qint64 MaxWalkSteps = qint64(3) << 19;
 
     AutoWireFrameStrokesTemplateData();
     ~AutoWireFrameStrokesTemplateData() override;
