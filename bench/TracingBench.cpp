@@ -249,6 +249,23 @@ void BM_Outlines(benchmark::State &state)
         state.counters["nodes"] = double(t->lastNodeCount);
         state.counters["node_budget"] = double(t->nodeBudget);
     }
+    if (type == 0) {
+        // The walks alone, apart from the engraving passes over them.
+        const vxGraphics alone = AutoWireFrameStrokesTemplateData::create();
+        auto *a = AutoWireFrameStrokesTemplateData::of(alone);
+        a->outline_type = type;
+        a->detailing = detailing;
+        a->setTemplateRect(QRectF(0, 0, page().width(), page().height()));
+        StrokesRenderContext context;
+        context.sourcePicture = Tracing::picture(page());
+        QElapsedTimer timer;
+        timer.start();
+        a->generateOutlines(context);
+        state.counters["walks_s"] = timer.nsecsElapsed() / 1e9;
+        state.counters["nodes"] = double(t->lastNodeCount);
+        state.counters["node_budget"] =
+            double(std::min(t->nodeBudget, AutoWireFrameStrokesTemplateData::MaxWalkNodes));
+    }
 }
 BENCHMARK(BM_Outlines)
     ->Args({1, 90})
@@ -257,6 +274,33 @@ BENCHMARK(BM_Outlines)
     ->Args({0, 90})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The walks alone on an all-black A4 page, where every walk runs straight to its full length
+// and refits to a couple of nodes: the most walking a kept node can cost.
+void BM_OutlineWalksOnBlack(benchmark::State &state)
+{
+    QImage black(PixelsWide, PixelsHigh, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const vxGraphics templ = AutoWireFrameStrokesTemplateData::create();
+    auto *t = AutoWireFrameStrokesTemplateData::of(templ);
+    t->outline_type = 0;
+    t->depth = int(state.range(0));
+    StrokesRenderContext context;
+    context.sourcePicture = Tracing::picture(black);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        t->setTemplateRect(QRectF(0, 0, black.width(), black.height()));
+        QElapsedTimer timer;
+        timer.start();
+        t->generateOutlines(context);
+        seconds += timer.nsecsElapsed() / 1e9;
+    }
+    state.counters["walks_s"] = seconds / std::max<benchmark::IterationCount>(1, state.iterations());
+    state.counters["linear_0.5mm_s"] = linearSeconds();
+    state.counters["curves"] = Tracing::curvesOf(t->sourceCurves()).size();
+    state.counters["nodes"] = double(t->lastNodeCount);
+}
+BENCHMARK(BM_OutlineWalksOnBlack)->Arg(1)->Arg(10)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

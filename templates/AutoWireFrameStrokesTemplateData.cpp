@@ -463,9 +463,11 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     // Qt scales in 16.16 fixed point: past 32,767 pixels a scaled raster is garbage (a picture
     // 20,000 pixels wide walked at twice its size filled its right part with phantom walks).
     z = std::max(1.0, std::min(z, MaxScaledSide / std::max(w, h)));
-    QImage raster =
-        image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+    const auto scaledRaster = [&] {
+        return image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .convertToFormat(QImage::Format_ARGB32);
+    };
+    QImage raster = scaledRaster();
     if (raster.isNull())
         return true;
 
@@ -474,12 +476,16 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         {3.0, std::sqrt(double(MaxOverlayPixels) / (w * h)), MaxScaledSide / std::max(w, h)});
     QImage overlay(std::max(1, int(w * o)), std::max(1, int(h * o)), QImage::Format_ARGB32);
     overlay.fill(Qt::transparent);
-    QPainter painter(&overlay);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setTransform(QTransform::fromScale(overlay.width() / w, overlay.height() / h));
+    QPainter painter;
     const double penWidth = std::isfinite(base_width) ? base_width * ClearingScale : 0.0;
-    painter.setPen(QPen(Qt::black, penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter.setBrush(Qt::NoBrush);
+    const auto beginPainting = [&] {
+        painter.begin(&overlay);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setTransform(QTransform::fromScale(overlay.width() / w, overlay.height() / h));
+        painter.setPen(QPen(Qt::black, penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.setBrush(Qt::NoBrush);
+    };
+    beginPainting();
 
     int divisor[256];
     for (int b = 0; b < 256; ++b)
@@ -500,16 +506,43 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     const double turn = std::isfinite(angle) ? angle : 45.0;
     const double scatter = std::isfinite(dispersion) ? dispersion : 0.0;
     const qint64 maxNodes = qint64(std::clamp(int(depth), 0, MaxDepth)) * 100;
-    qint64 budget = MaxTracedNodes;
+    // Walks start at whole degrees and whole turns keep them there: their headings come from a
+    // table of the same values, which saves the three sines and cosines of every step.
+    constexpr int TableDegrees = 720;
+    QVector<QPointF> headings(2 * TableDegrees + 1);
+    for (int d = -TableDegrees; d <= TableDegrees; ++d)
+        headings[d + TableDegrees] = heading(d);
+    const auto headingOf = [&headings](double degrees) {
+        if (degrees >= -TableDegrees && degrees <= TableDegrees && degrees == std::floor(degrees))
+            return headings.at(int(degrees) + TableDegrees);
+        return heading(degrees);
+    };
+    const qint64 budget = std::max<qint64>(0, std::min(nodeBudget, MaxWalkNodes));
+    qint64 steps = 0;
     CurveNodeList nodes;
     CurveNodeList refit;
+    // While the walks may still pass the budget, their lines wait (within a bound) to be painted:
+    // painting costs about half a walk, and walks started again over a thinned set are painted
+    // afresh anyway.
+    const qint64 maxPendingPoints = std::min<qint64>(8 * budget, qint64(1) << 23);
     QPolygonF line;
-    StrokeOutlineFitter fitter;
-    for (const QPoint &seed : qAsConst(seeds)) {
-        if (context.cancelled()) {
-            painter.end();
-            return false;
+    QVector<int> lineEnds;
+    bool deferPainting = true;
+    const auto paintPending = [&] {
+        int start = 0;
+        for (const int end : qAsConst(lineEnds)) {
+            painter.drawPolyline(line.constData() + start, end - start);
+            start = end;
         }
+        line.resize(0);
+        lineEnds.resize(0);
+    };
+    StrokeOutlineFitter fitter;
+    // Walks from one seed, brightening the raster and painting the overlay; `kept` points at the
+    // nodes the walk keeps, or is null when it is too short to keep.
+    const CurveNodeList *kept = nullptr;
+    const auto walk = [&](const QPoint &seed) {
+        kept = nullptr;
         QPointF p(seed);
         QPoint last = p.toPoint();
         double h = std::rand() % 360;
@@ -517,9 +550,9 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         // Every step moves the position by one pixel, so a walk that stays inside ends by its
         // length long before this.
         for (qint64 steps = 4 * maxNodes + 16; inner.contains(p.toPoint()) && steps > 0; --steps) {
-            const QPointF l = heading(h - 45.0);
-            const QPointF r = heading(h + 45.0);
-            const QPointF f = heading(h);
+            const QPointF l = headingOf(h - 45.0);
+            const QPointF r = headingOf(h + 45.0);
+            const QPointF f = headingOf(h);
             const int bl = blueAt(raster, (p + l).toPoint());
             const int br = blueAt(raster, (p + r).toPoint());
             const int bf = blueAt(raster, (p + f).toPoint());
@@ -546,8 +579,9 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
             if (nodes.size() > maxNodes)
                 break;
         }
+        steps += nodes.size();
         if (nodes.size() < 5)
-            continue;
+            return;
         vxGraphics curve = CurveData::fromNodes(nodes, false, Qt::black, QColor(0, 0, 0, 0));
         auto *c = curve.as<CurveData>();
         c->smoothNodes(smoothness, 3);
@@ -555,10 +589,11 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         // The smoothed nodes lie a pixel or less apart: the line through them is the spline's
         // path to a fraction of a pixel, and stroking it costs a fraction of offsetting the
         // path's cubic segments (most of a walk's time on a photograph).
-        line.resize(0);
         for (const CurveNode &n : qAsConst(c->nodes))
             line.append(n.point());
-        painter.drawPolyline(line);
+        lineEnds.append(line.size());
+        if (!deferPainting || line.size() > maxPendingPoints)
+            paintPending();
 
         refit.resize(0);
         fitter.fit(c->nodes, 1.0, 1.0, refit);
@@ -567,17 +602,69 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
             scattered.as<CurveData>()->scatter(scatter);
             refit = scattered.as<CurveData>()->nodes;
         }
-        const CurveNodeList &kept = refit.size() < c->nodes.size() ? refit : c->nodes;
-        if (kept.size() <= 1)
-            continue;
-        budget -= kept.size();
-        if (budget < 0) {
-            qCWarning(lcRender) << "outline walks stopped at" << out.size()
-                                << "curves: the picture asks for more than a render keeps";
+        if (refit.size() >= c->nodes.size())
+            std::swap(refit, c->nodes);
+        if (refit.size() > 1)
+            kept = &refit;
+    };
+
+    // Every seed walks while the walks fit the budgets, so a picture within them is walked as it
+    // always was.
+    qint64 spent = 0;
+    bool overBudget = false;
+    for (const QPoint &seed : qAsConst(seeds)) {
+        if (context.cancelled()) {
+            painter.end();
+            return false;
+        }
+        walk(seed);
+        if (steps > MaxWalkSteps) {
+            overBudget = true;
             break;
         }
-        out.append(CurveData::fromNodes(kept, false, Qt::black, QColor(0, 0, 0, 0)));
+        if (!kept)
+            continue;
+        spent += kept->size();
+        if (spent > budget) {
+            overBudget = true;
+            break;
+        }
+        out.append(CurveData::fromNodes(*kept, false, Qt::black, QColor(0, 0, 0, 0)));
     }
+    // Past the budget the walks start again from a fresh raster, each seed walking only while the
+    // nodes kept and the steps walked so far stay within its share of the budgets: the walks thin
+    // out evenly over the whole picture instead of covering its top alone.
+    if (!overBudget) {
+        paintPending();
+    } else {
+        line.resize(0);
+        lineEnds.resize(0);
+        deferPainting = false;
+        qCWarning(lcRender) << "outline walks thinned out: the picture asks for more nodes or"
+                            << "steps than a render keeps";
+        out.clear();
+        painter.end();
+        overlay.fill(Qt::transparent);
+        beginPainting();
+        raster = scaledRaster();
+        spent = 0;
+        steps = 0;
+        const qint64 count = seeds.size();
+        for (qint64 i = 0; i < count; ++i) {
+            if (spent * count > budget * (i + 1) || steps * count > MaxWalkSteps * (i + 1))
+                continue;
+            if (context.cancelled()) {
+                painter.end();
+                return false;
+            }
+            walk(seeds.at(int(i)));
+            if (!kept || spent + kept->size() > budget)
+                continue;
+            spent += kept->size();
+            out.append(CurveData::fromNodes(*kept, false, Qt::black, QColor(0, 0, 0, 0)));
+        }
+    }
+    lastNodeCount = spent;
     painter.end();
     imageCache = overlay;
     imageCacheValid = true;

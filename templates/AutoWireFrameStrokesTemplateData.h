@@ -41,6 +41,13 @@ public:
     static constexpr double MaxChord = 4.0;
     // Walks end after depth × 100 nodes; depth is held to this.
     static constexpr int MaxDepth = 10000;
+    // Walks keep at most this many nodes in all, below the node budget: walking, smoothing,
+    // refitting and painting cost about ten microseconds a kept node, and this holds an A4 page of
+    // a photograph to a few seconds.
+    static constexpr qint64 MaxWalkNodes = qint64(3) << 17;
+    // The walks' steps, kept or not, are held to this many: a walk costs by its steps (smoothed,
+    // refitted and painted), and a straight one on black refits its hundreds to a few nodes.
+    static constexpr qint64 MaxWalkSteps = qint64(3) << 19;
 
     AutoWireFrameStrokesTemplateData();
     ~AutoWireFrameStrokesTemplateData() override;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -555,4 +556,97 @@ TEST(OutlinesTemplate, ANodeBudgetTooSmallForThePictureIsSharedByEveryLevel)
         EXPECT_GT(f.t().lastLevelCounts[i], 0) << "level " << levels[i];
         EXPECT_LE(f.t().lastLevelCounts[i], whole.t().lastLevelCounts[i]) << "level " << levels[i];
     }
+}
+
+namespace {
+
+qint64 keptNodes(const QVector<vxGraphics> &curves)
+{
+    qint64 n = 0;
+    for (const vxGraphics &c : curves)
+        n += c.as<CurveData>()->nodes.size();
+    return n;
+}
+
+} // namespace
+
+// Walks that ask for more nodes than the budget are thinned out over the whole picture: each
+// quarter keeps a fair part of the nodes, not the quarters whose seeds come first.
+TEST(OutlinesTemplate, WalksPastTheNodeBudgetThinOutOverTheWholePicture)
+{
+    struct Case
+    {
+        const char *name;
+        int grey;
+    };
+    for (const Case &k : {Case{"black, straight walks", 0}, Case{"dark grey", 60}}) {
+        SCOPED_TRACE(k.name);
+        const QImage image = uniform(160, 160, k.grey);
+        Outlines whole;
+        const qint64 wholeNodes = keptNodes(whole.generate(image));
+        ASSERT_GT(wholeNodes, 800);
+
+        Outlines f;
+        f.t().nodeBudget = wholeNodes / 8;
+        const QVector<vxGraphics> curves = f.generate(image);
+        const qint64 nodes = keptNodes(curves);
+        EXPECT_LE(nodes, f.t().nodeBudget);
+        EXPECT_GE(nodes, f.t().nodeBudget / 2);
+        EXPECT_EQ(f.t().lastNodeCount, nodes);
+        qint64 quarter[4] = {0, 0, 0, 0};
+        for (const vxGraphics &c : curves) {
+            for (const CurveNode &n : c.as<CurveData>()->nodes)
+                ++quarter[(n.x >= 0.5 ? 1 : 0) + (n.y >= 0.5 ? 2 : 0)];
+        }
+        for (int q = 0; q < 4; ++q)
+            EXPECT_GE(quarter[q], nodes / 8) << "quarter " << q << " of " << nodes << " nodes";
+        // The overlay is painted from the thinned walks alone, over the whole picture too.
+        const QImage &overlay = f.t().imageCache;
+        ASSERT_FALSE(overlay.isNull());
+        for (int q = 0; q < 4; ++q) {
+            const int x0 = (q % 2) * overlay.width() / 2;
+            const int y0 = (q / 2) * overlay.height() / 2;
+            int painted = 0;
+            for (int y = y0; y < y0 + overlay.height() / 2; ++y) {
+                for (int x = x0; x < x0 + overlay.width() / 2; ++x)
+                    painted += qAlpha(overlay.pixel(x, y)) > 0;
+            }
+            EXPECT_GT(painted, 0) << "quarter " << q;
+        }
+    }
+}
+
+// A picture whose walks fit the budget is walked node for node as without one, up to a budget
+// exactly its size.
+TEST(OutlinesTemplate, WalksWithinTheNodeBudgetAreUnchanged)
+{
+    QImage image = uniform(200, 160, 255);
+    {
+        QPainter p(&image);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 30, 30));
+        p.drawEllipse(QPointF(70, 80), 50, 40);
+        p.setBrush(QColor(120, 120, 120));
+        p.drawRect(QRect(130, 20, 50, 120));
+    }
+    std::srand(11);
+    Outlines whole;
+    const QVector<vxGraphics> expected = whole.generate(image);
+    const qint64 wholeNodes = keptNodes(expected);
+    ASSERT_GT(expected.size(), 20);
+
+    std::srand(11);
+    Outlines f;
+    f.t().nodeBudget = wholeNodes;
+    const QVector<vxGraphics> curves = f.generate(image);
+    ASSERT_EQ(curves.size(), expected.size());
+    for (int i = 0; i < curves.size(); ++i) {
+        const CurveNodeList &a = curves[i].as<CurveData>()->nodes;
+        const CurveNodeList &b = expected[i].as<CurveData>()->nodes;
+        ASSERT_EQ(a.size(), b.size()) << "curve " << i;
+        for (int j = 0; j < a.size(); ++j)
+            ASSERT_EQ(a[j].point(), b[j].point()) << "curve " << i << " node " << j;
+    }
+    EXPECT_EQ(f.t().lastNodeCount, wholeNodes);
+    EXPECT_EQ(f.t().imageCache, whole.t().imageCache);
 }
