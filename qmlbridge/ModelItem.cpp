@@ -12,6 +12,8 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 
+#include <QSet>
+
 namespace {
 
 // Deeper than any real layer tree; a damaged tree that holds itself stops here.
@@ -80,6 +82,31 @@ void ModelItem::cutLoose()
     itemObject.reset();
 }
 
+void ModelItem::releaseGoneChildren()
+{
+    if (children.isEmpty())
+        return;
+    const int count = itemsCount();
+    QSet<quint32> present;
+    present.reserve(count);
+    const auto *base = static_cast<const GraphicsBaseData *>(itemObject.data());
+    for (int i = 0; i < count; ++i) {
+        if (const vxGraphics child = base->childAt(i))
+            present.insert(child->objectId());
+    }
+    for (auto it = children.cbegin(); it != children.cend(); ++it) {
+        if (it.value()->itemObject && !present.contains(it.key()))
+            it.value()->releaseObjects();
+    }
+}
+
+void ModelItem::releaseObjects()
+{
+    itemObject.reset();
+    for (ModelItem *child : qAsConst(children))
+        child->releaseObjects();
+}
+
 int ModelItem::objectType()
 {
     return int(classId());
@@ -146,6 +173,8 @@ ModelItem *ModelItem::itemAt(int index)
     ModelItem *&item = children[id];
     if (!item)
         item = new ModelItem(child, depth + 1, this);
+    else if (!item->itemObject)
+        item->itemObject = child;
     return item;
 }
 

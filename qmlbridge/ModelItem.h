@@ -46,6 +46,10 @@ public:
     // that a replaced document can go; the items themselves are deleted later.
     void cutLoose();
     const QMap<quint32, ModelItem *> &cachedChildren() const { return children; }
+    // Lets go of the objects of cached child items that are no longer children of this item's
+    // object (deleted or moved away): the undo step that deleted one frees its tree only when
+    // nothing else names it. The items stay, folded or open, for the object's return by an undo.
+    void releaseGoneChildren();
     // Set on a root item; the items made below it take it over.
     void setFoldWatcher(FoldWatcher *watcher) { foldWatcher = watcher; }
     // A free mesh's gathers changed: when it is this item's object, the item and its cached child
@@ -109,6 +113,7 @@ private:
     void announceVisibleBelow(int depth);
     void lockBelow(bool locked, int depth);
     void foldChangedHere();
+    void releaseObjects();
 
     vxGraphics itemObject;
     int depth = 0;

@@ -135,6 +135,7 @@ void vDataServer::registerModelItems(ModelItem *item)
         return;
     const quint32 id = quint32(item->objectId());
     itemsById.insert(id, item);
+    item->releaseGoneChildren();
     const int count = item->itemsCount();
     if (count <= 0)
         return;

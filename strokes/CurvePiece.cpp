@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <vector>
 
 namespace {
 
 constexpr double Nudge = 1e-5;
+// A whole curve, however short, is sampled into this many pieces at least.
+constexpr int LeastPiecesOfWholeCurve = 15;
 
 // The number of pieces for a curve of this length: at least `minimum`, and bounded so that a huge
 // length, a huge density or a value that is not a number cannot ask for an endless walk.
@@ -201,7 +204,7 @@ void CurvePiece::setEnds(const QPointF &earlier, const QPointF &later)
 
 CurvePieceList curveToPieces(const vxGraphics &curve, int role, double density, int listIndex)
 {
-    return sampleCurve(curve, 15, density, role, listIndex,
+    return sampleCurve(curve, LeastPiecesOfWholeCurve, density, role, listIndex,
                        [](const QPointF &, const QPointF &) { return true; });
 }
 
@@ -432,29 +435,80 @@ void linkCrossings(CurveCrossingList &crossings)
         [](CurveCrossing &c, bool next) -> qint32 & { return next ? c.nextA : c.prevA; });
 }
 
-void StrokesTemplateData::strokePieces(CurvePieceList &out, int role, int intervalSet) const
+bool StrokesTemplateData::strokePieces(CurvePieceList &out, int role, int intervalSet,
+                                       int limit) const
 {
     if (!source_curves)
-        return;
+        return true;
     const QVector<vxGraphics> &curves = source_curves.as<GraphicsGroupData>()->childList();
+    const int had = out.size();
+    // A count of the pieces there will be at least refuses most of what would go over the limit
+    // before a part is cut or a piece recorded: a whole curve gives as many as its length asks, a
+    // part as many as the whole segments inside it ask (its cut end segments add to that), and
+    // never fewer than a whole curve's least. The count of what is made holds the limit exactly.
+    if (limit < std::numeric_limits<int>::max()) {
+        qint64 least = had;
+        std::vector<double> reach; // length from the curve's start to each segment's start
+        for (const vxGraphics &curve : curves) {
+            if (least > limit)
+                break;
+            if (!isCurve(curve))
+                continue;
+            const CurveData *data = curve.as<CurveData>();
+            if (intervalSet >= 0 && (intervalSet >= data->intervalSets.size() ||
+                                     data->intervalSets.at(intervalSet).isEmpty()))
+                continue;
+            reach.assign(1, 0.0);
+            int index = 0;
+            CubicSegment segment;
+            while (data->nextSegment(index, segment))
+                reach.push_back(reach.back() + segment.length(5));
+            const double count = double(reach.size() - 1);
+            if (count < 1.0)
+                continue;
+            if (intervalSet < 0) {
+                least += pieceCount(reach.back(), 0.5, LeastPiecesOfWholeCurve);
+                continue;
+            }
+            const IntervalSet &set = data->intervalSets.at(intervalSet);
+            for (int i = 0; i + 1 < set.size(); i += 2) {
+                const double a = set.at(i);
+                const double b = set.at(i + 1);
+                if (!(b > a))
+                    continue;
+                double inside = 0.0;
+                if (a >= 0.0 && b <= count && std::floor(b) > std::ceil(a))
+                    inside =
+                        (reach[size_t(std::floor(b))] - reach[size_t(std::ceil(a))]) * (1.0 - 1e-9);
+                least += pieceCount(inside, 0.5, LeastPiecesOfWholeCurve);
+            }
+        }
+        if (least > limit)
+            return false;
+    }
     for (int k = 0; k < curves.size(); ++k) {
         const vxGraphics &curve = curves.at(k);
         if (!isCurve(curve))
             continue;
         if (intervalSet < 0) {
             out += curveToPieces(curve, role, 0.5, k);
-            continue;
+        } else {
+            // Read without growing the curve's list of sets: a source curve is not changed here.
+            const CurveData *data = curve.as<CurveData>();
+            if (intervalSet >= data->intervalSets.size() ||
+                data->intervalSets.at(intervalSet).isEmpty())
+                continue;
+            QVector<vxGraphics> parts;
+            CurveSegments(curve).splitByIntervals(data->intervalSets.at(intervalSet), parts, false);
+            for (const vxGraphics &part : qAsConst(parts)) {
+                part.as<CurveData>()->strokeIndex = data->strokeIndex;
+                out += curveToPieces(part, role, 0.5, k);
+            }
         }
-        // Read without growing the curve's list of sets: a source curve is not changed here.
-        const CurveData *data = curve.as<CurveData>();
-        if (intervalSet >= data->intervalSets.size() ||
-            data->intervalSets.at(intervalSet).isEmpty())
-            continue;
-        QVector<vxGraphics> parts;
-        CurveSegments(curve).splitByIntervals(data->intervalSets.at(intervalSet), parts, false);
-        for (const vxGraphics &part : qAsConst(parts)) {
-            part.as<CurveData>()->strokeIndex = data->strokeIndex;
-            out += curveToPieces(part, role, 0.5, k);
+        if (out.size() > limit) {
+            out.resize(had);
+            return false;
         }
     }
+    return true;
 }

@@ -199,7 +199,8 @@ public:
     // False when no edge crosses a stroke, or when the crossings are too many to look at.
     bool findCrossings()
     {
-        if (context.edges.isEmpty())
+        // Without strokes there is nothing to cross: the grid over the edges is not made.
+        if (context.edges.isEmpty() || sources.isEmpty())
             return false;
         if (!crossings.find(context.edges, sources, searchArea())) {
             appendLog(QStringLiteral("Edged strokes of \"%1\" left out: %2 edge pieces cross "

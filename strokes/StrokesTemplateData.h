@@ -12,6 +12,7 @@
 #include <QTransform>
 #include <QVector>
 
+#include <limits>
 #include <mutex>
 
 struct CurvePiece;
@@ -167,8 +168,10 @@ public:
 
     const vxGraphics &sourceCurves() const { return source_curves; }
     // Appends the pieces of the source curves (density 0.5, list index = position): whole curves
-    // for a negative interval-set number, else the parts inside that set of each curve.
-    void strokePieces(QVector<CurvePiece> &out, int role, int intervalSet) const;
+    // for a negative interval-set number, else the parts inside that set of each curve. False,
+    // with `out` as it was, when `out` would hold more than `limit` pieces.
+    bool strokePieces(QVector<CurvePiece> &out, int role, int intervalSet,
+                      int limit = std::numeric_limits<int>::max()) const;
     QRectF templateRect() const { return template_rect; }
     void setTemplateRect(const QRectF &rect) { template_rect = rect; }
 
@@ -206,8 +209,15 @@ public:
     // Refills the edge pieces of an edge template as its group lends them to the templates
     // before it (none while it is itself cut in cells) and adds them to the context.
     void lendEdges(StrokesRenderContext &context);
-    // The pieces the visible stretches of the source curves lend as edges.
-    void edgeStrokePieces(QVector<CurvePiece> &out) const;
+    // The pieces the visible stretches of the source curves lend as edges; false, with `out` as
+    // it was, when `out` would hold more than `limit` pieces.
+    bool edgeStrokePieces(QVector<CurvePiece> &out,
+                          int limit = std::numeric_limits<int>::max()) const;
+    // The edge pieces one render holds at most, lent by its templates and by its groups' global
+    // edges together: about 0.2 GB of records besides the parts of strokes they name. A page
+    // hatched at a fraction of a millimetre lends a few hundred thousand; past the budget a
+    // template lends none, and says so in the log.
+    static constexpr int MaxEdgePieces = 1 << 21;
     // The strokeIndex that marks cross strokes made by crossStrokesInCells.
     static constexpr int CrossStrokeIndex = 0xfffff1;
     // The interval set in which every rendered stroke keeps its set 0 as the template's own

@@ -8,6 +8,7 @@
 #include "panels/OneStyleBack.h"
 #include "strokes/StrokesGroupData.h"
 #include "tests/support/TestArtifacts.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +48,23 @@ struct FrameWidgetsFixture : ::testing::Test
         emit vEnvironment::instance()->showWorkspaceRequest();
         holder = window->findChild<CnetralGlWidget *>();
         ASSERT_NE(holder, nullptr);
+        startingStrokes = vEnvironment::instance()->defaultStrokes();
     }
+    // The hub gets its own default strokes back; strokes a test gave it are taken apart once the
+    // window that shows them is gone.
     void TearDown() override
     {
-        vEnvironment::instance()->setDefaultStrokes(vxGraphics());
+        vEnvironment *hub = vEnvironment::instance();
+        const vxGraphics given = hub->defaultStrokes();
+        hub->setDefaultStrokes(startingStrokes);
         window.reset();
+        if (given && given != startingStrokes)
+            given->dispose();
         QSettings("tessarin_config", "project_config").clear();
     }
 
     std::unique_ptr<MainWindow> window;
+    vxGraphics startingStrokes;
     CnetralGlWidget *holder = nullptr;
 };
 
@@ -106,6 +115,7 @@ TEST_F(FrameWidgetsFixture, DefaultStrokesPreviewPausesAndResumesWithTheKeptObje
     ASSERT_NE(preview, nullptr);
     vEnvironment *hub = vEnvironment::instance();
     const vxGraphics strokes = StrokesGroupData::create();
+    TreeDisposer replaced{{strokes}};
     hub->setDefaultStrokes(strokes);
     EXPECT_EQ(preview->strokes(), strokes);
     EXPECT_FALSE(preview->isPaused());

@@ -57,6 +57,15 @@ struct EditActions : RealWindowFixture
         emit vEnvironment::instance()->showWorkspaceRequest();
     }
 
+    // The handles go before the window: its history frees the trees it deleted only when
+    // nothing else names them.
+    void TearDown() override
+    {
+        meshes.clear();
+        nested = model = document = vxGraphics();
+        RealWindowFixture::TearDown();
+    }
+
     QAction *action(const char *name) const
     {
         return window->findChild<QAction *>(QLatin1String(name));

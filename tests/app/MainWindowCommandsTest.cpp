@@ -401,6 +401,54 @@ TEST_F(CommandsFixture, UndoAndRedoWalkTheCanvasHistory)
     EXPECT_EQ(indexOf(meshes[0]), -1);
 }
 
+// A deleted form lives on in its undo step, which takes its tree apart when the history goes if
+// nothing else names it. The layer rows named every object they had ever shown, so the forms of
+// every delete outlived the window. Deleted from the model and from a nested layer, and deleted
+// then undone and deleted again.
+TEST_F(CommandsFixture, DeletedFormsAreFreedWithTheHistory)
+{
+    // The hub names the last model shown until another comes.
+    const auto settledCount = [this] {
+        document.reset();
+        model.reset();
+        window.reset();
+        vEnvironment::instance()->setModel(vxGraphics());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return GraphicsData::liveCount();
+    };
+    // What the process makes once, at its first document, is there before the count.
+    start();
+    install(1);
+    const int before = settledCount();
+
+    start();
+    {
+        const QVector<vxGraphics> meshes = install(3);
+        const vxGraphics nested = LrSectionData::create(QStringLiteral("nested"));
+        {
+            DocumentGuard::Hold hold;
+            model.as<GraphicsBaseData>()->removeChild(meshes[2]);
+            nested.as<GraphicsBaseData>()->appendChild(meshes[2]);
+            model.as<GraphicsBaseData>()->appendChild(nested);
+        }
+        emit vEnvironment::instance()->modelChanged();
+        ASSERT_GT(GraphicsData::liveCount(), before + 3);
+
+        canvas()->selectObjects({meshes[0]}, true);
+        trigger("actionDelete");
+        trigger("actionUndo");
+        ASSERT_EQ(indexOf(meshes[0]), 0);
+        trigger("actionDelete");
+        canvas()->selectObjects({meshes[1], meshes[2]}, true);
+        trigger("actionDelete");
+        ASSERT_EQ(canvas()->undoStack()->count(), 2);
+        ASSERT_EQ(indexOf(meshes[1]), -1);
+        ASSERT_EQ(nested.as<GraphicsBaseData>()->indexOf(meshes[2]), -1);
+    }
+    EXPECT_EQ(settledCount(), before);
+}
+
 // -------------------------------------------------------------------------------------------
 // Requests
 

@@ -60,6 +60,15 @@ struct LayerPanelWindow : RealWindowFixture
         emit vEnvironment::instance()->showWorkspaceRequest();
     }
 
+    // The handles go before the window: its history frees the trees it deleted only when
+    // nothing else names them.
+    void TearDown() override
+    {
+        templates.clear();
+        document = model = mesh = strokes = nested = inner = vxGraphics();
+        RealWindowFixture::TearDown();
+    }
+
     static GraphicsBaseData *baseOf(const vxGraphics &o) { return o.as<GraphicsBaseData>(); }
     static int indexIn(const vxGraphics &parent, const vxGraphics &o)
     {

@@ -49,6 +49,9 @@ struct BrowserScene
     ~BrowserScene()
     {
         browser.reset();
+        // The canvas's history frees the trees it deleted only when nothing else names them.
+        objects.clear();
+        document.reset();
         canvas->setDocument(vxGraphics());
     }
     QList<QPushButton *> objectButtons()

@@ -120,6 +120,48 @@ TEST(DataServer, ModelChangeKeepsTheItemsOfObjectsStillInTheTree)
     EXPECT_EQ(server.itemById(layers.b2->objectId())->object(), layers.b2);
 }
 
+// An undo step holds what it deleted and takes the tree apart only when nothing else names it:
+// the item of a removed or moved object lets go of it and of its parts, and an object that comes
+// back (an undo) finds its old item, still open.
+TEST(DataServer, ItemsOfObjectsThatLeftTheTreeLetGoOfThemUntilTheyReturn)
+{
+    FakeCanvas canvas;
+    vDataServer server;
+    Layers layers(1);
+    install(&canvas, layers.document);
+    ModelItem *itemB1 = server.itemById(layers.b1->objectId());
+    ModelItem *itemA = server.itemById(layers.a->objectId());
+    ASSERT_TRUE(itemB1 && itemA);
+    ASSERT_TRUE(itemB1->expand());
+    const vxGraphics template1 = groupOf(layers.b1)->childAt(0);
+    ASSERT_EQ(itemB1->itemAt(0)->object(), template1);
+    const int heldWhileShown = layers.b1->ref.loadRelaxed();
+
+    groupOf(layers.b)->removeAt(groupOf(layers.b)->indexOf(layers.b1)); // deleted
+    groupOf(layers.root)->removeAt(groupOf(layers.root)->indexOf(layers.a));
+    add(layers.b, layers.a); // moved into B
+    emit vEnvironment::instance()->commandExecuted();
+    const QList<vxGraphics> rows = rowObjects(server);
+    EXPECT_FALSE(rows.contains(layers.b1));
+    EXPECT_FALSE(rows.contains(template1));
+    EXPECT_LT(rows.indexOf(layers.b), rows.indexOf(layers.a));
+    EXPECT_FALSE(itemB1->object());
+    EXPECT_FALSE(itemB1->itemAt(0));
+    EXPECT_FALSE(itemA->object());
+    EXPECT_EQ(server.itemById(layers.a->objectId())->object(), layers.a);
+    EXPECT_EQ(server.modelItemByObjectId(idOf(layers.b1)), nullptr);
+    // Neither its old parent's list nor its item names it now.
+    EXPECT_EQ(layers.b1->ref.loadRelaxed(), heldWhileShown - 2);
+
+    add(layers.b, layers.b1);
+    emit vEnvironment::instance()->commandExecuted();
+    EXPECT_EQ(server.itemById(layers.b1->objectId()), itemB1);
+    EXPECT_EQ(itemB1->object(), layers.b1);
+    EXPECT_FALSE(itemB1->isClosed());
+    EXPECT_EQ(itemB1->itemAt(0)->object(), template1);
+    EXPECT_EQ(layers.b1->ref.loadRelaxed(), heldWhileShown);
+}
+
 TEST(DataServer, RowClicksSelectInThreeModesWithoutEcho)
 {
     FakeCanvas canvas;

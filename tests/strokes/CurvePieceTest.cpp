@@ -618,6 +618,50 @@ TEST(StrokePieces, WholeCurvesOrTheirIntervals)
     EXPECT_EQ(second.as<CurveData>()->intervalSets.size(), 1);
 }
 
+// A limit takes all the pieces or none, and none are made past it; the count that refuses early
+// never refuses what fits, also for a part over the short one of two uneven segments, which a
+// share of the curve's length by parameter would overrate.
+TEST(StrokePieces, ALimitTakesAllOrNothing)
+{
+    const vxGraphics handle = TestTemplate::create();
+    const TestTemplate &t = *TestTemplate::of(handle);
+    auto *group = t.sourceCurves().as<GraphicsGroupData>();
+    const vxGraphics straight = polyline({QPointF(0, 0), QPointF(100, 0)});
+    const vxGraphics uneven = polyline({QPointF(0, 10), QPointF(10, 10), QPointF(200, 10)});
+    group->append(straight);
+    group->append(uneven);
+    CurveData::setIntervalSet(straight, 0, {0.2, 0.8});
+    CurveData::setIntervalSet(uneven, 0, {0.0, 1.0, 1.0, 2.0});
+    CurveData::setIntervalSet(uneven, 1, {0.0, 1.0});
+
+    for (const int set : {-1, 0, 1}) {
+        SCOPED_TRACE(set);
+        CurvePieceList all;
+        ASSERT_TRUE(t.strokePieces(all, 0, set));
+        ASSERT_GE(all.size(), 15);
+        const int n = all.size();
+        const struct
+        {
+            int limit;
+            bool taken;
+        } cases[] = {{1 + n, true}, {1 + n - 1, false}, {1 + n / 2, false},
+                     {0, false},    {-5, false},        {1 + 10 * n, true}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.limit);
+            CurvePieceList out;
+            out.append(CurvePiece()); // counted against the limit, and kept
+            EXPECT_EQ(t.strokePieces(out, 0, set, c.limit), c.taken);
+            ASSERT_EQ(out.size(), c.taken ? 1 + n : 1);
+            for (int i = 1; i < out.size(); ++i) {
+                EXPECT_EQ(out[i].curve.as<CurveData>()->nodes.size(),
+                          all[i - 1].curve.as<CurveData>()->nodes.size());
+                EXPECT_EQ(out[i].x0, all[i - 1].x0);
+                EXPECT_EQ(out[i].x1, all[i - 1].x1);
+            }
+        }
+    }
+}
+
 TEST(StrokePieces, RenderContextCopiesShareThePieceLists)
 {
     StrokesRenderContext context;
