@@ -4,8 +4,11 @@
 #include "model/GraphicsBaseData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "project/UndoSnapshot.h"
 
 #include <QPainter>
+
+#include <utility>
 
 PreviewCurrentStrokesForm::PreviewCurrentStrokesForm(QWidget *parent) : QWidget(parent)
 {
@@ -16,12 +19,27 @@ PreviewCurrentStrokesForm::PreviewCurrentStrokesForm(QWidget *parent) : QWidget(
             &PreviewCurrentStrokesForm::_default_strokes_changed);
 }
 
+PreviewCurrentStrokesForm::~PreviewCurrentStrokesForm()
+{
+    dropKept();
+}
+
+// While paused this form is the only holder of the strokes it keeps, and a tree of handles that
+// nobody takes apart keeps itself alive: the last holder takes it apart. Strokes someone else
+// still holds are left as they are.
+void PreviewCurrentStrokesForm::dropKept()
+{
+    QVector<vxGraphics> held{std::exchange(kept, vxGraphics())};
+    releaseDetachedObjects(std::move(held));
+}
+
 void PreviewCurrentStrokesForm::_default_strokes_changed(TGraphicsBase strokes)
 {
     if (strokes) {
         if (strokes != kept) {
             iconAsked = false;
             icon = QImage();
+            dropKept();
         }
         kept = strokes;
         paused = false;

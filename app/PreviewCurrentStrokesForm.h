@@ -15,6 +15,7 @@ class PreviewCurrentStrokesForm : public QWidget
 
 public:
     explicit PreviewCurrentStrokesForm(QWidget *parent = nullptr);
+    ~PreviewCurrentStrokesForm() override;
 
     const vxGraphics &strokes() const { return kept; }
     bool isPaused() const { return paused; }
@@ -29,6 +30,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void dropKept();
+
     vxGraphics kept;
     bool paused = false;
     // The preview picture, asked for once per announced strokes: a repaint of the column

@@ -1,6 +1,7 @@
 #include "bench/BenchMain.h"
 #include "bench/BenchPage.h"
 #include "bench/FormulaKindsPage.h"
+#include "bench/MappingAlone.h"
 #include "bench/ProcessCpu.h"
 #include "bench/RenderedA4Mesh.h"
 #include "curves/CurveData.h"
@@ -10,7 +11,6 @@
 
 #include <QElapsedTimer>
 
-#include <ctime>
 
 // The kinds drawn from a formula on the render benchmark's A4 page, one page-wide template per
 // run, beside the linear kind at 0.5 mm measured in the same run: base generation, a full render,
@@ -18,14 +18,6 @@
 // kind's. Wall times swing with the load of a shared machine and with how many threads the
 // passes get; the CPU time of all threads beside them tells the work from the waiting.
 namespace {
-
-// CPU time of this thread in nanoseconds.
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 using namespace FormulaKindsPage;
 
@@ -38,15 +30,6 @@ struct Figures
     double metres = 0.0;
     double nodes = 0.0;
 };
-
-// Nodes of the strokes on the form: what the passes after generation walk.
-double strokeNodes(const StrokesTemplateData &t)
-{
-    double n = 0.0;
-    for (const vxGraphics &curve : t.sourceCurves().as<GraphicsGroupData>()->childList())
-        n += curve.as<CurveData>()->nodeCount();
-    return n;
-}
 
 Figures linearFigures;
 
@@ -135,40 +118,10 @@ void BM_FormulaKind(benchmark::State &state)
 void BM_FormulaMapping(benchmark::State &state)
 {
     const int kind = int(state.range(0));
-    const vxGraphics mesh = a4MeshWith({makeTemplate(kind, 9)});
-    auto *m = FreeMeshData::fromHandle(mesh);
-    auto *t = StrokesTemplateData::fromHandle(m->childAt(0));
-    renderA4Mesh(mesh);
-    StrokesRenderContext context;
-    context.requestFlags = 47;
-    context.pixelsPerPoint = BenchPage::PixelsPerPoint;
-    MeshRenderPreparation prepared;
-    m->prepareRender(context, prepared);
-    WorkerThreads::setCount(1);
-    qint64 ns = 0;
-    double sourceNodes = 0.0;
-    for (auto _ : state) {
-        t->sourceCurves().as<GraphicsGroupData>()->clear();
-        t->generate(prepared.context);
-        sourceNodes = strokeNodes(*t);
-        const qint64 before = threadCpuNs();
-        t->mapOntoForm(prepared.context);
-        ns += threadCpuNs() - before;
-    }
-    WorkerThreads::setCount(0);
-    const double ms = ns / 1e6 / state.iterations();
-    const double metres = strokeMetres(*t);
     state.SetLabel(kindName(kind));
-    state.counters["mapping_cpu_ms"] = ms;
-    state.counters["source_nodes"] = sourceNodes;
-    state.counters["mapped_nodes"] = strokeNodes(*t);
-    const double linearPerMetre =
-        linearFigures.metres > 0.0 ? linearFigures.renderCpuMs / linearFigures.metres : 0.0;
-    if (linearPerMetre > 0.0 && metres > 0.0)
-        state.counters["per_metre_x_linear_render"] = ms / metres / linearPerMetre;
-    else
-        state.SkipWithError("the linear reference did not run first");
-    mesh->dispose();
+    timeMappingAlone(state, makeTemplate(kind, 9),
+                     linearFigures.metres > 0.0 ? linearFigures.renderCpuMs / linearFigures.metres
+                                                : 0.0);
 }
 
 // Base generation of the Peano kind against its depth: each step asks four times the nodes, so

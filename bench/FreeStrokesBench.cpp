@@ -3,6 +3,7 @@
 #include "bench/BenchPage.h"
 #include "bench/FormulaKindsPage.h"
 #include "bench/FreeStrokesPage.h"
+#include "bench/MappingAlone.h"
 #include "bench/ProcessCpu.h"
 #include "bench/RenderedA4Mesh.h"
 #include "curves/CurveData.h"
@@ -31,15 +32,6 @@ struct Figures
     double peakMb = 0.0;
     double nodes = 0.0;
 };
-
-// Nodes of the strokes on the form: what the passes after generation walk.
-double strokeNodes(const StrokesTemplateData &t)
-{
-    double n = 0.0;
-    for (const vxGraphics &curve : t.sourceCurves().as<GraphicsGroupData>()->childList())
-        n += curve.as<CurveData>()->nodeCount();
-    return n;
-}
 
 Figures linearFigures;
 double fullLengthBaseMs[3] = {0.0, 0.0, 0.0};
@@ -172,40 +164,10 @@ void BM_FreeStrokes(benchmark::State &state)
 void BM_FreeStrokesMapping(benchmark::State &state)
 {
     const int which = int(state.range(0));
-    const vxGraphics mesh = a4MeshWith({makeCase(which, false)});
-    auto *m = FreeMeshData::fromHandle(mesh);
-    auto *t = StrokesTemplateData::fromHandle(m->childAt(0));
-    renderA4Mesh(mesh);
-    StrokesRenderContext context;
-    context.requestFlags = 47;
-    context.pixelsPerPoint = BenchPage::PixelsPerPoint;
-    MeshRenderPreparation prepared;
-    m->prepareRender(context, prepared);
-    WorkerThreads::setCount(1);
-    double ms = 0.0;
-    double sourceNodes = 0.0;
-    for (auto _ : state) {
-        t->sourceCurves().as<GraphicsGroupData>()->clear();
-        t->generate(prepared.context);
-        sourceNodes = strokeNodes(*t);
-        const double before = processCpuMs();
-        t->mapOntoForm(prepared.context);
-        ms += processCpuMs() - before;
-    }
-    WorkerThreads::setCount(0);
-    ms /= state.iterations();
-    const double metres = strokeMetres(*t);
     state.SetLabel(caseName(which));
-    state.counters["mapping_cpu_ms"] = ms;
-    state.counters["source_nodes"] = sourceNodes;
-    state.counters["mapped_nodes"] = strokeNodes(*t);
-    const double linearPerMetre =
-        linearFigures.metres > 0.0 ? linearFigures.renderCpuMs / linearFigures.metres : 0.0;
-    if (linearPerMetre > 0.0 && metres > 0.0)
-        state.counters["per_metre_x_linear_render"] = ms / metres / linearPerMetre;
-    else
-        state.SkipWithError("the linear reference did not run first");
-    mesh->dispose();
+    timeMappingAlone(state, makeCase(which, false),
+                     linearFigures.metres > 0.0 ? linearFigures.renderCpuMs / linearFigures.metres
+                                                : 0.0);
 }
 
 // Generation is linear in the guides' length: half-length guides take 0.45 to 0.55 x the time.

@@ -59,3 +59,12 @@ inline double strokeMetres(const StrokesTemplateData &t)
         points += curve.as<CurveData>()->length(5);
     return points / 72.0 * 0.0254;
 }
+
+// Nodes of the strokes on the form: what the passes after generation walk.
+inline double strokeNodes(const StrokesTemplateData &t)
+{
+    double n = 0.0;
+    for (const vxGraphics &curve : t.sourceCurves().as<GraphicsGroupData>()->childList())
+        n += curve.as<CurveData>()->nodeCount();
+    return n;
+}

@@ -499,11 +499,11 @@ commEditVectorMask::commEditVectorMask(const QString &text, const vxGraphics &cu
 commEditVectorMask::~commEditVectorMask()
 {
     child.reset();
-    QVector<vxGraphics> held = curves.toVector() + beforeCurves + afterCurves;
+    QVector<vxGraphics> held = curves.toVector() + before.curves + after.curves;
     held << section << target << curve;
     curves.clear();
-    beforeCurves.clear();
-    afterCurves.clear();
+    before.curves.clear();
+    after.curves.clear();
     section.reset();
     target.reset();
     curve.reset();
@@ -586,31 +586,10 @@ void commEditVectorMask::redoChange()
         for (int i = 0; i < curves.size() && i < listOriginals.size(); ++i)
             listOriginals.at(i).restore(curves.at(i));
     }
-    document = QDomDocument();
-    before = document.createElement(QStringLiteral("before"));
-    document.appendChild(before);
-    beforeCurves = mask->curves();
-    XmlIoContext context;
-    context.compressCurves = 2;
-    for (const vxGraphics &c : qAsConst(beforeCurves))
-        c->ensureObjectId();
-    mask->writeCurvesXml(before, document, &context);
-    if (StrokesGroupData *g = StrokesGroupData::fromHandle(owner)) {
-        beforeTransparent = g->is_transparent;
-        beforeTransparency = g->transsparency;
-        beforeJoined = g->joined_mask;
-    }
+    before.record(owner, mask, QStringLiteral("before"));
 
     if (!after.isNull()) {
-        XmlIoContext readContext;
-        for (const vxGraphics &c : qAsConst(afterCurves))
-            readContext.objects.insert(c->objectId(), c);
-        mask->readCurvesXml(after, &readContext, owner);
-        if (StrokesGroupData *g = StrokesGroupData::fromHandle(owner)) {
-            g->is_transparent = afterTransparent;
-            g->transsparency = afterTransparency;
-            g->joined_mask = afterJoined;
-        }
+        after.restore(owner, mask);
         if (curve)
             GraphicsBaseData::setParent(curve, target);
         mask->maskChanged();
@@ -676,39 +655,49 @@ void commEditVectorMask::undoChange()
     MaskCurveList *mask = maskOf(owner);
     if (!mask || before.isNull())
         return;
-    if ((mode == 1 || mode == 2) && after.isNull()) {
-        afterDocument = QDomDocument();
-        after = afterDocument.createElement(QStringLiteral("after"));
-        afterDocument.appendChild(after);
-        afterCurves = mask->curves();
-        XmlIoContext writeContext;
-        writeContext.compressCurves = 2;
-        for (const vxGraphics &c : qAsConst(afterCurves))
-            c->ensureObjectId();
-        mask->writeCurvesXml(after, afterDocument, &writeContext);
-        if (StrokesGroupData *g = StrokesGroupData::fromHandle(owner)) {
-            afterTransparent = g->is_transparent;
-            afterTransparency = g->transsparency;
-            afterJoined = g->joined_mask;
-        }
-    }
-    // The curves are read back into the objects they were: other steps keep handles to them.
-    XmlIoContext context;
-    for (const vxGraphics &c : qAsConst(beforeCurves))
-        context.objects.insert(c->objectId(), c);
-    mask->readCurvesXml(before, &context, owner);
-    if (StrokesGroupData *g = StrokesGroupData::fromHandle(owner)) {
-        g->is_transparent = beforeTransparent;
-        g->transsparency = beforeTransparency;
-        g->joined_mask = beforeJoined;
-        if (mode == 10) {
-            g->wrinkles.removeAll(curve);
-            g->invalidate(1);
-        }
+    if ((mode == 1 || mode == 2) && after.isNull())
+        after.record(owner, mask, QStringLiteral("after"));
+    before.restore(owner, mask);
+    StrokesGroupData *g = StrokesGroupData::fromHandle(owner);
+    if (g && mode == 10) {
+        g->wrinkles.removeAll(curve);
+        g->invalidate(1);
     }
     mask->maskChanged();
     owner->markChanged();
     startRender();
+}
+
+void commEditVectorMask::MaskState::record(const vxGraphics &owner, MaskCurveList *mask,
+                                           const QString &name)
+{
+    document = QDomDocument();
+    element = document.createElement(name);
+    document.appendChild(element);
+    curves = mask->curves();
+    XmlIoContext context;
+    context.compressCurves = 2;
+    for (const vxGraphics &c : qAsConst(curves))
+        c->ensureObjectId();
+    mask->writeCurvesXml(element, document, &context);
+    if (StrokesGroupData *g = StrokesGroupData::fromHandle(owner)) {
+        transparent = g->is_transparent;
+        transparency = g->transsparency;
+        joined = g->joined_mask;
+    }
+}
+
+void commEditVectorMask::MaskState::restore(const vxGraphics &owner, MaskCurveList *mask) const
+{
+    XmlIoContext context;
+    for (const vxGraphics &c : qAsConst(curves))
+        context.objects.insert(c->objectId(), c);
+    mask->readCurvesXml(element, &context, owner);
+    if (StrokesGroupData *g = StrokesGroupData::fromHandle(owner)) {
+        g->is_transparent = transparent;
+        g->transsparency = transparency;
+        g->joined_mask = joined;
+    }
 }
 
 // commRemoveCurveFromVectorMask -------------------------------------------------------------------

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class MaskCurveList;
+
 // Undo commands of raster and vector masks. Redo and undo run under an edit hold of the
 // document guard (UndoCommandFrame).
 
@@ -139,23 +141,26 @@ private:
     // must start from the same curve.
     CurveState original;
     QList<CurveState> listOriginals;
-    QDomDocument document;
-    QDomElement before;
-    // The mask curves when the snapshot was taken: the undo reads the snapshot into them.
-    QVector<vxGraphics> beforeCurves;
-    // A strokes group's mask attributes, beside the curves.
-    bool beforeTransparent = false;
-    int beforeTransparency = 0;
-    bool beforeJoined = true;
+    // The mask curves and a strokes group's mask attributes at one moment, read back into the
+    // curve objects they were: other steps keep handles to them.
+    struct MaskState
+    {
+        QDomDocument document;
+        QDomElement element;
+        QVector<vxGraphics> curves;
+        bool transparent = false;
+        int transparency = 0;
+        bool joined = true;
+
+        bool isNull() const { return element.isNull(); }
+        void record(const vxGraphics &owner, MaskCurveList *mask, const QString &name);
+        void restore(const vxGraphics &owner, MaskCurveList *mask) const;
+    };
+    MaskState before;
     // A union or difference makes new mask curves, and steps higher on the stack hold them:
     // later redos read back the mask as the first redo left it, taken at the first undo (after
     // the update that followed), into the same curve objects.
-    QDomDocument afterDocument;
-    QDomElement after;
-    QVector<vxGraphics> afterCurves;
-    bool afterTransparent = false;
-    int afterTransparency = 0;
-    bool afterJoined = true;
+    MaskState after;
     std::unique_ptr<QUndoCommand> child;
     QList<TGraphicsBase> curves;
 };

@@ -3,16 +3,20 @@
 #include "app/PreviewCurrentStrokesForm.h"
 #include "canvas/WorkspaceControls.h"
 #include "canvas/vGLWidget.h"
+#include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
+#include "model/GraphicsBaseData.h"
 #include "model/vEnvironment.h"
 #include "panels/OneStyleBack.h"
 #include "strokes/StrokesGroupData.h"
+#include "templates/LinearStrokesTemplateData.h"
 #include "tests/support/TestArtifacts.h"
 #include "tests/support/TreeDisposer.h"
 
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -152,6 +156,69 @@ TEST_F(FrameWidgetsFixture, DefaultStrokesPreviewPausesAndResumesWithTheKeptObje
     hub->setDefaultStrokes(other);
     EXPECT_FALSE(preview->isPaused());
     EXPECT_EQ(preview->strokes(), other);
+}
+
+// Paused, the preview is the strokes' only holder: dropping them (the preview goes, or new
+// strokes are announced meanwhile) must free them, and must leave strokes others hold alone.
+// Default strokes as the hub makes them: a form with a template, whose parent link to the form
+// makes the tree hold itself.
+vxGraphics defaultStrokesWithATemplate()
+{
+    const vxGraphics strokes = FreeMeshData::create(QRectF(0, 0, 100, 100));
+    strokes.as<GraphicsBaseData>()->appendChild(LinearStrokesTemplateData::create());
+    return strokes;
+}
+
+TEST(DefaultStrokesPreview, PausedStrokesAreFreedWhenThePreviewLetsGoOfThem)
+{
+    vEnvironment *hub = vEnvironment::instance();
+    const vxGraphics hubStrokes = hub->defaultStrokes();
+    const int start = GraphicsData::liveCount();
+    {
+        PreviewCurrentStrokesForm preview;
+        hub->setDefaultStrokes(defaultStrokesWithATemplate());
+        const int withOne = GraphicsData::liveCount();
+        ASSERT_GT(withOne, start);
+        QTest::mouseClick(&preview, Qt::LeftButton);
+        ASSERT_TRUE(preview.isPaused());
+
+        // New strokes announced while paused replace the paused ones.
+        const vxGraphics second = defaultStrokesWithATemplate();
+        hub->setDefaultStrokes(second);
+        EXPECT_FALSE(preview.isPaused());
+        EXPECT_EQ(GraphicsData::liveCount(), withOne) << "the paused strokes were not freed";
+
+        // Strokes still held elsewhere keep their parts' links when the preview lets go.
+        const auto linkedParts = [&second] {
+            int linked = 0;
+            QSet<const GraphicsData *> seen{second.data()};
+            QVector<vxGraphics> pending{second};
+            while (!pending.isEmpty()) {
+                const vxGraphics node = pending.takeLast();
+                node.as<GraphicsBaseData>()->forEachOwned([&](const vxGraphics &part) {
+                    auto *base = part ? part.as<GraphicsBaseData>() : nullptr;
+                    if (!base || seen.contains(part.data()))
+                        return;
+                    seen.insert(part.data());
+                    pending.append(part);
+                    if (base->parent() == second)
+                        ++linked;
+                });
+            }
+            return linked;
+        };
+        const int linkedBefore = linkedParts();
+        ASSERT_GT(linkedBefore, 0);
+        QTest::mouseClick(&preview, Qt::LeftButton);
+        ASSERT_TRUE(preview.isPaused());
+        hub->setDefaultStrokes(defaultStrokesWithATemplate());
+        EXPECT_EQ(linkedParts(), linkedBefore) << "strokes the test holds were taken apart";
+        second->dispose();
+        QTest::mouseClick(&preview, Qt::LeftButton);
+        ASSERT_TRUE(preview.isPaused());
+    }
+    EXPECT_EQ(GraphicsData::liveCount(), start) << "the preview went with its paused strokes alive";
+    hub->setDefaultStrokes(hubStrokes);
 }
 
 TEST(OneStyleBack, PaintsThreePiecesAndKeepsItsLookForUnknownStyles)
