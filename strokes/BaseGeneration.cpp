@@ -157,18 +157,10 @@ int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeL
         const CubicSegment q = piece.subSegment(double(j) / m, double(j + 1) / m);
         *out++ = CurveNode(map(q.pointAt(1.0 / 3.0)), NodeKind::Interior);
         *out++ = CurveNode(map(q.pointAt(2.0 / 3.0)), NodeKind::Interior);
-        // Ends of the sub-pieces that fall on the piece's thirds were measured already.
-        const int k = j + 1;
-        QPointF anchor;
-        if (k == m)
-            anchor = thirds[3];
-        else if (3 * k == m)
-            anchor = thirds[1];
-        else if (3 * k == 2 * m)
-            anchor = thirds[2];
-        else
-            anchor = map(q.pointAt(1.0));
-        *out++ = CurveNode(anchor, NodeKind::Anchor);
+        // Mapped again, not taken from the points at thirds: the sub-piece's end differs from
+        // them in the last bits, and stroke lengths that fall exactly on a dash period turn on
+        // those bits.
+        *out++ = CurveNode(map(q.pointAt(1.0)), NodeKind::Anchor);
     }
     return m;
 }

@@ -100,31 +100,6 @@ int shapeGrey(int grey, int widthMode)
     }
 }
 
-// The stroke's length as CurveData::length(5) measures it, five chords a segment, or -1 when it
-// has no segment. Every segment of a page is measured here: a plain root, where hypot's guard
-// against overflow costs more than the rest of the walk and points on a page never need it.
-double chordLength(const CurveData &stroke)
-{
-    double total = 0.0;
-    int index = 0;
-    bool any = false;
-    CubicSegment s;
-    while (stroke.nextSegment(index, s)) {
-        any = true;
-        double px = s.d.x();
-        double py = s.d.y();
-        for (int k = 1; k <= 5; ++k) {
-            const QPointF p = s.pointAt(k / 5.0);
-            const double dx = p.x() - px;
-            const double dy = p.y() - py;
-            total += std::sqrt(dx * dx + dy * dy);
-            px = p.x();
-            py = p.y();
-        }
-    }
-    return any ? total : -1.0;
-}
-
 } // namespace
 
 void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
@@ -222,7 +197,8 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         if (segments.count == 0)
             return;
         const int S = segments.count;
-        const double L = measured >= 0.0 ? measured : std::max(chordLength(*stroke), 0.0);
+        // length() also leaves the length in the stroke, where the passes after this one read it.
+        const double L = measured >= 0.0 ? measured : stroke->length(5);
         const double samples = L * context.pixelsPerPoint;
         const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
 
@@ -414,9 +390,12 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                     const vxGraphics &strokeHandle = strokes.at(i);
                     if (!isCurve(strokeHandle))
                         continue;
-                    const CurveData *stroke = strokeHandle.as<CurveData>();
-                    if (stroke->nodeCount() >= 2 && stroke->widthFunctionEnabled())
-                        lengths[size_t(i)] = chordLength(*stroke);
+                    CurveData *stroke = strokeHandle.as<CurveData>();
+                    int index = 0;
+                    CubicSegment first;
+                    if (stroke->nodeCount() >= 2 && stroke->widthFunctionEnabled() &&
+                        stroke->nextSegment(index, first))
+                        lengths[size_t(i)] = stroke->length(5);
                 }
             });
             if (context.cancelled())

@@ -5,6 +5,7 @@
 #include "model/PictData.h"
 #include "presets/BuiltInPresets.h"
 #include "presets/PresetsPackageData.h"
+#include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +241,13 @@ TEST(BuiltInPackages, ARerunReproducesTheShippedFiles)
         ASSERT_EQ(made.size(), stored.size());
         for (int i = 0; i < made.size(); ++i) {
             ASSERT_EQ(made.at(i).size(), stored.at(i).size()) << i;
-            EXPECT_LE(largestChannelDifference(made.at(i), stored.at(i)), 2) << i;
+            const int difference = largestChannelDifference(made.at(i), stored.at(i));
+            EXPECT_LE(difference, 2) << i;
+            if (difference > 2) {
+                const QString name = QStringLiteral("%1-%2").arg(recipe.name).arg(i);
+                made.at(i).save(testArtifactPath(QStringLiteral("presets"), name + "-made.png"));
+                stored.at(i).save(testArtifactPath(QStringLiteral("presets"), name + "-shipped.png"));
+            }
         }
     }
 }
