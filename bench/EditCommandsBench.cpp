@@ -131,7 +131,8 @@ void BM_EditMaskUndoRedoAndMemory(benchmark::State &state)
     page->model.as<GraphicsBaseData>()->appendChild(form);
     const double reference = imageCopyMilliseconds();
     constexpr int Steps = 8;
-    double undo = 0, redo = 0, perStepMiB = 0;
+    double undo = 0, redo = 0, validate = 0, perStepMiB = 0;
+    page->canvas->validateObjects();
     for (auto _ : state) {
         const qint64 before = BenchMemory::residentKilobytes();
         for (int i = 0; i < Steps; ++i) {
@@ -143,16 +144,23 @@ void BM_EditMaskUndoRedoAndMemory(benchmark::State &state)
                 false);
         }
         perStepMiB += double(BenchMemory::residentKilobytes() - before) / 1024.0 / Steps;
-        for (int i = 0; i < Steps; ++i)
+        // A step keeps its map, not the mask picture built from it: the validation after each
+        // undo and redo builds that picture again, and is timed on its own.
+        for (int i = 0; i < Steps; ++i) {
             undo += millisecondsOf([&] { page->canvas->undoStack()->undo(); });
-        for (int i = 0; i < Steps; ++i)
+            validate += millisecondsOf([&] { page->canvas->validateObjects(); });
+        }
+        for (int i = 0; i < Steps; ++i) {
             redo += millisecondsOf([&] { page->canvas->undoStack()->redo(); });
+            validate += millisecondsOf([&] { page->canvas->validateObjects(); });
+        }
         page->canvas->undoStack()->clear();
     }
     const double n = double(state.iterations()) * Steps;
     const double imageMiB = BenchPage::PixelsWide * BenchPage::PixelsHigh * 4 / 1048576.0;
     state.counters["undo_ms"] = undo / n;
     state.counters["redo_ms"] = redo / n;
+    state.counters["validate_after_ms"] = validate / (2 * n);
     state.counters["undo_ratio"] = undo / n / reference;
     state.counters["redo_ratio"] = redo / n / reference;
     state.counters["rss_per_step_MiB"] = perStepMiB / state.iterations();

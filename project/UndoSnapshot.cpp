@@ -36,7 +36,14 @@ void collect(const vxGraphics &object, QSet<const GraphicsData *> &seen, QVector
         for (const vxGraphics &child : group->childList())
             collect(child, seen, out);
     }
-    base->forEachOwned([&](const vxGraphics &owned) { collect(owned, seen, out); });
+    // A strokes group's mask picture and its tinted overlay are built from the map and never
+    // written: a step that held them would keep two more images as large as the map.
+    const StrokesGroupData *strokes = StrokesGroupData::fromHandle(object);
+    base->forEachOwned([&](const vxGraphics &owned) {
+        if (strokes && owned && (owned == strokes->maskPicture || owned == strokes->maskOverlay))
+            return;
+        collect(owned, seen, out);
+    });
 }
 
 } // namespace
@@ -60,10 +67,17 @@ void PictureSlots::record(const QVector<vxGraphics> &objects)
             entries.last().transparent = group->is_transparent;
             // Snapshots write a stand-in for the map (also for an enabled mask without one):
             // the map itself comes back from here.
-            if (!group->maskMap.isNull() || group->mask_enabled)
+            if (!group->maskMap.isNull() || group->mask_enabled) {
+                // A clean mask's picture was built from the map as it is now (the build fitted
+                // the map first): the same build gives it back.
+                const bool fromMap = !group->maskDirty && group->mask_enabled &&
+                                     !group->maskMap.isNull() &&
+                                     (group->maskPicture || group->maskPictureFromMap);
                 maskMaps.append({member, group->maskMap, group->mask_map_rect,
-                                 group->mask_resolution_dpi, group->maskPicture,
-                                 group->maskDirty});
+                                 group->mask_resolution_dpi,
+                                 fromMap ? vxGraphics() : group->maskPicture, group->maskDirty,
+                                 fromMap});
+            }
         } else if (StrokesTemplateData::fromHandle(member)) {
             for (quint32 link : templatePictureLinks) {
                 vxGraphics picture;
@@ -81,15 +95,22 @@ void PictureSlots::restore() const
         if (!group)
             continue;
         // Untouched maps stay as they are, so their overlays are not built again for nothing.
+        const bool samePicture =
+            entry.builtFromMap ? !group->maskDirty && (group->maskPicture || group->maskPictureFromMap)
+                               : group->maskPicture == entry.picture;
         if (group->maskMap.cacheKey() == entry.map.cacheKey() &&
             group->mask_map_rect == entry.rect &&
-            group->mask_resolution_dpi == entry.resolution &&
-            group->maskPicture == entry.picture && group->maskDirty == entry.dirty)
+            group->mask_resolution_dpi == entry.resolution && samePicture &&
+            group->maskDirty == entry.dirty)
             continue;
         group->setMaskMap(entry.map, entry.rect);
         group->mask_resolution_dpi = entry.resolution;
-        group->maskPicture = entry.picture;
+        if (entry.builtFromMap)
+            group->buildMaskPictureFromMapLater();
+        else
+            group->maskPicture = entry.picture;
         group->maskDirty = entry.dirty;
+        group->maskPictureFromMap = entry.builtFromMap;
         group->maskOverlayStale = true;
     }
     for (const Slot &slot : entries) {

@@ -34,15 +34,17 @@ private:
     // Strokes groups' raster mask maps with their rectangles and built mask pictures: a move
     // re-maps a joined map in whole pixels, which the inverse move does not give back, and a
     // rebuild after a read would fit the map anew. Built pictures are never written again, so
-    // keeping them by handle is safe.
+    // keeping them by handle is safe; but a picture as large as its map kept by every step
+    // doubles what a step holds, so one built from the map as it stands is built again instead.
     struct MaskMap
     {
         vxGraphics group;
         QImage map;
         QRectF rect;
         int resolution; // the picture's dpi the map was made for
-        vxGraphics picture;
+        vxGraphics picture; // null where builtFromMap
         bool dirty;
+        bool builtFromMap;
     };
     QVector<MaskMap> maskMaps;
 };

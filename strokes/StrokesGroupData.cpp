@@ -773,6 +773,7 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
 
     mask_enabled = readInt(element, QStringLiteral("mask_enabled"), QStringLiteral("0")) != 0;
     is_transparent = false;
+    maskPictureFromMap = false;
 
     const QDomElement mask = element.firstChildElement(QStringLiteral("MaskData"));
     if (mask_enabled || !mask.isNull()) {
@@ -782,7 +783,8 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
         is_transparent = readInt(mask, QStringLiteral("is_transparent"), zero) != 0;
         transsparency = readRange(mask, QStringLiteral("transsparency"), 0, 255);
         joined_mask = readInt(mask, QStringLiteral("joined_mask"), zero) != 0;
-        maskPicture.reset();
+        if (maskPicture)
+            spareMaskPicture = std::exchange(maskPicture, vxGraphics());
         mask_map_rect = QRectF(readInt(mask, rectAttribute("mask_map_rect", "X"), zero),
                                readInt(mask, rectAttribute("mask_map_rect", "Y"), zero),
                                readInt(mask, rectAttribute("mask_map_rect", "W"), zero),

@@ -136,6 +136,9 @@ public:
     void rebuildMaskPicture();
     // The mask picture, rebuilt first when there is none.
     vxGraphics effectiveMask();
+    // Lets go of the mask picture, to be built again from the map as it stands (a map that was
+    // fitted when that picture was built).
+    void buildMaskPictureFromMapLater();
     // The tinted copy of the mask shown on the canvas (GUI thread), rebuilt when missing or stale.
     vxGraphics maskAlphaPicture();
     // The mask operations on the map: a line of the given width along the boundary of the
@@ -205,6 +208,13 @@ public:
     RenderingProgressNotifier progress;
     double dpi = 0.0;
     bool maskDirty = false;
+    // The mask picture is to be built from the map as it stands, without fitting the map to the
+    // picture first: set where a map that was fitted when its picture was built comes back
+    // without that picture (undo keeps maps, not the pictures built from them).
+    bool maskPictureFromMap = false;
+    // A mask picture a read or an undo let go of: the next build writes into its pixels when
+    // nothing else holds them, which spares the fresh pages of a picture as large as the map.
+    vxGraphics spareMaskPicture;
     bool maskOverlayStale = false;
     bool mask_changed = false; // every mask edit sets it, a render clears it
     quint32 maskFillColor = 0xff000000u;
@@ -218,6 +228,8 @@ public:
 protected:
     StrokesTemplateData *templateAt(int index) const;
     void rebuildMaskPictureLocked();
+    void buildMaskPictureLocked(const vxGraphics &picture);
+    QImage takeSpareMaskImageLocked(const QSize &size);
     void updateMaskMap(const vxGraphics &picture);
     void fitMaskMapToPicture(const QSize &pictureSize);
     void cropMaskMap();

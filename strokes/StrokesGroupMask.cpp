@@ -233,23 +233,35 @@ void StrokesGroupData::rebuildMaskPicture()
 
 void StrokesGroupData::rebuildMaskPictureLocked()
 {
-    if (!maskDirty)
+    if (!maskDirty && !maskPictureFromMap)
         return;
     const vxGraphics picture = findSourcePicture();
     if (!picture || PictData::image(picture).isNull())
         return;
+    const bool fit = maskDirty;
     maskDirty = false;
-    if (!mask_enabled)
+    if (!mask_enabled) {
+        spareMaskPicture.reset();
         return;
+    }
+    maskPictureFromMap = false;
     maskOverlayStale = true;
-    updateMaskMap(picture);
+    if (fit)
+        updateMaskMap(picture);
     if (maskMap.isNull())
         return;
+    buildMaskPictureLocked(picture);
+}
+
+void StrokesGroupData::buildMaskPictureLocked(const vxGraphics &picture)
+{
 
     // Black with the map's grey as alpha. The colour bytes of black are 0 whatever the blur does,
     // so only the alpha is blurred, one byte per pixel, and then spread into the picture.
     QImage alpha(maskMap.size(), QImage::Format_Alpha8);
-    QImage image(maskMap.size(), QImage::Format_ARGB32);
+    QImage image = takeSpareMaskImageLocked(maskMap.size());
+    if (image.isNull())
+        image = QImage(maskMap.size(), QImage::Format_ARGB32);
     if (alpha.isNull() || image.isNull())
         return;
     // QImage's size queries are calls into the library: taken once, outside the pixel loops.
@@ -424,10 +436,32 @@ void StrokesGroupData::paintMaskCurves(const vxGraphics &curves, QImage &image) 
     painter.fillPath(path, QColor(White));
 }
 
+QImage StrokesGroupData::takeSpareMaskImageLocked(const QSize &size)
+{
+    vxGraphics spare = std::exchange(spareMaskPicture, vxGraphics());
+    // A picture no other handle holds can be held by no one else from now on: this build is
+    // its last reader, and a detached image is written by no one else either.
+    if (!spare || spare->ref.loadRelaxed() != 1 || !isPictData(spare))
+        return QImage();
+    QImage image = std::move(PictData::image(spare));
+    spare.reset();
+    if (image.size() != size || image.format() != QImage::Format_ARGB32 || !image.isDetached())
+        return QImage();
+    return image;
+}
+
+void StrokesGroupData::buildMaskPictureFromMapLater()
+{
+    std::unique_lock<std::mutex> locker(maskLock);
+    if (maskPicture)
+        spareMaskPicture = std::exchange(maskPicture, vxGraphics());
+    maskPictureFromMap = true;
+}
+
 vxGraphics StrokesGroupData::effectiveMask()
 {
     std::unique_lock<std::mutex> locker(maskLock);
-    if (!maskPicture)
+    if (!maskPicture && !maskPictureFromMap)
         maskDirty = true;
     rebuildMaskPictureLocked();
     return maskPicture;

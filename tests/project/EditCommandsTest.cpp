@@ -10,6 +10,7 @@
 #include "project/MaskCommands.h"
 #include "project/MeshCommands.h"
 #include "project/UndoCommands.h"
+#include "strokes/PropertyIds.h"
 #include "strokes/StrokeVertexArrays.h"
 
 #include <QPainter>
@@ -438,6 +439,73 @@ TEST_F(EditCommands, PaintingPastARectangularFormGrowsItInModeOneOnly)
         EXPECT_EQ(xmlOf(scene.section), before) << "mode " << mode;
         canvas->undoStack()->clear();
     }
+}
+
+// A step keeps its map but not the mask picture built from it, which is as large: the picture of
+// an earlier step is freed once the live mask moves on, and undo and redo build the same
+// picture again from the kept map.
+TEST_F(EditCommands, MaskStepsKeepTheirMapsAndBuildTheirPicturesAgain)
+{
+    MaskScene scene(canvas);
+    const vxGraphics form = FreeMeshData::create(QRectF(10, 10, 150, 80));
+    base(form)->appendChild(linearTemplate(3, 0));
+    base(scene.section)->appendChild(form);
+    StrokesGroupData *g = StrokesGroupData::fromHandle(form);
+    g->setMaskEnabled(true);
+    g->setIntProperty(PropertyIds::MaskTolerance, 3);
+    canvas->validateObjects();
+
+    struct Built
+    {
+        vxGraphics handle;
+        QImage image;
+        QTransform transform;
+        std::string xml;
+    };
+    std::vector<Built> built;
+    auto keep = [&] {
+        canvas->validateObjects();
+        ASSERT_TRUE(g->maskPicture);
+        built.push_back({g->maskPicture, PictData::image(g->maskPicture).copy(),
+                         base(g->maskPicture)->transform(), xmlOf(scene.section)});
+    };
+    keep();
+    const QPointF centres[] = {{60, 40}, {90, 50}};
+    for (const QPointF &centre : centres) {
+        push(new commEditMask(scene.section, form, vxGraphics(), scene.disc(centre, 12),
+                              QPen(Qt::NoPen), QBrush(Qt::white), QRectF(), QTransform(), 1,
+                              false, canvas.get()));
+        keep();
+    }
+    ASSERT_EQ(built.size(), 3u);
+    // Only this test's handles hold the pictures the mask has left behind.
+    for (size_t i = 0; i + 1 < built.size(); ++i)
+        EXPECT_EQ(built[i].handle->ref.loadRelaxed(), 1) << "step " << i;
+
+    for (Built &b : built)
+        b.handle.reset();
+
+    // The picture an undo or redo lets go of, held by nothing else, lends its pixels to the build.
+    auto expectBuilt = [&](size_t i, const uchar *previous) {
+        canvas->validateObjects();
+        ASSERT_TRUE(g->maskPicture) << "step " << i;
+        EXPECT_EQ(PictData::image(g->maskPicture).constBits(), previous) << "step " << i;
+        EXPECT_EQ(PictData::image(g->maskPicture), built[i].image) << "step " << i;
+        EXPECT_EQ(base(g->maskPicture)->transform(), built[i].transform) << "step " << i;
+        EXPECT_EQ(xmlOf(scene.section), built[i].xml) << "step " << i;
+    };
+    auto step = [&](bool undo, size_t expected) {
+        const uchar *live = PictData::image(g->maskPicture).constBits();
+        if (undo)
+            canvas->undo();
+        else
+            canvas->redo();
+        expectBuilt(expected, live);
+    };
+    step(true, 1);
+    step(true, 0);
+    step(false, 1);
+    step(false, 2);
 }
 
 TEST_F(EditCommands, ClearingWithAnEmptyPathGivesAnAllWhiteMap)
