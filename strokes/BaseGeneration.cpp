@@ -130,7 +130,7 @@ void cutParameters(const vxGraphics &curve, int segments, const StrokesRenderCon
 // Appends the image of one cubic piece of the source curve, cut into pieces that follow the
 // form's bending; the number of pieces appended. `end` carries the image of the piece's start in
 // (when `startKnown`) and of its end out: the pieces of a curve follow one another, and mapping a
-// point is most of the work, so no point is mapped twice.
+// point is most of the work, so a piece's start is not mapped again.
 int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeList &nodes,
                       QPointF &end, bool startKnown)
 {

@@ -485,12 +485,13 @@ QPainterPath pathOfOwn(const QPainterPath &path)
     return own;
 }
 
-// Fills an outline from its pushed-out walk points (`path` is the same outline as a path). Qt's antialiased rasterizer starts a
-// shape over each time its small cell pool runs out, which a stroke across a 300 dpi page makes
-// it do again and again: one such outline costs milliseconds, a page of them many seconds. The
-// fill is laid down instead in pieces of about FillPieceLength device pixels of the same walk
-// points, each overlapping the next by one step so that no seam shows between them. Overlaps
-// would show through a translucent brush: such strokes are filled in one piece.
+// Fills an outline from its pushed-out walk points (`path` is the same outline as a path). Qt's
+// antialiased rasterizer starts a shape over each time its small cell pool runs out, which a
+// stroke across a 300 dpi page makes it do again and again: one such outline costs milliseconds,
+// a page of them many seconds. The fill is laid down instead in pieces of about FillPieceLength
+// device pixels of the same walk points, each overlapping the next by one step so that no seam
+// shows between them. Overlaps would show through a translucent brush: such strokes are filled
+// in one piece.
 void fillOutline(QPainter &painter, const QColor &colour, double pageStep, const QRectF &area,
                  const QVector<QPointF> &left, const QVector<QPointF> &right,
                  const QPainterPath &path, PaintScratch &scratch)
@@ -664,48 +665,45 @@ void paintStroke(QPainter &painter, const CurveData &stroke, const PaintContext 
         return built;
     };
     if (function) {
-        if (bandsReached > 1) {
-            // Walked once for all the bands it crosses: each band fills only the pieces in its
-            // rows, and the walk is the same whichever band makes it.
-            const std::shared_ptr<const BuiltOutline> built =
-                context.bandShare->take<BuiltOutline>(
-                    &stroke, bandsReached, [&]() -> std::shared_ptr<const BuiltOutline> {
-                        double pageStep = 0.0;
-                        if (!build(pageStep))
-                            return nullptr;
-                        auto made = std::make_shared<BuiltOutline>();
-                        // Copies of their own: the builder's buffers go on to the next stroke.
-                        const QVector<QPointF> &l = scratch.outline.leftPoints();
-                        const QVector<QPointF> &r = scratch.outline.rightPoints();
-                        made->left = QVector<QPointF>(l.constBegin(), l.constEnd());
-                        made->right = QVector<QPointF>(r.constBegin(), r.constEnd());
-                        if (!pointsOnly)
-                            made->path = pathOfOwn(scratch.outline.outline());
-                        made->pageStep = pageStep;
-                        return made;
-                    });
-            if (!built)
-                return;
-            const QPainterPath path =
-                built->path.isEmpty() ? QPainterPath() : pathOfOwn(built->path);
-            fillOutline(painter, stroke.brushColor(), built->pageStep, area, built->left,
-                        built->right, path, scratch);
-            if (stroke.penColor().alpha() != 0) {
-                painter.setPen(hairlinePen(stroke.penColor()));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawPath(path);
-            }
-            return;
-        }
+        // Walked once for all the bands it crosses: each band fills only the pieces in its rows,
+        // and the walk is the same whichever band makes it.
+        std::shared_ptr<const BuiltOutline> shared;
+        const QVector<QPointF> *left = &scratch.outline.leftPoints();
+        const QVector<QPointF> *right = &scratch.outline.rightPoints();
+        QPainterPath path;
         double pageStep = 0.0;
-        if (!build(pageStep))
-            return;
-        fillOutline(painter, stroke.brushColor(), pageStep, area, scratch.outline.leftPoints(),
-                    scratch.outline.rightPoints(), scratch.outline.outline(), scratch);
+        if (bandsReached > 1) {
+            shared = context.bandShare->take<BuiltOutline>(
+                &stroke, bandsReached, [&]() -> std::shared_ptr<const BuiltOutline> {
+                    double step = 0.0;
+                    if (!build(step))
+                        return nullptr;
+                    auto made = std::make_shared<BuiltOutline>();
+                    // Copies of their own: the builder's buffers go on to the next stroke.
+                    made->left = QVector<QPointF>(left->constBegin(), left->constEnd());
+                    made->right = QVector<QPointF>(right->constBegin(), right->constEnd());
+                    if (!pointsOnly)
+                        made->path = pathOfOwn(scratch.outline.outline());
+                    made->pageStep = step;
+                    return made;
+                });
+            if (!shared)
+                return;
+            left = &shared->left;
+            right = &shared->right;
+            if (!shared->path.isEmpty())
+                path = pathOfOwn(shared->path);
+            pageStep = shared->pageStep;
+        } else {
+            if (!build(pageStep))
+                return;
+            path = scratch.outline.outline();
+        }
+        fillOutline(painter, stroke.brushColor(), pageStep, area, *left, *right, path, scratch);
         if (stroke.penColor().alpha() != 0) {
             painter.setPen(hairlinePen(stroke.penColor()));
             painter.setBrush(Qt::NoBrush);
-            painter.drawPath(scratch.outline.outline());
+            painter.drawPath(path);
         }
         return;
     }
