@@ -276,33 +276,34 @@ FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRe
     return crop;
 }
 
-void whitenBorder(QImage &image)
+namespace {
+
+template <class Pixel>
+void whitenBorderOf(QImage &image, Pixel white)
 {
     const int w = image.width();
     const int h = image.height();
-    if (w <= 0 || h <= 0)
-        return;
-    if (image.format() == QImage::Format_Grayscale8) {
-        for (int y = 0; y < h; ++y) {
-            uchar *line = image.scanLine(y);
-            if (y == 0 || y == h - 1) {
-                std::fill(line, line + w, uchar(0xFF));
-            } else {
-                line[0] = 0xFF;
-                line[w - 1] = 0xFF;
-            }
-        }
-        return;
-    }
     for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        auto *line = reinterpret_cast<Pixel *>(image.scanLine(y));
         if (y == 0 || y == h - 1) {
-            std::fill(line, line + w, BorderPixel);
+            std::fill(line, line + w, white);
         } else {
-            line[0] = BorderPixel;
-            line[w - 1] = BorderPixel;
+            line[0] = white;
+            line[w - 1] = white;
         }
     }
+}
+
+} // namespace
+
+void whitenBorder(QImage &image)
+{
+    if (image.width() <= 0 || image.height() <= 0)
+        return;
+    if (image.format() == QImage::Format_Grayscale8)
+        whitenBorderOf<quint8>(image, 0xFFu);
+    else
+        whitenBorderOf<quint32>(image, BorderPixel);
 }
 
 namespace {
