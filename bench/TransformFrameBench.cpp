@@ -73,7 +73,10 @@ struct Scene : CanvasScene
         }
         showCanvas(1280, 1000);
         canvas->zoomToFit();
+        QElapsedTimer timer;
+        timer.start();
         render();
+        firstRenderMs = timer.nsecsElapsed() / 1e6;
         strokes = strokesBelow(model);
         canvas->selectObjects(meshes, false);
         frameHandle = TransformControlData::create(canvas.get());
@@ -84,8 +87,8 @@ struct Scene : CanvasScene
     }
     void report() const
     {
-        std::fprintf(stderr, "meshes: %d, strokes: %d, view scale %.3f\n", int(meshes.size()),
-                     strokes, canvas->viewTransform().m11());
+        std::fprintf(stderr, "meshes: %d, strokes: %d, view scale %.3f, first render %.0f ms\n",
+                     int(meshes.size()), strokes, canvas->viewTransform().m11(), firstRenderMs);
     }
 
     // The right middle handle of the frame as it stands.
@@ -118,6 +121,7 @@ struct Scene : CanvasScene
 
     QList<TGraphicsBase> meshes;
     int strokes = 0;
+    double firstRenderMs = 0.0;
     vxGraphics frameHandle;
     TransformControlData *frame = nullptr;
 };

@@ -64,7 +64,8 @@ struct MaskTest
         const int qy = std::clamp(int(pixel.y() - rect.top()), 0, maskImage->height() - 1);
         const int maskAlpha = alphaAt(*maskImage, qx, qy, 0);
         // Without a target image (or beyond it) the target hides nothing.
-        const int targetAlpha = alphaAt(*target, int(pixel.x()), int(pixel.y()), 255);
+        const int targetAlpha =
+            target ? alphaAt(*target, int(pixel.x()), int(pixel.y()), 255) : 255;
         return std::max(maskAlpha, 255 - targetAlpha) < 240;
     }
 };
@@ -135,7 +136,7 @@ void StrokesTemplateData::applyContinuity(StrokesRenderContext &context,
         const QImage &maskImage = PictData::image(context.mask->maskPicture);
         if (!maskImage.isNull()) {
             mask.maskImage = &maskImage;
-            mask.target = &context.image;
+            mask.target = context.image;
             mask.rect = context.mask->mask_map_rect;
             mask.invert = context.mask->invert_mask;
         }

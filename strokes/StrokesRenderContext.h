@@ -15,8 +15,8 @@ struct MaskCutScratch;
 
 // The record that travels through one render of strokes groups. The render thread keeps one for
 // a whole pass; free meshes, transparent sections and the preset preview render on copies. It is
-// a plain value: copying shares the handles, lists and image (implicitly shared), and the two
-// pointers point into objects that outlive the render and are never freed through it.
+// a plain value: copying shares the handles and lists (implicitly shared), and the pointers point
+// into objects that outlive the render and are never freed through it.
 struct StrokesRenderContext
 {
     StrokesRenderContext();
@@ -53,8 +53,11 @@ struct StrokesRenderContext
     qint32 pixelsPerPoint = 1;
     double thicknessMul = 1.0;
     double rotationMul = 0.0;
-    // The shared target image of a pass; null in the preset preview.
-    QImage image;
+    // The shared target image of a pass, owned by whoever runs the pass; null in the preset
+    // preview. Held by pointer: the pass keeps a painter open on it, and a QImage copied while
+    // it is painted on is copied pixel by pixel, so every free mesh's copy of this record would
+    // copy the whole page.
+    QImage *image = nullptr;
     bool ignoreMask = false;
     // Limits the base curves to the gather polygons (interval set 3, by the template's page_b),
     // carries set 3 over to their images on the form and keeps only it in the continuity pass.

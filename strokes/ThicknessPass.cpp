@@ -81,7 +81,8 @@ struct MaskReader
         if (maskAlpha < 0)
             return outside;
         // Where there is no target pixel (no target image in previews) it does not mask.
-        const int targetAlpha = alphaAt(*target, int(pixel.x()), int(pixel.y()), 255);
+        const int targetAlpha =
+            target ? alphaAt(*target, int(pixel.x()), int(pixel.y()), 255) : 255;
         return std::max(maskAlpha, 255 - targetAlpha);
     }
 };
@@ -139,7 +140,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
     MaskReader mask;
     if (context.mask && context.mask->mask_enabled && isPicture(context.mask->maskPicture)) {
         mask.mask = &PictData::image(context.mask->maskPicture);
-        mask.target = &context.image;
+        mask.target = context.image;
         mask.rect = context.mask->mask_map_rect;
         mask.inverted = context.mask->invert_mask;
     }

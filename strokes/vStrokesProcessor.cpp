@@ -306,12 +306,13 @@ void vStrokesProcessor::runPass(const Request &request, DocumentGuard::Session &
     if (source && !PictData::image(source).isNull()) {
         QElapsedTimer renderTimer;
         renderTimer.start();
-        context.image = QImage(PictData::image(source).size(), QImage::Format_ARGB32);
-        context.image.fill(0xFFFFFFFFu);
+        QImage passImage(PictData::image(source).size(), QImage::Format_ARGB32);
+        passImage.fill(0xFFFFFFFFu);
+        context.image = &passImage;
         context.ignoreMask = current.ignoreMask && !current.maskReset;
         ignoreMaskPass = current.ignoreMask;
         context.requestFlags = 63;
-        QPainter painter(&context.image);
+        QPainter painter(&passImage);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         {
             std::lock_guard<std::mutex> lock(passMutex);
@@ -422,12 +423,13 @@ bool vStrokesProcessor::renderSection(const vxGraphics &section, StrokesRenderCo
 
     const bool transparent = LrSectionData::isTransparent(section);
     bool result = false;
-    if (transparent && painter) {
+    if (transparent && painter && context.image) {
         // The section composes on an image of its own, which is then dropped.
         StrokesRenderContext copy(context);
-        copy.image = context.image.copy();
-        copy.image.fill(0xFFFFFFFFu);
-        QPainter copyPainter(&copy.image);
+        QImage sectionImage(context.image->size(), context.image->format());
+        sectionImage.fill(0xFFFFFFFFu);
+        copy.image = &sectionImage;
+        QPainter copyPainter(&sectionImage);
         copyPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         for (int i = children.size() - 1; i >= 0 && !context.cancelled(); --i)
             result = renderNode(children.at(i), copy, &copyPainter) || result;
@@ -460,12 +462,16 @@ bool vStrokesProcessor::renderGroup(const vxGraphics &group, StrokesRenderContex
         g->indexChildren();
         if (GraphicsBaseData::isLockedInTree(group) && allTemplatesHaveStrokes(*g)) {
             result = false; // a locked group keeps the strokes it has
-        } else if ((g->is_transparent || !maskCurvesOf(*g).isEmpty()) && painter) {
-            const QImage kept = context.image.copy();
-            context.image.fill(0xFFFFFFFFu);
+        } else if ((g->is_transparent || !maskCurvesOf(*g).isEmpty()) && painter &&
+                   context.image) {
+            // Such a group is masked by nothing painted before it: it renders as on a white
+            // page, which is what a pass without an image reads (no target covers anything).
+            // The page itself is left as it is, not copied, whitened and drawn back for every
+            // group.
+            QImage *const page = context.image;
+            context.image = nullptr;
             g->render(context);
-            painter->setOpacity(1.0);
-            painter->drawImage(0, 0, kept);
+            context.image = page;
             result = true;
         } else {
             g->render(context);

@@ -151,7 +151,8 @@ struct HalftoneStrokesTemplateData::Sampling
 
     bool maskActive = false;
     QImage maskImage;
-    QImage targetImage;
+    // The pass's image, read where it is painted on: not copied.
+    const QImage *targetImage = nullptr;
     QRectF maskRect;
     QPointF maskOrigin;
     int outsideMask = 255;
@@ -175,7 +176,8 @@ struct HalftoneStrokesTemplateData::Sampling
         const int mx = int(std::floor(p.x() - maskOrigin.x()));
         const int my = int(std::floor(p.y() - maskOrigin.y()));
         const int maskAlpha = alphaAt(maskImage, mx, my, outsideMask);
-        const int targetAlpha = alphaAt(targetImage, int(p.x()), int(p.y()), 255);
+        const int targetAlpha =
+            targetImage ? alphaAt(*targetImage, int(p.x()), int(p.y()), 255) : 255;
         return std::max(maskAlpha, 255 - targetAlpha);
     }
     bool inMaskImage(const QPointF &p) const

@@ -297,7 +297,7 @@ void TracedAreaTemplateData::traceArea(StrokesRenderContext &context)
         mask.maskImage = &PictData::image(groupMask->maskPicture);
         mask.rect = groupMask->mask_map_rect;
         mask.invert = groupMask->invert_mask;
-        mask.target = context.image.isNull() ? nullptr : &context.image;
+        mask.target = context.image && !context.image->isNull() ? context.image : nullptr;
         mask.workingToSource = crop.workingToSource;
     }
     thresholdImage(image, mask.maskImage ? &mask : nullptr);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
+#include <QPainter>
 
 #include <functional>
 
@@ -252,7 +253,7 @@ TEST(StrokesRenderContext, DefaultsAndCopy)
     EXPECT_EQ(context.pixelsPerPoint, 1);
     EXPECT_EQ(context.thicknessMul, 1.0);
     EXPECT_EQ(context.rotationMul, 0.0);
-    EXPECT_TRUE(context.image.isNull());
+    EXPECT_EQ(context.image, nullptr);
     EXPECT_FALSE(context.ignoreMask);
     EXPECT_FALSE(context.gathersOn);
     EXPECT_TRUE(context.templateMaskCurves.isEmpty());
@@ -265,10 +266,14 @@ TEST(StrokesRenderContext, DefaultsAndCopy)
     context.mask = &mask;
     context.sourcePicture = picture;
     context.maskCurves.append(curve);
-    context.image = QImage(8, 8, QImage::Format_ARGB32);
-    context.image.fill(Qt::white);
+    QImage page(8, 8, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    context.image = &page;
     context.rotationMul = 15.0;
     {
+        // The pass paints on its image all along; a copy made meanwhile (every free mesh renders
+        // on one) must still share it.
+        QPainter painter(&page);
         const StrokesRenderContext copy(context);
         EXPECT_EQ(copy.requestFlags, 1u);
         EXPECT_EQ(copy.mask, &mask);
@@ -276,7 +281,8 @@ TEST(StrokesRenderContext, DefaultsAndCopy)
         EXPECT_EQ(copy.maskCurves, context.maskCurves);
         EXPECT_EQ(copy.rotationMul, 15.0);
         // Shared, not copied pixel by pixel.
-        EXPECT_EQ(copy.image.constBits(), context.image.constBits());
+        ASSERT_NE(copy.image, nullptr);
+        EXPECT_EQ(copy.image->constBits(), page.constBits());
         EXPECT_EQ(picture->ref.loadRelaxed(), 3);
     }
     EXPECT_EQ(picture->ref.loadRelaxed(), 2);

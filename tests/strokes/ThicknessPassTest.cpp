@@ -377,10 +377,12 @@ TEST_F(ThicknessPass, RasterMaskThinsTheVariablePart)
         mask.mask_map_rect = c.rect;
         mask.invert_mask = c.invert;
         mask.mask_enabled = c.enabled;
-        context.image = QImage();
+        QImage target;
+        context.image = nullptr;
         if (c.targetAlpha >= 0) {
-            context.image = QImage(64, 64, QImage::Format_ARGB32);
-            context.image.fill(qRgba(255, 255, 255, c.targetAlpha));
+            target = QImage(64, 64, QImage::Format_ARGB32);
+            target.fill(qRgba(255, 255, 255, c.targetAlpha));
+            context.image = &target;
         }
         CurveData *widths = run(line(10, 10.5, 30, 10.5));
         for (const CurveNode &node : widths->nodes)

@@ -474,8 +474,9 @@ TEST(HalftoneSampling, OpaqueMaskPixelsHideCells)
     StrokesRenderContext outer;
     scene.mesh.m().prepareRender(outer, prepared);
     prepared.context.mask = &mask;
-    prepared.context.image = QImage(100, 60, QImage::Format_ARGB32);
-    prepared.context.image.fill(Qt::white);
+    QImage target(100, 60, QImage::Format_ARGB32);
+    target.fill(Qt::white);
+    prepared.context.image = &target;
     scene.t().applyThickness(prepared.context, {});
     const auto cells = scene.cells();
     for (int i = 0; i < cells->count(); ++i) {
