@@ -150,7 +150,17 @@ namespace {
 QVector<vxGraphics> partsLinkedBack(const vxGraphics &object)
 {
     QVector<vxGraphics> parts;
-    if (!dynamic_cast<GraphicsBaseData *>(object.data()))
+    auto *base = dynamic_cast<GraphicsBaseData *>(object.data());
+    if (!base)
+        return parts;
+    // Most objects a step lets go of are strokes, with neither children nor parts: nothing to
+    // walk, and no set to make for each of thousands of them.
+    bool hasParts = false;
+    if (const GraphicsGroupData *group = groupOf(object))
+        hasParts = !group->childList().isEmpty();
+    if (!hasParts)
+        base->forEachOwned([&hasParts](const vxGraphics &part) { hasParts = hasParts || part; });
+    if (!hasParts)
         return parts;
     QSet<const GraphicsData *> seen{object.data()};
     QVector<vxGraphics> pending{object};
@@ -211,11 +221,16 @@ void cutLinksBack(const vxGraphics &object)
 
 void releaseDetachedObjects(QVector<vxGraphics> handles)
 {
+    // A step over a page of meshes hands in thousands of parentless objects (the strokes its
+    // undo dropped): the repeats are found by a set, not by searching the list.
     QVector<vxGraphics> detached;
+    QSet<const GraphicsData *> seen;
     for (const vxGraphics &object : qAsConst(handles)) {
         auto *base = object ? dynamic_cast<GraphicsBaseData *>(object.data()) : nullptr;
-        if (base && !base->parent() && !detached.contains(object))
+        if (base && !base->parent() && !seen.contains(object.data())) {
+            seen.insert(object.data());
             detached.append(object);
+        }
     }
     handles.clear();
     for (const vxGraphics &object : qAsConst(detached)) {
