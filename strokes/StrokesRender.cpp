@@ -251,7 +251,9 @@ void StrokesGroupData::render(StrokesRenderContext &context)
         // A locked template keeps the strokes it has; without any it is rendered all the same.
         if (t->isLocked() && t->childCount() > 0)
             continue;
-        if (t->needsRender()) {
+        // A damaged file may list one template twice in its group: it is rendered once (side by
+        // side, two threads would write its strokes at once).
+        if (t->needsRender() && !due.contains(child)) {
             due.append(child);
             sampling += hasSamplingWork(*t) ? 1 : 0;
         }

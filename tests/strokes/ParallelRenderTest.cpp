@@ -32,6 +32,7 @@ public:
     GraphicsData *newInstance() const override { return new WatchedLinear; }
     void applyThickness(StrokesRenderContext &context, const QVector<vxGraphics> &strokes) override
     {
+        thicknessRuns.fetch_add(1);
         if (meeting) {
             // Waits, boundedly, until every template of the meeting is in here too.
             meeting->arrived.fetch_add(1);
@@ -53,6 +54,7 @@ public:
     };
     Meeting *meeting = nullptr;
     bool met = false;
+    std::atomic<int> thicknessRuns{0};
     DocumentGuard *breakFrom = nullptr;
 };
 
@@ -175,6 +177,27 @@ TEST(ParallelRender, TemplatesSideBySideGiveTheStrokesOfOneThread)
         }
         expectSameStrokes(serial, parallel);
     }
+}
+
+// A damaged file may list one template twice in its group (the fuzzer found two elements with one
+// number): it is rendered once, with the strokes it has alone. Rendered for each listing, side by
+// side, two threads wrote its strokes at once.
+TEST(ParallelRender, ATemplateListedTwiceInItsGroupIsRenderedOnce)
+{
+    ThreeTemplatePage plain;
+    ThreeTemplatePage doubled;
+    doubled.group()->append(doubled.group()->childAt(0));
+    {
+        WorkerThreadCount one(1);
+        plain.render();
+    }
+    {
+        WorkerThreadCount four(4);
+        doubled.render();
+    }
+    EXPECT_EQ(doubled.templ(0)->thicknessRuns.load(), 1);
+    EXPECT_TRUE(doubled.group()->renderComplete);
+    expectSameStrokes(plain, doubled);
 }
 
 // A group of one template renders on the render thread alone, and its thickness pass splits the
