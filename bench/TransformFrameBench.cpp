@@ -77,6 +77,13 @@ struct Scene : CanvasScene
         timer.start();
         render();
         firstRenderMs = timer.nsecsElapsed() / 1e6;
+        // Reference: one copy of an image as large as the picture, the pass's own image; a pass
+        // that copied it for every mesh took hundreds of these.
+        QImage pageImage(BenchPage::PixelsWide, BenchPage::PixelsHigh, QImage::Format_ARGB32);
+        pageImage.fill(0xFFFFFFFFu);
+        timer.restart();
+        const QImage copy = pageImage.copy();
+        pageCopyMs = timer.nsecsElapsed() / 1e6;
         strokes = strokesBelow(model);
         canvas->selectObjects(meshes, false);
         frameHandle = TransformControlData::create(canvas.get());
@@ -87,8 +94,11 @@ struct Scene : CanvasScene
     }
     void report() const
     {
-        std::fprintf(stderr, "meshes: %d, strokes: %d, view scale %.3f, first render %.0f ms\n",
-                     int(meshes.size()), strokes, canvas->viewTransform().m11(), firstRenderMs);
+        std::fprintf(stderr,
+                     "meshes: %d, strokes: %d, view scale %.3f, first render %.0f ms = %.1f copies "
+                     "of the page image (%.1f ms)\n",
+                     int(meshes.size()), strokes, canvas->viewTransform().m11(), firstRenderMs,
+                     firstRenderMs / std::max(pageCopyMs, 1e-6), pageCopyMs);
     }
 
     // The right middle handle of the frame as it stands.
@@ -122,6 +132,7 @@ struct Scene : CanvasScene
     QList<TGraphicsBase> meshes;
     int strokes = 0;
     double firstRenderMs = 0.0;
+    double pageCopyMs = 0.0;
     vxGraphics frameHandle;
     TransformControlData *frame = nullptr;
 };
