@@ -1,5 +1,6 @@
 #include "model/GraphicsData.h"
 #include "project/DocumentKinds.h"
+#include "tests/support/SanitizerDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,6 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #endif
-
-// Under LeakSanitizer: what Qt's platform plugins, Mesa, fontconfig and D-Bus keep until the
-// process ends is not ours to free. The list is the tests' suppressions file, which ctest also
-// hands to the helper programs the tests start; LSAN_OPTIONS, when set, still has the last word.
-extern "C" const char *__lsan_default_options()
-{
-    return "suppressions=" TESSARIN_LSAN_SUPPRESSIONS;
-}
-
-// Under UndefinedBehaviorSanitizer a finding ends the test with its stack, instead of a line in
-// the output that a passing run hides.
-extern "C" const char *__ubsan_default_options()
-{
-    return "print_stacktrace=1:halt_on_error=1";
-}
-
-// Under ThreadSanitizer: what Qt, Mesa and the X libraries do behind its back (their locks and the
-// hand-over of a queued signal's arguments) is named in the tests' suppressions file, which ctest
-// also hands to the helper programs the tests start; TSAN_OPTIONS, when set, still has the last
-// word.
-extern "C" const char *__tsan_default_options()
-{
-    return "suppressions=" TESSARIN_TSAN_SUPPRESSIONS;
-}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "project/DocumentKinds.h"
 #include "strokes/StrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/SanitizerDefaults.h"
 
 #include <QApplication>
 #include <QFrame>

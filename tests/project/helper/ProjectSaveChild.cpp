@@ -15,6 +15,7 @@
 #include "model/vEnvironment.h"
 #include "project/DocumentKinds.h"
 #include "project/vProjectHandler.h"
+#include "tests/support/SanitizerDefaults.h"
 
 #include <QApplication>
 #include <QFile>
