@@ -173,7 +173,7 @@ void BM_NodeDragStep(benchmark::State &state)
     }
     scene->send(QEvent::MouseMove, start, Qt::NoButton);
     scene->send(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    std::vector<double> times;
+    std::vector<double> times, handling;
     int step = 0;
     for (auto _ : state) {
         ++step;
@@ -181,6 +181,9 @@ void BM_NodeDragStep(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         scene->send(QEvent::MouseMove, at, Qt::LeftButton);
+        // The move, its validation and the control's refresh, before the frame is drawn: the
+        // part of the step that the software renderer does not decide.
+        handling.push_back(timer.nsecsElapsed() / 1e6);
         scene->finishFrame();
         const double ms = timer.nsecsElapsed() / 1e6;
         state.SetIterationTime(ms / 1000.0);
@@ -190,6 +193,8 @@ void BM_NodeDragStep(benchmark::State &state)
     state.counters["median_ms"] = median(times);
     state.counters["still_frame_median_ms"] = median(still);
     state.counters["ratio"] = median(times) / std::max(1e-9, median(still));
+    state.counters["handling_median_ms"] = median(handling);
+    state.counters["handling_ratio"] = median(handling) / std::max(1e-9, median(still));
     state.counters["node_dragged"] = c->selectedNode() >= -1 && scene->canvas->canUndo();
 }
 BENCHMARK(BM_NodeDragStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);

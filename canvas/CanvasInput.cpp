@@ -23,6 +23,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace {
 
 constexpr quint32 TransformFrameId = AbstractToolData::TransformFrameControl;
@@ -119,6 +121,7 @@ bool vGLWidget::eventFilter(QObject *watched, QEvent *event)
             return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
         bool consumed = false;
+        stepValidated = false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             if (mouse->button() == Qt::RightButton)
@@ -143,7 +146,8 @@ bool vGLWidget::eventFilter(QObject *watched, QEvent *event)
             break;
         }
         if (consumed) {
-            validateObjects();
+            if (!std::exchange(stepValidated, false))
+                validateObjects();
             update();
         }
         return consumed;

@@ -262,6 +262,17 @@ void vGLWidget::validateObjects()
         workspace = workspace.united(composite.as<GraphicsBaseData>()->boundingRect());
 }
 
+void vGLWidget::validateWithin(const vxGraphics &changed)
+{
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        ::validateObjects({changed, selection, controls});
+    }
+    stepValidated = true;
+    ++contentGeneration;
+    update();
+}
+
 void vGLWidget::scheduleWorkspaceUpdate()
 {
     workspaceTimer.start();

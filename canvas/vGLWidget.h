@@ -80,6 +80,10 @@ public:
     // Document, update and undo.
     void setDocument(const vxGraphics &document);
     void validateObjects();
+    // Validates one subtree of the document that an edit in progress changes, with the selection
+    // and the controls, and leaves the rest of the document as it is: a drag step costs the same
+    // on a page of one form or of hundreds. The end of the edit validates everything.
+    void validateWithin(const vxGraphics &changed);
     void scheduleWorkspaceUpdate();
     void updateRect(const QRectF &sceneRect) override;
     // Modified: the undo stack stands away from where the document was last saved or opened
@@ -311,6 +315,9 @@ private:
     QUndoStack commands;
     QTimer workspaceTimer;
     bool rendering = false;
+    // Set by validateWithin while a mouse event is handled: the tool validated what it changed,
+    // and the event's end leaves the rest of the document alone.
+    bool stepValidated = false;
     bool showBounds = false;
     bool showSelection = false;
     bool selectParameters = false;

@@ -9,6 +9,7 @@
 #include "model/DocumentGuard.h"
 #include "model/GeometryFunctions.h"
 #include "model/GraphicsGroupData.h"
+#include "model/ObjectFactory.h"
 #include "model/vEnvironment.h"
 #include "project/CurveCommands.h"
 #include "project/MaskCommands.h"
@@ -218,6 +219,30 @@ vxGraphics CurveControlData::meshOfCurve() const
 {
     const vxGraphics parent = edited ? baseOf(edited)->parent() : vxGraphics();
     return parent && parent->classId() == FreeMeshId ? parent : vxGraphics();
+}
+
+// A drag step changes the edited curve, its neighbours in the template (clones, moved curves) and
+// the form that holds them (edges, outline, place); only that form is validated. A curve outside
+// any strokes group is rare enough to take the whole validation.
+void CurveControlData::validateDragStep(vGLWidget *c) const
+{
+    vxGraphics scope = outlineMesh ? outlineMesh : (meshMove ? mesh : vxGraphics());
+    vxGraphics group;
+    for (vxGraphics up = edited ? baseOf(edited)->parent() : vxGraphics(); up && !scope;
+         up = baseOf(up) ? baseOf(up)->parent() : vxGraphics()) {
+        if (isFreeMesh(up))
+            scope = up;
+        else if (!group && isStrokesGroup(up))
+            group = up;
+    }
+    if (!scope)
+        scope = group;
+    if (scope) {
+        c->validateWithin(scope);
+    } else {
+        c->validateObjects();
+        emit hub()->updateWorkspace();
+    }
 }
 
 double CurveControlData::zoom() const
@@ -773,8 +798,7 @@ void CurveControlData::dragMoved(const vCanvasEvent &event)
             pressPoint = m;
             form->changeTransform(meshTransform);
         }
-        c->validateObjects();
-        emit hub()->updateWorkspace();
+        validateDragStep(c);
         return;
     }
 
@@ -831,8 +855,7 @@ void CurveControlData::dragMoved(const vCanvasEvent &event)
         }
         lastLocal = l;
         positionsDirty = true;
-        c->validateObjects();
-        emit hub()->updateWorkspace();
+        validateDragStep(c);
         return;
     }
 
@@ -919,8 +942,7 @@ void CurveControlData::dragMoved(const vCanvasEvent &event)
     }
     positionsDirty = true;
     emitNodeSnippet(false, hoverNode);
-    c->validateObjects();
-    emit hub()->updateWorkspace();
+    validateDragStep(c);
 }
 
 void CurveControlData::pushPending()

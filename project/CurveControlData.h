@@ -100,6 +100,7 @@ private:
     vxGraphics meshOfCurve() const;
     // The form whose row or column edge the curve is; null otherwise.
     vxGraphics gridFormOfCurve() const;
+    void validateDragStep(vGLWidget *canvas) const;
     vxGraphics templateOfCurve() const;
     QPointF toCurve(const QPointF &scenePoint) const;
     void rebuildPositions();

@@ -3,6 +3,7 @@
 // go away as undo steps, and the form's strokes follow.
 
 #include "../canvas/InputFixture.h"
+#include "../model/PaintRecorders.h"
 #include "FreeCurveTestKind.h"
 
 #include "curves/CurveData.h"
@@ -127,6 +128,37 @@ TEST(CurveControlInput, ClickOpensDragMovesUndoRestoresAndDeleteRemoves)
     EXPECT_EQ(page.topText(), QStringLiteral("remove curve"));
     EXPECT_TRUE(FreeCurveTemplate::curves(page.templ).isEmpty());
     EXPECT_FALSE(page.canvas->hasControl(NodesControl));
+}
+
+// A drag step validates the form it edits, never the rest of the page: a shape beside the form is
+// not walked until the release, which validates everything.
+TEST(CurveControlInput, DragStepsValidateOnlyTheEditedForm)
+{
+    CurvePage page;
+    ASSERT_TRUE(page.canvas.exposed && page.focus());
+    QPainterPath square;
+    square.addRect(QRectF(200, 200, 10, 10));
+    const vxGraphics beside = OutlineShape::create(square);
+    {
+        DocumentGuard::Hold hold;
+        page.model.as<GraphicsBaseData>()->appendChild(beside);
+    }
+    page.canvas->validateObjects();
+    ASSERT_TRUE(page.openOnCurve());
+    page.move(page.at({70, 50}));
+    ASSERT_EQ(page.editor()->hoveredNode(), 1);
+
+    const QPoint from = page.at({70, 50});
+    page.press(from);
+    const int updates = OutlineShape::of(beside)->updates;
+    for (int i = 1; i <= 4; ++i)
+        page.move(from + QPoint(5 * i, 0));
+    expectNear(page.node(1), {0.6, 0.5});
+    expectNear(page.editor()->nodePosition(1), {80, 50});
+    EXPECT_EQ(OutlineShape::of(beside)->updates, updates);
+    page.release(from + QPoint(20, 0));
+    EXPECT_GT(OutlineShape::of(beside)->updates, updates);
+    EXPECT_EQ(page.topText(), QStringLiteral("move nodes"));
 }
 
 TEST(CurveControlInput, NodesHoverWithinSixteenPixelsAndIconsWithinEight)
