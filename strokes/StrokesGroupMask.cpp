@@ -4,9 +4,9 @@
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/ImageBlur.h"
+#include "model/ImageRowBands.h"
 #include "model/LogCategories.h"
 #include "model/PictData.h"
-#include "model/WorkerThreads.h"
 #include "model/vEnvironment.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/StrokesRenderContext.h"
@@ -51,14 +51,6 @@ QRgb *line(QImage &image, int y)
 const QRgb *line(const QImage &image, int y)
 {
     return reinterpret_cast<const QRgb *>(image.constScanLine(y));
-}
-
-QImage filledImage(const QSize &size, QRgb colour)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    if (!image.isNull())
-        image.fill(colour);
-    return image;
 }
 
 // Grows colour a by n pixels into colour b, 8-connected and through b only: a pixel of b turns
@@ -184,27 +176,6 @@ void markBorder(QImage &image, const QRect &r, int w, QRgb a, QRgb b)
     }
 }
 
-// Runs rowTask(y) for every row of a large image on the worker threads, in bands of rows that
-// share nothing they write; a small image is done on the calling thread.
-void forRowBands(int rows, int columns, const std::function<void(int)> &rowTask)
-{
-    constexpr qint64 ParallelPixels = 1 << 20;
-    const int threads = qint64(rows) * columns < ParallelPixels
-                            ? 1
-                            : std::max(1, std::min(WorkerThreads::count(), 16));
-    if (threads == 1) {
-        for (int y = 0; y < rows; ++y)
-            rowTask(y);
-        return;
-    }
-    const int bands = threads * 4;
-    const int band = (rows + bands - 1) / bands;
-    WorkerThreads::run(bands, threads, [&](int i) {
-        for (int y = i * band, end = std::min(rows, (i + 1) * band); y < end; ++y)
-            rowTask(y);
-    });
-}
-
 // A growth of n steps never reaches farther than the image is wide or high.
 int boundedAmount(int amount, const QImage &image)
 {
@@ -306,7 +277,7 @@ void StrokesGroupData::updateMaskMap(const vxGraphics &picture)
     const QSize pictureSize = PictData::image(picture).size();
     const int pictureDpi = PictData::dpi(picture);
     if (maskMap.isNull()) {
-        maskMap = filledImage(pictureSize, maskFillColor);
+        maskMap = filledArgbImage(pictureSize, maskFillColor);
         mask_map_rect = QRectF(maskMap.rect());
         const auto *group = maskCurvesGroup.as<GraphicsBaseData>();
         if (!maskMap.isNull() && group && group->childCount() > 0)
@@ -315,7 +286,7 @@ void StrokesGroupData::updateMaskMap(const vxGraphics &picture)
         // The map was made for another resolution of the picture: it is scaled onto the
         // picture's pixels where it lay.
         const double k = double(pictureDpi) / mask_resolution_dpi;
-        QImage scaled = filledImage(pictureSize, White);
+        QImage scaled = filledArgbImage(pictureSize, White);
         if (!scaled.isNull()) {
             QPainter painter(&scaled);
             const QRectF placed = scaledMapRect(mask_map_rect, k);
@@ -347,7 +318,7 @@ void StrokesGroupData::fitMaskMapToPicture(const QSize &pictureSize)
         placed = QRect(QPoint(qRound(x), qRound(y)), maskMap.size());
     const QRect inside = placed & picture;
     if (inside.isEmpty()) {
-        maskMap = filledImage(pictureSize, White);
+        maskMap = filledArgbImage(pictureSize, White);
         mask_map_rect = QRectF(picture);
         return;
     }
@@ -587,7 +558,7 @@ bool StrokesGroupData::changeMaskMap(int level, bool inverted,
                         row[x] = row[x] == White ? Black : White;
                 }
             }
-            image = filledImage(pixels.size(), maskMap.pixel(0, 0));
+            image = filledArgbImage(pixels.size(), maskMap.pixel(0, 0));
             if (image.isNull())
                 return false;
             if (!placed.isEmpty()) {
