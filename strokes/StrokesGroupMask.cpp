@@ -176,6 +176,23 @@ void markBorder(QImage &image, const QRect &r, int w, QRgb a, QRgb b)
     }
 }
 
+// Whether every pixel of the 32-bit image is the same, given in `pixel`. A first brush stroke in
+// the fill colour of a form without a map, or a cleared map, makes a whole picture of one colour;
+// the scan of any other map stops at its first pixel that differs.
+bool oneColour(const QImage &image, QRgb &pixel)
+{
+    if (image.isNull())
+        return false;
+    const int width = image.width();
+    pixel = line(image, 0)[0];
+    for (int y = 0, height = image.height(); y < height; ++y) {
+        const QRgb *row = line(image, y);
+        if (std::any_of(row, row + width, [pixel](QRgb p) { return p != pixel; }))
+            return false;
+    }
+    return true;
+}
+
 // A growth of n steps never reaches farther than the image is wide or high.
 int boundedAmount(int amount, const QImage &image)
 {
@@ -226,37 +243,49 @@ void StrokesGroupData::rebuildMaskPictureLocked()
 
 void StrokesGroupData::buildMaskPictureLocked(const vxGraphics &picture)
 {
-
     // Black with the map's grey as alpha. The colour bytes of black are 0 whatever the blur does,
     // so only the alpha is blurred, one byte per pixel, and then spread into the picture.
-    QImage alpha(maskMap.size(), QImage::Format_Alpha8);
     QImage image = takeSpareMaskImageLocked(maskMap.size());
     if (image.isNull())
         image = QImage(maskMap.size(), QImage::Format_ARGB32);
-    if (alpha.isNull() || image.isNull())
+    if (image.isNull())
         return;
     // QImage's size queries are calls into the library: taken once, outside the pixel loops.
     const int width = maskMap.width();
-    const uchar *mapBits = std::as_const(maskMap).constBits();
-    const qsizetype mapStride = maskMap.bytesPerLine();
-    uchar *alphaBits = alpha.bits();
-    const qsizetype alphaStride = alpha.bytesPerLine();
+    const int height = maskMap.height();
     uchar *imageBits = image.bits();
     const qsizetype imageStride = image.bytesPerLine();
-    forRowBands(maskMap.height(), width, [&](int y) {
-        const QRgb *from = reinterpret_cast<const QRgb *>(mapBits + y * mapStride);
-        uchar *to = alphaBits + y * alphaStride;
-        for (int x = 0; x < width; ++x)
-            to[x] = uchar(qGray(from[x]));
-    });
-    blurImageInPlace(alpha, alpha.rect(), tolerance, true);
-    forRowBands(maskMap.height(), width, [&](int y) {
-        const uchar *from = alphaBits + y * alphaStride;
-        QRgb *to = reinterpret_cast<QRgb *>(imageBits + y * imageStride);
-        for (int x = 0; x < width; ++x)
-            to[x] = QRgb(from[x]) << 24;
-    });
-    alpha = QImage();
+    QRgb single = 0;
+    if (oneColour(maskMap, single)) {
+        // The blur moves each pixel toward its neighbours, which are all alike here: it would
+        // give the map's grey back everywhere.
+        const QRgb pixel = QRgb(qGray(single)) << 24;
+        forRowBands(height, width, [&](int y) {
+            QRgb *to = reinterpret_cast<QRgb *>(imageBits + y * imageStride);
+            std::fill(to, to + width, pixel);
+        });
+    } else {
+        QImage alpha(maskMap.size(), QImage::Format_Alpha8);
+        if (alpha.isNull())
+            return;
+        const uchar *mapBits = std::as_const(maskMap).constBits();
+        const qsizetype mapStride = maskMap.bytesPerLine();
+        uchar *alphaBits = alpha.bits();
+        const qsizetype alphaStride = alpha.bytesPerLine();
+        forRowBands(height, width, [&](int y) {
+            const QRgb *from = reinterpret_cast<const QRgb *>(mapBits + y * mapStride);
+            uchar *to = alphaBits + y * alphaStride;
+            for (int x = 0; x < width; ++x)
+                to[x] = uchar(qGray(from[x]));
+        });
+        blurImageInPlace(alpha, alpha.rect(), tolerance, true);
+        forRowBands(height, width, [&](int y) {
+            const uchar *from = alphaBits + y * alphaStride;
+            QRgb *to = reinterpret_cast<QRgb *>(imageBits + y * imageStride);
+            for (int x = 0; x < width; ++x)
+                to[x] = QRgb(from[x]) << 24;
+        });
+    }
 
     const vxGraphics built =
         BigPictData::create(image, PictData::hResolution(picture), PictData::vResolution(picture));
