@@ -19,8 +19,8 @@ TEST(ImageRowBands, EveryRowIsVisitedOnceWhateverTheSplit)
     };
     // Small images stay on the calling thread; large ones are cut into bands, also where the
     // rows do not divide evenly.
-    const Case cases[] = {{1, 997, 1531}, {3, 997, 1531}, {8, 1, 2000000}, {8, 7, 5},
-                          {8, 1021, 1100}, {16, 2, 1 << 20}};
+    const Case cases[] = {{1, 997, 1531}, {3, 997, 1531},  {8, 1, 2000000},
+                          {8, 7, 5},      {8, 1021, 1100}, {16, 2, 1 << 20}};
     for (const Case &c : cases) {
         WorkerThreadCount count(c.threads);
         const auto visits = std::make_unique<std::atomic<int>[]>(size_t(c.rows));
