@@ -2,7 +2,8 @@
 // brush's first push and its later undo and redo, the memory a mask step keeps, an edge insert on
 // a 20 × 20 form and a recorded edit of a long curve. Each figure stands beside a reference
 // timed in the same run (counter "ratio"):
-// - mask steps against one copy of the mask image (the least a painted step must do);
+// - mask steps against one copy of the mask image (the least a painted step must do), the first
+//   push with a black brush and with a white one;
 // - the edge insert against the mesh's own insert without the command;
 // - the curve edit against one write of the curve to XML, and 10,000 nodes against 1,000
 //   (a linear edit gives a ratio near 10).
@@ -91,7 +92,8 @@ double imageCopyMilliseconds()
     return ms;
 }
 
-void BM_EditMaskFirstPush(benchmark::State &state)
+// The first push of a brush on a form without a map, which starts from the form's black fill.
+void editMaskFirstPush(benchmark::State &state, const QBrush &brush)
 {
     const QPainterPath path = brushOutline();
     const QTransform toPoints = QTransform::fromScale(1 / BenchPage::PixelsPerPoint,
@@ -105,7 +107,7 @@ void BM_EditMaskFirstPush(benchmark::State &state)
         reference += imageCopyMilliseconds();
         // The path comes in points; the command maps it into picture pixels.
         auto *command = new commEditMask(page->model, form, vxGraphics(), toPoints.map(path),
-                                         QPen(Qt::NoPen), QBrush(Qt::black), QRectF(),
+                                         QPen(Qt::NoPen), brush, QRectF(),
                                          QTransform::fromScale(BenchPage::PixelsPerPoint,
                                                                BenchPage::PixelsPerPoint),
                                          1, true, page->canvas.get());
@@ -121,7 +123,20 @@ void BM_EditMaskFirstPush(benchmark::State &state)
     state.counters["image_copy_ms"] = reference / state.iterations();
     state.counters["ratio"] = push / reference;
 }
+
+// A black brush leaves a map of one colour; a white one shows the strokes inside the outline, and
+// its map is blurred into the mask picture.
+void BM_EditMaskFirstPush(benchmark::State &state)
+{
+    editMaskFirstPush(state, QBrush(Qt::black));
+}
 BENCHMARK(BM_EditMaskFirstPush)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EditMaskFirstPushShowing(benchmark::State &state)
+{
+    editMaskFirstPush(state, QBrush(Qt::white));
+}
+BENCHMARK(BM_EditMaskFirstPushShowing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EditMaskUndoRedoAndMemory(benchmark::State &state)
 {

@@ -3,6 +3,7 @@
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ImageRowBands.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "model/XmlIoContext.h"
@@ -220,12 +221,11 @@ QImage renderMaskImage(const vxGraphics &group)
     const QSize size = PictData::image(picture).size();
     if (size.isEmpty())
         return QImage();
-    QImage image(size, QImage::Format_ARGB32);
-    if (image.isNull())
-        return QImage();
     // The render lets no stroke through outside the map's rectangle, as a white map would; a
     // map not made yet is made of the fill colour.
-    image.fill(g->maskMap.isNull() ? g->maskFillColor : WhitePixel);
+    QImage image = filledArgbImage(size, g->maskMap.isNull() ? g->maskFillColor : WhitePixel);
+    if (image.isNull())
+        return QImage();
     if (!g->maskMap.isNull()) {
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -4,9 +4,9 @@
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/ImageBlur.h"
+#include "model/ImageRowBands.h"
 #include "model/LogCategories.h"
 #include "model/PictData.h"
-#include "model/WorkerThreads.h"
 #include "model/vEnvironment.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/StrokesRenderContext.h"
@@ -51,14 +51,6 @@ QRgb *line(QImage &image, int y)
 const QRgb *line(const QImage &image, int y)
 {
     return reinterpret_cast<const QRgb *>(image.constScanLine(y));
-}
-
-QImage filledImage(const QSize &size, QRgb colour)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    if (!image.isNull())
-        image.fill(colour);
-    return image;
 }
 
 // Grows colour a by n pixels into colour b, 8-connected and through b only: a pixel of b turns
@@ -184,25 +176,21 @@ void markBorder(QImage &image, const QRect &r, int w, QRgb a, QRgb b)
     }
 }
 
-// Runs rowTask(y) for every row of a large image on the worker threads, in bands of rows that
-// share nothing they write; a small image is done on the calling thread.
-void forRowBands(int rows, int columns, const std::function<void(int)> &rowTask)
+// Whether every pixel of the 32-bit image is the same, given in `pixel`. A first brush stroke in
+// the fill colour of a form without a map, or a cleared map, makes a whole picture of one colour;
+// the scan of any other map stops at its first pixel that differs.
+bool oneColour(const QImage &image, QRgb &pixel)
 {
-    constexpr qint64 ParallelPixels = 1 << 20;
-    const int threads = qint64(rows) * columns < ParallelPixels
-                            ? 1
-                            : std::max(1, std::min(WorkerThreads::count(), 16));
-    if (threads == 1) {
-        for (int y = 0; y < rows; ++y)
-            rowTask(y);
-        return;
+    if (image.isNull())
+        return false;
+    const int width = image.width();
+    pixel = line(image, 0)[0];
+    for (int y = 0, height = image.height(); y < height; ++y) {
+        const QRgb *row = line(image, y);
+        if (std::any_of(row, row + width, [pixel](QRgb p) { return p != pixel; }))
+            return false;
     }
-    const int bands = threads * 4;
-    const int band = (rows + bands - 1) / bands;
-    WorkerThreads::run(bands, threads, [&](int i) {
-        for (int y = i * band, end = std::min(rows, (i + 1) * band); y < end; ++y)
-            rowTask(y);
-    });
+    return true;
 }
 
 // A growth of n steps never reaches farther than the image is wide or high.
@@ -255,37 +243,49 @@ void StrokesGroupData::rebuildMaskPictureLocked()
 
 void StrokesGroupData::buildMaskPictureLocked(const vxGraphics &picture)
 {
-
     // Black with the map's grey as alpha. The colour bytes of black are 0 whatever the blur does,
     // so only the alpha is blurred, one byte per pixel, and then spread into the picture.
-    QImage alpha(maskMap.size(), QImage::Format_Alpha8);
     QImage image = takeSpareMaskImageLocked(maskMap.size());
     if (image.isNull())
         image = QImage(maskMap.size(), QImage::Format_ARGB32);
-    if (alpha.isNull() || image.isNull())
+    if (image.isNull())
         return;
     // QImage's size queries are calls into the library: taken once, outside the pixel loops.
     const int width = maskMap.width();
-    const uchar *mapBits = std::as_const(maskMap).constBits();
-    const qsizetype mapStride = maskMap.bytesPerLine();
-    uchar *alphaBits = alpha.bits();
-    const qsizetype alphaStride = alpha.bytesPerLine();
+    const int height = maskMap.height();
     uchar *imageBits = image.bits();
     const qsizetype imageStride = image.bytesPerLine();
-    forRowBands(maskMap.height(), width, [&](int y) {
-        const QRgb *from = reinterpret_cast<const QRgb *>(mapBits + y * mapStride);
-        uchar *to = alphaBits + y * alphaStride;
-        for (int x = 0; x < width; ++x)
-            to[x] = uchar(qGray(from[x]));
-    });
-    blurImageInPlace(alpha, alpha.rect(), tolerance, true);
-    forRowBands(maskMap.height(), width, [&](int y) {
-        const uchar *from = alphaBits + y * alphaStride;
-        QRgb *to = reinterpret_cast<QRgb *>(imageBits + y * imageStride);
-        for (int x = 0; x < width; ++x)
-            to[x] = QRgb(from[x]) << 24;
-    });
-    alpha = QImage();
+    QRgb single = 0;
+    if (oneColour(maskMap, single)) {
+        // The blur moves each pixel toward its neighbours, which are all alike here: it would
+        // give the map's grey back everywhere.
+        const QRgb pixel = QRgb(qGray(single)) << 24;
+        forRowBands(height, width, [&](int y) {
+            QRgb *to = reinterpret_cast<QRgb *>(imageBits + y * imageStride);
+            std::fill(to, to + width, pixel);
+        });
+    } else {
+        QImage alpha(maskMap.size(), QImage::Format_Alpha8);
+        if (alpha.isNull())
+            return;
+        const uchar *mapBits = std::as_const(maskMap).constBits();
+        const qsizetype mapStride = maskMap.bytesPerLine();
+        uchar *alphaBits = alpha.bits();
+        const qsizetype alphaStride = alpha.bytesPerLine();
+        forRowBands(height, width, [&](int y) {
+            const QRgb *from = reinterpret_cast<const QRgb *>(mapBits + y * mapStride);
+            uchar *to = alphaBits + y * alphaStride;
+            for (int x = 0; x < width; ++x)
+                to[x] = uchar(qGray(from[x]));
+        });
+        blurImageInPlace(alpha, alpha.rect(), tolerance, true);
+        forRowBands(height, width, [&](int y) {
+            const uchar *from = alphaBits + y * alphaStride;
+            QRgb *to = reinterpret_cast<QRgb *>(imageBits + y * imageStride);
+            for (int x = 0; x < width; ++x)
+                to[x] = QRgb(from[x]) << 24;
+        });
+    }
 
     const vxGraphics built =
         BigPictData::create(image, PictData::hResolution(picture), PictData::vResolution(picture));
@@ -306,7 +306,7 @@ void StrokesGroupData::updateMaskMap(const vxGraphics &picture)
     const QSize pictureSize = PictData::image(picture).size();
     const int pictureDpi = PictData::dpi(picture);
     if (maskMap.isNull()) {
-        maskMap = filledImage(pictureSize, maskFillColor);
+        maskMap = filledArgbImage(pictureSize, maskFillColor);
         mask_map_rect = QRectF(maskMap.rect());
         const auto *group = maskCurvesGroup.as<GraphicsBaseData>();
         if (!maskMap.isNull() && group && group->childCount() > 0)
@@ -315,7 +315,7 @@ void StrokesGroupData::updateMaskMap(const vxGraphics &picture)
         // The map was made for another resolution of the picture: it is scaled onto the
         // picture's pixels where it lay.
         const double k = double(pictureDpi) / mask_resolution_dpi;
-        QImage scaled = filledImage(pictureSize, White);
+        QImage scaled = filledArgbImage(pictureSize, White);
         if (!scaled.isNull()) {
             QPainter painter(&scaled);
             const QRectF placed = scaledMapRect(mask_map_rect, k);
@@ -347,7 +347,7 @@ void StrokesGroupData::fitMaskMapToPicture(const QSize &pictureSize)
         placed = QRect(QPoint(qRound(x), qRound(y)), maskMap.size());
     const QRect inside = placed & picture;
     if (inside.isEmpty()) {
-        maskMap = filledImage(pictureSize, White);
+        maskMap = filledArgbImage(pictureSize, White);
         mask_map_rect = QRectF(picture);
         return;
     }
@@ -587,7 +587,7 @@ bool StrokesGroupData::changeMaskMap(int level, bool inverted,
                         row[x] = row[x] == White ? Black : White;
                 }
             }
-            image = filledImage(pixels.size(), maskMap.pixel(0, 0));
+            image = filledArgbImage(pixels.size(), maskMap.pixel(0, 0));
             if (image.isNull())
                 return false;
             if (!placed.isEmpty()) {

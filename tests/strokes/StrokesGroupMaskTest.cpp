@@ -5,6 +5,7 @@
 #include "curves/CurveSegments.h"
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
+#include "model/ImageBlur.h"
 #include "model/MaskGraphGroupData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
@@ -192,6 +193,56 @@ TEST(StrokesGroupMask, TheMaskPictureIsTheBlurredGreyAsAlphaPlacedOverTheMap)
     EXPECT_NE(g.maskPicture, mask);
     EXPECT_EQ(PictData::image(mask), pixelsBefore);
     EXPECT_NE(PictData::image(g.maskPicture), pixelsBefore);
+}
+
+// Maps of one colour take a shorter way to their picture; every map, of one colour or not, gives
+// the blur of its grey as the alpha of black, to the bit.
+TEST(StrokesGroupMask, TheMaskPictureOfAnyMapIsItsBlurredGreyToTheBit)
+{
+    struct Case
+    {
+        const char *name;
+        QRgb fill;
+        QPoint odd; // (-1, -1): none
+        QRgb oddColour;
+    };
+    const QPoint none(-1, -1);
+    const Case cases[] = {
+        {"black", Black, none, 0},
+        {"white", White, none, 0},
+        {"grey", 0xff808080u, none, 0},
+        {"black, last pixel white", Black, QPoint(63, 47), White},
+        {"grey, first pixel black", 0xff808080u, QPoint(0, 0), Black},
+        {"white, one black pixel", White, QPoint(30, 20), Black},
+    };
+    for (const Case &c : cases) {
+        MaskFixture f(64, 48);
+        QImage map(64, 48, QImage::Format_ARGB32);
+        map.fill(c.fill);
+        if (c.odd != none)
+            map.setPixel(c.odd, c.oddColour);
+        StrokesGroupData &g = *f.group();
+        g.tolerance = 4;
+        g.setMaskMap(map, QRectF(map.rect()));
+        g.rebuildMaskPicture();
+        ASSERT_TRUE(g.maskPicture) << c.name;
+
+        QImage grey(g.maskMap.size(), QImage::Format_Alpha8);
+        for (int y = 0; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x)
+                grey.scanLine(y)[x] = uchar(qGray(g.maskMap.pixel(x, y)));
+        const QImage expected = blurImage(grey, grey.rect(), g.tolerance, true);
+        const QImage &built = PictData::image(g.maskPicture);
+        ASSERT_EQ(built.size(), expected.size()) << c.name;
+        int wrong = 0;
+        for (int y = 0; y < built.height(); ++y) {
+            const QRgb *a = reinterpret_cast<const QRgb *>(built.constScanLine(y));
+            const QRgb *b = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
+            for (int x = 0; x < built.width(); ++x)
+                wrong += a[x] != b[x];
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
 }
 
 TEST(StrokesGroupMask, ANewPictureResolutionScalesTheMapInPlace)
