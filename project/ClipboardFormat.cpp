@@ -8,6 +8,7 @@
 #include "model/ObjectFactory.h"
 #include "model/WorkerThreads.h"
 #include "model/XmlDomLoad.h"
+#include "model/XmlDomWrite.h"
 #include "model/XmlObjectIo.h"
 
 #include <QDomDocument>
@@ -122,6 +123,7 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
     PreparedNodeBlocks prepared(&context);
     QSet<const GraphicsData *> visited;
     QVector<vxGraphics> strokes;
+    QByteArray text;
     // The strokes of every object in one split (each split starts threads of its own), unless
     // each is written from a folded copy made just before.
     if (fold.isIdentity()) {
@@ -145,14 +147,23 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
             collectRenderedStrokes(written, visited, strokes);
             prepared.deflate(strokes);
         }
+        // Each object's tree is printed as soon as it is made and dropped: the trees of a page
+        // take several times its text, and the text is the same as the whole tree's printing.
         QDomElement element;
         writeGraphicsObject(written, element, typeNameOf(object), document, &context);
         root.appendChild(element);
+        if (text.isEmpty())
+            text = "<" + RootTag.toUtf8() + ">\n";
+        appendXmlNodeBytes(text, element, 1);
+        root.removeChild(element);
         // The folded copy is written and nobody else holds it.
         if (written != object)
             written->dispose();
     }
-    return document.toByteArray(1);
+    if (text.isEmpty())
+        return xmlDocumentBytes(document, 1);
+    text += "</" + RootTag.toUtf8() + ">\n";
+    return text;
 }
 
 ReadResult read(const QByteArray &bytes, QVector<vxGraphics> &out)
