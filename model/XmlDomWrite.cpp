@@ -5,6 +5,9 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // What QDom asks of the stream's codec for each character it writes into a value: a character
@@ -53,6 +56,12 @@ bool appendRaw(QByteArray &out, const QString &text)
     if (run == size) {
         // The common case: ASCII throughout.
         const int at = out.size();
+        // QByteArray::resize allocates the size asked for and no more: a text that grew by a
+        // block of strokes at a time was copied whole for each.
+        if (out.capacity() < at + size)
+            out.reserve(
+                std::max(at + size, int(std::min<qint64>(qint64(out.capacity()) * 2,
+                                                         std::numeric_limits<int>::max() - 32))));
         out.resize(at + size);
         char *o = out.data() + at;
         for (int i = 0; i < size; ++i)
@@ -92,8 +101,8 @@ bool appendEscaped(QByteArray &out, const QString &text, bool quotes, bool norma
             break;
         case '>':
             // Only "]]>" is escaped, looking at what was written of this value.
-            if (out.size() - start >= 2 && out.at(out.size() - 1) == ']'
-                && out.at(out.size() - 2) == ']') {
+            if (out.size() - start >= 2 && out.at(out.size() - 1) == ']' &&
+                out.at(out.size() - 2) == ']') {
                 out += "&gt;";
                 continue;
             }
@@ -257,8 +266,7 @@ void appendXmlNodeBytes(QByteArray &out, const QDomNode &node, int indent)
 QByteArray xmlDocumentBytes(const QDomDocument &document, int indent)
 {
     QByteArray out;
-    if (document.doctype().name().isEmpty()
-        && appendChildren(out, document, 0, indent))
+    if (document.doctype().name().isEmpty() && appendChildren(out, document, 0, indent))
         return out;
     return document.toByteArray(indent);
 }

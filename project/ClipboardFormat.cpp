@@ -163,6 +163,8 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
     if (text.isEmpty())
         return xmlDocumentBytes(document, 1);
     text += "</" + RootTag.toUtf8() + ">\n";
+    // The text grew by doubling: what it does not use goes back before it is kept.
+    text.squeeze();
     return text;
 }
 

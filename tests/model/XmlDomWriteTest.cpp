@@ -29,9 +29,9 @@ QByteArray printedChildByChild(const QDomDocument &document, int indent)
 bool onlyElementsUnderRoot(const QDomDocument &document)
 {
     const QDomElement root = document.documentElement();
-    if (root.isNull() || document.firstChild() != root || !root.nextSibling().isNull()
-        || !document.doctype().name().isEmpty() || !root.hasChildNodes()
-        || root.attributes().count() > 0)
+    if (root.isNull() || document.firstChild() != root || !root.nextSibling().isNull() ||
+        !document.doctype().name().isEmpty() || !root.hasChildNodes() ||
+        root.attributes().count() > 0)
         return false;
     for (QDomNode child = root.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (!child.isElement())
@@ -54,9 +54,10 @@ void expectPrintedAsQtPrints(const QDomDocument &document)
 
 // Characters that QDom escapes, normalises, references or passes through, and the UTF-16 units
 // that are not characters on their own.
-const ushort Alphabet[] = {'a', 'Z', '0', ' ', '<', '>', '&', '"', '\'', ']', ']', '-', '?',
-                           '=', 0x9, 0xA, 0xD, 0xE9, 0x7FF, 0x800, 0x2713, 0xFFFD, 0xFFFE, 0xFFFF,
-                           0xD83D, 0xDE00, 0xDBFF, 0xDC00};
+const ushort Alphabet[] = {'a',    'Z',    '0',    ' ',    '<',    '>',    '&',
+                           '"',    '\'',   ']',    ']',    '-',    '?',    '=',
+                           0x9,    0xA,    0xD,    0xE9,   0x7FF,  0x800,  0x2713,
+                           0xFFFD, 0xFFFE, 0xFFFF, 0xD83D, 0xDE00, 0xDBFF, 0xDC00};
 
 // Surrogates send a tree to Qt's printing; most trees are made without them, so that the
 // comparison is mostly of this writer's own printing.
@@ -109,8 +110,8 @@ void addRandomChildren(QDomDocument &document, QDomElement &parent, QRandomGener
             break;
         }
         case 3:
-            parent.appendChild(
-                document.createProcessingInstruction(QStringLiteral("pi"), randomText(random, 6, true)));
+            parent.appendChild(document.createProcessingInstruction(QStringLiteral("pi"),
+                                                                    randomText(random, 6, true)));
             break;
         default: {
             QDomElement element = document.createElement(randomName(random));
