@@ -454,6 +454,14 @@ void PreparedNodeBlocks::deflate(const QVector<vxGraphics> &curves)
         written.insert(sources.at(i), std::move(texts[i]));
 }
 
+qint64 PreparedNodeBlocks::preparedTextBytes() const
+{
+    qint64 bytes = 0;
+    for (const Written &w : written)
+        bytes += w.text.size();
+    return bytes;
+}
+
 bool PreparedNodeBlocks::takeText(const CurveData *curve, QByteArray &text)
 {
     const auto found = written.find(curve);
