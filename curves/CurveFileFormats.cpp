@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QIODevice>
+#include <QSet>
 
 #include <QDomCDATASection>
 #include <QDomDocument>
@@ -436,10 +437,13 @@ void PreparedNodeBlocks::deflate(const QVector<vxGraphics> &curves)
 {
     QVector<const CurveData *> sources;
     sources.reserve(curves.size());
+    QSet<const CurveData *> listed;
     for (const vxGraphics &curve : curves) {
         const CurveData *data = isCurve(curve) ? curve.as<CurveData>() : nullptr;
-        if (data && !written.contains(data) && !sources.contains(data))
+        if (data && !written.contains(data) && !listed.contains(data)) {
+            listed.insert(data);
             sources.append(data);
+        }
     }
     QVector<Written> texts(sources.size());
     WorkerThreads::forEachShared(sources.size(), [&](int i) {
@@ -448,6 +452,14 @@ void PreparedNodeBlocks::deflate(const QVector<vxGraphics> &curves)
     });
     for (int i = 0; i < sources.size(); ++i)
         written.insert(sources.at(i), std::move(texts[i]));
+}
+
+qint64 PreparedNodeBlocks::preparedTextBytes() const
+{
+    qint64 bytes = 0;
+    for (const Written &w : written)
+        bytes += w.text.size();
+    return bytes;
 }
 
 bool PreparedNodeBlocks::takeText(const CurveData *curve, QByteArray &text)

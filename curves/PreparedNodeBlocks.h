@@ -41,6 +41,10 @@ public:
     // The instance that serves writes and reads through `context` on this thread, or null.
     static PreparedNodeBlocks *forContext(const XmlIoContext *context);
 
+    // The size of the prepared texts not yet taken: most of a copy's text, whose room can then
+    // be taken at once.
+    qint64 preparedTextBytes() const;
+
     // The prepared text of the curve's block, when one was made from its present node count.
     bool takeText(const CurveData *curve, QByteArray &text);
     // The prepared read of the element's block of `count` nodes: true with `read` set to what

@@ -8,6 +8,7 @@
 #include "model/ObjectFactory.h"
 #include "model/WorkerThreads.h"
 #include "model/XmlDomLoad.h"
+#include "model/XmlDomWrite.h"
 #include "model/XmlObjectIo.h"
 
 #include <QDomDocument>
@@ -15,6 +16,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace ClipboardFormat {
 
@@ -97,6 +101,81 @@ void collectRenderedStrokes(const vxGraphics &object, QSet<const GraphicsData *>
     }
 }
 
+// Prints each object's tree, as a child of the root, on a thread of its own while the next tree
+// is made on the copying thread, and drops it: printing a tree and taking it apart cost about
+// what making it does, and the trees of a page take several times its text. The text is the one
+// the whole tree's printing gives. At most one tree waits, so that no more than three stand in
+// memory at once.
+//
+// THREAD-SAFETY: print() and finish() are called from the copying thread; a tree handed over is
+// touched by the printing thread alone.
+class TreePrinter
+{
+public:
+    // `expected` is the room the text is given at once: a text of tens of megabytes that grows
+    // by doubling is copied and its pages taken from the system again at each step.
+    TreePrinter(const QByteArray &head, qint64 expected) : text(head)
+    {
+        text.reserve(int(std::clamp<qint64>(expected, head.size(), 2 * maxBytes)));
+        thread = std::thread([this] { run(); });
+    }
+    ~TreePrinter() { finish(); }
+    TreePrinter(const TreePrinter &) = delete;
+    TreePrinter &operator=(const TreePrinter &) = delete;
+
+    void print(const QDomDocument &tree)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return waiting.isNull(); });
+        waiting = tree;
+        ++handedOver;
+        changed.notify_all();
+    }
+
+    // The head and the children's text, once every tree handed over is printed.
+    QByteArray finish()
+    {
+        if (thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done = true;
+                changed.notify_all();
+            }
+            thread.join();
+        }
+        return std::move(text);
+    }
+
+    // Whether any tree was handed over; read on the copying thread.
+    bool printedAny() const { return handedOver > 0; }
+
+private:
+    void run()
+    {
+        for (;;) {
+            QDomDocument tree;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return !waiting.isNull() || done; });
+                if (waiting.isNull())
+                    return;
+                tree = waiting;
+                waiting = QDomDocument();
+                changed.notify_all();
+            }
+            appendXmlNodeBytes(text, tree.documentElement(), 1);
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    QDomDocument waiting;
+    bool done = false;
+    int handedOver = 0;
+    QByteArray text;
+    std::thread thread;
+};
+
 } // namespace
 
 bool isPastableKind(const vxGraphics &object)
@@ -110,9 +189,6 @@ bool isPastableKind(const vxGraphics &object)
 
 QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
 {
-    QDomDocument document;
-    QDomElement root = document.createElement(RootTag);
-    document.appendChild(root);
     XmlIoContext context;
     context.compressCurves = 0;
     context.writeRendered = 1;
@@ -129,6 +205,10 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
             collectRenderedStrokes(object, visited, strokes);
         prepared.deflate(strokes);
     }
+    const QByteArray rootTag = RootTag.toUtf8();
+    // A curve's element takes a few hundred bytes beside its node block.
+    TreePrinter printer("<" + rootTag + ">\n",
+                        prepared.preparedTextBytes() + 512 * qint64(strokes.size()) + 65536);
     for (const vxGraphics &object : objects) {
         if (!object)
             continue;
@@ -145,14 +225,26 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
             collectRenderedStrokes(written, visited, strokes);
             prepared.deflate(strokes);
         }
+        QDomDocument tree;
         QDomElement element;
-        writeGraphicsObject(written, element, typeNameOf(object), document, &context);
-        root.appendChild(element);
+        writeGraphicsObject(written, element, typeNameOf(object), tree, &context);
+        tree.appendChild(element);
+        printer.print(tree);
         // The folded copy is written and nobody else holds it.
         if (written != object)
             written->dispose();
     }
-    return document.toByteArray(1);
+    const bool printed = printer.printedAny();
+    QByteArray text = printer.finish();
+    if (!printed) {
+        QDomDocument document;
+        document.appendChild(document.createElement(RootTag));
+        return xmlDocumentBytes(document, 1);
+    }
+    text += "</" + rootTag + ">\n";
+    // The text grew by doubling: what it does not use goes back before it is kept.
+    text.squeeze();
+    return text;
 }
 
 ReadResult read(const QByteArray &bytes, QVector<vxGraphics> &out)
@@ -165,26 +257,26 @@ ReadResult read(const QByteArray &bytes, QVector<vxGraphics> &out)
     // whole text takes six times the text, beside the objects read from it (four times the text
     // for a page of rendered strokes, whose nodes the text holds deflated). Each pair of trees
     // is parsed side by side and their strokes inflated on every worker thread.
-    const bool wellFormed = loadXmlRootChildren(
-        bytes, rootName, std::min(2, WorkerThreads::count()),
-        [&](const QVector<QDomElement> &elements) {
-            if (rootName != RootTag)
-                return;
-            PreparedNodeBlocks prepared(&context);
-            prepared.inflate(elements);
-            for (const QDomElement &element : elements) {
-                const vxGraphics object = readGraphicsObject(element, &context);
-                if (!isPastableKind(object)) {
-                    // Its children hold it by their parent links: dropping the handle frees
-                    // nothing.
-                    if (object)
-                        object->dispose();
-                    continue;
-                }
-                GraphicsData::setSelected(object, false);
-                out.append(object);
-            }
-        });
+    const bool wellFormed =
+        loadXmlRootChildren(bytes, rootName, std::min(2, WorkerThreads::count()),
+                            [&](const QVector<QDomElement> &elements) {
+                                if (rootName != RootTag)
+                                    return;
+                                PreparedNodeBlocks prepared(&context);
+                                prepared.inflate(elements);
+                                for (const QDomElement &element : elements) {
+                                    const vxGraphics object = readGraphicsObject(element, &context);
+                                    if (!isPastableKind(object)) {
+                                        // Its children hold it by their parent links: dropping the
+                                        // handle frees nothing.
+                                        if (object)
+                                            object->dispose();
+                                        continue;
+                                    }
+                                    GraphicsData::setSelected(object, false);
+                                    out.append(object);
+                                }
+                            });
     if (!wellFormed)
         return ReadResult::NotXml;
     return rootName == RootTag ? ReadResult::Read : ReadResult::NoRoot;

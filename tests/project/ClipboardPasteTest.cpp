@@ -4,6 +4,7 @@
 #include "ProjectFixture.h"
 
 #include "meshes/CurlMeshData.h"
+#include "model/ObjectFactory.h"
 #include "model/XmlDomLoad.h"
 #include "model/XmlObjectIo.h"
 #include "project/ClipboardFormat.h"
@@ -101,6 +102,45 @@ TEST(ClipboardCopy, WritesTheSelectionAsIndentedXmlWithoutPictures)
     EXPECT_GT(document.elementsByTagName("Node").count(), 0);
     for (const char *absent : {"SourcePict", "PreviewIcon", "continuity_pict", "thickness_pict"})
         EXPECT_EQ(document.elementsByTagName(absent).count(), 0) << absent;
+}
+
+// A copy prints each object's tree as soon as it is made: the text is the one the whole tree of
+// the copy printed by Qt gives, down to a caption Qt prints its own way (a surrogate pair), an
+// object written twice and an empty copy.
+TEST(ClipboardCopy, PrintsTheTextTheWholeTreeGives)
+{
+    ClipboardFixture f;
+    const int passes = f.handler->renderThread().passesDone();
+    f.handler->doStartRendering(false);
+    f.waitForPassAfter(passes);
+    const vxGraphics form = childAt(f.model, 0);
+    const QVector<QVector<vxGraphics>> copies = {{form, f.gravure, f.gravure}, {f.gravure}, {}};
+    for (const QString &caption :
+         {QStringLiteral("Gravure <&\"\t\n]]> \u2713"), QStringLiteral("\U0001F600")}) {
+        base(f.gravure)->caption = caption;
+        for (const QVector<vxGraphics> &objects : copies) {
+            SCOPED_TRACE(objects.size());
+            QDomDocument document;
+            QDomElement root = document.createElement(QStringLiteral("ClipboardData"));
+            document.appendChild(root);
+            XmlIoContext context;
+            context.compressCurves = 0;
+            context.writeRendered = 1;
+            context.writePictures = 0;
+            context.writePreviewIcons = 0;
+            context.writeTemplateCurves = 1;
+            for (const vxGraphics &object : objects) {
+                QDomElement element;
+                writeGraphicsObject(object, element, typeNameOf(object), document, &context);
+                root.appendChild(element);
+            }
+            const QByteArray whole = document.toByteArray(1);
+            if (!objects.isEmpty()) {
+                ASSERT_GT(whole.count("<Rendered"), 0);
+            }
+            EXPECT_EQ(ClipboardFormat::write(objects), whole);
+        }
+    }
 }
 
 TEST(ClipboardCopy, FoldsTheRootTransformIntoTheTextAndLeavesTheDocument)
