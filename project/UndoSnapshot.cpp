@@ -5,6 +5,7 @@
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "model/XmlIoContext.h"
+#include "model/XmlWrittenText.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
@@ -339,7 +340,7 @@ bool UndoSnapshot::restore(const vxGraphics &object) const
     QString message;
     int line = 0;
     int column = 0;
-    if (!document.setContent(text.load(), false, &message, &line, &column)) {
+    if (!loadWrittenXml(text.load(), document, &message, &line, &column)) {
         appendLog(QStringLiteral("Parse error at line %1, column %2:\n%3")
                       .arg(line)
                       .arg(column)
