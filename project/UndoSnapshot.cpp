@@ -5,6 +5,7 @@
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "model/XmlIoContext.h"
+#include "model/XmlWrittenText.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
@@ -23,7 +24,11 @@ constexpr quint32 GroupSourceSlot = 2;
 constexpr quint32 templatePictureLinks[] = {PropertyIds::ContinuityPict, PropertyIds::BasreliefPict,
                                             PropertyIds::ThicknessPict, PropertyIds::DashesPict};
 
-void collect(const vxGraphics &object, QSet<const GraphicsData *> &seen, QVector<vxGraphics> &out)
+// Which objects a walk goes into: all of them, or all but what a template drew.
+enum class Strokes { Included, Left };
+
+void collect(const vxGraphics &object, QSet<const GraphicsData *> &seen, QVector<vxGraphics> &out,
+             Strokes strokes = Strokes::Included)
 {
     if (!object || seen.contains(object.data()))
         return;
@@ -32,18 +37,36 @@ void collect(const vxGraphics &object, QSet<const GraphicsData *> &seen, QVector
     auto *base = dynamic_cast<GraphicsBaseData *>(object.data());
     if (!base)
         return;
-    if (const GraphicsGroupData *group = groupOf(object)) {
+    const StrokesTemplateData *drawn =
+        strokes == Strokes::Left ? StrokesTemplateData::fromHandle(object) : nullptr;
+    const GraphicsGroupData *group = groupOf(object);
+    if (group && !drawn) {
         for (const vxGraphics &child : group->childList())
-            collect(child, seen, out);
+            collect(child, seen, out, strokes);
     }
     // A strokes group's mask picture and its tinted overlay are built from the map and never
     // written: a step that held them would keep two more images as large as the map.
-    const StrokesGroupData *strokes = StrokesGroupData::fromHandle(object);
+    const StrokesGroupData *strokesGroup = StrokesGroupData::fromHandle(object);
     base->forEachOwned([&](const vxGraphics &owned) {
-        if (strokes && owned && (owned == strokes->maskPicture || owned == strokes->maskOverlay))
+        if (strokesGroup && owned &&
+            (owned == strokesGroup->maskPicture || owned == strokesGroup->maskOverlay))
             return;
-        collect(owned, seen, out);
+        if (drawn && owned && owned == drawn->sourceCurves())
+            return;
+        collect(owned, seen, out, strokes);
     });
+}
+
+// The objects a snapshot of the root reads back by number. What a template drew is left out, its
+// strokes and the source curves it drew them from: snapshots never write them (the read leaves
+// them as they stand and a pass draws them again), and a page of meshes has thousands of them,
+// each with a width function, which every step would number, hold and let go of for nothing.
+QVector<vxGraphics> snapshotObjects(const vxGraphics &root)
+{
+    QSet<const GraphicsData *> seen;
+    QVector<vxGraphics> out;
+    collect(root, seen, out, Strokes::Left);
+    return out;
 }
 
 } // namespace
@@ -289,7 +312,7 @@ void UndoSnapshot::record(const vxGraphics &object)
     }
     // Every member numbered: the read finds the recorded objects by number, and one written
     // without would come back as a new object, leaving other steps' handles to the old one.
-    members = subtreeObjects(object);
+    members = snapshotObjects(object);
     for (const vxGraphics &member : qAsConst(members))
         member->ensureObjectId();
     pictures.record(members);
@@ -317,7 +340,7 @@ bool UndoSnapshot::restore(const vxGraphics &object) const
     QString message;
     int line = 0;
     int column = 0;
-    if (!document.setContent(text.load(), false, &message, &line, &column)) {
+    if (!loadWrittenXml(text.load(), document, &message, &line, &column)) {
         appendLog(QStringLiteral("Parse error at line %1, column %2:\n%3")
                       .arg(line)
                       .arg(column)
@@ -325,7 +348,7 @@ bool UndoSnapshot::restore(const vxGraphics &object) const
         return false;
     }
     XmlIoContext context;
-    for (const vxGraphics &current : subtreeObjects(object)) {
+    for (const vxGraphics &current : snapshotObjects(object)) {
         if (current->objectId() != 0)
             context.objects.insert(current->objectId(), current);
     }

@@ -1,6 +1,7 @@
 #include "UndoFixture.h"
 
 #include "project/UndoCommands.h"
+#include "strokes/StrokesTemplateData.h"
 
 #include <QSignalSpy>
 
@@ -64,6 +65,33 @@ TEST(UndoObject, ChangeTransformationMovesAndMovesBack)
     // The templates read back from the snapshot drop their drawn strokes: without a pass the
     // canvas would show the form empty.
     EXPECT_EQ(renders.count(), 2) << "the undo asks for the pass that draws them";
+}
+
+TEST(UndoObject, AStepLetsGoOfTheStrokesAPassReplaces)
+{
+    UndoCanvas canvas;
+    UndoDocument doc(canvas);
+    StrokesTemplateData *drawn = StrokesTemplateData::fromHandle(groupOf(doc.meshB)->childAt(0));
+    ASSERT_NE(drawn, nullptr);
+    const int strokes = 20;
+    for (int i = 0; i < strokes; ++i) {
+        drawn->appendChild(CurveData::fromLine(QLineF(16, 48 + 0.5 * i, 64, 48 + 0.5 * i),
+                                               Qt::black, QColor(0, 0, 0, 0)));
+    }
+    const QRectF start = boundsOf(doc.meshB);
+    canvas->pushUndoCommand(
+        new commChangeTransformation(QStringLiteral("translate 'mesh b'"), doc.meshB,
+                                     QTransform::fromTranslate(10, 0), canvas.get()),
+        true);
+    ASSERT_EQ(drawn->childCount(), strokes);
+    // The pass that draws the moved mesh replaces them; the step, which gives the mesh back by
+    // its recorded text, must not keep a page of old strokes alive.
+    const int live = GraphicsData::liveCount();
+    drawn->clearStrokes();
+    EXPECT_LE(GraphicsData::liveCount(), live - strokes);
+    canvas->undo();
+    EXPECT_EQ(boundsOf(doc.meshB), start);
+    EXPECT_EQ(groupOf(doc.meshB)->childAt(0).data(), drawn);
 }
 
 TEST(UndoObject, SingularTransformsUndoToTheRecordedObjects)
