@@ -2,11 +2,10 @@
 
 #include <QColorSpace>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <cstring>
 #include <list>
+#include <mutex>
 
 namespace EncodedImageCache {
 
@@ -97,7 +96,9 @@ uint qHash(const KeyOf &key, uint seed = 0)
 
 struct Store
 {
-    QMutex mutex;
+    // A standard mutex: saves on several threads meet here, and ThreadSanitizer sees its
+    // hand-overs where it cannot see those of QMutex (a futex inside Qt).
+    std::mutex mutex;
     // Most recently used at the front.
     std::list<std::pair<KeyOf, QByteArray>> order;
     QHash<KeyOf, std::list<std::pair<KeyOf, QByteArray>>::iterator> index;
@@ -155,7 +156,7 @@ QByteArray encoded(const QImage &image, const char *kind, QByteArray (*encode)(c
     const KeyOf key{QByteArray(kind), digestOf(image)};
     Store &s = store();
     {
-        QMutexLocker locker(&s.mutex);
+        std::lock_guard<std::mutex> locker(s.mutex);
         const auto found = s.index.constFind(key);
         if (found != s.index.constEnd()) {
             const auto entry = found.value();
@@ -168,7 +169,7 @@ QByteArray encoded(const QImage &image, const char *kind, QByteArray (*encode)(c
     const QByteArray result = encode(image);
     if (result.size() > MaxBytes)
         return result;
-    QMutexLocker locker(&s.mutex);
+    std::lock_guard<std::mutex> locker(s.mutex);
     if (!s.index.contains(key)) {
         s.order.emplace_front(key, result);
         s.index.insert(key, s.order.begin());
@@ -181,7 +182,7 @@ QByteArray encoded(const QImage &image, const char *kind, QByteArray (*encode)(c
 void clear()
 {
     Store &s = store();
-    QMutexLocker locker(&s.mutex);
+    std::lock_guard<std::mutex> locker(s.mutex);
     s.order.clear();
     s.index.clear();
     s.bytes = 0;
@@ -192,7 +193,7 @@ void clear()
 Statistics statistics()
 {
     Store &s = store();
-    QMutexLocker locker(&s.mutex);
+    std::lock_guard<std::mutex> locker(s.mutex);
     Statistics result;
     result.hits = s.hits;
     result.misses = s.misses;

@@ -108,7 +108,7 @@ void collectRenderedStrokes(const vxGraphics &object, QSet<const GraphicsData *>
 // memory at once.
 //
 // THREAD-SAFETY: print() and finish() are called from the copying thread; a tree handed over is
-// touched by the printing thread alone.
+// touched by the printing thread alone (the copying thread gives up its handles on it first).
 class TreePrinter
 {
 public:
@@ -123,11 +123,14 @@ public:
     TreePrinter(const TreePrinter &) = delete;
     TreePrinter &operator=(const TreePrinter &) = delete;
 
-    void print(const QDomDocument &tree)
+    // Takes the tree from the caller, who must hold no other handle on any of its nodes: the tree
+    // is then read and freed by the printing thread alone, after this lock hands it over.
+    void print(QDomDocument &tree)
     {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [this] { return waiting.isNull(); });
         waiting = tree;
+        tree = QDomDocument();
         ++handedOver;
         changed.notify_all();
     }
@@ -226,9 +229,11 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
             prepared.deflate(strokes);
         }
         QDomDocument tree;
-        QDomElement element;
-        writeGraphicsObject(written, element, typeNameOf(object), tree, &context);
-        tree.appendChild(element);
+        {
+            QDomElement element;
+            writeGraphicsObject(written, element, typeNameOf(object), tree, &context);
+            tree.appendChild(element);
+        }
         printer.print(tree);
         // The folded copy is written and nobody else holds it.
         if (written != object)
