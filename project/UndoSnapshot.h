@@ -56,9 +56,10 @@ private:
 // beforehand with the object's recorded and current descendants by serial, so a group that reads
 // its children back gets the same child objects, and commands lower on the stack keep acting on
 // the objects that are in the document. What templates drew (strokes and their source curves) is
-// neither written nor held: the read leaves it as it stands, and a pass draws it again. Pictures are kept by handle, never written: the
-// recorded picture entries (a section's and a strokes group's own source picture, a template's
-// pass pictures) are put back after the read. The XML text is a payload of the undo budget.
+// neither written nor held: the read leaves it as it stands, and a pass draws it again. Pictures
+// are kept by handle, never written: the recorded picture entries (a section's and a strokes
+// group's own source picture, a template's pass pictures) are put back after the read. The XML
+// text is a payload of the undo budget.
 class UndoSnapshot
 {
 public:
