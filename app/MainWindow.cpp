@@ -298,6 +298,13 @@ void MainWindow::init()
     if (!startupFile.isEmpty()) {
         startupProblem = startupFileProblem(startupFile);
         opened = startupProblem.isEmpty() && projectHandler->openProject(startupFile);
+        // Named at once as the reading window: the window shows before the reader's start
+        // reaches it, and one still titled as the welcome page cannot be found by the
+        // program's name while the project opens.
+        if (opened) {
+            readingProject = true;
+            _update_status_bar();
+        }
         if (!opened && startupProblem.isEmpty())
             startupProblem = tr("It is not a project file (.kvrx, .tzpx, .kvr or .tzp).");
         // A dash naming no file is an option of whoever started the program (Qt takes its own

@@ -64,6 +64,10 @@ TessarinApp::TessarinApp(int &argc, char **argv) : QApplication(argc, argv)
         installNativeEventFilter(&vanishedWindowQueries);
     window = new MainWindow();
     window->show();
+    if (platformName() == QLatin1String("xcb")) {
+        leaderCloses.setMainWindow(window);
+        installNativeEventFilter(&leaderCloses);
+    }
 }
 
 TessarinApp::~TessarinApp()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/X11LeaderClose.h"
 #include "app/X11QueryErrorFilter.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ public:
 
 private:
     X11QueryErrorFilter vanishedWindowQueries;
+    X11LeaderCloseFilter leaderCloses;
     MainWindow *window = nullptr;
 };
 

@@ -21,13 +21,15 @@
 namespace {
 
 // The X client: Python's ctypes over Xlib, so that nothing of Qt stands between the test and the
-// window. Arguments: window name, the program's process id, sample point (negative coordinates
-// count from the right and bottom edges; "-" skips the paint check), expected colour "rrggbb",
-// timeout in seconds.
+// window. Arguments: window name ("*": whatever the program's window is named when it shows), the
+// program's process id, sample point (negative coordinates count from the right and bottom edges;
+// "-" skips the paint check), expected colour "rrggbb", timeout in seconds, and optionally
+// "leader": the close goes to the window's client leader instead of the window.
 const char *const WindowProbe = R"PY(
 import ctypes, ctypes.util, re, subprocess, sys, time
 name, pid, px, py, colour = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
 timeout = float(sys.argv[6])
+to_leader = len(sys.argv) > 7 and sys.argv[7] == 'leader'
 X = ctypes.cdll.LoadLibrary(ctypes.util.find_library('X11'))
 X.XOpenDisplay.restype = ctypes.c_void_p
 X.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -58,10 +60,10 @@ def candidates():
     tree = subprocess.run(['xwininfo', '-root', '-children'], capture_output=True, text=True)
     for line in tree.stdout.splitlines():
         found = re.match(r'\s*(0x[0-9a-f]+) "(.*)": ', line)
-        if found and found.group(2) == name:
-            yield found.group(1)
+        if found and (name == '*' or found.group(2) == name):
+            yield found.group(1), found.group(2)
 while time.time() < deadline and window is None:
-    for wid in candidates():
+    for wid, named in candidates():
         owner = subprocess.run(['xprop', '-id', wid, '_NET_WM_PID'], capture_output=True, text=True)
         if not owner.stdout.strip().endswith('= ' + pid):
             continue
@@ -75,7 +77,7 @@ while time.time() < deadline and window is None:
 if window is None:
     tree = subprocess.run(['xwininfo', '-root', '-children'], capture_output=True, text=True)
     print('not found among', re.findall(r'"([^"]*)"', tree.stdout)); sys.exit(1)
-print('found', width, height, flush=True)
+print('found', width, height, 'named', repr(named), flush=True)
 if px != '-':
     x = int(px) if int(px) >= 0 else width + int(px)
     y = int(py) if int(py) >= 0 else height + int(py)
@@ -90,6 +92,14 @@ if px != '-':
     if seen != colour:
         print('not painted', seen); sys.exit(1)
     print('painted', flush=True)
+if to_leader:
+    said = subprocess.run(['xprop', '-id', hex(window), 'WM_CLIENT_LEADER'],
+                          capture_output=True, text=True).stdout
+    leader = re.search(r'window id # (0x[0-9a-f]+)', said)
+    if not leader:
+        print('no leader', said); sys.exit(1)
+    window = int(leader.group(1), 16)
+    print('leader', hex(window), flush=True)
 event = Event()
 event.xclient.type = 33  # ClientMessage
 event.xclient.window = window
@@ -161,7 +171,8 @@ struct ProgramFixture : ::testing::Test
     // Starts the program, closes the boxes named first (in that order, each once shown), probes
     // its window and closes it; the program must end by itself within the bound.
     ProgramRun run(const QStringList &arguments, const QString &windowName, const char *colour,
-                   int closeBoundMs = 3000, const QStringList &boxes = {})
+                   int closeBoundMs = 3000, const QStringList &boxes = {},
+                   bool closeLeader = false)
     {
         const int sampleX = 8, sampleY = 200; // on the welcome page, below the menu bar
         ProgramRun result;
@@ -196,12 +207,17 @@ struct ProgramFixture : ::testing::Test
             result.boxesClosed << (said.endsWith(QLatin1String("sent")) ? box : said);
         }
         QProcess probe;
-        probe.start(QStringLiteral("python3"),
-                    {QStringLiteral("-c"), QLatin1String(WindowProbe), windowName,
-                     QString::number(program.processId()),
-                     colour ? QString::number(sampleX) : QStringLiteral("-"),
-                     QString::number(sampleY), QLatin1String(colour ? colour : "-"),
-                     QStringLiteral("60")});
+        QStringList probeArguments = {QStringLiteral("-c"),
+                                      QLatin1String(WindowProbe),
+                                      windowName,
+                                      QString::number(program.processId()),
+                                      colour ? QString::number(sampleX) : QStringLiteral("-"),
+                                      QString::number(sampleY),
+                                      QLatin1String(colour ? colour : "-"),
+                                      QStringLiteral("60")};
+        if (closeLeader)
+            probeArguments << QStringLiteral("leader");
+        probe.start(QStringLiteral("python3"), probeArguments);
         probe.waitForFinished(90000);
         QElapsedTimer closing;
         closing.start();
@@ -296,6 +312,22 @@ TEST_F(ProgramFixture, ProjectOnTheCommandLineOpensTheWorkspace)
         EXPECT_EQ(organisation.contains(QStringLiteral("sentinel=kept")), !test.reset)
             << organisation.join(' ').toStdString();
     }
+}
+
+// Another X client that waits for the program's window and closes it as soon as it shows: the
+// window is named after the program from its first showing, and a close sent to the window that
+// Qt's X11 plug-in names "Tessarin" (the client leader, which such a client can find first) ends
+// the program as the window's own close does. Before, the window showed as the welcome page
+// while the project opened, and the leader's close was dropped.
+TEST_F(ProgramFixture, TheFirstCloseCountsWhileAProjectOpens)
+{
+    const QString project = writeProject(QStringLiteral("a.kvrx"));
+    const ProgramRun result = run({project}, QStringLiteral("*"), nullptr, 30000, {}, true);
+    expectCleanClose(result);
+    EXPECT_TRUE(result.probeOutput.contains(QLatin1String("named 'Tessarin 2")))
+        << result.probeOutput.toStdString();
+    EXPECT_TRUE(result.probeOutput.contains(QLatin1String("leader 0x")))
+        << result.probeOutput.toStdString();
 }
 
 TEST_F(ProgramFixture, BadCommandLinesStayOnTheWelcomePageAndSaySo)
