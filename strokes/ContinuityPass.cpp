@@ -3,6 +3,7 @@
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "strokes/ContinuityPixelSpace.h"
+#include "strokes/PictureSampler.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
@@ -26,22 +27,6 @@ int segmentsOf(const CurveData *curve)
     return count;
 }
 
-// Alpha of a pixel; `fallback` for a null image or a pixel beyond it.
-int alphaAt(const QImage &image, int x, int y, int fallback)
-{
-    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
-        return fallback;
-    switch (image.format()) {
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        return qAlpha(reinterpret_cast<const QRgb *>(image.constScanLine(y))[x]);
-    case QImage::Format_RGB32:
-        return 255;
-    default:
-        return qAlpha(image.pixel(x, y));
-    }
-}
-
 // Whether the raster mask lets a stroke through at a position in source-picture pixels.
 struct MaskTest
 {
@@ -62,10 +47,10 @@ struct MaskTest
         // reads the last pixel rather than one beyond it.
         const int qx = std::clamp(int(pixel.x() - rect.left()), 0, maskImage->width() - 1);
         const int qy = std::clamp(int(pixel.y() - rect.top()), 0, maskImage->height() - 1);
-        const int maskAlpha = alphaAt(*maskImage, qx, qy, 0);
+        const int maskAlpha = PictureSampler::alphaAt(*maskImage, qx, qy, 0);
         // Without a target image (or beyond it) the target hides nothing.
         const int targetAlpha =
-            target ? alphaAt(*target, int(pixel.x()), int(pixel.y()), 255) : 255;
+            PictureSampler::alphaAt(target, int(pixel.x()), int(pixel.y()), 255);
         return std::max(maskAlpha, 255 - targetAlpha) < 240;
     }
 };

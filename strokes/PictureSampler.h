@@ -53,7 +53,8 @@ public:
     }
 
     // What a pass keeps of an image it reads for every sample, taken once per call.
-    struct ImageView {
+    struct ImageView
+    {
         const QImage *image = nullptr;
         const uchar *bits = nullptr; // set for 32-bit RGB formats, read directly
         qsizetype bytesPerLine = 0;
@@ -77,6 +78,27 @@ public:
         if (image.bits)
             return reinterpret_cast<const QRgb *>(image.bits + y * image.bytesPerLine)[x];
         return image.image->pixel(x, y);
+    }
+    // Alpha of an image's pixel at integer coordinates, `outside` beyond the image. The raster
+    // masks read their own picture and the page rendered so far (the target) this way; a pass
+    // without a target image reads `outside` everywhere.
+    static int alphaAt(const QImage &image, int x, int y, int outside)
+    {
+        if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+            return outside;
+        switch (image.format()) {
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            return qAlpha(reinterpret_cast<const QRgb *>(image.constScanLine(y))[x]);
+        case QImage::Format_RGB32:
+            return 255;
+        default:
+            return qAlpha(image.pixel(x, y));
+        }
+    }
+    static int alphaAt(const QImage *image, int x, int y, int outside)
+    {
+        return image ? alphaAt(*image, x, y, outside) : outside;
     }
     // Grey of a pixel value: (R x 11 + G x 16 + B x 5) / 32, after complementing it when asked.
     static int grey(QRgb value, bool invert)

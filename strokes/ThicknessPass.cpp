@@ -50,15 +50,6 @@ void reportProgress(StrokesGroupData *group, int counter, int total)
     group->progress.report(int(qint64(counter) * ProgressShare / total));
 }
 
-// Alpha of a pixel, or `fallback` where the image has no pixel.
-int alphaAt(const QImage &image, int x, int y, int fallback)
-{
-    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
-        return fallback;
-    return qAlpha(
-        PictureSampler::pixelValue(image, QPointF(x, y), image.width() - 1, image.height() - 1));
-}
-
 // The raster mask as the pass reads it: only set up when the group's mask takes part.
 struct MaskReader
 {
@@ -75,14 +66,14 @@ struct MaskReader
         const int outside = inverted ? 0 : 255;
         if (!rect.contains(pixel))
             return outside;
-        const int maskAlpha =
-            alphaAt(*mask, int(pixel.x() - rect.x()), int(pixel.y() - rect.y()), -1);
+        const int maskAlpha = PictureSampler::alphaAt(*mask, int(pixel.x() - rect.x()),
+                                                      int(pixel.y() - rect.y()), -1);
         // A rectangle larger than the mask picture has no mask there: read it as outside.
         if (maskAlpha < 0)
             return outside;
         // Where there is no target pixel (no target image in previews) it does not mask.
         const int targetAlpha =
-            target ? alphaAt(*target, int(pixel.x()), int(pixel.y()), 255) : 255;
+            PictureSampler::alphaAt(target, int(pixel.x()), int(pixel.y()), 255);
         return std::max(maskAlpha, 255 - targetAlpha);
     }
 };

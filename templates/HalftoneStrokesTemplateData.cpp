@@ -63,13 +63,6 @@ inline int greyOf(QRgb pixel)
     return (11 * qRed(pixel) + 16 * qGreen(pixel) + 5 * qBlue(pixel)) >> 5;
 }
 
-int alphaAt(const QImage &image, int x, int y, int outside)
-{
-    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
-        return outside;
-    return qAlpha(image.pixel(x, y));
-}
-
 CurveData *curveIn(const vxGraphics &object)
 {
     return isCurve(object) ? object.as<CurveData>() : nullptr;
@@ -175,9 +168,8 @@ struct HalftoneStrokesTemplateData::Sampling
             return outsideMask;
         const int mx = int(std::floor(p.x() - maskOrigin.x()));
         const int my = int(std::floor(p.y() - maskOrigin.y()));
-        const int maskAlpha = alphaAt(maskImage, mx, my, outsideMask);
-        const int targetAlpha =
-            targetImage ? alphaAt(*targetImage, int(p.x()), int(p.y()), 255) : 255;
+        const int maskAlpha = PictureSampler::alphaAt(maskImage, mx, my, outsideMask);
+        const int targetAlpha = PictureSampler::alphaAt(targetImage, int(p.x()), int(p.y()), 255);
         return std::max(maskAlpha, 255 - targetAlpha);
     }
     bool inMaskImage(const QPointF &p) const
@@ -212,8 +204,7 @@ vxGraphics HalftoneStrokesTemplateData::create()
 
 HalftoneStrokesTemplateData *HalftoneStrokesTemplateData::of(const vxGraphics &object)
 {
-    return object && object->classId() == Code ? object.as<HalftoneStrokesTemplateData>()
-                                               : nullptr;
+    return object && object->classId() == Code ? object.as<HalftoneStrokesTemplateData>() : nullptr;
 }
 
 void HalftoneStrokesTemplateData::forEachOwned(
@@ -441,7 +432,8 @@ quint64 HalftoneStrokesTemplateData::parameterSignature() const
 {
     // The products wrap in 32 bits on purpose: signatures written by earlier versions match.
     const quint32 typePart = quint32(classId() * 100000u);
-    const double sum = double(typePart) + cell_size * 1e4 + double(qint32(quint32(rotation_mul) * 1000u)) +
+    const double sum = double(typePart) + cell_size * 1e4 +
+                       double(qint32(quint32(rotation_mul) * 1000u)) +
                        double(qint32(quint32(parity) * 100u)) +
                        double(qint32(quint32(morphing_mode) * 10u)) + double(rotation_mode);
     constexpr double limit = 9.2e18;
@@ -634,10 +626,10 @@ void HalftoneStrokesTemplateData::placeRandomPoints(const StrokesRenderContext &
     rowStep /= 10.0;
     if (cut.isEmpty())
         return;
-    const QImage scaled = image.copy(cut)
-                              .scaled(fineColumns, fineRows, Qt::IgnoreAspectRatio,
-                                      Qt::FastTransformation)
-                              .convertToFormat(QImage::Format_RGB32);
+    const QImage scaled =
+        image.copy(cut)
+            .scaled(fineColumns, fineRows, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_RGB32);
     std::array<int, 256> d;
     for (int k = 0; k < 256; ++k)
         d[size_t(k)] = (k + 1) * (k + 1) / 256 + 2;
@@ -818,9 +810,8 @@ void HalftoneStrokesTemplateData::buildCells(StrokesRenderContext &context)
     s.minGrey = 255.0;
     s.maxGrey = 0.0;
     if (!s.sourceImage.isNull()) {
-        const QRect region =
-            s.source.toPixels().mapRect(cornerBounds(formCopy)).toAlignedRect() &
-            s.sourceImage.rect();
+        const QRect region = s.source.toPixels().mapRect(cornerBounds(formCopy)).toAlignedRect() &
+                             s.sourceImage.rect();
         for (int y = region.top(); y <= region.bottom(); ++y) {
             for (int x = region.left(); x <= region.right(); ++x) {
                 const int g = greyOf(s.source.pixelValue(s.view, x, y)) & 255;
@@ -893,9 +884,7 @@ void HalftoneStrokesTemplateData::buildCells(StrokesRenderContext &context)
             pixel = qRgb(255 - qRed(pixel), 255 - qGreen(pixel), 255 - qBlue(pixel));
         return greyOf(pixel);
     };
-    const auto level = [&](int g) {
-        return std::trunc((g - s.minGrey) * 255.0 / s.greyRange);
-    };
+    const auto level = [&](int g) { return std::trunc((g - s.minGrey) * 255.0 / s.greyRange); };
     const double angle = rotation_mul * M_PI / 180.0;
     quint32 reliefState = 100174u;
     double jitter = 0.0;
@@ -950,8 +939,8 @@ void HalftoneStrokesTemplateData::buildCells(StrokesRenderContext &context)
         if (s.relief) {
             const QPointF r = s.reliefTransform.map(centre);
             if (r.x() >= 0.0 && r.y() >= 0.0 && r.x() <= s.reliefMaxX && r.y() <= s.reliefMaxY) {
-                const int gr = greyOf(PictureSampler::pixelValue(s.reliefImage, r, s.reliefMaxX,
-                                                                 s.reliefMaxY));
+                const int gr = greyOf(
+                    PictureSampler::pixelValue(s.reliefImage, r, s.reliefMaxX, s.reliefMaxY));
                 centre.ry() -= (gr * s.reliefRise / 100.0 + jitter) * PointsPerMm;
             }
         }
@@ -977,7 +966,8 @@ void HalftoneStrokesTemplateData::buildCells(StrokesRenderContext &context)
             r = index * angle;
         } else if (rotation_mode == 2) {
             const QPointF c = s.source.pixelOf(centre);
-            const int gr = greyOf(s.source.pixelValue(s.view, std::round(c.x()), std::round(c.y())));
+            const int gr =
+                greyOf(s.source.pixelValue(s.view, std::round(c.x()), std::round(c.y())));
             const double n = level(gr);
             // The level taken as an unsigned 32-bit number, as the turn has always read it.
             const double un = n < 0 ? double(quint32(qint64(n))) : n;
@@ -1021,8 +1011,8 @@ void HalftoneStrokesTemplateData::buildCells(StrokesRenderContext &context)
             if (i < lattice)
                 cellAt(int(i), int(i % (columns + 1)), int(i / (columns + 1)), 0.0, cell);
             else
-                cellAt(int(i - lattice), int((i - lattice) % columns),
-                       int((i - lattice) / columns), 0.5, cell);
+                cellAt(int(i - lattice), int((i - lattice) % columns), int((i - lattice) / columns),
+                       0.5, cell);
             break;
         case 1:
             cellAt(int(i), int(i % (columns + 1)), int(i / (columns + 1)), 0.0, cell);

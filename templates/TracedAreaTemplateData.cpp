@@ -6,6 +6,7 @@
 #include "model/ObjStreamReader.h"
 #include "model/PictData.h"
 #include "strokes/InvalidationLevels.h"
+#include "strokes/PictureSampler.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
@@ -29,13 +30,6 @@ struct TracedAreaTemplateData::RasterMask
     bool invert = false;
     QTransform workingToSource;
 
-    static int alphaAt(const QImage &image, int x, int y, int outside)
-    {
-        if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
-            return outside;
-        return qAlpha(image.pixel(x, y));
-    }
-
     // The raster mask as the continuity pass reads it, at a working-image pixel's centre.
     bool hidden(int x, int y) const
     {
@@ -44,9 +38,9 @@ struct TracedAreaTemplateData::RasterMask
             return !invert;
         const int qx = std::clamp(int(pixel.x() - rect.left()), 0, maskImage->width() - 1);
         const int qy = std::clamp(int(pixel.y() - rect.top()), 0, maskImage->height() - 1);
-        const int maskAlpha = alphaAt(*maskImage, qx, qy, 0);
+        const int maskAlpha = PictureSampler::alphaAt(*maskImage, qx, qy, 0);
         const int targetAlpha =
-            target ? alphaAt(*target, int(pixel.x()), int(pixel.y()), 255) : 255;
+            PictureSampler::alphaAt(target, int(pixel.x()), int(pixel.y()), 255);
         return std::max(maskAlpha, 255 - targetAlpha) >= 240;
     }
 };
