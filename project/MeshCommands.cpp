@@ -3,6 +3,7 @@
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "model/XmlIoContext.h"
+#include "model/XmlWrittenText.h"
 #include "model/vEnvironment.h"
 
 #include <QDomDocument>
@@ -119,7 +120,7 @@ void GridSnapshot::restore(const vxGraphics &mesh) const
     if (!m || text.isEmpty())
         return;
     QDomDocument document;
-    if (!document.setContent(text))
+    if (!loadWrittenXml(text, document))
         return;
     // Pre-filled with the recorded edges: the read puts their content back into the same curve
     // objects, so handles to edges (held by commands lower on the stack) stay the mesh's edges.
