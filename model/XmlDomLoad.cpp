@@ -250,7 +250,8 @@ bool scanRootChildren(const QByteArray &bytes, MarkupScan &scan)
     bool rootClosed = false;
     int at = 0;
     while (at < size) {
-        const auto *next = static_cast<const char *>(std::memchr(text + at, '<', size_t(size - at)));
+        const auto *next =
+            static_cast<const char *>(std::memchr(text + at, '<', size_t(size - at)));
         const int tag = next ? int(next - text) : size;
         if (open.size() >= 2) {
             int i = at;
@@ -304,8 +305,8 @@ bool scanRootChildren(const QByteArray &bytes, MarkupScan &scan)
             if (open.empty() || close >= size || text[close] != '>')
                 return false;
             const QPair<int, int> name = open.back();
-            if (end - (tag + 2) != name.second
-                || std::memcmp(text + tag + 2, text + name.first, size_t(name.second)))
+            if (end - (tag + 2) != name.second ||
+                std::memcmp(text + tag + 2, text + name.first, size_t(name.second)))
                 return false;
             open.pop_back();
             at = close + 1;
@@ -469,9 +470,9 @@ bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
         const QByteArray skeleton = withoutChildren(bytes, scan.ranges);
         QXmlStreamReader reader(skeleton);
         reader.setNamespaceProcessing(false);
-        cut = checkShape(reader, reason, &outside) && outside.standAlone
-              && outside.ranges.size() == scan.ranges.size()
-              && outside.treeBytes + scan.childTreeBytes <= maxTreeBytes;
+        cut = checkShape(reader, reason, &outside) && outside.standAlone &&
+              outside.ranges.size() == scan.ranges.size() &&
+              outside.treeBytes + scan.childTreeBytes <= maxTreeBytes;
     }
     if (!cut)
         return loadRootChildrenChecked(bytes, rootName, ahead, handOver, message);

@@ -201,8 +201,8 @@ TEST(XmlDomLoad, RootChildrenOfATextNotWellFormedAnywhereAreRefused)
             QString root;
             QString message;
             EXPECT_FALSE(loadXmlRootChildren(
-                text, root, ahead, [&](const QVector<QDomElement> &batch) { handed += batch.size(); },
-                &message));
+                text, root, ahead,
+                [&](const QVector<QDomElement> &batch) { handed += batch.size(); }, &message));
             EXPECT_TRUE(message.startsWith(QLatin1String("Parse error at line")))
                 << qPrintable(message);
             if (c.outsideTheChildren)
@@ -211,9 +211,8 @@ TEST(XmlDomLoad, RootChildrenOfATextNotWellFormedAnywhereAreRefused)
     }
     QString root;
     int handed = 0;
-    EXPECT_TRUE(loadXmlRootChildren(good, root, 2, [&](const QVector<QDomElement> &batch) {
-        handed += batch.size();
-    }));
+    EXPECT_TRUE(loadXmlRootChildren(
+        good, root, 2, [&](const QVector<QDomElement> &batch) { handed += batch.size(); }));
     EXPECT_EQ(root, QStringLiteral("r"));
     EXPECT_EQ(handed, 4);
 }
