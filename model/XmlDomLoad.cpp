@@ -10,6 +10,7 @@
 #include <QVector>
 #include <QXmlStreamReader>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,6 +28,7 @@ struct ChildRanges
     QVector<QPair<qint64, qint64>> ranges;
     QVector<QByteArray> names;
     bool standAlone = true;
+    qint64 treeBytes = 0;
 };
 
 // The streaming pass: it holds one element's attributes at a time, so it runs in constant memory
@@ -95,6 +97,8 @@ bool checkShape(QXmlStreamReader &reader, QString &message, ChildRanges *childre
         message = parseErrorText(reader.lineNumber(), reader.columnNumber(), reader.errorString());
         return false;
     }
+    if (children)
+        children->treeBytes = treeBytes;
     return true;
 }
 
@@ -184,20 +188,204 @@ bool byteRanges(const QByteArray &bytes, ChildRanges &children)
     return true;
 }
 
-bool parsePiece(const QByteArray &piece, QDomDocument &document)
+bool parsePiece(const QByteArray &piece, QDomDocument &document, QString *reason = nullptr,
+                int *line = nullptr, int *column = nullptr)
 {
     QXmlStreamReader reader(piece);
     reader.setNamespaceProcessing(false);
-    return document.setContent(&reader, false);
+    return document.setContent(&reader, false, reason, line, column);
 }
 
-} // namespace
-
-bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
-                         const std::function<void(const QVector<QDomElement> &)> &handOver,
-                         QString *message)
+bool isXmlSpace(uchar c)
 {
-    rootName.clear();
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNameStart(uchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+// Where the root's children lie in UTF-8 text, found from its markup alone: the reader's pass
+// over the whole text took longer than parsing its children side by side. The scan knows tags,
+// quoted attribute values, comments, instructions and character sections, which is all a text
+// cut this way may hold; anything else (a document type, another encoding, a byte-order mark,
+// markup it cannot follow) makes it give up and the text goes the reader's way. What it
+// checks of the children is their nesting, by names and depth, and the nodes their trees will
+// take; whether each is well formed is left to its own parse, and the text around them to the
+// reader (see loadXmlRootChildren).
+struct MarkupScan
+{
+    QVector<QPair<int, int>> ranges; // bytes of each child, from its '<' past its last '>'
+    qint64 childTreeBytes = 0;       // at most what the children's trees take
+};
+
+bool scanRootChildren(const QByteArray &bytes, MarkupScan &scan)
+{
+    using namespace XmlDomLimits;
+    const char *const text = bytes.constData();
+    const int size = bytes.size();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return false;
+    const auto find = [&](int from, const char *what) {
+        const int at = bytes.indexOf(what, from);
+        return at < 0 ? -1 : at + int(qstrlen(what));
+    };
+    const auto nameEnd = [&](int from) {
+        while (from < size) {
+            const uchar c = uchar(text[from]);
+            if (isXmlSpace(c) || c == '>' || c == '/' || c == '=')
+                break;
+            ++from;
+        }
+        return from;
+    };
+    const auto skipSpace = [&](int from) {
+        while (from < size && isXmlSpace(uchar(text[from])))
+            ++from;
+        return from;
+    };
+    std::vector<QPair<int, int>> open; // names of the elements the scan is inside
+    open.reserve(64);
+    bool rootClosed = false;
+    int at = 0;
+    while (at < size) {
+        const auto *next =
+            static_cast<const char *>(std::memchr(text + at, '<', size_t(size - at)));
+        const int tag = next ? int(next - text) : size;
+        if (open.size() >= 2) {
+            int i = at;
+            while (i < tag && isXmlSpace(uchar(text[i])))
+                ++i;
+            if (i < tag)
+                scan.childTreeBytes += textBytes;
+        }
+        if (tag == size)
+            break;
+        if (tag + 1 >= size)
+            return false;
+        const uchar kind = uchar(text[tag + 1]);
+        const bool inChild = open.size() >= 2;
+        if (kind == '!') {
+            if (bytes.mid(tag, 4) == "<!--")
+                at = find(tag + 4, "-->");
+            else if (bytes.mid(tag, 9) == "<![CDATA[")
+                at = find(tag + 9, "]]>");
+            else
+                return false; // a document type, or not XML
+            if (at < 0)
+                return false;
+            if (inChild)
+                scan.childTreeBytes += textBytes;
+        } else if (kind == '?') {
+            at = find(tag + 2, "?>");
+            if (at < 0)
+                return false;
+            if (tag == 0 && bytes.startsWith("<?xml") && size > 5 && isXmlSpace(uchar(text[5]))) {
+                // Only UTF-8 text is cut by its bytes.
+                const QByteArray declaration = bytes.left(at);
+                const int encoding = declaration.indexOf("encoding");
+                if (encoding >= 0) {
+                    int i = skipSpace(encoding + 8);
+                    if (i >= at || text[i] != '=')
+                        return false;
+                    i = skipSpace(i + 1);
+                    if (i >= at || (text[i] != '"' && text[i] != '\''))
+                        return false;
+                    const int end = declaration.indexOf(text[i], i + 1);
+                    if (end < 0 || declaration.mid(i + 1, end - i - 1).toUpper() != "UTF-8")
+                        return false;
+                }
+            } else if (inChild) {
+                scan.childTreeBytes += textBytes;
+            }
+        } else if (kind == '/') {
+            const int end = nameEnd(tag + 2);
+            const int close = skipSpace(end);
+            if (open.empty() || close >= size || text[close] != '>')
+                return false;
+            const QPair<int, int> name = open.back();
+            if (end - (tag + 2) != name.second ||
+                std::memcmp(text + tag + 2, text + name.first, size_t(name.second)))
+                return false;
+            open.pop_back();
+            at = close + 1;
+            if (open.size() == 1)
+                scan.ranges.last().second = at;
+            else if (open.empty())
+                rootClosed = true;
+        } else if (isNameStart(kind)) {
+            if (rootClosed || open.size() >= size_t(maxDepth))
+                return false;
+            const int end = nameEnd(tag + 1);
+            int i = end;
+            int attributes = 0;
+            for (;;) {
+                i = skipSpace(i);
+                if (i >= size)
+                    return false;
+                if (text[i] == '>' || text[i] == '/')
+                    break;
+                const int attributeEnd = nameEnd(i);
+                if (attributeEnd == i)
+                    return false;
+                i = skipSpace(attributeEnd);
+                if (i >= size || text[i] != '=')
+                    return false;
+                i = skipSpace(i + 1);
+                if (i >= size || (text[i] != '"' && text[i] != '\''))
+                    return false;
+                const auto *quote = static_cast<const char *>(
+                    std::memchr(text + i + 1, text[i], size_t(size - i - 1)));
+                if (!quote)
+                    return false;
+                i = int(quote - text) + 1;
+                ++attributes;
+            }
+            const bool empty = text[i] == '/';
+            if (empty && (i + 1 >= size || text[i + 1] != '>'))
+                return false;
+            at = i + (empty ? 2 : 1);
+            if (!open.empty())
+                scan.childTreeBytes += elementBytes + attributeBytes * attributes;
+            if (open.size() == 1)
+                scan.ranges.append({tag, empty ? at : -1});
+            if (!empty)
+                open.push_back({tag + 1, end - tag - 1});
+            else if (open.empty())
+                rootClosed = true;
+        } else {
+            return false;
+        }
+    }
+    return rootClosed && open.empty();
+}
+
+// The text with each child cut out and an empty element in its place: the root, the text
+// between and around the children, for the reader to check.
+QByteArray withoutChildren(const QByteArray &bytes, const QVector<QPair<int, int>> &ranges)
+{
+    QByteArray out;
+    int kept = bytes.size();
+    for (const QPair<int, int> &range : ranges)
+        kept -= range.second - range.first - 4;
+    out.reserve(kept);
+    int at = 0;
+    for (const QPair<int, int> &range : ranges) {
+        out.append(bytes.constData() + at, range.first - at);
+        out.append("<a/>", 4);
+        at = range.second;
+    }
+    out.append(bytes.constData() + at, bytes.size() - at);
+    return out;
+}
+
+// The children of a text read whole, or cut by the reader's pass over it: the way of any text
+// the scan cannot cut, and the one that words a refusal.
+bool loadRootChildrenChecked(const QByteArray &bytes, QString &rootName, int ahead,
+                             const std::function<void(const QVector<QDomElement> &)> &handOver,
+                             QString *message)
+{
     ChildRanges children;
     QString reason;
     {
@@ -247,6 +435,72 @@ bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
         }
         if (!batch.isEmpty())
             handOver(batch);
+    }
+    return true;
+}
+
+// The reader's words for a child that is not well formed, placed in the whole text.
+QString childErrorText(const QByteArray &bytes, int start, int line, int column,
+                       const QString &what)
+{
+    const QByteArray before = QByteArray::fromRawData(bytes.constData(), start);
+    const int lineStart = before.lastIndexOf('\n') + 1;
+    if (line <= 1)
+        column += start - lineStart;
+    return parseErrorText(before.count('\n') + line, column, what);
+}
+
+} // namespace
+
+bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
+                         const std::function<void(const QVector<QDomElement> &)> &handOver,
+                         QString *message)
+{
+    using namespace XmlDomLimits;
+    rootName.clear();
+    // The text is well formed when the text around the children is, with an empty element in
+    // each child's place, and each child is on its own: the scan put each cut on the markup of
+    // a child of the root, and a child parsed alone is its element and nothing else the root
+    // could not hold beside it. The depth and the size of the tree are known from the scan.
+    MarkupScan scan;
+    ChildRanges outside;
+    QString reason;
+    bool cut = scanRootChildren(bytes, scan);
+    if (cut) {
+        const QByteArray skeleton = withoutChildren(bytes, scan.ranges);
+        QXmlStreamReader reader(skeleton);
+        reader.setNamespaceProcessing(false);
+        cut = checkShape(reader, reason, &outside) && outside.standAlone &&
+              outside.ranges.size() == scan.ranges.size() &&
+              outside.treeBytes + scan.childTreeBytes <= maxTreeBytes;
+    }
+    if (!cut)
+        return loadRootChildrenChecked(bytes, rootName, ahead, handOver, message);
+    rootName = outside.rootName;
+    ahead = std::max(1, ahead);
+    for (int first = 0; first < scan.ranges.size(); first += ahead) {
+        const int count = std::min(ahead, int(scan.ranges.size()) - first);
+        std::vector<QDomDocument> documents(count);
+        std::vector<char> parsed(count, 0);
+        std::vector<QString> reasons(count);
+        std::vector<int> lines(count, 0), columns(count, 0);
+        WorkerThreads::forEachShared(count, [&](int i) {
+            const QPair<int, int> &range = scan.ranges.at(first + i);
+            parsed[i] = parsePiece(QByteArray::fromRawData(bytes.constData() + range.first,
+                                                           range.second - range.first),
+                                   documents[i], &reasons[i], &lines[i], &columns[i]);
+        });
+        QVector<QDomElement> batch;
+        for (int i = 0; i < count; ++i) {
+            if (!parsed[i]) {
+                if (message)
+                    *message = childErrorText(bytes, scan.ranges.at(first + i).first, lines[i],
+                                              columns[i], reasons[i]);
+                return false;
+            }
+            batch.append(documents[i].documentElement());
+        }
+        handOver(batch);
     }
     return true;
 }

@@ -258,6 +258,7 @@ ReadResult read(const QByteArray &bytes, QVector<vxGraphics> &out)
         return ReadResult::NotXml;
     XmlIoContext context;
     QString rootName;
+    const int before = out.size();
     // The forms of a page are read two at a time, each from a tree of its own: a tree of the
     // whole text takes six times the text, beside the objects read from it (four times the text
     // for a page of rendered strokes, whose nodes the text holds deflated). Each pair of trees
@@ -282,8 +283,14 @@ ReadResult read(const QByteArray &bytes, QVector<vxGraphics> &out)
                                     out.append(object);
                                 }
                             });
-    if (!wellFormed)
+    if (!wellFormed) {
+        // A form that is not well formed is found when its turn comes, after the forms before
+        // it were read: nothing of a text that is not XML is pasted.
+        for (int i = before; i < out.size(); ++i)
+            out.at(i)->dispose();
+        out.resize(before);
         return ReadResult::NotXml;
+    }
     return rootName == RootTag ? ReadResult::Read : ReadResult::NoRoot;
 }
 

@@ -154,3 +154,65 @@ TEST(XmlDomLoad, RootChildrenOfARefusedTextAreNeverHandedOver)
         EXPECT_TRUE(message.contains(QLatin1String(c.message))) << qPrintable(message);
     }
 }
+
+// The children are parsed on their own and the text around them is checked without them, so a
+// fault anywhere is still a refusal: in the root's tag, between, inside or after the children,
+// after the root, or a root never closed. A fault outside the children is found before any
+// child is handed over; one inside a child once its turn comes.
+TEST(XmlDomLoad, RootChildrenOfATextNotWellFormedAnywhereAreRefused)
+{
+    const QByteArray good = "<?xml version='1.0' encoding='UTF-8'?>\n<!-- head -->\n"
+                            "<r k='v'>\n <a x='1 > 0'><b/>text</a>\n <a><![CDATA[</r>]]></a>\n"
+                            " <!-- <a> --><?pi x?>\n <a y=\"2\"><c/></a>\n <a/>\n</r>\n";
+    const struct
+    {
+        const char *name;
+        const char *from; // the good text's bytes replaced
+        const char *to;
+        bool outsideTheChildren;
+    } cases[] = {
+        {"declaration", "version='1.0'", "version=1.0", true},
+        {"before the root", "<!-- head -->", "<!-- head -- -->", true},
+        {"root's attributes", "<r k='v'>", "<r k='v' k='w'>", true},
+        {"root's tag", "<r k='v'>", "<r k='v'", true},
+        {"between children", "\n <!-- <a> -->", "\n & <!-- <a> -->", true},
+        {"stray byte between children", "<?pi x?>", "<?pi x?>\x01", true},
+        {"after the last child", " <a/>\n</r>", " <a/>\n<</r>", true},
+        {"root unclosed", "</r>\n", "\n", true},
+        {"root closed twice", "</r>\n", "</r></r>\n", true},
+        {"after the root", "</r>\n", "</r>\nx", true},
+        {"a second root", "</r>\n", "</r><r/>", true},
+        {"first child's attributes", "x='1 > 0'", "x='1 < 0'", false},
+        {"first child's nesting", "<b/>text</a>", "<b>text</a>", false},
+        {"character section", "]]></a>", "]]</a>", false},
+        {"a later child's text", "<c/></a>", "<c/>&nbsp;</a>", false},
+        {"stray byte in the last child", " <a/>\n", " <a \xFF/>\n", false},
+        {"invalid UTF-8 in a child", "<c/>", "<c>\xC3</c>", false},
+    };
+    for (const auto &c : cases) {
+        QByteArray text = good;
+        ASSERT_TRUE(text.contains(c.from)) << c.name;
+        text.replace(c.from, c.to);
+        QDomDocument whole;
+        ASSERT_FALSE(loadXmlDocument(text, whole, false)) << c.name;
+        for (int ahead : {1, 2, 8}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 ahead").arg(c.name).arg(ahead).toStdString());
+            int handed = 0;
+            QString root;
+            QString message;
+            EXPECT_FALSE(loadXmlRootChildren(
+                text, root, ahead,
+                [&](const QVector<QDomElement> &batch) { handed += batch.size(); }, &message));
+            EXPECT_TRUE(message.startsWith(QLatin1String("Parse error at line")))
+                << qPrintable(message);
+            if (c.outsideTheChildren)
+                EXPECT_EQ(handed, 0);
+        }
+    }
+    QString root;
+    int handed = 0;
+    EXPECT_TRUE(loadXmlRootChildren(
+        good, root, 2, [&](const QVector<QDomElement> &batch) { handed += batch.size(); }));
+    EXPECT_EQ(root, QStringLiteral("r"));
+    EXPECT_EQ(handed, 4);
+}

@@ -480,6 +480,71 @@ TEST(ClipboardPaste, ReadingOneFormAtATimeGivesWhatTheWholeTreeGives)
     EXPECT_GE(read, texts.size() / 2);
 }
 
+// The forms of a text are read as they are parsed, so a fault found in a later form comes after
+// the forms before it were read: whatever the fault and wherever it lies, nothing is pasted and
+// what was read is freed.
+TEST(ClipboardPaste, ATextNotWellFormedAnywherePastesNothing)
+{
+    QByteArray good;
+    {
+        ClipboardFixture f;
+        const int passes = f.handler->renderThread().passesDone();
+        f.handler->doStartRendering(false);
+        f.waitForPassAfter(passes);
+        good = ClipboardFormat::write({childAt(f.model, 0), f.gravure, f.gravure, f.gravure});
+    }
+    // The first two forms are written out, the others refer to the second: a fault in a
+    // referring form is found after the forms before it were read.
+    QVector<int> formEnds;
+    for (int at = good.indexOf("\n </"); at >= 0; at = good.indexOf("\n </", at + 1))
+        formEnds.append(at + 1);
+    ASSERT_EQ(formEnds.size(), 2);
+    const int lastForm = good.lastIndexOf("<FreeMesh ");
+    ASSERT_GT(lastForm, formEnds.last());
+    const int insideLast = good.indexOf("type=\"", lastForm) + int(qstrlen("type=\""));
+    const int afterFirst = good.indexOf('>', formEnds.first()) + 1;
+    const int rootEnd = good.lastIndexOf("</ClipboardData>");
+    const struct
+    {
+        const char *name;
+        int at;
+        int removed;
+        QByteArray inserted;
+    } cases[] = {
+        {"root's tag", int(qstrlen("<ClipboardData")), 0, " k"},
+        {"inside the first form", formEnds.first(), 0, "&undeclared;"},
+        {"between forms", afterFirst, 0, "<"},
+        {"inside the second form", formEnds.last(), 0, "\x01"},
+        {"inside the last form", insideLast, 0, "&undeclared;"},
+        {"stray byte in the last form", insideLast, 0, "\x01"},
+        {"wrong encoding in the last form", insideLast, 0, "\xC3"},
+        {"after the last form", rootEnd, 0, "x<"},
+        {"root unclosed", rootEnd, int(qstrlen("</ClipboardData>")), ""},
+        {"after the root", good.size(), 0, "\xFF"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = good;
+        text.replace(c.at, c.removed, c.inserted);
+        const int live = GraphicsData::liveCount();
+        {
+            TreeDisposer whole;
+            TreeDisposer pieces;
+            ASSERT_EQ(readAsOneTree(text, whole.roots), ClipboardFormat::ReadResult::NotXml);
+            EXPECT_EQ(ClipboardFormat::read(text, pieces.roots),
+                      ClipboardFormat::ReadResult::NotXml);
+            EXPECT_TRUE(pieces.roots.isEmpty());
+        }
+        EXPECT_EQ(GraphicsData::liveCount(), live);
+    }
+    TreeDisposer whole;
+    TreeDisposer pieces;
+    EXPECT_EQ(readAsOneTree(good, whole.roots), ClipboardFormat::ReadResult::Read);
+    EXPECT_EQ(ClipboardFormat::read(good, pieces.roots), ClipboardFormat::ReadResult::Read);
+    EXPECT_EQ(pieces.roots.size(), whole.roots.size());
+    EXPECT_GE(pieces.roots.size(), 2);
+}
+
 TEST(ClipboardPaste, AKindHoldingAForeignKindIsRefused)
 {
     const vxGraphics section = LrSectionData::create(QStringLiteral("outer"));
