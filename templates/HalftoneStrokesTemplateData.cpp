@@ -214,6 +214,15 @@ void HalftoneStrokesTemplateData::forEachOwned(
     visit(shapeGroup);
 }
 
+void HalftoneStrokesTemplateData::dispose()
+{
+    // The cell shapes hold their group by their parent links: without this the group and its
+    // shapes outlived every template that went.
+    if (shapeGroup)
+        shapeGroup->dispose();
+    StrokesTemplateData::dispose();
+}
+
 void HalftoneStrokesTemplateData::setCellGroup(const vxGraphics &group)
 {
     shapeGroup = groupOf(group) ? group : GraphicsGroupData::create();

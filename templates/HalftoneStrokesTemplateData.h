@@ -96,6 +96,7 @@ public:
     QList<int> propertyIds() const override;
     quint64 parameterSignature() const override;
     void forEachOwned(const std::function<void(const vxGraphics &)> &visit) const override;
+    void dispose() override;
 
     int strokesCount() const override;
     bool hasCustomStrokes() const override { return true; }

@@ -129,7 +129,10 @@ QDomElement written(const vxGraphics &object, QDomDocument &doc, XmlIoContext *c
 vxGraphics readBack(const QDomElement &e)
 {
     XmlIoContext context;
-    return readGraphicsObject(e, &context);
+    const vxGraphics back = readGraphicsObject(e, &context);
+    if (back)
+        madeTrees().append(back);
+    return back;
 }
 
 class FreeTemplate : public ::testing::Test
@@ -334,6 +337,7 @@ TEST_F(FreeTemplate, ChainPutsTheMiddleCurveBetweenTheOuterOnes)
 TEST_F(FreeTemplate, StrokeMaskIsTheBandBetweenTheFirstAndLastCurves)
 {
     const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 200, 100));
+    madeTrees().append(mesh);
     const vxGraphics h = makeFree(1, {line({0.1, 0.2}, {0.9, 0.2}, 3)});
     Free &t = *Free::of(h);
     EXPECT_TRUE(t.strokeMaskCurves().isEmpty());
@@ -358,7 +362,8 @@ TEST_F(FreeTemplate, StrokeMaskIsTheBandBetweenTheFirstAndLastCurves)
 TEST_F(FreeTemplate, StrokesCloneUsesTheSourceCurvesWithItsOwnShift)
 {
     Generation g;
-    const vxGraphics source = makeFree(1, {line({0.1, 0.3}, {0.9, 0.3}), line({0.1, 0.583}, {0.9, 0.583})});
+    const vxGraphics source =
+        makeFree(1, {line({0.1, 0.3}, {0.9, 0.3}), line({0.1, 0.583}, {0.9, 0.583})});
     Free::of(source)->interval = 2.83;
     const vxGraphics clone = makeFree(3);
     Free &c = *Free::of(clone);
@@ -401,7 +406,8 @@ TEST_F(FreeTemplate, EachCurveBecomesOneStrokeAndKeepHoldsTheCount)
     EXPECT_EQ(groupOf(Free::of(h)->sourceCurves())->childList(), strokes);
 }
 
-// Morph ---------------------------------------------------------------------------------------------
+// Morph
+// ---------------------------------------------------------------------------------------------
 
 TEST_F(FreeTemplate, MorphLaysStrokesOneIntervalApartBetweenTheGuides)
 {
@@ -433,9 +439,9 @@ TEST_F(FreeTemplate, MorphNeedsTwoGuidesAndSurvivesBadGuidesAndSpacing)
 
     // A guide of no length, two guides on the same place, a shift far before the first guide
     // and no spacing at all: finite strokes or none, never a hang.
-    const vxGraphics h = makeFree(1, {line({0.5, 0.1}, {0.5, 0.1}), line({0.1, 0.3}, {0.9, 0.3}),
-                                      line({0.1, 0.3}, {0.9, 0.3}),
-                                      line({0.1, 0.583}, {0.9, 0.583})});
+    const vxGraphics h =
+        makeFree(1, {line({0.5, 0.1}, {0.5, 0.1}), line({0.1, 0.3}, {0.9, 0.3}),
+                     line({0.1, 0.3}, {0.9, 0.3}), line({0.1, 0.583}, {0.9, 0.583})});
     Free::of(h)->vert_disp = -350;
     Free::of(h)->interval = 0.0;
     const QVector<vxGraphics> strokes = g.run(h);
@@ -453,7 +459,8 @@ TEST(FreeTemplateMovingAverage, SmoothsWithAWindowHalfTheValuesAtMost)
     EXPECT_EQ(w[3], QPointF(1.5, 0));
 }
 
-// Flow ----------------------------------------------------------------------------------------------
+// Flow
+// ----------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -559,7 +566,8 @@ TEST_F(FreeTemplate, FlowWithOneGuideNeedsTheOuterGuides)
     EXPECT_FALSE(g.run(h).isEmpty());
 }
 
-// Contours ------------------------------------------------------------------------------------------
+// Contours
+// ------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -580,10 +588,9 @@ struct Rings
             std::sort(r.begin(), r.end());
             radii.append(r);
         }
-        std::sort(radii.begin(), radii.end(),
-                  [](const QVector<double> &a, const QVector<double> &b) {
-                      return a.last() < b.last();
-                  });
+        std::sort(
+            radii.begin(), radii.end(),
+            [](const QVector<double> &a, const QVector<double> &b) { return a.last() < b.last(); });
     }
     double ratio(int k) const { return radii[k].last() / radii[k].first(); }
     // Farthest over nearest node of the longest curve whose nearest node lies near `level`
@@ -646,7 +653,8 @@ TEST_F(FreeTemplate, ContourSpacingUnderAPixelGivesNothing)
     EXPECT_TRUE(g.run(outside).isEmpty());
 }
 
-// Bad input ------------------------------------------------------------------------------------------
+// Bad input
+// ------------------------------------------------------------------------------------------
 
 TEST_F(FreeTemplate, HostileCurvesGiveBoundedFiniteStrokesForEveryGenerator)
 {

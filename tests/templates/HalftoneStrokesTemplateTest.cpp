@@ -64,9 +64,9 @@ TEST(HalftoneTemplate, StartsWithTheKindsDefaultsAndSignature)
     EXPECT_EQ(t.strokesCount(), 0);
     EXPECT_EQ(t.boundingRect(), QRectF(0, 0, 1, 1));
     const QList<int> ids = t.propertyIds();
-    for (quint32 id : {Halftone::RotationId, Halftone::CellSizeId, Halftone::ParityPosId,
-                       Halftone::TypeRotationId, Halftone::TypeMorphingId,
-                       Halftone::HalftoneItemsId})
+    for (quint32 id :
+         {Halftone::RotationId, Halftone::CellSizeId, Halftone::ParityPosId,
+          Halftone::TypeRotationId, Halftone::TypeMorphingId, Halftone::HalftoneItemsId})
         EXPECT_TRUE(ids.contains(int(id))) << std::hex << id;
 }
 
@@ -144,12 +144,29 @@ TEST(HalftoneTemplate, XmlRoundTripKeepsParametersAndShapes)
     h->dispose();
 }
 
+// A template that goes takes its cell shapes with it, whether they were made or read.
+TEST(HalftoneTemplate, ADisposedTemplateFreesItsCellShapes)
+{
+    const int before = GraphicsData::liveCount();
+    {
+        const vxGraphics h = Halftone::create();
+        Halftone::insertCellShape(h, 0, unitSquare());
+        Halftone::insertCellShape(h, 1, regular(5));
+        QDomDocument doc;
+        const vxGraphics back = readBack(written(h, doc));
+        ASSERT_EQ(Halftone::cellShapes(back).as<GraphicsGroupData>()->childCount(), 2);
+        back->dispose();
+        h->dispose();
+    }
+    EXPECT_EQ(GraphicsData::liveCount(), before);
+}
+
 TEST(HalftoneTemplate, XmlReaderDefaultsAndDamagedObjects)
 {
     QDomDocument doc;
     const vxGraphics h = Halftone::create();
-    Halftone::insertCellShape(h, 0, CurveData::fromPoints({{0, 0}, {1, 0}, {1, 1}}, false,
-                                                          Qt::red, Qt::red));
+    Halftone::insertCellShape(
+        h, 0, CurveData::fromPoints({{0, 0}, {1, 0}, {1, 1}}, false, Qt::red, Qt::red));
     QDomElement e = written(h, doc);
     e.removeAttribute("morphing_mode");
     e.removeAttribute("cell_height");
@@ -161,7 +178,8 @@ TEST(HalftoneTemplate, XmlReaderDefaultsAndDamagedObjects)
         EXPECT_EQ(Halftone::of(back)->morphing_mode, 0);
         EXPECT_EQ(Halftone::of(back)->cell_height, 3.0);
         // Shapes read closed, black.
-        const CurveData *shape = Halftone::groupChildAt(Halftone::cellShapes(back), 0).as<CurveData>();
+        const CurveData *shape =
+            Halftone::groupChildAt(Halftone::cellShapes(back), 0).as<CurveData>();
         EXPECT_TRUE(shape->closed);
         EXPECT_EQ(shape->penColor(), QColor(Qt::black));
         back->dispose();
@@ -234,7 +252,8 @@ TEST(HalftoneGrid, CellsUnderABigMeshAreAtLeastItsAreaOver10000)
     scene.t().cell_size = 0.1;
     scene.render();
     EXPECT_GE(scene.t().cell_size, 2.0064);
-    EXPECT_EQ(scene.t().columns, int(std::round(mm200x100.width() / (scene.t().cell_size * 2.83465))));
+    EXPECT_EQ(scene.t().columns,
+              int(std::round(mm200x100.width() / (scene.t().cell_size * 2.83465))));
 }
 
 TEST(HalftoneGrid, DamagedCellSizesStayWithinTheCap)
@@ -300,11 +319,11 @@ TEST(HalftoneSampling, SizeFollowsTheCutModeAndBaseWidth)
     // Multiplier 2, base width 0.1, uplimit 100 with inverted continuity (visible when the
     // picture's own grey is at least 100).
     const Case cases[] = {
-        {156, 1, true, 0.1},                          // 255 - 156 = 99 < 100: 0, raised to m0
-        {0, 1, true, -1},                             // grey 0 is below the window: no cell
-        {100, 1, true, (155 - 100) * 2.0 / 155},      // 155 above the limit
-        {156, 0, true, 99 * 2.0 / 255},               // without the cut
-        {156, 5, true, 0.1},                          // unknown mode: only the base width
+        {156, 1, true, 0.1},                     // 255 - 156 = 99 < 100: 0, raised to m0
+        {0, 1, true, -1},                        // grey 0 is below the window: no cell
+        {100, 1, true, (155 - 100) * 2.0 / 155}, // 155 above the limit
+        {156, 0, true, 99 * 2.0 / 255},          // without the cut
+        {156, 5, true, 0.1},                     // unknown mode: only the base width
     };
     for (const Case &c : cases) {
         Scene scene(Form100x60, uniform(QSize(100, 60), c.grey));
@@ -432,8 +451,10 @@ TEST(HalftoneSampling, BlendOfShapesOfOtherKindsFollowsBothOutlines)
     // Halfway between the diamond's and the octagon's reach on the diagonal.
     const double diagonal = (25.0 + 50.0 / std::sqrt(2.0)) / 2.0 * std::sqrt(2.0);
     const QPainterPath path = blend.as<CurveData>()->path();
-    EXPECT_TRUE(path.contains(QPointF(50, 50) + QPointF(diagonal, diagonal) * 0.9 / std::sqrt(2.0)));
-    EXPECT_FALSE(path.contains(QPointF(50, 50) + QPointF(diagonal, diagonal) * 1.1 / std::sqrt(2.0)));
+    EXPECT_TRUE(
+        path.contains(QPointF(50, 50) + QPointF(diagonal, diagonal) * 0.9 / std::sqrt(2.0)));
+    EXPECT_FALSE(
+        path.contains(QPointF(50, 50) + QPointF(diagonal, diagonal) * 1.1 / std::sqrt(2.0)));
 }
 
 TEST(HalftoneSampling, SharedShapesKeepTheirColourThePlacedOnesTakeTheTemplates)
@@ -569,7 +590,8 @@ TEST(HalftoneSampling, ReliefRaisesByBrightnessAndJitterFollowsTheCell)
 TEST(HalftoneSampling, DamagedShapesGiveEmptyCellsNotCrashes)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const vxGraphics open = CurveData::fromPoints({{0, 0}, {1, 0}, {1, 1}}, false, Qt::black, Qt::black);
+    const vxGraphics open =
+        CurveData::fromPoints({{0, 0}, {1, 0}, {1, 1}}, false, Qt::black, Qt::black);
     const vxGraphics single = CurveData::fromPoints({{0, 0}}, true, Qt::black, Qt::black);
     const vxGraphics notANumber = polygon({{0, 0}, {nan, 0}, {1, 1}});
     for (int morphing : {0, 1}) {
@@ -591,7 +613,8 @@ TEST(HalftoneSampling, DamagedShapesGiveEmptyCellsNotCrashes)
 TEST(HalftoneSampling, DamagedMeshesRenderNothingHarmful)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const QRectF &rect : {QRectF(0, 0, 1e13, 1e13), QRectF(0, 0, nan, 60), QRectF(0, 0, 0, 0)}) {
+    for (const QRectF &rect :
+         {QRectF(0, 0, 1e13, 1e13), QRectF(0, 0, nan, 60), QRectF(0, 0, 0, 0)}) {
         Scene scene(rect, uniform(QSize(10, 10), 64));
         scene.render();
         EXPECT_LE(scene.t().strokesCount(), Halftone::MaxCells);
