@@ -324,6 +324,7 @@ void vStrokesProcessor::runPass(const Request &request, DocumentGuard::Session &
         qWarning() << "Not found source pict!";
     }
     qCDebug(lcRender) << "vStrokesProcessor::run().elapsed: " << passTimer.elapsed();
+    passList.clear();
 }
 
 bool vStrokesProcessor::renderInSession(const vxGraphics &root, const vxGraphics &document,
@@ -347,9 +348,11 @@ void vStrokesProcessor::prepareStrokes()
 
     int total = 0;
     if (current.maskReset) {
-        for (const vxGraphics &group : qAsConst(overlappedSet)) {
-            if (StrokesGroupData *g = StrokesGroupData::fromHandle(group))
-                g->invalidate(ContinuityLevel);
+        if (!overlappedSet.isEmpty()) {
+            for (const vxGraphics &group : qAsConst(passList)) {
+                if (overlappedSet.contains(group.data()))
+                    StrokesGroupData::fromHandle(group)->invalidate(ContinuityLevel);
+            }
         }
         overlappedSet.clear();
     }
@@ -372,7 +375,7 @@ void vStrokesProcessor::prepareStrokes()
                 continue;
             if (!locked) {
                 h->invalidate(EverythingLevel);
-                overlappedSet.insert(passList.at(j));
+                overlappedSet.insert(passList.at(j).data());
             }
             h->maskDirty = true;
             h->rebuildDrawing = true;

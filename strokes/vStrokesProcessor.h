@@ -103,9 +103,12 @@ private:
     Request pending;
     std::atomic<bool> exitRequested{false};
 
-    // Render thread only.
+    // Render thread only. The pass list holds the groups during a pass alone: a handle kept
+    // after it would keep a group that an edit removed meanwhile from being freed (the undo
+    // steps free what only they hold). The groups redone for an overlap are remembered by
+    // address and looked up in the next pass's list; one freed meanwhile is simply not found.
     QList<vxGraphics> passList;
-    QSet<vxGraphics> overlappedSet;
+    QSet<const GraphicsData *> overlappedSet;
     Request current;
     bool ignoreMaskPass = false;
 

@@ -96,6 +96,7 @@ public:
     void applyContinuity(StrokesRenderContext &, const QVector<vxGraphics> &strokes,
                          QVector<vxGraphics> &out) override
     {
+        ++continuityRuns;
         for (const vxGraphics &stroke : strokes)
             CurveData::setIntervalSet(stroke, 0, makeInterval(0, 1));
         out = strokes;
@@ -104,6 +105,7 @@ public:
     QRectF rect;
     std::atomic<int> generations{0};
     std::atomic<int> thicknessRuns{0};
+    std::atomic<int> continuityRuns{0};
     Gate *gate = nullptr;
     int progressToReport = -1;
 };
@@ -390,6 +392,40 @@ TEST(RenderThread, ChangedGroupRedoesTheMaskedGroupsItOverlaps)
                   c.lowerMasked && c.lowerRect.intersects(QRectF(0, 0, 10, 10)))
             << c.name;
     }
+}
+
+// The undo steps free a group they took out of the page when they hold its last handle: a handle
+// the render thread kept from an earlier pass would keep it, and all it holds, for good.
+TEST(RenderThread, PassesHoldNoGroupAndStillRedoTheContinuityOfWhatAnOverlapRedid)
+{
+    Page page;
+    const vxGraphics lower = ProbeTemplate::create();
+    const vxGraphics upper = ProbeTemplate::create();
+    const vxGraphics lowerGroup = page.addGroup({lower});
+    const vxGraphics upperGroup = page.addGroup({upper});
+    StrokesGroupData::fromHandle(lowerGroup)->mask_enabled = true;
+    const int lowerHandles = lowerGroup->ref.loadRelaxed();
+    const int upperHandles = upperGroup->ref.loadRelaxed();
+    Announcements heard;
+    Processor p;
+    p.thread.onStartRendering(false);
+    ASSERT_TRUE(heard.waitForPasses(1));
+    ProbeTemplate::of(upper)->invalidate(8);
+    p.thread.onStartRendering(false);
+    ASSERT_TRUE(heard.waitForPasses(2));
+    ASSERT_EQ(ProbeTemplate::of(lower)->thicknessRuns, 2);
+    EXPECT_EQ(lowerGroup->ref.loadRelaxed(), lowerHandles);
+    EXPECT_EQ(upperGroup->ref.loadRelaxed(), upperHandles);
+
+    // The next whole pass redoes the continuity of the group the overlap redid, and only its.
+    const int lowerRuns = ProbeTemplate::of(lower)->continuityRuns;
+    const int upperRuns = ProbeTemplate::of(upper)->continuityRuns;
+    p.thread.onStartRendering(false);
+    ASSERT_TRUE(heard.waitForPasses(3));
+    EXPECT_EQ(ProbeTemplate::of(lower)->continuityRuns, lowerRuns + 1);
+    EXPECT_EQ(ProbeTemplate::of(upper)->continuityRuns, upperRuns);
+    EXPECT_EQ(lowerGroup->ref.loadRelaxed(), lowerHandles);
+    EXPECT_EQ(upperGroup->ref.loadRelaxed(), upperHandles);
 }
 
 TEST(RenderThread, BreakLeavesTheTreeBeforeTheEditAndKeepsDirtyFlags)
