@@ -1,6 +1,7 @@
 #include "model/vEnvironment.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
 #include "qmlbridge/vDataServer.h"
+#include "tests/support/MesaDriverKept.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -72,7 +73,11 @@ class WidgetsSetup : public QObject
     Q_OBJECT
 
 public slots:
-    void applicationAvailable() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    void applicationAvailable()
+    {
+        keepMesaDriverLoaded();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {

@@ -1,6 +1,7 @@
 #include "FakeDataProvider.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
 #include "qmlbridge/vDataServer.h"
+#include "tests/support/MesaDriverKept.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -94,6 +95,7 @@ class EditorsSetup : public QObject
 public slots:
     void applicationAvailable()
     {
+        keepMesaDriverLoaded();
         Warnings::install();
         qmlRegisterType<FakeDataProvider>("com.solvenar.DataProvider", 1, 0, "DataProvider");
         // The fields name the server's actions by its enum.

@@ -1,6 +1,7 @@
 #include "qmlbridge/ModelItem.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
 #include "qmlbridge/vDataServer.h"
+#include "tests/support/MesaDriverKept.h"
 
 #include <QGuiApplication>
 #include <QQmlContext>
@@ -55,6 +56,7 @@ class LayersSetup : public QObject
 public slots:
     void applicationAvailable()
     {
+        keepMesaDriverLoaded();
         Warnings::install();
         qmlRegisterType<ModelItem>("com.solvenar.ModelItem", 1, 0, "ModelItem");
         qmlRegisterUncreatableType<vDataServer>("com.solvenar.DataServer", 1, 0, "DataServer",

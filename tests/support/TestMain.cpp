@@ -1,5 +1,6 @@
 #include "model/GraphicsData.h"
 #include "project/DocumentKinds.h"
+#include "tests/support/MesaDriverKept.h"
 #include "tests/support/SanitizerDefaults.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#endif
 
 namespace {
 
@@ -66,12 +64,7 @@ int main(int argc, char **argv)
     // wake-ups would be reported against the threads that post events.
     qputenv("QT_NO_GLIB", "1");
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-    // Mesa unloads its driver before the leak check runs, which leaves the driver's own
-    // allocations without a module name to suppress: it is kept loaded (and so named) to the end.
-    dlopen("swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-#endif
+    keepMesaDriverLoaded();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
