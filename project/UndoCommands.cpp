@@ -527,6 +527,25 @@ commGroupObjects::commGroupObjects(const QString &text, const QList<TGraphicsBas
         layerIndex = 0;
 }
 
+namespace {
+
+// The structure snapshot holds every object of the tree as it stood when the step was made: an
+// object another step added then and took out since is held here too, and that step, gone
+// first, could not free it.
+void takeStructureHandles(GroupStructure &structure, QVector<vxGraphics> &out)
+{
+    if (!structure)
+        return;
+    if (structure->ref.loadRelaxed() == 1) {
+        out += std::exchange(structure->children, {});
+        for (GroupStructure &nested : structure->nested)
+            takeStructureHandles(nested, out);
+    }
+    structure.reset();
+}
+
+} // namespace
+
 commGroupObjects::~commGroupObjects()
 {
     QVector<vxGraphics> held = objects.toVector();
@@ -538,7 +557,7 @@ commGroupObjects::~commGroupObjects()
     newLayer.reset();
     commonParent.reset();
     model.reset();
-    structure.reset();
+    takeStructureHandles(structure, held);
     releaseDetachedObjects(std::move(held));
 }
 

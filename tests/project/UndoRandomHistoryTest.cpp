@@ -806,6 +806,14 @@ quint32 seedFromEnvironment(quint32 fallback)
     return ok ? seed : fallback;
 }
 
+// A shorter or longer history than the test's own: TESSARIN_UNDO_STEPS=<steps>.
+int stepsFromEnvironment(int fallback)
+{
+    bool ok = false;
+    const int steps = qEnvironmentVariable("TESSARIN_UNDO_STEPS").toInt(&ok);
+    return ok && steps > 0 ? steps : fallback;
+}
+
 void runHistory(quint32 seed, int steps)
 {
     SCOPED_TRACE(testing::Message()
@@ -937,11 +945,7 @@ void runHistory(quint32 seed, int steps)
 TEST(UndoRandomHistory, TenThousandStepsUndoToTheStartAndRedoToTheEnd)
 {
     const quint32 seed = seedFromEnvironment(std::random_device()());
-    bool ok = false;
-    int steps = qEnvironmentVariable("TESSARIN_UNDO_STEPS").toInt(&ok);
-    if (!ok || steps <= 0)
-        steps = 10000;
-    runHistory(seed, steps);
+    runHistory(seed, stepsFromEnvironment(10000));
 }
 
 // A thousand random commands pushed, undone and redone while the render thread renders the page
@@ -986,7 +990,8 @@ TEST(UndoRandomHistory, AThousandCommandsWhileTheRenderThreadRendersInALoop)
     looping = true;
     const int passesBefore = finished;
     processor.onStartRendering(false);
-    for (int i = 0; i < 1000; ++i) {
+    const int steps = stepsFromEnvironment(1000);
+    for (int i = 0; i < steps; ++i) {
         {
             DocumentGuard::Hold hold(DocumentGuard::Edit);
             history.step();

@@ -286,3 +286,26 @@ TEST(UndoStructure, ObjectsOnlyDiscardedStepsHeldAreFreed)
                      {groupOf(doc.group)->childAt(0)});
     EXPECT_EQ(GraphicsData::liveCount(), live);
 }
+
+// The grouping step keeps the structure of the whole tree as it was made, the form another step
+// added included; a history cleared from its first step on frees that form all the same.
+TEST(UndoStructure, AFormAGroupingStepSawIsFreedWithAClearedHistory)
+{
+    UndoCanvas canvas;
+    UndoDocument doc(canvas);
+    const int live = GraphicsData::liveCount();
+    {
+        const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 20, 20));
+        base(mesh)->appendChild(linearTemplate(3, 0));
+        canvas->pushUndoCommand(
+            new commAddToModel(QStringLiteral("Create Form"), doc.model, mesh, canvas.get()),
+            false);
+        canvas->pushUndoCommand(
+            new commGroupObjects(QStringLiteral("Group"), {doc.meshB}, canvas.get()), false);
+    }
+    canvas->undo();
+    canvas->undo();
+    ASSERT_GT(GraphicsData::liveCount(), live);
+    canvas->undoStack()->clear();
+    EXPECT_EQ(GraphicsData::liveCount(), live);
+}
