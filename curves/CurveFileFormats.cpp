@@ -421,8 +421,8 @@ QString blockTextOf(const QDomElement &nodesElement)
 // The blocks of the curves given to deflate() and deflateAhead(), made in the order given by one
 // thread of its own that splits each call's curves over the worker threads.
 //
-// THREAD-SAFETY: blocks, queued and madeCount are written under the mutex; a block's count and text are
-// written by the worker that makes it before `made` is set under the mutex, and read by the
+// THREAD-SAFETY: blocks, queued and madeCount are written under the mutex; a block's count and text
+// are written by the worker that makes it before `made` is set under the mutex, and read by the
 // owning thread only after it saw `made` there. index is the owning thread's alone.
 struct PreparedNodeBlocks::Ahead
 {
@@ -533,7 +533,8 @@ void PreparedNodeBlocks::deflateAhead(const QVector<vxGraphics> &curves)
             block.source = data;
             a.index.insert(data, &block);
             // The length, the stream at worst, and Base64's four characters for three bytes.
-            const qint64 packed = 4 + qint64(compressBound(uLong(data->nodes.size()) * nodeRecordSize));
+            const qint64 packed =
+                4 + qint64(compressBound(uLong(data->nodes.size()) * nodeRecordSize));
             a.bound += (packed + 2) / 3 * 4;
         }
         a.queued = int(a.blocks.size());
