@@ -15,10 +15,17 @@
 #include <QDomElement>
 #include <QtEndian>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <zlib.h>
 
@@ -411,6 +418,83 @@ QString blockTextOf(const QDomElement &nodesElement)
 }
 } // namespace
 
+// The blocks of the curves given to deflate() and deflateAhead(), made in the order given by one
+// thread of its own that splits each call's curves over the worker threads.
+//
+// THREAD-SAFETY: blocks, queued and madeCount are written under the mutex; a block's count and text
+// are written by the worker that makes it before `made` is set under the mutex, and read by the
+// owning thread only after it saw `made` there. index is the owning thread's alone.
+struct PreparedNodeBlocks::Ahead
+{
+    struct Block
+    {
+        const CurveData *source = nullptr;
+        int count = 0;
+        QByteArray text;
+        bool made = false;
+    };
+
+    ~Ahead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ending = true;
+        }
+        changed.notify_all();
+        if (maker.joinable())
+            maker.join();
+    }
+
+    void make()
+    {
+        std::vector<Block *> batch;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return ending || queued > started; });
+                if (ending)
+                    return;
+                batch.clear();
+                for (; started < queued; ++started)
+                    batch.push_back(&blocks[size_t(started)]);
+            }
+            // The thread that writes and the one that prints it are busy meanwhile: the blocks
+            // are made on the other cores, ahead of the write.
+            const int threads = std::max(1, WorkerThreads::count() - 2);
+            WorkerThreads::run(int(batch.size()), threads, [&](int i) {
+                Block &block = *batch[size_t(i)];
+                if (!ending) {
+                    block.count = block.source->nodes.size();
+                    block.text = deflatedNodeText(block.source->nodes);
+                }
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    block.made = true;
+                    ++madeCount;
+                }
+                changed.notify_all();
+            });
+        }
+    }
+
+    void waitFor(const Block &block)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&block] { return block.made; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Block> blocks; // a deque: blocks already handed out stay where they are
+    int queued = 0;
+    int madeCount = 0;
+    int started = 0; // the maker's
+    std::atomic<bool> ending{false};
+    QHash<const CurveData *, Block *> index;
+    qint64 bound = 0;
+    std::thread maker;
+};
+
 PreparedNodeBlocks::PreparedNodeBlocks(const XmlIoContext *c)
     : context(c), previous(innermostPrepared)
 {
@@ -433,44 +517,60 @@ PreparedNodeBlocks *PreparedNodeBlocks::forContext(const XmlIoContext *context)
     return nullptr;
 }
 
-void PreparedNodeBlocks::deflate(const QVector<vxGraphics> &curves)
+void PreparedNodeBlocks::deflateAhead(const QVector<vxGraphics> &curves)
 {
-    QVector<const CurveData *> sources;
-    sources.reserve(curves.size());
-    QSet<const CurveData *> listed;
-    for (const vxGraphics &curve : curves) {
-        const CurveData *data = isCurve(curve) ? curve.as<CurveData>() : nullptr;
-        if (data && !written.contains(data) && !listed.contains(data)) {
-            listed.insert(data);
-            sources.append(data);
+    if (!ahead)
+        ahead = std::make_unique<Ahead>();
+    Ahead &a = *ahead;
+    {
+        std::lock_guard<std::mutex> lock(a.mutex);
+        for (const vxGraphics &curve : curves) {
+            const CurveData *data = isCurve(curve) ? curve.as<CurveData>() : nullptr;
+            if (!data || a.index.contains(data))
+                continue;
+            a.blocks.emplace_back();
+            Ahead::Block &block = a.blocks.back();
+            block.source = data;
+            a.index.insert(data, &block);
+            // The length, the stream at worst, and Base64's four characters for three bytes.
+            const qint64 packed =
+                4 + qint64(compressBound(uLong(data->nodes.size()) * nodeRecordSize));
+            a.bound += (packed + 2) / 3 * 4;
         }
+        a.queued = int(a.blocks.size());
     }
-    QVector<Written> texts(sources.size());
-    WorkerThreads::forEachShared(sources.size(), [&](int i) {
-        texts[i].count = sources.at(i)->nodes.size();
-        texts[i].text = deflatedNodeText(sources.at(i)->nodes);
-    });
-    for (int i = 0; i < sources.size(); ++i)
-        written.insert(sources.at(i), std::move(texts[i]));
+    if (!a.maker.joinable())
+        a.maker = std::thread([&a] { a.make(); });
+    a.changed.notify_all();
 }
 
-qint64 PreparedNodeBlocks::preparedTextBytes() const
+void PreparedNodeBlocks::deflate(const QVector<vxGraphics> &curves)
 {
-    qint64 bytes = 0;
-    for (const Written &w : written)
-        bytes += w.text.size();
-    return bytes;
+    deflateAhead(curves);
+    Ahead &a = *ahead;
+    std::unique_lock<std::mutex> lock(a.mutex);
+    a.changed.wait(lock, [&a] { return a.madeCount == a.queued; });
+}
+
+qint64 PreparedNodeBlocks::preparedTextBound() const
+{
+    return ahead ? ahead->bound : 0;
 }
 
 bool PreparedNodeBlocks::takeText(const CurveData *curve, QByteArray &text)
 {
-    const auto found = written.find(curve);
-    if (found == written.end())
+    if (!ahead)
         return false;
-    const bool current = found->count == curve->nodes.size();
+    const auto found = ahead->index.find(curve);
+    if (found == ahead->index.end())
+        return false;
+    Ahead::Block &block = **found;
+    ahead->index.erase(found);
+    ahead->waitFor(block);
+    const bool current = block.count == curve->nodes.size();
     if (current)
-        text = std::move(found->text);
-    written.erase(found);
+        text = std::move(block.text);
+    block.text = QByteArray();
     return current;
 }
 

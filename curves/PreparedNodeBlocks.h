@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class CurveData;
 class XmlIoContext;
 
@@ -21,7 +23,9 @@ class XmlIoContext;
 // the text and the objects are the same whether or not the blocks were prepared.
 //
 // THREAD-SAFETY: one thread makes, uses and ends an instance; only the zlib and Base64 work of
-// deflate() and inflate() runs on other threads, on data that no other code touches meanwhile.
+// deflate(), deflateAhead() and inflate() runs on other threads, on data that no other code
+// writes meanwhile. The blocks deflateAhead() makes are handed to the owning thread under the
+// instance's own lock, one curve at a time.
 class PreparedNodeBlocks
 {
 public:
@@ -34,6 +38,11 @@ public:
     // them. The curves must stay as they are until the write is done (the caller holds the
     // document for reading).
     void deflate(const QVector<vxGraphics> &curves);
+    // As deflate(), but returns at once: the curves are deflated on the worker threads, in the
+    // order given, while the caller writes, and takeText() waits for a block not made yet. A
+    // write of a page then no longer waits for every block before its first element. The
+    // curves must not change until the instance ends (or their blocks are taken).
+    void deflateAhead(const QVector<vxGraphics> &curves);
     // The nodes of every deflated curve element under the roots (the roots included), all in
     // one split: each split starts threads of its own.
     void inflate(const QVector<QDomElement> &roots);
@@ -41,9 +50,9 @@ public:
     // The instance that serves writes and reads through `context` on this thread, or null.
     static PreparedNodeBlocks *forContext(const XmlIoContext *context);
 
-    // The size of the prepared texts not yet taken: most of a copy's text, whose room can then
-    // be taken at once.
-    qint64 preparedTextBytes() const;
+    // At least the size of every text given to be prepared, made yet or not: most of a copy's
+    // text, whose room can then be taken at once (pages the text never fills are never touched).
+    qint64 preparedTextBound() const;
 
     // The prepared text of the curve's block, when one was made from its present node count.
     bool takeText(const CurveData *curve, QByteArray &text);
@@ -52,11 +61,7 @@ public:
     bool takeNodes(const QDomElement &nodesElement, int count, bool &read, CurveNodeList &nodes);
 
 private:
-    struct Written
-    {
-        int count = 0;
-        QByteArray text;
-    };
+    struct Ahead;
     struct Read
     {
         QDomElement element;
@@ -70,7 +75,7 @@ private:
 
     const XmlIoContext *context = nullptr;
     PreparedNodeBlocks *previous = nullptr;
-    QHash<const CurveData *, Written> written;
+    std::unique_ptr<Ahead> ahead;
     QVector<Read> reads;
     QHash<const QChar *, int> readIndex;
 };

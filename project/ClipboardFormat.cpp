@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace ClipboardFormat {
@@ -201,17 +202,19 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
     PreparedNodeBlocks prepared(&context);
     QSet<const GraphicsData *> visited;
     QVector<vxGraphics> strokes;
-    // The strokes of every object in one split (each split starts threads of its own), unless
-    // each is written from a folded copy made just before.
+    // The strokes of every object are deflated in the order they are written, while the trees
+    // are made and printed: deflating them all first left the cores of the printing idle for a
+    // third of the copy. Each object written from a folded copy has its strokes deflated once
+    // that copy is made.
     if (fold.isIdentity()) {
         for (const vxGraphics &object : objects)
             collectRenderedStrokes(object, visited, strokes);
-        prepared.deflate(strokes);
+        prepared.deflateAhead(strokes);
     }
     const QByteArray rootTag = RootTag.toUtf8();
     // A curve's element takes a few hundred bytes beside its node block.
     TreePrinter printer("<" + rootTag + ">\n",
-                        prepared.preparedTextBytes() + 512 * qint64(strokes.size()) + 65536);
+                        prepared.preparedTextBound() + 512 * qint64(strokes.size()) + 65536);
     for (const vxGraphics &object : objects) {
         if (!object)
             continue;
@@ -224,17 +227,26 @@ QByteArray write(const QVector<vxGraphics> &objects, const QTransform &fold)
                 continue;
             auto *base = written.as<GraphicsBaseData>();
             base->setTransform(base->transform() * fold);
-            strokes.clear();
-            collectRenderedStrokes(written, visited, strokes);
-            prepared.deflate(strokes);
         }
-        QDomDocument tree;
         {
-            QDomElement element;
-            writeGraphicsObject(written, element, typeNameOf(object), tree, &context);
-            tree.appendChild(element);
+            // The folded copy's blocks end before the copy: none is made from a freed curve,
+            // nor taken by a later copy's curve made where this one was.
+            std::optional<PreparedNodeBlocks> foldedBlocks;
+            if (written != object) {
+                foldedBlocks.emplace(&context);
+                strokes.clear();
+                visited.clear();
+                collectRenderedStrokes(written, visited, strokes);
+                foldedBlocks->deflateAhead(strokes);
+            }
+            QDomDocument tree;
+            {
+                QDomElement element;
+                writeGraphicsObject(written, element, typeNameOf(object), tree, &context);
+                tree.appendChild(element);
+            }
+            printer.print(tree);
         }
-        printer.print(tree);
         // The folded copy is written and nobody else holds it.
         if (written != object)
             written->dispose();

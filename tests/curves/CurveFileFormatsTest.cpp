@@ -262,6 +262,80 @@ TEST(PreparedNodeBlocks, DeflatedAheadTheTextIsTheTextWrittenCurveByCurve)
     }
 }
 
+// Blocks deflated while the curves are written: whatever was given, in how many calls, written
+// once, twice or not at all, the text is the one written without any block prepared.
+TEST(PreparedNodeBlocks, DeflatedWhileWritingTheTextIsTheTextWrittenCurveByCurve)
+{
+    QVector<vxGraphics> curves = preparedCases();
+    const vxGraphics sharedWidths =
+        CurveData::fromPoints({{0, 2}, {0.25, 1}, {1, 4}}, false, Qt::black, Qt::black);
+    for (int i = 0; i < 2; ++i) {
+        const vxGraphics stroke = CurveData::fromPoints({{0, i * 3.0}, {7, 1}, {9, i * 0.5}}, false,
+                                                        Qt::black, QColor(0, 0, 0, 0));
+        curveOf(stroke)->setWidthFunction(sharedWidths);
+        curves << stroke;
+    }
+    // Long enough that the writing catches up with the blocks still being made.
+    for (int c = 0; c < 48; ++c) {
+        QVector<QPointF> points;
+        for (int i = 0; i < 2000; ++i)
+            points << QPointF(i * 0.11 + c, std::cos(i * 0.003 * (c + 1)) * 20.0);
+        curves << CurveData::fromPoints(points, false, Qt::black, QColor(0, 0, 0, 0));
+    }
+    const auto withWidths = [&](const QVector<int> &indices) {
+        QVector<vxGraphics> out;
+        for (const int i : indices) {
+            out << curves.at(i);
+            if (curveOf(curves.at(i))->hasWidthFunction())
+                out << curveOf(curves.at(i))->widthFunction();
+        }
+        return out;
+    };
+    QVector<int> everyCurve;
+    for (int i = 0; i < curves.size(); ++i)
+        everyCurve << i;
+
+    struct Mix
+    {
+        const char *name;
+        QVector<int> written;
+        QVector<QVector<int>> calls; // the curves of each deflateAhead, with their width functions
+    };
+    const QVector<Mix> mixes = {
+        {"every curve in one call", everyCurve, {everyCurve}},
+        {"a curve written twice and given twice", {2, 3, 2, 9, 9}, {{2, 2, 3, 9}}},
+        {"two curves sharing a width function", {4, 5, 3}, {{4, 5}, {5, 3}}},
+        {"given over several calls, some never", everyCurve, {{5, 40, 12}, {1, 2, 12}, {30}}},
+        {"given and mostly never written", {1, 7}, {everyCurve}},
+        {"nothing given", {0, 2, 4}, {{}}},
+    };
+    for (const Mix &mix : mixes) {
+        SCOPED_TRACE(mix.name);
+        const auto text = [&](bool prepared) {
+            QDomDocument document;
+            QDomElement root = document.createElement(QStringLiteral("r"));
+            document.appendChild(root);
+            XmlIoContext context;
+            context.compressCurves = 1;
+            PreparedNodeBlocks blocks(prepared ? &context : nullptr);
+            if (prepared) {
+                for (const QVector<int> &call : mix.calls)
+                    blocks.deflateAhead(withWidths(call));
+            }
+            for (const int i : mix.written) {
+                QDomElement element = document.createElement(QStringLiteral("Curve"));
+                curves.at(i)->writeXml(element, document, &context);
+                root.appendChild(element);
+            }
+            return document.toString(1).remove(
+                QRegularExpression(QStringLiteral(" object_id=\"\\d+\"")));
+        };
+        const QString plain = text(false);
+        EXPECT_GE(plain.count(QStringLiteral("<Curve ")), mix.written.size());
+        EXPECT_EQ(text(true), plain);
+    }
+}
+
 TEST(PreparedNodeBlocks, InflatedAheadEveryCurveReadsAsItWouldAlone)
 {
     QDomDocument document;

@@ -143,6 +143,45 @@ TEST(ClipboardCopy, PrintsTheTextTheWholeTreeGives)
     }
 }
 
+// A folded copy is written from copies of the objects that the write makes and frees one after
+// another: its text is the one the whole tree of such copies printed by Qt gives.
+TEST(ClipboardCopy, FoldedTextIsTheTextTheWholeTreeOfFoldedCopiesGives)
+{
+    ClipboardFixture f;
+    const int passes = f.handler->renderThread().passesDone();
+    f.handler->doStartRendering(false);
+    f.waitForPassAfter(passes);
+    const vxGraphics form = childAt(f.model, 0);
+    const QTransform fold = QTransform::fromTranslate(250, -40).scale(1.5, 0.75);
+    // Copies made and freed one after another may take each other's addresses.
+    const QVector<QVector<vxGraphics>> copies = {{form, f.gravure, f.gravure, form}, {f.gravure}};
+    const QRegularExpression ids(QStringLiteral(" object_id=\"\\d+\""));
+    for (const QVector<vxGraphics> &objects : copies) {
+        SCOPED_TRACE(objects.size());
+        QDomDocument document;
+        QDomElement root = document.createElement(QStringLiteral("ClipboardData"));
+        document.appendChild(root);
+        XmlIoContext context;
+        context.compressCurves = 0;
+        context.writeRendered = 1;
+        context.writePictures = 0;
+        context.writePreviewIcons = 0;
+        context.writeTemplateCurves = 1;
+        for (const vxGraphics &object : objects) {
+            const vxGraphics folded = cloneObject(object);
+            ASSERT_TRUE(folded);
+            base(folded)->setTransform(base(folded)->transform() * fold);
+            QDomElement element;
+            writeGraphicsObject(folded, element, typeNameOf(object), document, &context);
+            root.appendChild(element);
+            folded->dispose();
+        }
+        const QString whole = QString::fromUtf8(document.toByteArray(1)).remove(ids);
+        ASSERT_GT(whole.count(QStringLiteral("<Rendered")), 0);
+        EXPECT_EQ(QString::fromUtf8(ClipboardFormat::write(objects, fold)).remove(ids), whole);
+    }
+}
+
 TEST(ClipboardCopy, FoldsTheRootTransformIntoTheTextAndLeavesTheDocument)
 {
     ClipboardFixture f;
