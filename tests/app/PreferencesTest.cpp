@@ -16,6 +16,7 @@
 #include "tests/app/ConfigParser.h"
 #include "tests/app/ModalAnswer.h"
 #include "tests/support/TestArtifacts.h"
+#include "tests/support/TreeDisposer.h"
 
 #include <gtest/gtest.h>
 
@@ -594,6 +595,7 @@ TEST_F(PreferencesWindow, EditsLeaveTheRecentFilesAloneUntilTheProjectPathChange
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const vxGraphics document = DocumentData::create(QSizeF(100, 100), 72);
+    const TreeDisposer disposer{{document}};
     const vxGraphics model = DocumentData::model(document);
     vEnvironment *hub = vEnvironment::instance();
     hub->setModel(model);
