@@ -398,11 +398,25 @@ TEST(GalleryWidget, AnEntryWhoseIdNamesAnotherKindIsIgnored)
     }
 }
 
+// What the gallery lets go is nobody's: a removed folder goes with its items, a removed item with
+// its templates (the list's registry keeps only the item's own object, as it keeps every entry's).
 TEST(GalleryWidget, RemovingAsksOnlyForFoldersAndTheDeleteKeyRemovesToo)
 {
     GalleryDock d;
     Answers answers;
-    EXPECT_FALSE(d.widget->findChild<QToolButton *>(QStringLiteral("removeSelected"))->isEnabled());
+    const auto objectsOf = [](const std::function<vxGraphics()> &make) {
+        const int before = GraphicsData::liveCount();
+        const vxGraphics made = make();
+        const int count = GraphicsData::liveCount() - before;
+        made->dispose();
+        return count;
+    };
+    const int itemObjects = objectsOf([] { return meshItem(QStringLiteral("counted")); });
+    const int templateObjects = objectsOf([] { return LinearStrokesTemplateData::create(); });
+    ASSERT_GT(itemObjects, templateObjects);
+
+    QToolButton *remove = d.widget->findChild<QToolButton *>(QStringLiteral("removeSelected"));
+    EXPECT_FALSE(remove->isEnabled());
     d.click(d.entry(QStringLiteral("A")));
     EXPECT_EQ(d.widget->selectedObject(), d.a);
     answers.yes = false;
@@ -410,15 +424,20 @@ TEST(GalleryWidget, RemovingAsksOnlyForFoldersAndTheDeleteKeyRemovesToo)
     EXPECT_EQ(answers.questions, (QStringList{"Confirmation: Remove Folder ?"}));
     EXPECT_EQ(G(d.top)->galleries().size(), 1);
     answers.yes = true;
-    QTest::mouseClick(d.widget->findChild<QToolButton *>(QStringLiteral("removeSelected")),
-                      Qt::LeftButton);
+    int before = GraphicsData::liveCount();
+    QTest::mouseClick(remove, Qt::LeftButton);
     EXPECT_TRUE(G(d.top)->galleries().isEmpty());
     EXPECT_EQ(d.texts(), (QStringList{"one", "two"}));
+    EXPECT_GE(before - GraphicsData::liveCount(), itemObjects);
+    EXPECT_FALSE(d.widget->selectedObject());
+    EXPECT_FALSE(remove->isEnabled());
 
     d.click(d.entry(QStringLiteral("one")));
+    before = GraphicsData::liveCount();
     QTest::keyClick(d.list, Qt::Key_Delete);
     EXPECT_EQ(answers.questions.size(), 2);
     EXPECT_EQ(d.texts(), (QStringList{"two"}));
+    EXPECT_GE(before - GraphicsData::liveCount(), templateObjects);
     EXPECT_TRUE(d.widget->savePending());
 }
 
