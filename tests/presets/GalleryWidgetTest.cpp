@@ -140,6 +140,23 @@ private:
     QList<qint64> times;
 };
 
+// The hub's default strokes as the test found them, put back when it ends. The test's own default
+// strokes go then: a form holds itself by its parent links, and no window is there to take apart
+// what the hub lets go of.
+struct KeptDefaultStrokes
+{
+    KeptDefaultStrokes() : kept(vEnvironment::instance()->defaultStrokes()) {}
+    ~KeptDefaultStrokes()
+    {
+        vEnvironment *hub = vEnvironment::instance();
+        const vxGraphics own = hub->defaultStrokes();
+        hub->setDefaultStrokes(kept);
+        if (own && own != kept)
+            own->dispose();
+    }
+    const vxGraphics kept;
+};
+
 // A top gallery "T" with folder "A" (holding "B" and one item) and two items, saved to a file.
 struct GalleryDock
 {
@@ -365,6 +382,7 @@ TEST(GalleryWidget, AnEntryWhoseIdNamesAnotherKindIsIgnored)
 {
     GalleryDock d;
     Answers answers;
+    const KeptDefaultStrokes hubStrokes;
     const vxGraphics strokes = meshItem(QStringLiteral("default"));
     vEnvironment::instance()->setDefaultStrokes(strokes);
     const struct
@@ -587,6 +605,7 @@ TEST(GalleryWidget, AFailedSaveIsToldOnceKeepsTheChangeAndIsRetried)
 TEST(GalleryWidget, DoubleClickWithNothingSelectedMakesACopyTheDefaultStrokes)
 {
     GalleryDock d;
+    const KeptDefaultStrokes hubStrokes;
     const vxGraphics item = G(d.top)->items()[0];
     d.doubleClick(d.entry(QStringLiteral("one")));
     const vxGraphics strokes = vEnvironment::instance()->defaultStrokes();
