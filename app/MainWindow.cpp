@@ -159,6 +159,10 @@ MainWindow::~MainWindow()
     ui = nullptr;
     reorderObject = vxGraphics();
     reorderParent = vxGraphics();
+    // The window's package is its own, and one read from a file is held by its presets' parent
+    // links: let go of, it would outlive the window.
+    if (presetsPackage)
+        presetsPackage->dispose();
     presetsPackage = vxGraphics();
     transformedPicture = vxGraphics();
     appendedDocks.clear();

@@ -86,7 +86,17 @@ EditPresetsForm::EditPresetsForm(QWidget *parent)
 
 EditPresetsForm::~EditPresetsForm()
 {
+    releaseOwnPackage();
     delete ui;
+}
+
+void EditPresetsForm::releaseOwnPackage()
+{
+    // A package read from a file is held by its presets' parent links; one given to the form
+    // stays its giver's.
+    if (ownPackage && package)
+        package->dispose();
+    ownPackage = false;
 }
 
 void EditPresetsForm::tell(const QString &title, const QString &text)
@@ -101,6 +111,8 @@ void EditPresetsForm::setPresetsPackage(const vxGraphics &presets)
 {
     if (!groupOf(presets))
         return;
+    if (presets != package)
+        releaseOwnPackage();
     package = presets;
     ui->presetsTitle->setText(GraphicsData::captionOf(package));
     fillPresetsList();
@@ -263,7 +275,9 @@ bool EditPresetsForm::openPresetsFile(const QString &fileName)
         tell(tr("Presets file"), tr("Error when reading..."));
         return false;
     }
+    releaseOwnPackage();
     package = read;
+    ownPackage = true;
     enableRowButtons(false);
     ui->presetFileInfo->setText(fileName);
     fillPresetsList();

@@ -15,7 +15,9 @@ class EditPresetsForm;
 // "Template presets": edits a preset package in place (title, each preset's caption and
 // preview, removals) and opens and saves package files. Every change reaches the package at
 // once; Cancel only closes. A package file that fails to open leaves the package and the list as
-// they were; a save writes the previews and says when it failed.
+// they were; a save writes the previews and says when it failed. A package opened from a file is
+// the form's own and is disposed when another takes its place or the form goes; a package given
+// to the form stays its giver's.
 //
 // GUI thread only; filling the list may render missing previews.
 class EditPresetsForm : public QDialog
@@ -53,10 +55,12 @@ private:
     void showPreset(const vxGraphics &preset);
     void enableRowButtons(bool enabled);
     vxGraphics presetAt(int row) const;
+    void releaseOwnPackage();
     void tell(const QString &title, const QString &text);
 
     Ui::EditPresetsForm *ui;
     vxGraphics package;
+    bool ownPackage = false;
     // The picture previewLabel shows, which Apply gives the current preset.
     QImage shownPicture;
 };

@@ -71,6 +71,7 @@ bool vGalleriesManager::openGallery(const QString &path, vxGraphics &gallery, QS
     if (!StrokesGalleryData::readFile(read, path, error))
         return false;
     const QUuid id = G(read)->galleryId();
+    const vxGraphics replaced = galleries.value(id);
     fileNames.insert(id, path);
     galleries.insert(id, read);
     // The dock already made for this id goes on with the object read, so what is added to the
@@ -78,6 +79,10 @@ bool vGalleriesManager::openGallery(const QString &path, vxGraphics &gallery, QS
     if (vGalleryWidget *shown = widget(id))
         shown->replaceRootGallery(read);
     gallery = read;
+    // The object registered before is nobody's now: its folders and items hold it and each
+    // other by their links, so it is taken apart to be freed.
+    if (replaced && replaced != read)
+        replaced->dispose();
     return true;
 }
 

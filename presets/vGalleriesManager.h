@@ -33,7 +33,8 @@ public:
     // written or is the file of a gallery open already; nothing is registered then.
     vxGraphics createGallery(const QString &title, const QString &path, QString *error = nullptr);
     // Reads the file into the handle and registers it under its id; false (nothing registered,
-    // the handle unchanged) when the file cannot be read.
+    // the handle unchanged) when the file cannot be read. A gallery registered under that id
+    // before is disposed: the registry owns the objects it holds.
     bool openGallery(const QString &path, vxGraphics &gallery, QString *error = nullptr);
     void showGallery(const vxGraphics &gallery, bool floating, bool visible, QMainWindow *mainWindow);
     void setDocksVisible(bool visible);

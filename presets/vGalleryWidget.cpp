@@ -378,16 +378,22 @@ void vGalleryWidget::applyItem(const vxGraphics &item)
             return;
         const vxGraphics copy = cloneObject(item);
         auto *copyGroup = groupOf(copy);
-        if (!copyGroup)
+        if (!copyGroup) {
+            if (copy)
+                copy->dispose();
             return;
+        }
         QList<TGraphicsBase> templates;
         for (const vxGraphics &child : copyGroup->childList())
             templates.append(child);
-        // The command keeps the templates; the copy around them goes.
+        // The command keeps the templates; the copy around them goes. Its grid, mask and
+        // picture point back at it, so it is taken apart once the templates are out of it.
         for (const vxGraphics &child : templates) {
             if (child && child.as<GraphicsBaseData>()->parent() == copy)
                 GraphicsBaseData::setParent(child, vxGraphics());
         }
+        copyGroup->clear();
+        copy->dispose();
         canvas->pushUndoCommand(
             new commChangeTemplates(tr("change templates"), changer.groups, templates, canvas),
             true);
@@ -439,13 +445,20 @@ void vGalleryWidget::on_removeSelected_clicked()
 {
     if (!selected || !G(shownGallery))
         return;
-    if (G(selected)) {
+    const vxGraphics removed = selected;
+    bool found = false;
+    if (G(removed)) {
         if (!confirm(this, tr("Confirmation"), tr("Remove Folder ?")))
             return;
-        G(shownGallery)->removeGallery(selected);
+        found = G(shownGallery)->removeGallery(removed);
     } else {
-        G(shownGallery)->removeItem(selected);
+        found = G(shownGallery)->removeItem(removed);
     }
+    selected.reset();
+    // Nothing else holds what the gallery let go (a drop or an apply takes copies), and a folder
+    // and its items hold themselves by their links: taken apart, the tree is freed.
+    if (found)
+        removed->dispose();
     fillList();
     saveTimer.start();
 }

@@ -280,3 +280,42 @@ TEST(EditPresetsForm, CancelAfterEditsKeepsTheEditsInThePackage)
     EXPECT_EQ(previewPixel(group->childAt(1)), QColor(Qt::yellow).rgb());
     package->dispose();
 }
+
+// A package the form opened from a file is its own: its presets hold it by their parent links, so
+// the form frees it when another file takes its place and when the form goes. A package given to
+// the form stays whole for its giver.
+TEST(EditPresetsForm, APackageOpenedFromAFileIsFreedWhenReplacedOrWhenTheFormGoes)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("three.prstx"));
+    const vxGraphics given = packageOfThree();
+    ASSERT_TRUE(PresetsPackageData::save(given, file, true));
+    // The form shows the shared empty picture while no preset is current; it is made once.
+    PresetTemplateData::previewIconOf(vxGraphics());
+    const int before = GraphicsData::liveCount();
+    {
+        Editor e;
+        e.form.setPresetsPackage(given);
+        e.answer = file;
+        e.press("openPresetsButton");
+        ASSERT_NE(e.form.presetsPackage(), given);
+        ASSERT_EQ(e.texts(), (QStringList{"red", "green", "blue"}));
+        const int opened = GraphicsData::liveCount();
+        ASSERT_GT(opened, before);
+        e.press("openPresetsButton");
+        EXPECT_EQ(e.texts(), (QStringList{"red", "green", "blue"}));
+        EXPECT_EQ(GraphicsData::liveCount(), opened);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GraphicsData::liveCount(), before);
+
+    {
+        Editor e;
+        e.form.setPresetsPackage(given);
+    }
+    ASSERT_EQ(given.as<GraphicsGroupData>()->childCount(), 3);
+    const vxGraphics blue = given.as<GraphicsGroupData>()->childAt(2);
+    const vxGraphics &templates = PresetTemplateData::fromHandle(blue)->templateGroup();
+    EXPECT_EQ(templates.as<GraphicsGroupData>()->childCount(), 2);
+    given->dispose();
+}

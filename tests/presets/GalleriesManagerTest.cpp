@@ -5,6 +5,7 @@
 #include "PanelFixtures.h"
 
 #include "meshes/FreeMeshData.h"
+#include "model/XmlIoContext.h"
 #include "model/vEnvironment.h"
 #include "presets/StrokesGalleryData.h"
 #include "presets/vGalleriesManager.h"
@@ -130,6 +131,37 @@ TEST(GalleriesManager, OpeningARegisteredGalleryAgainHandsTheDockTheObjectRead)
     vxGraphics read = StrokesGalleryData::create();
     ASSERT_TRUE(StrokesGalleryData::readFile(read, path));
     EXPECT_EQ(G(read)->items().size(), 1);
+    read->dispose();
+}
+
+// The registry owns what it holds: the object a gallery opened again replaces, with the items
+// and folders that hold it and each other by their links, is freed, so opening a file again and
+// again keeps one tree alive.
+TEST(GalleriesManager, OpeningAGalleryAgainFreesTheObjectItReplaces)
+{
+    Window w;
+    const QString path = w.dir.filePath(QStringLiteral("again.glrx"));
+    {
+        const vxGraphics top(new StrokesGalleryData(QStringLiteral("again")));
+        const vxGraphics folder(new StrokesGalleryData(QStringLiteral("folder"), top));
+        G(top)->addGallery(folder);
+        const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 50, 50));
+        mesh.as<GraphicsBaseData>()->appendChild(LinearStrokesTemplateData::create());
+        G(folder)->addItem(mesh);
+        XmlIoContext context;
+        ASSERT_TRUE(G(top)->writeFile(path, &context));
+        top->dispose();
+    }
+    const auto open = [&path] {
+        vxGraphics gallery = StrokesGalleryData::create();
+        return manager()->openGallery(path, gallery) && G(gallery)->galleries().size() == 1;
+    };
+    ASSERT_TRUE(open());
+    const int once = GraphicsData::liveCount();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(open());
+        EXPECT_EQ(GraphicsData::liveCount(), once) << i;
+    }
 }
 
 TEST(GalleriesManager, TheListSkipsDeletedFilesAndIsReadableAsIni)

@@ -630,6 +630,17 @@ TEST_F(PresetsRoad, CreatePresetWithoutOneStrokesGroupEditsAndSavesThePackage)
     EXPECT_TRUE(warnings.isEmpty());
 }
 
+// The window's presets package is its own: read from the file, it is held by its presets' parent
+// links, and the window takes it apart when it goes, so the last handle frees it.
+TEST_F(PresetsRoad, ThePresetsPackageGoesWithTheWindow)
+{
+    const vxGraphics package = window->presets();
+    ASSERT_EQ(captions(package), QStringList{"old"});
+    window->close();
+    window.reset();
+    EXPECT_EQ(package->ref.loadRelaxed(), 1);
+}
+
 // A presets file that failed to read at start may be the user's only copy of their presets:
 // "Create preset" says so, opens no editor, adds nothing and leaves the file's bytes alone.
 TEST_F(DamagedPresetsRoad, CreatePresetLeavesAPresetsFileThatFailedToReadAsItIs)

@@ -140,6 +140,23 @@ private:
     QList<qint64> times;
 };
 
+// The hub's default strokes as the test found them, put back when it ends. The test's own default
+// strokes go then: a form holds itself by its parent links, and no window is there to take apart
+// what the hub lets go of.
+struct KeptDefaultStrokes
+{
+    KeptDefaultStrokes() : kept(vEnvironment::instance()->defaultStrokes()) {}
+    ~KeptDefaultStrokes()
+    {
+        vEnvironment *hub = vEnvironment::instance();
+        const vxGraphics own = hub->defaultStrokes();
+        hub->setDefaultStrokes(kept);
+        if (own && own != kept)
+            own->dispose();
+    }
+    const vxGraphics kept;
+};
+
 // A top gallery "T" with folder "A" (holding "B" and one item) and two items, saved to a file.
 struct GalleryDock
 {
@@ -365,6 +382,7 @@ TEST(GalleryWidget, AnEntryWhoseIdNamesAnotherKindIsIgnored)
 {
     GalleryDock d;
     Answers answers;
+    const KeptDefaultStrokes hubStrokes;
     const vxGraphics strokes = meshItem(QStringLiteral("default"));
     vEnvironment::instance()->setDefaultStrokes(strokes);
     const struct
@@ -398,11 +416,25 @@ TEST(GalleryWidget, AnEntryWhoseIdNamesAnotherKindIsIgnored)
     }
 }
 
+// What the gallery lets go is nobody's: a removed folder goes with its items, a removed item with
+// its templates (the list's registry keeps only the item's own object, as it keeps every entry's).
 TEST(GalleryWidget, RemovingAsksOnlyForFoldersAndTheDeleteKeyRemovesToo)
 {
     GalleryDock d;
     Answers answers;
-    EXPECT_FALSE(d.widget->findChild<QToolButton *>(QStringLiteral("removeSelected"))->isEnabled());
+    const auto objectsOf = [](const std::function<vxGraphics()> &make) {
+        const int before = GraphicsData::liveCount();
+        const vxGraphics made = make();
+        const int count = GraphicsData::liveCount() - before;
+        made->dispose();
+        return count;
+    };
+    const int itemObjects = objectsOf([] { return meshItem(QStringLiteral("counted")); });
+    const int templateObjects = objectsOf([] { return LinearStrokesTemplateData::create(); });
+    ASSERT_GT(itemObjects, templateObjects);
+
+    QToolButton *remove = d.widget->findChild<QToolButton *>(QStringLiteral("removeSelected"));
+    EXPECT_FALSE(remove->isEnabled());
     d.click(d.entry(QStringLiteral("A")));
     EXPECT_EQ(d.widget->selectedObject(), d.a);
     answers.yes = false;
@@ -410,15 +442,20 @@ TEST(GalleryWidget, RemovingAsksOnlyForFoldersAndTheDeleteKeyRemovesToo)
     EXPECT_EQ(answers.questions, (QStringList{"Confirmation: Remove Folder ?"}));
     EXPECT_EQ(G(d.top)->galleries().size(), 1);
     answers.yes = true;
-    QTest::mouseClick(d.widget->findChild<QToolButton *>(QStringLiteral("removeSelected")),
-                      Qt::LeftButton);
+    int before = GraphicsData::liveCount();
+    QTest::mouseClick(remove, Qt::LeftButton);
     EXPECT_TRUE(G(d.top)->galleries().isEmpty());
     EXPECT_EQ(d.texts(), (QStringList{"one", "two"}));
+    EXPECT_GE(before - GraphicsData::liveCount(), itemObjects);
+    EXPECT_FALSE(d.widget->selectedObject());
+    EXPECT_FALSE(remove->isEnabled());
 
     d.click(d.entry(QStringLiteral("one")));
+    before = GraphicsData::liveCount();
     QTest::keyClick(d.list, Qt::Key_Delete);
     EXPECT_EQ(answers.questions.size(), 2);
     EXPECT_EQ(d.texts(), (QStringList{"two"}));
+    EXPECT_GE(before - GraphicsData::liveCount(), templateObjects);
     EXPECT_TRUE(d.widget->savePending());
 }
 
@@ -568,6 +605,7 @@ TEST(GalleryWidget, AFailedSaveIsToldOnceKeepsTheChangeAndIsRetried)
 TEST(GalleryWidget, DoubleClickWithNothingSelectedMakesACopyTheDefaultStrokes)
 {
     GalleryDock d;
+    const KeptDefaultStrokes hubStrokes;
     const vxGraphics item = G(d.top)->items()[0];
     d.doubleClick(d.entry(QStringLiteral("one")));
     const vxGraphics strokes = vEnvironment::instance()->defaultStrokes();

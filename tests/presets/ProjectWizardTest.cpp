@@ -28,6 +28,18 @@
 
 namespace {
 
+// The canvas stand-in for a document the test made. A document's tree holds itself by its parent
+// links, so the document is taken apart when the test is done with it.
+struct MadeDocumentLink : DocumentLink
+{
+    explicit MadeDocumentLink(const vxGraphics &document) : DocumentLink(document) {}
+    ~MadeDocumentLink() override
+    {
+        if (const vxGraphics made = document())
+            made->dispose();
+    }
+};
+
 // Picture files in a folder of the test's own.
 struct PictureFolder
 {
@@ -279,7 +291,7 @@ TEST(ProjectWizard, ButtonsFollowThePageThePictureAndTheMode)
 
 TEST(ProjectWizard, AddingToAProjectShowsOkOnlyOnThePresetsPage)
 {
-    DocumentLink canvas(DocumentData::create(QSizeF(100, 50), 150));
+    MadeDocumentLink canvas(DocumentData::create(QSizeF(100, 50), 150));
     ShownWizard w(false);
     ASSERT_TRUE(w.exposed);
     EXPECT_FALSE(w->newProject);
@@ -308,7 +320,7 @@ TEST(ProjectWizard, AddingLeavesTheDocumentsOwnPictureAlone)
     const vxGraphics document = DocumentData::create(QSizeF(100, 50), 300.5);
     const vxGraphics composite = DocumentData::docPict(document);
     const QTransform fitted = composite.as<GraphicsBaseData>()->transform();
-    DocumentLink canvas(document);
+    MadeDocumentLink canvas(document);
     ShownWizard w(false);
     w->setProjectParams(DocumentData::size(document), int(DocumentData::dpi(document)), false);
     const vxGraphics placed = w->placedPicture();
@@ -332,7 +344,7 @@ TEST(ProjectWizard, AddingWithoutADocumentOrItsPictureMakesANewProject)
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(DocumentData::docPict(c.document)) << c.name;
-        DocumentLink canvas(c.document);
+        MadeDocumentLink canvas(c.document);
         ShownWizard w(false);
         EXPECT_TRUE(w->newProject) << c.name;
         EXPECT_FALSE(w->picture()) << c.name;
@@ -344,7 +356,7 @@ TEST(ProjectWizard, AddingWithoutADocumentOrItsPictureMakesANewProject)
 
 TEST(ProjectWizard, AddedPictureIsDrawnOnAWhitePageAtTheProjectsResolution)
 {
-    DocumentLink canvas(DocumentData::create(QSizeF(100, 100), 300));
+    MadeDocumentLink canvas(DocumentData::create(QSizeF(100, 100), 300));
     PictureFolder files;
     // 200 x 100 pixels at 100 dpi: 50.8 x 25.4 mm, 600 x 300 pixels at the project's 300 dpi.
     const QString picture = files.png("hundred.png", halfDarkImage(200, 100, 100));

@@ -97,7 +97,7 @@ TEST(StrokesGalleryFile, NestedFoldersRoundTripWithIdsTitlesItemsAndParents)
     EXPECT_TRUE(G(read)->parentGallery().isNull());
     ASSERT_EQ(G(read)->items().size(), 1);
     EXPECT_EQ(G(read)->items().at(0)->caption, QStringLiteral("top item"));
-    EXPECT_EQ(G(read)->items().at(0)->classId(), FreeMeshData::create()->classId());
+    EXPECT_EQ(G(read)->items().at(0)->classId(), ClassIds::FreeMesh);
 
     ASSERT_EQ(G(read)->galleries().size(), 1);
     const vxGraphics ra = G(read)->galleries().at(0);
