@@ -283,8 +283,9 @@ void vProjectHandler::_document_readed(vProjectReader *reader)
     // Kept only to be shown again after a failed read; it would keep the closed document's
     // section alive through the picture's parent link.
     shownPictureBeforeRead = vxGraphics();
+    const vxGraphics document = reader->takeDocument();
     if (glWidget)
-        glWidget->setDocument(reader->document());
+        glWidget->setDocument(document);
     emit documentReaded(reader);
 }
 

@@ -22,6 +22,7 @@
 #include <QSettings>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,16 @@ vProjectReader::~vProjectReader()
     // together with its parent while it still reads.
     wait();
     handOffAcquire(this);
+    // A project read and never installed (its window closed meanwhile) holds itself by its
+    // parent links: it goes with the reader unless somebody took it.
+    readModel.reset();
+    if (const vxGraphics document = std::exchange(readDocument, vxGraphics()))
+        document->dispose();
+}
+
+vxGraphics vProjectReader::takeDocument()
+{
+    return std::exchange(readDocument, vxGraphics());
 }
 
 qint64 vProjectReader::maxFileSize()

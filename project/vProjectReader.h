@@ -40,6 +40,9 @@ public:
     QString fileName() const { return path; }
     vxGraphics model() const { return readModel; }
     vxGraphics document() const { return readDocument; }
+    // Hands the read document to the caller, who installs it; one never handed over goes with
+    // the reader (a window closed while its project was read), with everything it holds.
+    vxGraphics takeDocument();
 
     // Files above this size are refused with CannotRead before anything is allocated for them:
     // the XML tree of a file takes several times its size. Changeable for tests.

@@ -107,6 +107,31 @@ TEST(ClipboardCopy, WritesTheSelectionAsIndentedXmlWithoutPictures)
 // A copy prints each object's tree as soon as it is made: the text is the one the whole tree of
 // the copy printed by Qt gives, down to a caption Qt prints its own way (a surrogate pair), an
 // object written twice and an empty copy.
+namespace {
+
+// The text of a copy as Qt prints the whole tree of it, each object written as `written` gives it.
+template <class Written>
+QByteArray wholeCopyTree(const QVector<vxGraphics> &objects, Written written)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("ClipboardData"));
+    document.appendChild(root);
+    XmlIoContext context;
+    context.compressCurves = 0;
+    context.writeRendered = 1;
+    context.writePictures = 0;
+    context.writePreviewIcons = 0;
+    context.writeTemplateCurves = 1;
+    for (const vxGraphics &object : objects) {
+        QDomElement element;
+        writeGraphicsObject(written(object), element, typeNameOf(object), document, &context);
+        root.appendChild(element);
+    }
+    return document.toByteArray(1);
+}
+
+} // namespace
+
 TEST(ClipboardCopy, PrintsTheTextTheWholeTreeGives)
 {
     ClipboardFixture f;
@@ -120,21 +145,9 @@ TEST(ClipboardCopy, PrintsTheTextTheWholeTreeGives)
         base(f.gravure)->caption = caption;
         for (const QVector<vxGraphics> &objects : copies) {
             SCOPED_TRACE(objects.size());
-            QDomDocument document;
-            QDomElement root = document.createElement(QStringLiteral("ClipboardData"));
-            document.appendChild(root);
-            XmlIoContext context;
-            context.compressCurves = 0;
-            context.writeRendered = 1;
-            context.writePictures = 0;
-            context.writePreviewIcons = 0;
-            context.writeTemplateCurves = 1;
-            for (const vxGraphics &object : objects) {
-                QDomElement element;
-                writeGraphicsObject(object, element, typeNameOf(object), document, &context);
-                root.appendChild(element);
-            }
-            const QByteArray whole = document.toByteArray(1);
+            const QByteArray whole = wholeCopyTree(objects, [](const vxGraphics &object) {
+                return object;
+            });
             if (!objects.isEmpty()) {
                 ASSERT_GT(whole.count("<Rendered"), 0);
             }
@@ -158,25 +171,14 @@ TEST(ClipboardCopy, FoldedTextIsTheTextTheWholeTreeOfFoldedCopiesGives)
     const QRegularExpression ids(QStringLiteral(" object_id=\"\\d+\""));
     for (const QVector<vxGraphics> &objects : copies) {
         SCOPED_TRACE(objects.size());
-        QDomDocument document;
-        QDomElement root = document.createElement(QStringLiteral("ClipboardData"));
-        document.appendChild(root);
-        XmlIoContext context;
-        context.compressCurves = 0;
-        context.writeRendered = 1;
-        context.writePictures = 0;
-        context.writePreviewIcons = 0;
-        context.writeTemplateCurves = 1;
-        for (const vxGraphics &object : objects) {
+        TreeDisposer folds;
+        const QByteArray tree = wholeCopyTree(objects, [&](const vxGraphics &object) {
             const vxGraphics folded = cloneObject(object);
-            ASSERT_TRUE(folded);
             base(folded)->setTransform(base(folded)->transform() * fold);
-            QDomElement element;
-            writeGraphicsObject(folded, element, typeNameOf(object), document, &context);
-            root.appendChild(element);
-            folded->dispose();
-        }
-        const QString whole = QString::fromUtf8(document.toByteArray(1)).remove(ids);
+            folds.roots.append(folded);
+            return folded;
+        });
+        const QString whole = QString::fromUtf8(tree).remove(ids);
         ASSERT_GT(whole.count(QStringLiteral("<Rendered")), 0);
         EXPECT_EQ(QString::fromUtf8(ClipboardFormat::write(objects, fold)).remove(ids), whole);
     }

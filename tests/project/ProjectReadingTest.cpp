@@ -111,6 +111,37 @@ TEST(ProjectReading, FilesAboveTheSizeLimitAreRefusedWithCodeFive)
     EXPECT_TRUE(f.open(path));
 }
 
+// A window closed while its project was read drops the reader with the read project, which no
+// canvas took: the reader frees it, and leaves alone one handed over to a canvas.
+TEST(ProjectReading, AReaderDroppedWithItsProjectFreesIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dropped.kvrx"));
+    {
+        HandlerFixture writer;
+        ASSERT_TRUE(writer.installAndSave(path));
+    }
+    for (const bool taken : {false, true}) {
+        const int live = GraphicsData::liveCount();
+        vxGraphics kept;
+        {
+            vXProjectReader reader(path, nullptr);
+            reader.start();
+            ASSERT_TRUE(reader.wait(20000));
+            ASSERT_TRUE(reader.document());
+            if (taken)
+                kept = reader.takeDocument();
+        }
+        if (taken) {
+            ASSERT_TRUE(DocumentData::model(kept)) << "a project taken from the reader was freed";
+            EXPECT_GT(GraphicsData::liveCount(), live);
+            kept->dispose();
+            kept.reset();
+        }
+        EXPECT_EQ(GraphicsData::liveCount(), live) << (taken ? "taken" : "dropped");
+    }
+}
+
 // A tree nested 100000 deep took over a minute to build (and held the program on close), and one
 // of millions of empty elements took seventy times the file's size; inside an otherwise good
 // project both are refused before any tree is built.

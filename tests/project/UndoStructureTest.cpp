@@ -41,6 +41,16 @@ QString captions(const vxGraphics &group)
     return out.join(QLatin1Char(','));
 }
 
+// A form with a template added to the model by a step: its children and edges point back at it.
+vxGraphics addFormByAStep(const UndoCanvas &canvas, const UndoDocument &doc)
+{
+    const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 20, 20));
+    base(mesh)->appendChild(linearTemplate(3, 0));
+    canvas->pushUndoCommand(
+        new commAddToModel(QStringLiteral("Create Form"), doc.model, mesh, canvas.get()), false);
+    return mesh;
+}
+
 } // namespace
 
 TEST(UndoStructure, AddAppendsAtMinusOneOrPastTheEndAndPutsTemplatesInTheirForm)
@@ -264,12 +274,7 @@ TEST(UndoStructure, ObjectsOnlyDiscardedStepsHeldAreFreed)
     UndoDocument doc(canvas);
     const int live = GraphicsData::liveCount();
     {
-        // A form with a template: its children and edges point back at it.
-        const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 20, 20));
-        base(mesh)->appendChild(linearTemplate(3, 0));
-        canvas->pushUndoCommand(
-            new commAddToModel(QStringLiteral("Create Form"), doc.model, mesh, canvas.get()),
-            false);
+        const vxGraphics mesh = addFormByAStep(canvas, doc);
         canvas->pushUndoCommand(new commChangeTransformation(QStringLiteral("Edit X"), mesh,
                                                              QTransform::fromTranslate(2, 0),
                                                              canvas.get()),
@@ -295,11 +300,7 @@ TEST(UndoStructure, AFormAGroupingStepSawIsFreedWithAClearedHistory)
     UndoDocument doc(canvas);
     const int live = GraphicsData::liveCount();
     {
-        const vxGraphics mesh = FreeMeshData::create(QRectF(0, 0, 20, 20));
-        base(mesh)->appendChild(linearTemplate(3, 0));
-        canvas->pushUndoCommand(
-            new commAddToModel(QStringLiteral("Create Form"), doc.model, mesh, canvas.get()),
-            false);
+        addFormByAStep(canvas, doc);
         canvas->pushUndoCommand(
             new commGroupObjects(QStringLiteral("Group"), {doc.meshB}, canvas.get()), false);
     }
