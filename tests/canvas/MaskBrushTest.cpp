@@ -563,7 +563,12 @@ TEST(MaskBrush, HostileInputIsBoundedOrRefused)
         c.drag(c.at(QPointF(40, 60)), c.at(QPointF(90, 60)), Qt::ShiftModifier);
         const qint64 grown = statusBytes("VmHWM:") - before;
         EXPECT_EQ(c.stack()->count(), 1);
+        // A sanitizer's shadow memory multiplies every figure: the bound holds only without one.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         EXPECT_LT(double(grown), 1.25 * double(mapBytes));
+#else
+        (void)grown;
+#endif
         const QImage &map = StrokesGroupData::fromHandle(form)->maskMap;
         ASSERT_LE(map.width(), 10000);
         ASSERT_LE(map.height(), 10000);
