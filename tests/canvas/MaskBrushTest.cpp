@@ -568,6 +568,7 @@ TEST(MaskBrush, HostileInputIsBoundedOrRefused)
         EXPECT_LT(double(grown), 1.25 * double(mapBytes));
 #else
         (void)grown;
+        (void)mapBytes;
 #endif
         const QImage &map = StrokesGroupData::fromHandle(form)->maskMap;
         ASSERT_LE(map.width(), 10000);
