@@ -1,6 +1,7 @@
 #include "ProjectFixture.h"
 
 #include "model/ClassIds.h"
+#include "model/ThreadHandOff.h"
 #include "model/XmlIoContext.h"
 #include "model/XmlObjectIo.h"
 #include "project/ProjectFileWriter.h"
@@ -128,6 +129,8 @@ TEST(ProjectReading, AReaderDroppedWithItsProjectFreesIt)
             vXProjectReader reader(path, nullptr);
             reader.start();
             ASSERT_TRUE(reader.wait(20000));
+            // What the reading thread wrote is taken as the handler takes it.
+            handOffAcquire(&reader);
             ASSERT_TRUE(reader.document());
             if (taken)
                 kept = reader.takeDocument();
