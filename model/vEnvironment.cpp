@@ -1,6 +1,7 @@
 #include "model/vEnvironment.h"
 
 #include "model/ClassIds.h"
+#include "model/DetachedRelease.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlObjectIo.h"
@@ -108,8 +109,12 @@ vxGraphics vEnvironment::newDefaultStrokes()
 
 void vEnvironment::setDefaultStrokes(const vxGraphics &strokes)
 {
-    defaultStrokesGroup = strokes;
+    QVector<vxGraphics> replaced{std::exchange(defaultStrokesGroup, strokes)};
     emit defaultStrokesChanged(strokes);
+    // The strokes a preview keeps while paused, or a caller still holds, stay; a group only the
+    // hub held goes, though its mesh edges and templates point back at it.
+    if (replaced.first() != strokes)
+        releaseDetachedObjects(std::move(replaced));
 }
 
 void vEnvironment::beginRendering(const QString &title)

@@ -97,6 +97,7 @@ public:
     void setDefaultStrokesMaker(std::function<vxGraphics()> maker);
     // A deep copy of the default strokes group, null when there is none.
     vxGraphics newDefaultStrokes();
+    // The replaced group is freed when nothing else holds it.
     void setDefaultStrokes(const vxGraphics &strokes);
 
     // Rendering announcement and progress. reportProgress may be called from any thread.

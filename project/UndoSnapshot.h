@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DetachedRelease.h"
 #include "model/vxGraphics.h"
 #include "project/UndoPayload.h"
 
@@ -83,10 +84,6 @@ private:
     PictureSlots pictures;
 };
 
-// Releases handles a command kept: a listed object that is out of the document (no parent) and
-// held by nothing else has its children's and parts' links back to it cut, so that it is freed
-// with what only it held. The caller drops its own other handles to them first.
-void releaseDetachedObjects(QVector<vxGraphics> handles);
 
 // The object and every object below it (children and owned objects such as template curves),
 // each once.

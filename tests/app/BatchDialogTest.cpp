@@ -12,6 +12,7 @@
 #include "tests/support/Ghostscript.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/InkCompare.h"
+#include "tests/support/SanitizerTime.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <QAction>
@@ -456,7 +457,7 @@ TEST_F(BatchDialogTest, CloseDuringTenFilesStopsWithinASecondAndGivesThePictureB
             QElapsedTimer clock;
             clock.start();
             shown.click("buttonClose");
-            EXPECT_LT(clock.elapsed(), 1000);
+            EXPECT_LT(clock.elapsed(), 1000 * SanitizerTimeFactor);
             EXPECT_FALSE(shown.dialog.isRunning());
             EXPECT_FALSE(shown.dialog.isVisible());
             EXPECT_EQ(shown.dialog.batchThread()->restoreCount(), 1);

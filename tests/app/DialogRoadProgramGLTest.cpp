@@ -6,6 +6,7 @@
 
 #include "tests/app/PlainProject.h"
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,22 @@ bool answerUntilClosed(const DisplayedProgram &program, const QString &id, const
 QString openWindowNames(const DisplayedProgram &program)
 {
     QStringList names;
-    for (const QString &id : program.otherWindows())
-        names << QStringLiteral("\"%1\"").arg(program.windowName(id));
+    for (const QString &id : program.otherWindows()) {
+        const QRect at = program.windowGeometry(id);
+        names << QStringLiteral("\"%1\" %2x%3+%4+%5")
+                     .arg(program.windowName(id))
+                     .arg(at.width())
+                     .arg(at.height())
+                     .arg(at.x())
+                     .arg(at.y());
+    }
     return names.join(QStringLiteral(", "));
+}
+
+// The screen as it was when a step failed, for a person to look at.
+void keepScreen(const DisplayedProgram &program, const QString &fileName)
+{
+    program.grabScreen().save(testArtifactPath(QStringLiteral("app"), fileName));
 }
 
 } // namespace
@@ -142,8 +156,10 @@ TEST(DialogRoadProgram, DialogsOpenedAndClosedLeaveACleanEndAndNoChatter)
         << stderrText();
     // The cover stays until the work behind it ends, which a loaded machine stretches as it does
     // the writing of the file.
-    EXPECT_TRUE(pollFor([&] { return run.otherWindows().isEmpty(); }, 60000))
-        << "left open: " << openWindowNames(run).toStdString();
+    if (!pollFor([&] { return run.otherWindows().isEmpty(); }, 60000)) {
+        ADD_FAILURE() << "left open: " << openWindowNames(run).toStdString();
+        keepScreen(run, QStringLiteral("dialog-road-left-open.png"));
+    }
 
     // The new-project wizard, left with Escape; when the keyboard focus has landed in its presets
     // panel, that panel takes Escape for itself (it forgets the chosen preset), and the window

@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "project/vProjectHandler.h"
+#include "tests/support/SanitizerTime.h"
 
 #include <gtest/gtest.h>
 
@@ -306,7 +307,8 @@ TEST_F(ProgramFixture, ProjectOnTheCommandLineOpensTheWorkspace)
         // panels' rows and its GL objects, which on a loaded display takes longer. The bound
         // still tells a hang from a slow close.
         const ProgramRun result =
-            run(test.arguments, QStringLiteral("Tessarin 2- a.kvrx"), nullptr, 10000);
+            run(test.arguments, QStringLiteral("Tessarin 2- a.kvrx"), nullptr,
+                10000 * SanitizerTimeFactor);
         expectCleanClose(result);
         const QStringList organisation = readIni(organisationStoreFile());
         EXPECT_EQ(organisation.contains(QStringLiteral("sentinel=kept")), !test.reset)

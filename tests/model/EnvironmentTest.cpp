@@ -592,6 +592,29 @@ TEST_F(EnvironmentTest, DefaultStrokesAreMadeOnceAndCopiedOnRequest)
         mesh->dispose();
 }
 
+// The hub's group is a tree whose edges and templates point back at it: dropped by the hub alone
+// it would keep itself alive. A group someone still holds (a paused preview) must stay whole.
+TEST_F(EnvironmentTest, ReplacedDefaultStrokesAreFreedUnlessStillHeld)
+{
+    vEnvironment *hub = vEnvironment::instance();
+    hub->setDefaultStrokes(vxGraphics());
+    const int before = GraphicsData::liveCount();
+    ASSERT_FALSE(hub->defaultStrokes().isNull());
+    const int tree = GraphicsData::liveCount() - before;
+    ASSERT_GT(tree, 2);
+
+    const vxGraphics held = hub->newDefaultStrokes();
+    hub->setDefaultStrokes(held);
+    EXPECT_EQ(GraphicsData::liveCount(), before + tree);
+
+    hub->setDefaultStrokes(vxGraphics());
+    EXPECT_EQ(GraphicsData::liveCount(), before + tree);
+    ASSERT_EQ(held.as<GraphicsBaseData>()->childCount(), 1);
+    EXPECT_EQ(held.as<GraphicsBaseData>()->childAt(0).as<GraphicsBaseData>()->parent(), held);
+
+    held->dispose();
+}
+
 TEST_F(EnvironmentTest, ModelContextMenuAndStartValues)
 {
     vEnvironment *hub = vEnvironment::instance();

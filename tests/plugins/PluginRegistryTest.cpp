@@ -40,6 +40,21 @@ QString refusalOf(const QString &fileName)
     return QString();
 }
 
+// Takes every dock widget the hub hands out, as the main window's docks do, and frees them
+// with itself: the plug-ins make their panels once and leave them to whoever shows them.
+class DockTaker
+{
+public:
+    DockTaker()
+    {
+        QObject::connect(vEnvironment::instance(), &vEnvironment::appendDockWidgetRequest, &host,
+                         [this](const QString &, QWidget *widget) { widget->setParent(&host); });
+    }
+
+private:
+    QWidget host;
+};
+
 } // namespace
 
 TEST(PluginRegistry, LoadsTheFolderInFileNameOrder)
@@ -224,6 +239,7 @@ TEST(PluginRegistry, RefusesAFolderOthersMayWriteTo)
 TEST(PluginRegistry, DocksAreRequestedForGeneratorsAndTemplatePlugins)
 {
     path();
+    DockTaker window;
     QSignalSpy docks(vEnvironment::instance(),
                      SIGNAL(appendDockWidgetRequest(QString, QWidget *, Qt::DockWidgetArea, bool)));
     vPluginsManager *m = vPluginsManager::instance();
@@ -257,6 +273,7 @@ TEST(PluginRegistry, TheFormsMenuGetsOneCheckableActionPerPlugin)
         EXPECT_EQ(actions[i]->text(), QString::fromLatin1(texts[i]));
     }
 
+    DockTaker window;
     QSignalSpy docks(vEnvironment::instance(),
                      SIGNAL(appendDockWidgetRequest(QString, QWidget *, Qt::DockWidgetArea, bool)));
     actions[0]->trigger(); // checks it

@@ -1,6 +1,7 @@
 #include "PrivateDisplay.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -209,6 +210,16 @@ QStringList DisplayedProgram::otherWindows() const
                                QStringLiteral("--pid"), QString::number(process.processId())})
                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ids.removeAll(window);
+    if (ids.isEmpty() || window.isEmpty())
+        return ids;
+    // Native windows inside the main window (a dock's QML view, shown again after the export's
+    // cover) carry the program's id too, but are no dialog or menu.
+    static const QRegularExpression child(QStringLiteral("^\\s+(0x[0-9a-f]+) "),
+                                          QRegularExpression::MultilineOption);
+    const QString tree = QString::fromUtf8(
+        screen.run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), window}));
+    for (auto match = child.globalMatch(tree); match.hasNext();)
+        ids.removeAll(QString::number(match.next().captured(1).toULongLong(nullptr, 16)));
     return ids;
 }
 
