@@ -293,8 +293,13 @@ void CurveData::refreshCaches()
 
 QRectF CurveData::boundingRect() const
 {
-    // Reading the bounds of a curve never refreshed fills the cache, as the path does.
-    if (bounds.width() == 0.0 && bounds.height() == 0.0)
+    // Reading the bounds of a curve never refreshed fills the cache, as the path does, and so
+    // does reading a curve refreshed while it had no segment that has nodes to cut now. A curve
+    // whose segments were counted keeps its bounds even when they are a point (a curve scaled
+    // to nothing): the passes read a shared curve side by side, and refilling on every read
+    // would make each of their reads a write.
+    if (bounds.width() == 0.0 && bounds.height() == 0.0 &&
+        (segmentCount < 0 || (segmentCount == 0 && nodes.size() > 1)))
         const_cast<CurveData *>(this)->refresh();
     return bounds;
 }

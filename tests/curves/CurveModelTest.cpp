@@ -115,6 +115,28 @@ TEST(CurveModel, BoundsCoverTheSegmentsAndSurviveAOneNodeCurve)
     EXPECT_EQ(curveOf(curve)->bounds, b);
 }
 
+// The bounds fill themselves on a curve never refreshed, or refreshed before it had a segment;
+// a refreshed curve whose bounds are a point (scaled to nothing) is read without a write, as
+// the render passes read a shared curve from several threads at once.
+TEST(CurveModel, ReadingBoundsFillsThemOnlyOnACurveNotYetCut)
+{
+    const vxGraphics fresh = makeCurve({{1, 2, A}, {5, 8, A}}, false);
+    EXPECT_EQ(curveOf(fresh)->boundingRect(), QRectF(1, 2, 4, 6));
+    EXPECT_EQ(curveOf(fresh)->segmentCount, 1);
+
+    const vxGraphics grown = makeCurve({{1, 2, A}}, false);
+    curveOf(grown)->refresh();
+    curveOf(grown)->nodes.append(CurveNode(5, 8, A));
+    EXPECT_EQ(curveOf(grown)->boundingRect(), QRectF(1, 2, 4, 6));
+
+    const vxGraphics point = makeCurve({{3, 3, A}, {3, 3, C}, {3, 3, C}, {3, 3, A}}, false);
+    curveOf(point)->refresh();
+    ASSERT_EQ(curveOf(point)->segmentCount, 1);
+    curveOf(point)->cachedLength = 7.0; // a refresh would forget it
+    EXPECT_EQ(curveOf(point)->boundingRect(), QRectF(3, 3, 0, 0));
+    EXPECT_EQ(curveOf(point)->cachedLength, 7.0);
+}
+
 // Long winding curves pass most segments over when the bounds so far hold them; the bounds must
 // still be those of every segment's turning points, also when a late segment bulges out between
 // ends that lie inside.
