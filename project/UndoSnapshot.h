@@ -84,7 +84,6 @@ private:
     PictureSlots pictures;
 };
 
-
 // The object and every object below it (children and owned objects such as template curves),
 // each once.
 QVector<vxGraphics> subtreeObjects(const vxGraphics &root);

@@ -216,8 +216,8 @@ QStringList DisplayedProgram::otherWindows() const
     // cover) carry the program's id too, but are no dialog or menu.
     static const QRegularExpression child(QStringLiteral("^\\s+(0x[0-9a-f]+) "),
                                           QRegularExpression::MultilineOption);
-    const QString tree = QString::fromUtf8(
-        screen.run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), window}));
+    const QString tree = QString::fromUtf8(screen.run(
+        QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), window}));
     for (auto match = child.globalMatch(tree); match.hasNext();)
         ids.removeAll(QString::number(match.next().captured(1).toULongLong(nullptr, 16)));
     return ids;
