@@ -10,7 +10,10 @@
 #include <QVector>
 #include <QXmlStreamReader>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -478,29 +481,100 @@ bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
         return loadRootChildrenChecked(bytes, rootName, ahead, handOver, message);
     rootName = outside.rootName;
     ahead = std::max(1, ahead);
-    for (int first = 0; first < scan.ranges.size(); first += ahead) {
-        const int count = std::min(ahead, int(scan.ranges.size()) - first);
-        std::vector<QDomDocument> documents(count);
-        std::vector<char> parsed(count, 0);
-        std::vector<QString> reasons(count);
-        std::vector<int> lines(count, 0), columns(count, 0);
-        WorkerThreads::forEachShared(count, [&](int i) {
-            const QPair<int, int> &range = scan.ranges.at(first + i);
-            parsed[i] = parsePiece(QByteArray::fromRawData(bytes.constData() + range.first,
-                                                           range.second - range.first),
-                                   documents[i], &reasons[i], &lines[i], &columns[i]);
-        });
-        QVector<QDomElement> batch;
-        for (int i = 0; i < count; ++i) {
-            if (!parsed[i]) {
-                if (message)
-                    *message = childErrorText(bytes, scan.ranges.at(first + i).first, lines[i],
-                                              columns[i], reasons[i]);
-                return false;
-            }
-            batch.append(documents[i].documentElement());
+    // While one child is handed over, the next ones are parsed on `ahead` threads of their own,
+    // each into a tree of its own, at most `ahead` beyond the one handed over: the caller's work
+    // on a child (reading objects from its tree, one after another) no longer leaves the parsing
+    // idle, nor the parsing the caller, and no more than `ahead` + 1 trees stand at a time. The
+    // same threads drop the trees handed over, which took the caller a third as long as its own
+    // work on them.
+    struct Slot
+    {
+        QDomDocument document;
+        bool ready = false;      // parsed, for the caller to take
+        bool handedOver = false; // taken, its tree still to drop
+        bool parsed = false;
+        QString reason;
+        int line = 0;
+        int column = 0;
+    };
+    const int total = scan.ranges.size();
+    std::vector<Slot> ring(size_t(ahead) + 1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int nextToParse = 0;
+    int handed = 0;
+    bool stop = false;
+    const auto slotToDrop = [&ring]() -> Slot * {
+        for (Slot &slot : ring) {
+            if (slot.handedOver)
+                return &slot;
         }
-        handOver(batch);
+        return nullptr;
+    };
+    const auto canParse = [&] {
+        return !stop && nextToParse < total && nextToParse < handed + int(ring.size()) &&
+               !ring[size_t(nextToParse) % ring.size()].handedOver;
+    };
+    const auto parseChildren = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stop || slotToDrop() || canParse(); });
+            if (Slot *slot = slotToDrop()) {
+                QDomDocument tree = slot->document;
+                slot->document = QDomDocument();
+                slot->handedOver = false;
+                changed.notify_all();
+                lock.unlock();
+                tree = QDomDocument();
+                lock.lock();
+                continue;
+            }
+            if (!canParse())
+                return; // stopped, with nothing left to drop
+            const int index = nextToParse++;
+            Slot &slot = ring[size_t(index) % ring.size()];
+            lock.unlock();
+            const QPair<int, int> &range = scan.ranges.at(index);
+            const bool parsed = parsePiece(
+                QByteArray::fromRawData(bytes.constData() + range.first,
+                                        range.second - range.first),
+                slot.document, &slot.reason, &slot.line, &slot.column);
+            lock.lock();
+            slot.parsed = parsed;
+            slot.ready = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> parsers;
+    for (int i = 0; i < std::min(ahead, total); ++i)
+        parsers.emplace_back(parseChildren);
+    bool wellFormed = true;
+    for (int index = 0; index < total; ++index) {
+        Slot &slot = ring[size_t(index) % ring.size()];
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&slot] { return slot.ready; });
+        }
+        if (!slot.parsed) {
+            if (message)
+                *message = childErrorText(bytes, scan.ranges.at(index).first, slot.line,
+                                          slot.column, slot.reason);
+            wellFormed = false;
+            break;
+        }
+        handOver({slot.document.documentElement()});
+        std::lock_guard<std::mutex> lock(mutex);
+        slot.ready = false;
+        slot.handedOver = true;
+        handed = index + 1;
+        changed.notify_all();
     }
-    return true;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    for (std::thread &parser : parsers)
+        parser.join();
+    return wellFormed;
 }

@@ -36,16 +36,17 @@ bool loadXmlDocument(QIODevice &device, QDomDocument &document, bool namespacePr
 bool loadXmlDocument(const QByteArray &bytes, QDomDocument &document, bool namespaceProcessing,
                      QString *message = nullptr);
 
-// A text whose root holds many large children, read a few children at a time so that their trees
-// never stand in memory together: the root's children are parsed `ahead` at a time on the worker
-// threads, each into a tree of its own, and handed to `children` on this thread, in order, a
-// batch at a time; the trees are dropped after the call. `rootName` is the root element's name.
+// A text whose root holds many large children, read so that the trees of all of them never
+// stand in memory together: the root's children are parsed on `ahead` threads of their own, each
+// into a tree of its own and at most `ahead` beyond the one handed over, and handed to `children`
+// on this thread, in order, while the next ones are parsed; a tree is dropped after its call.
+// `rootName` is the root element's name.
 // The text is checked as loadXmlDocument checks it, false with the reason otherwise: its shape
 // (nesting, tree size, the root and the text around the children) before anything is handed
 // over, but each child only as it is parsed, so a child that is not well formed ends the call
-// with false after the batches before it were handed over, and the caller drops what it made of
-// them. Text that cannot be cut by its bytes (another encoding, a document type) is read whole
-// and its children handed over in one batch.
+// with false after the children before it were handed over, and the caller drops what it made
+// of them. Text that cannot be cut by its bytes (another encoding, a document type) is read
+// whole and its children handed over in one batch.
 bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
                          const std::function<void(const QVector<QDomElement> &)> &children,
                          QString *message = nullptr);

@@ -271,10 +271,10 @@ ReadResult read(const QByteArray &bytes, QVector<vxGraphics> &out)
     XmlIoContext context;
     QString rootName;
     const int before = out.size();
-    // The forms of a page are read two at a time, each from a tree of its own: a tree of the
-    // whole text takes six times the text, beside the objects read from it (four times the text
-    // for a page of rendered strokes, whose nodes the text holds deflated). Each pair of trees
-    // is parsed side by side and their strokes inflated on every worker thread.
+    // The forms of a page are read one at a time, each from a tree of its own, while the next
+    // two are parsed: a tree of the whole text takes six times the text, beside the objects read
+    // from it (four times the text for a page of rendered strokes, whose nodes the text holds
+    // deflated). Each form's strokes are inflated on every worker thread.
     const bool wellFormed =
         loadXmlRootChildren(bytes, rootName, std::min(2, WorkerThreads::count()),
                             [&](const QVector<QDomElement> &elements) {

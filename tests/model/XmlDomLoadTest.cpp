@@ -169,25 +169,25 @@ TEST(XmlDomLoad, RootChildrenOfATextNotWellFormedAnywhereAreRefused)
         const char *name;
         const char *from; // the good text's bytes replaced
         const char *to;
-        bool outsideTheChildren;
+        int handedBefore; // children handed over before the fault is found
     } cases[] = {
-        {"declaration", "version='1.0'", "version=1.0", true},
-        {"before the root", "<!-- head -->", "<!-- head -- -->", true},
-        {"root's attributes", "<r k='v'>", "<r k='v' k='w'>", true},
-        {"root's tag", "<r k='v'>", "<r k='v'", true},
-        {"between children", "\n <!-- <a> -->", "\n & <!-- <a> -->", true},
-        {"stray byte between children", "<?pi x?>", "<?pi x?>\x01", true},
-        {"after the last child", " <a/>\n</r>", " <a/>\n<</r>", true},
-        {"root unclosed", "</r>\n", "\n", true},
-        {"root closed twice", "</r>\n", "</r></r>\n", true},
-        {"after the root", "</r>\n", "</r>\nx", true},
-        {"a second root", "</r>\n", "</r><r/>", true},
-        {"first child's attributes", "x='1 > 0'", "x='1 < 0'", false},
-        {"first child's nesting", "<b/>text</a>", "<b>text</a>", false},
-        {"character section", "]]></a>", "]]</a>", false},
-        {"a later child's text", "<c/></a>", "<c/>&nbsp;</a>", false},
-        {"stray byte in the last child", " <a/>\n", " <a \xFF/>\n", false},
-        {"invalid UTF-8 in a child", "<c/>", "<c>\xC3</c>", false},
+        {"declaration", "version='1.0'", "version=1.0", 0},
+        {"before the root", "<!-- head -->", "<!-- head -- -->", 0},
+        {"root's attributes", "<r k='v'>", "<r k='v' k='w'>", 0},
+        {"root's tag", "<r k='v'>", "<r k='v'", 0},
+        {"between children", "\n <!-- <a> -->", "\n & <!-- <a> -->", 0},
+        {"stray byte between children", "<?pi x?>", "<?pi x?>\x01", 0},
+        {"after the last child", " <a/>\n</r>", " <a/>\n<</r>", 0},
+        {"root unclosed", "</r>\n", "\n", 0},
+        {"root closed twice", "</r>\n", "</r></r>\n", 0},
+        {"after the root", "</r>\n", "</r>\nx", 0},
+        {"a second root", "</r>\n", "</r><r/>", 0},
+        {"first child's attributes", "x='1 > 0'", "x='1 < 0'", 0},
+        {"first child's nesting", "<b/>text</a>", "<b>text</a>", 0},
+        {"character section", "]]></a>", "]]</a>", 0},
+        {"a later child's text", "<c/></a>", "<c/>&nbsp;</a>", 2},
+        {"stray byte in the last child", " <a/>\n", " <a \xFF/>\n", 0},
+        {"invalid UTF-8 in a child", "<c/>", "<c>\xC3</c>", 2},
     };
     for (const auto &c : cases) {
         QByteArray text = good;
@@ -205,8 +205,8 @@ TEST(XmlDomLoad, RootChildrenOfATextNotWellFormedAnywhereAreRefused)
                 [&](const QVector<QDomElement> &batch) { handed += batch.size(); }, &message));
             EXPECT_TRUE(message.startsWith(QLatin1String("Parse error at line")))
                 << qPrintable(message);
-            if (c.outsideTheChildren)
-                EXPECT_EQ(handed, 0);
+            // Every child before the fault, in any window, and nothing after it.
+            EXPECT_EQ(handed, c.handedBefore);
         }
     }
     QString root;
