@@ -18,6 +18,11 @@
 
 namespace {
 
+// A child parsed on its own costs a document of its own, tens of microseconds however small it
+// is: a root of a million empty children took 18 s cut and 2.6 s whole. Roots of more children
+// than this are read whole (the tree's budget still bounds them).
+constexpr int maxCutChildren = 4096;
+
 QString parseErrorText(qint64 line, qint64 column, const QString &what)
 {
     return QStringLiteral("Parse error at line %1, column %2:\n%3").arg(line).arg(column).arg(what);
@@ -403,7 +408,8 @@ bool loadRootChildrenChecked(const QByteArray &bytes, QString &rootName, int ahe
     // Offsets count the characters after a byte-order mark, if the reader counts it at all.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         children.standAlone = false;
-    if (!children.standAlone || !byteRanges(bytes, children)) {
+    if (!children.standAlone || children.ranges.size() > maxCutChildren ||
+        !byteRanges(bytes, children)) {
         QDomDocument document;
         if (!loadXmlDocument(bytes, document, false, message))
             return false;
@@ -475,7 +481,8 @@ bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
         reader.setNamespaceProcessing(false);
         cut = checkShape(reader, reason, &outside) && outside.standAlone &&
               outside.ranges.size() == scan.ranges.size() &&
-              outside.treeBytes + scan.childTreeBytes <= maxTreeBytes;
+              outside.treeBytes + scan.childTreeBytes <= maxTreeBytes &&
+              scan.ranges.size() <= maxCutChildren;
     }
     if (!cut)
         return loadRootChildrenChecked(bytes, rootName, ahead, handOver, message);

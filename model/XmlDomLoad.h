@@ -45,8 +45,8 @@ bool loadXmlDocument(const QByteArray &bytes, QDomDocument &document, bool names
 // (nesting, tree size, the root and the text around the children) before anything is handed
 // over, but each child only as it is parsed, so a child that is not well formed ends the call
 // with false after the children before it were handed over, and the caller drops what it made
-// of them. Text that cannot be cut by its bytes (another encoding, a document type) is read
-// whole and its children handed over in one batch.
+// of them. Text that cannot be cut by its bytes (another encoding, a document type), or whose
+// root holds thousands of children, is read whole and its children handed over in one batch.
 bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
                          const std::function<void(const QVector<QDomElement> &)> &children,
                          QString *message = nullptr);

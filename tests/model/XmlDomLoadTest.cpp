@@ -107,6 +107,7 @@ TEST(XmlDomLoad, RootChildrenOneAtATimeAreTheChildrenOfTheWholeTree)
          "<?xml version='1.0' encoding='ISO-8859-1'?><r><a k='\xE9'/><b>\xE9</b></r>"},
         {"byte-order mark", "\xEF\xBB\xBF<r><a/><b/></r>"},
         {"no children", "<r k='v'/>"},
+        {"more children than are cut", "<r>" + QByteArray("<a/><b k='v'/>").repeated(2500) + "</r>"},
     };
     for (const auto &c : cases) {
         QDomDocument whole;
