@@ -492,8 +492,8 @@ bool loadXmlRootChildren(const QByteArray &bytes, QString &rootName, int ahead,
     // each into a tree of its own, at most `ahead` beyond the one handed over: the caller's work
     // on a child (reading objects from its tree, one after another) no longer leaves the parsing
     // idle, nor the parsing the caller, and no more than `ahead` + 1 trees stand at a time. The
-    // same threads drop the trees handed over, which took the caller a third as long as its own
-    // work on them.
+    // same threads drop the trees handed over: freeing a form's tree costs a good part of what
+    // reading the form does.
     struct Slot
     {
         QDomDocument document;
