@@ -292,8 +292,12 @@ TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
     }
 
     // Four children at a time, each saving over a file of its own (the file's bytes do not
-    // depend on its name), 25 rounds: 100 kills.
+    // depend on its name). Each round waits for four saves of a 20 MB project: 5 rounds (20
+    // kills) by default, TESSARIN_SAVE_KILLS=<kills> for a soak run of the long form.
     constexpr int lanes = 4;
+    bool soak = false;
+    const int killsWanted = qEnvironmentVariable("TESSARIN_SAVE_KILLS").toInt(&soak);
+    const int rounds = soak && killsWanted > 0 ? (killsWanted + lanes - 1) / lanes : 5;
     QStringList targets{target};
     for (int lane = 1; lane < lanes; ++lane) {
         targets << dir.filePath(QStringLiteral("big%1.kvrx").arg(lane));
@@ -302,7 +306,7 @@ TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
     quint32 seed = 99u;
     int sawA = 0;
     int sawB = 0;
-    for (int round = 0; round < 100 / lanes; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         QList<QPair<int, int>> kills; // (delay, lane), earliest first
         std::vector<std::unique_ptr<QProcess>> children;
         for (int lane = 0; lane < lanes; ++lane) {

@@ -18,10 +18,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -120,10 +123,41 @@ struct ThemeResult
     QString worstName;
 };
 
+// One icon made plain, with the file its reference picture goes to.
+struct PlainIcon
+{
+    QString label;
+    QByteArray plain;
+    QString svgFile;
+    QString pngFile;
+};
+
+// rsvg-convert takes one picture a process, and starting it is most of the work: the icons are
+// drawn by as many processes at once as the machine has cores.
+void drawReferences(const std::vector<PlainIcon> &icons)
+{
+    const int width = qMax(1, QThread::idealThreadCount());
+    std::vector<std::unique_ptr<QProcess>> running;
+    size_t next = 0;
+    while (next < icons.size() || !running.empty()) {
+        while (next < icons.size() && int(running.size()) < width) {
+            const PlainIcon &icon = icons.at(next++);
+            running.push_back(std::make_unique<QProcess>());
+            running.back()->start(QStringLiteral("rsvg-convert"),
+                                  {"-w", QString::number(Side), "-h", QString::number(Side), "-o",
+                                   icon.pngFile, icon.svgFile});
+        }
+        // A process that never ends is given up after its 30 s, as one drawn alone would be.
+        running.front()->waitForFinished(30000);
+        running.erase(running.begin());
+    }
+}
+
 ThemeResult checkTheme(const QString &folder)
 {
     ThemeResult result;
     QTemporaryDir dir;
+    std::vector<PlainIcon> icons;
     QDirIterator it(folder, {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString name = it.next();
@@ -136,21 +170,21 @@ ThemeResult checkTheme(const QString &folder)
         const QByteArray original = file.readAll();
         if (leftOut(original))
             continue;
-        const QByteArray plain = plainPaints(original);
-        const QString plainFile = dir.filePath(QStringLiteral("plain.svg"));
-        const QString pngFile = dir.filePath(QStringLiteral("plain.png"));
-        QFile out(plainFile);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(plain) < 0)
+        PlainIcon icon;
+        icon.label = QFileInfo(name).fileName();
+        icon.plain = plainPaints(original);
+        icon.svgFile = dir.filePath(QStringLiteral("plain%1.svg").arg(icons.size()));
+        icon.pngFile = dir.filePath(QStringLiteral("plain%1.png").arg(icons.size()));
+        QFile out(icon.svgFile);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(icon.plain) < 0)
             continue;
-        out.close();
-        QFile::remove(pngFile);
-        QProcess rsvg;
-        rsvg.start(QStringLiteral("rsvg-convert"),
-                   {"-w", QString::number(Side), "-h", QString::number(Side), "-o", pngFile,
-                    plainFile});
-        if (!rsvg.waitForFinished(30000) || rsvg.exitCode() != 0)
-            continue;
-        QImage reference(pngFile);
+        icons.push_back(std::move(icon));
+    }
+    drawReferences(icons);
+
+    for (const PlainIcon &icon : icons) {
+        const QByteArray &plain = icon.plain;
+        QImage reference(icon.pngFile);
         if (reference.isNull())
             continue;
         reference = reference.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -185,7 +219,7 @@ ThemeResult checkTheme(const QString &folder)
         ++result.checked;
         const double shapesIou = iou(reference, shapes);
         const double curvesIou = iou(reference, curves);
-        const QString label = QFileInfo(name).fileName();
+        const QString &label = icon.label;
         if (shapesIou < result.worst) {
             result.worst = shapesIou;
             result.worstName = label;
