@@ -124,7 +124,8 @@ void MainWindow::on_actionTransform_Image_triggered(bool checked)
     }
 
     const vxGraphics frame = TransformControlData::create(canvas);
-    TransformControlData::of(frame)->setObjects({transformedPicture});
+    // A frame starts hidden until it has objects to stand round.
+    frame->visible = TransformControlData::of(frame)->setObjects({transformedPicture});
     canvas->addControl(frame);
     canvas->validateObjects();
     emit vEnvironment::instance()->updateWorkspace();
