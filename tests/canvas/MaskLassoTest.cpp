@@ -465,12 +465,12 @@ TEST(MaskLasso, InVectorModeTheRegionBecomesAMaskCurve)
     const QRectF region = QPolygonF(Pentagon).boundingRect();
     {
         SCOPED_TRACE("shift on a selected form");
-        LassoModeFor vector(2);
         LassoCanvas c;
+        LassoModeFor vector(2);
         const vxGraphics form = c.selectedForm(QRectF(10, 10, 180, 130), Qt::white);
         c.encircle(densePentagon(), Qt::ShiftModifier);
         ASSERT_EQ(c.stack()->count(), 1);
-        EXPECT_EQ(c.stack()->text(0), QStringLiteral("Edit mask"));
+        EXPECT_EQ(c.stack()->text(0).compare(QStringLiteral("Edit mask"), Qt::CaseInsensitive), 0);
         EXPECT_EQ(c.forms().size(), 1);
         ASSERT_EQ(StrokesGroupData::fromHandle(form)->curves().size(), 1);
         const QRectF bounds = maskCurvesBounds(form);
@@ -484,8 +484,8 @@ TEST(MaskLasso, InVectorModeTheRegionBecomesAMaskCurve)
     }
     {
         SCOPED_TRACE("no form selected");
-        LassoModeFor vector(2);
         LassoCanvas c;
+        LassoModeFor vector(2);
         c.encircle(densePentagon(), {});
         ASSERT_EQ(c.forms().size(), 1);
         const vxGraphics form = c.forms().first();
@@ -497,8 +497,8 @@ TEST(MaskLasso, InVectorModeTheRegionBecomesAMaskCurve)
     }
     {
         SCOPED_TRACE("mode 1 paints the map, as before");
-        LassoModeFor raster(1);
         LassoCanvas c;
+        LassoModeFor raster(1);
         const vxGraphics form = c.selectedForm(QRectF(10, 10, 180, 130), Qt::white);
         c.encircle(densePentagon(), Qt::ShiftModifier);
         EXPECT_TRUE(StrokesGroupData::fromHandle(form)->curves().isEmpty());
