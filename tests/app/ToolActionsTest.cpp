@@ -81,6 +81,7 @@ struct ToolActions : RealWindowFixture
         const auto *tool = dynamic_cast<AbstractToolData *>(canvas()->activeTool().data());
         return tool ? tool->QObject::property("tool_type").toInt() : -1;
     }
+    void paintBandWithShift();
     vxGraphics templ() const { return groupOf(form)->childList().first(); }
     QList<vxGraphics> formsIn(const vxGraphics &parent) const
     {
@@ -181,6 +182,24 @@ TEST_F(ToolActions, TheMaskBrushPaintsTheFormOfATemplatePickedInTheLayersDock)
     server->setSelected(int(templ()->ensureObjectId()), true, vDataServer::SelectOne);
     QCoreApplication::processEvents();
     ASSERT_EQ(canvas()->firstSelected(), templ());
+    paintBandWithShift();
+}
+
+// The same with the form picked by a click on the page.
+TEST_F(ToolActions, TheMaskBrushPaintsTheFormClickedOnThePage)
+{
+    trigger("actionSelectorTool");
+    canvas()->setFocus();
+    const QPoint at = windowPoint(QPointF(40, 40));
+    QTest::mouseMove(window->windowHandle(), at);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(canvas()->selectionGroup(false).as<GraphicsGroupData>()->childList().isEmpty());
+    paintBandWithShift();
+}
+
+void ToolActions::paintBandWithShift()
+{
     {
         StrokesGroupData *g = StrokesGroupData::fromHandle(form);
         const vxGraphics picture = StrokesGroupData::sourcePicture(form);
