@@ -288,6 +288,21 @@ TEST(ToolsRoadProgram, EachToolFromItsMenuOrLetterActsOnThePage)
     ASSERT_TRUE(opened) << "no strokes of the form on the page";
     QTest::qWait(500);
 
+    // Mask brush by its letter on the form picked with a click: Shift paints into its mask.
+    const double formBandY = formRect.top() + 30;
+    program.click(screen.at(stripRect.center()));
+    QTest::qWait(1000);
+    pressKey(program, QStringLiteral("w"));
+    QTest::qWait(1500);
+    grabTo(QStringLiteral("brush-chosen"));
+    drawThrough(program,
+                {screen.at(QPointF(stripRect.right() + 10, formBandY)),
+                 screen.at(QPointF(formRect.right() - 20, formBandY))},
+                QStringLiteral("shift"));
+    QTest::qWait(800);
+    grabTo(QStringLiteral("brush-on-form"));
+    pressKey(program, QStringLiteral("Escape"));
+
     // Mask brush by its letter, nothing selected: the band becomes a new form.
     const double bandY = 140;
     pressKey(program, QStringLiteral("w"));
@@ -378,7 +393,9 @@ TEST(ToolsRoadProgram, EachToolFromItsMenuOrLetterActsOnThePage)
 
     // The form's mask is as it was: strokes in the strip only.
     EXPECT_TRUE(saved.maskBlackAt(form, QPointF(stripRect.center().x(), formRect.bottom() - 10)));
-    EXPECT_FALSE(saved.maskBlackAt(form, QPointF(formRect.center().x() + 20, formRect.top() + 30)));
+    EXPECT_FALSE(saved.maskBlackAt(form, QPointF(formRect.center().x() + 20, formRect.top() + 60)));
+    EXPECT_TRUE(saved.maskBlackAt(form, QPointF(formRect.center().x() + 20, formBandY)))
+        << "the brush did not paint the clicked form's mask";
     // The brush's band became a form whose mask shows strokes along it.
     const vxGraphics bandForm = saved.formAround(QPointF(95, bandY), form);
     ASSERT_TRUE(bandForm) << "no form from the brush";
