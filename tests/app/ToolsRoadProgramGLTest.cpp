@@ -245,7 +245,7 @@ struct SavedProject
     vxGraphics document;
 };
 
-TEST(ToolsRoadProgram, EachToolFromItsMenuOrLetterActsOnThePage)
+TEST(ToolsRoadProgram, EachToolFromItsButtonOrLetterActsOnThePage)
 {
     if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
         GTEST_SKIP() << "the program is not built";
