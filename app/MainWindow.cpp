@@ -165,6 +165,8 @@ MainWindow::~MainWindow()
         presetsPackage->dispose();
     presetsPackage = vxGraphics();
     transformedPicture = vxGraphics();
+    pictureTransformSection = vxGraphics();
+    lockedForPictureTransform.clear();
     appendedDocks.clear();
     sourcePictures.clear();
 }

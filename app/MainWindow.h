@@ -122,6 +122,9 @@ private:
     vProjectHandler *projectHandler = nullptr;
     QTimer overlayGeometryTimer;
     vxGraphics transformedPicture;
+    // The section whose picture is being transformed, and the model's children locked meanwhile.
+    vxGraphics pictureTransformSection;
+    QList<vxGraphics> lockedForPictureTransform;
     QtQuick2ApplicationViewer *propertiesView = nullptr;
     QtQuick2ApplicationViewer *layersView = nullptr;
     QMap<QWidget *, QDockWidget *> appendedDocks;
@@ -315,6 +318,18 @@ private slots:
     void on_actionInsert_Edge_Left_triggered();
     void on_actionInsert_Edge_Right_triggered();
 
+    // --- Tools menu, Transform Image, Clone to Form, Convert to Handmade
+    // (MainWindowToolActions.cpp) ---
+    void on_actionPencil_triggered(bool checked);
+    void on_actionLasso_mask_tool_triggered();
+    void on_actionVectorMask_triggered(bool checked);
+    void on_actionFilling_mask_tool_triggered(bool checked);
+    void on_actionForm_creator_triggered();
+    void on_actionRuler_triggered(bool checked);
+    void on_actionTransform_Image_triggered(bool checked);
+    void on_actionClone_to_Form_triggered();
+    void on_actionConvert_to_Handmade_triggered();
+
     // --- Galleries: New and Open Gallery, Add to Gallery (MainWindowGalleries.cpp) ---
     void on_actionNew_Gallery_triggered();
     void on_actionOpen_Gallery_triggered();
@@ -348,6 +363,11 @@ private:
     void fillAddToGalleryMenu(QMenu *menu);
 
 private:
+    // The mask lasso with the hub's lasso mode set: 1 paints the raster mask, 2 the vector mask.
+    void chooseLasso(int mode);
+    // Ends the source-picture transformation once its frame is gone: the picture leaves the
+    // model, the children locked for it are unlocked and the tool before it comes back.
+    void finishPictureTransform();
     // Contract (0), Expand (1) or Border (2) with the width asked by MaskModifyDialog.
     void runMaskWidthCommand(int kind);
     // Copy, paste, duplicate and SVG import (app/MainWindowClipboard.cpp).

@@ -14,6 +14,7 @@
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "presets/vGalleriesManager.h"
+#include "project/CurveCommands.h"
 #include "project/HistoryWidget.h"
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
@@ -338,9 +339,18 @@ void MainWindow::_validate_actions()
     ui->actionClone_Strokes->setEnabled(templ && !templ->is_clone_strokes);
     ui->actionConvert_to_Handmade->setEnabled(facts.oneTemplate);
     ui->menuSource_Image->setEnabled(facts.oneTemplate);
-    // Cloning a curve into a form needs the curve nodes control to name its curve; until that
-    // control exists the command stays disabled.
-    ui->actionClone_to_Form->setEnabled(false);
+    // Cloning needs the curve being edited: a curve control on a curve of the selected free-curve
+    // template.
+    bool curveOfTemplate = false;
+    if (facts.oneTemplate && facts.one->classId() == 0x0100110au) {
+        for (const vxGraphics &control :
+             canvas->controlsOfType(AbstractToolData::CurveNodesControl)) {
+            const vxGraphics curve = curveOfControl(control);
+            if (curve && curve.as<GraphicsBaseData>()->parent() == facts.one)
+                curveOfTemplate = true;
+        }
+    }
+    ui->actionClone_to_Form->setEnabled(curveOfTemplate);
     ui->actionReverse_Curve->setEnabled(one &&
                                         canvas->hasControl(AbstractToolData::CurveNodesControl));
 

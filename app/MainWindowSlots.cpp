@@ -97,6 +97,9 @@ void MainWindow::_tool_changed(vAbstractTool tool)
 void MainWindow::_transform_deactivated()
 {
     ui->actionTransform->setChecked(false);
+    // The frame announces its end while still on the canvas: the picture goes back once it is off.
+    if (transformedPicture)
+        QTimer::singleShot(0, this, &MainWindow::finishPictureTransform);
 }
 
 void MainWindow::_standart_tool_request()

@@ -396,6 +396,11 @@ void MaskLassoToolData::commitMask(int mode)
 {
     dropPreview();
     restart = true;
+    if (hub()->lassoMode() != 1) {
+        // A vector mask needs no picture; a new form is made for mode 3 as in the raster path.
+        commitVectorMask(mode, mode == NewForm ? vxGraphics() : target);
+        return;
+    }
     vGLWidget *c = canvas();
     QTransform transform;
     if (!c || !pictureTransform(transform) || lassoPath.elementCount() < 3)
@@ -436,6 +441,62 @@ void MaskLassoToolData::commitMask(int mode)
     lassoPath = QPainterPath();
     lassoPath.setFillRule(Qt::WindingFill);
     pathPoints = 0;
+    emit hub()->transactionFinished();
+    hub()->setRenderAllPending(true);
+    emit hub()->startRender();
+}
+
+void MaskLassoToolData::commitVectorMask(int mode, const vxGraphics &form)
+{
+    vGLWidget *c = canvas();
+    const int count = lassoPath.elementCount();
+    QVector<QPointF> points;
+    points.reserve(count);
+    for (int i = 0; i < count; ++i)
+        points.append(lassoPath.elementAt(i));
+    lassoPath = QPainterPath();
+    lassoPath.setFillRule(Qt::WindingFill);
+    pathPoints = 0;
+    if (!c || points.size() < 3)
+        return;
+
+    vxGraphics curve;
+    if (hub()->lassoMode() == 3) {
+        const QRectF box = QRectF(points.first(), points.last()).normalized();
+        curve = CurveData::fromNodes({CurveNode(box.topLeft(), NodeKind::Anchor),
+                                      CurveNode(box.topRight(), NodeKind::Anchor),
+                                      CurveNode(box.bottomRight(), NodeKind::Anchor),
+                                      CurveNode(box.bottomLeft(), NodeKind::Anchor)},
+                                     true, Qt::red, Qt::transparent);
+        baseOf(curve)->caption = QStringLiteral("rect");
+    } else {
+        CurveFitter fitter(points);
+        curve = fitter.fit(1.0, 10);
+        CurveData *fitted = curve.as<CurveData>();
+        if (!fitted || fitted->nodeCount() < 3)
+            return;
+        if (fitted->nodeCount() > WrinkleTrimNodes) {
+            fitted->nodes.removeLast();
+            fitted->refresh();
+        }
+        fitted->setClosed(true);
+    }
+
+    MaskEditRequest request;
+    request.kind = MaskEditRequest::VectorCurve;
+    request.text = QStringLiteral("Edit mask");
+    request.curve = curve;
+    request.mode = mode;
+    request.section = section;
+    request.form = form;
+    request.notify = true;
+    const vxGraphics keep(this);
+    if (canvasServices().maskEdit)
+        canvasServices().maskEdit(request, c);
+    if (request.pushed && mode == NewForm && request.result) {
+        c->selectObjects({request.result}, true);
+        emit hub()->itemsAdded();
+    }
     emit hub()->transactionFinished();
     hub()->setRenderAllPending(true);
     emit hub()->startRender();

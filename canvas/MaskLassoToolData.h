@@ -13,6 +13,7 @@ class QKeyEvent;
 // becomes a new form. With Ctrl on a selected form the drag draws a wrinkle instead, fitted and
 // added to the form's vector mask. Each commit is one undo step recorded by the layers above the
 // canvas (CanvasServices::maskEdit); the lasso shows as preview curves in a canvas control.
+// The hub's lasso mode chooses the mask: 1 the raster mask map, 2 the vector mask.
 //
 // Gestures (gestureMode): 1 solid, 2 hole, 3 a new form, 4 the form's mask replaced by the region
 // (a click clears it), 5 a polygon vertex, 10 a wrinkle.
@@ -78,6 +79,10 @@ private:
     void showOpenPolygon(const QPointF *through);
     bool pictureTransform(QTransform &out) const;
     void commitMask(int mode);
+    // Under the hub's lasso modes other than 1 the region becomes a curve of the vector mask of
+    // the form (a new form when null): fitted to the lasso, or for mode 3 the rectangle from its
+    // first to its last point.
+    void commitVectorMask(int mode, const vxGraphics &form);
     void commitWrinkle();
     void dropPreview();
     QPointF bounded(const QPointF &point) const;

@@ -120,7 +120,10 @@ public:
     bool panelEditing() const { return panelEdit.load(std::memory_order_relaxed); }
     void setPanelEditing(bool on) { panelEdit.store(on, std::memory_order_relaxed); }
 
+    // What the mask lasso makes of a region: 1 raster mask paint, 2 a vector mask curve. The
+    // tool menu sets it; the lasso reads it at each commit. GUI thread only.
     int lassoMode() const { return lasso; }
+    void setLassoMode(int mode) { lasso = mode; }
 
     // Builds and announces the canvas's selection group. With group set, the handle itself is
     // the selection group; otherwise it becomes the only child of a new group.

@@ -82,12 +82,17 @@ void recordMaskEdit(MaskEditRequest &request, vGLWidget *canvas)
     if (!canvas)
         return;
     if (request.kind == MaskEditRequest::VectorCurve) {
-        if (!request.curve || !request.form)
+        // Mode 3 without a form makes one in the section around the curve.
+        const bool newForm = request.mode == 3 && !request.form && request.section;
+        if (!request.curve || (!request.form && !newForm))
             return;
         auto *command = new commEditVectorMask(request.text, request.curve, request.mode,
                                                request.section, request.form, canvas);
         canvas->pushUndoCommand(command, request.notify);
-        request.result = request.form;
+        QUndoStack *stack = canvas->undoStack();
+        if (stack->index() < 1 || stack->command(stack->index() - 1) != command)
+            return;
+        request.result = command->form();
         request.pushed = true;
         return;
     }

@@ -424,3 +424,84 @@ TEST(MaskLasso, FarOffAndEndlessDragsAreBounded)
     EXPECT_EQ(c.forms().size(), 1);
     EXPECT_FALSE(renderMaskImage(form).isNull());
 }
+
+namespace {
+
+// The hub's lasso mode for one test; the hub outlives it.
+struct LassoModeFor
+{
+    explicit LassoModeFor(int mode) { vEnvironment::instance()->setLassoMode(mode); }
+    ~LassoModeFor() { vEnvironment::instance()->setLassoMode(1); }
+};
+
+// The pentagon walked in short steps, as a hand draws it: the fitter smooths over ten points.
+QVector<QPointF> densePentagon()
+{
+    QVector<QPointF> out;
+    for (int i = 0; i < Pentagon.size(); ++i) {
+        const QPointF a = Pentagon.at(i);
+        const QPointF b = Pentagon.at((i + 1) % Pentagon.size());
+        for (int k = 0; k < 20; ++k)
+            out << a + (b - a) * (k / 20.0);
+    }
+    out << Pentagon.first();
+    return out;
+}
+
+QRectF maskCurvesBounds(const vxGraphics &owner)
+{
+    QRectF bounds;
+    for (const vxGraphics &curve : StrokesGroupData::fromHandle(owner)->curves())
+        bounds = bounds.united(curve.as<GraphicsBaseData>()->boundingRect());
+    return bounds;
+}
+
+} // namespace
+
+// Under lasso mode 2 the region becomes a curve of the vector mask: the raster map is left as
+// it was, and without a form the curve makes a new selected one.
+TEST(MaskLasso, InVectorModeTheRegionBecomesAMaskCurve)
+{
+    const QRectF region = QPolygonF(Pentagon).boundingRect();
+    {
+        SCOPED_TRACE("shift on a selected form");
+        LassoCanvas c;
+        LassoModeFor vector(2);
+        const vxGraphics form = c.selectedForm(QRectF(10, 10, 180, 130), Qt::white);
+        c.encircle(densePentagon(), Qt::ShiftModifier);
+        ASSERT_EQ(c.stack()->count(), 1);
+        EXPECT_EQ(c.stack()->text(0).compare(QStringLiteral("Edit mask"), Qt::CaseInsensitive), 0);
+        EXPECT_EQ(c.forms().size(), 1);
+        ASSERT_EQ(StrokesGroupData::fromHandle(form)->curves().size(), 1);
+        const QRectF bounds = maskCurvesBounds(form);
+        EXPECT_TRUE(region.adjusted(-3, -3, 3, 3).contains(bounds)) << bounds.x() << bounds.y();
+        EXPECT_GT(bounds.width() * bounds.height(), 0.8 * region.width() * region.height());
+        // The raster map stays white: nothing was painted into it.
+        const QImage mask = renderMaskImage(form);
+        EXPECT_FALSE(LassoCanvas::black(mask, c.toPixels().map(QPointF(100, 70))));
+        c.stack()->undo();
+        EXPECT_TRUE(StrokesGroupData::fromHandle(form)->curves().isEmpty());
+    }
+    {
+        SCOPED_TRACE("no form selected");
+        LassoCanvas c;
+        LassoModeFor vector(2);
+        c.encircle(densePentagon(), {});
+        ASSERT_EQ(c.forms().size(), 1);
+        const vxGraphics form = c.forms().first();
+        EXPECT_EQ(c.selected(), QList<vxGraphics>({form}));
+        ASSERT_EQ(StrokesGroupData::fromHandle(form)->curves().size(), 1);
+        EXPECT_TRUE(region.adjusted(-3, -3, 3, 3).contains(maskCurvesBounds(form)));
+        c.stack()->undo();
+        EXPECT_TRUE(c.forms().isEmpty());
+    }
+    {
+        SCOPED_TRACE("mode 1 paints the map, as before");
+        LassoCanvas c;
+        LassoModeFor raster(1);
+        const vxGraphics form = c.selectedForm(QRectF(10, 10, 180, 130), Qt::white);
+        c.encircle(densePentagon(), Qt::ShiftModifier);
+        EXPECT_TRUE(StrokesGroupData::fromHandle(form)->curves().isEmpty());
+        EXPECT_TRUE(LassoCanvas::black(renderMaskImage(form), c.toPixels().map(QPointF(100, 70))));
+    }
+}
