@@ -16,6 +16,12 @@ Item {
     property int pagesCount: repeater.model.length / itemsOnPage
     property int currentIndex: -1
     property int page: -1
+    // The tile under the pointer: its kind's name and its centre in this item's coordinates, for
+    // the tool tip that the properties panel shows outside this clipped item.
+    property string hoveredName: ""
+    property real hoveredX: 0
+    readonly property string currentName: currentIndex >= 0 && repeater.count > currentIndex
+                                          ? repeater.itemAt(currentIndex).kindName : ""
 
     enabled: dataProvider ? dataProvider.getBoolValue(codeControl, DataProvider.IsEnabled) : false
 
@@ -82,6 +88,14 @@ Item {
                 templateId: modelData
                 selected: index === templatesControl.currentIndex
                 itemIndex: index
+                onHoveredChanged: {
+                    if (hovered) {
+                        templatesControl.hoveredX = itemsRow.x + x + width / 2
+                        templatesControl.hoveredName = kindName
+                    } else if (templatesControl.hoveredName === kindName) {
+                        templatesControl.hoveredName = ""
+                    }
+                }
                 onTemplateSelected: {
                     if (!templatesControl.isEditable())
                         return
@@ -97,6 +111,18 @@ Item {
                 }
             }
         }
+    }
+
+    Text {
+        id: kindCaption
+        objectName: "kindCaption"
+        x: 4
+        y: itemsRow.height + 4
+        height: 10
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 10
+        color: "#dcdfe9"
+        text: templatesControl.currentName
     }
 
     Row {
