@@ -56,8 +56,18 @@ Item {
     }
 
     onCurrentIndexChanged: page = Math.floor(currentIndex / itemsOnPage)
+    // The first page is placed, not slid to: the chooser's first code is announced while the
+    // dock builds its controls, and a slide begun then never ran, leaving the first page shown
+    // under the second page's lit dot.
+    property bool placed: false
     onPageChanged: {
         rowAnim.to = 2 - pageWidth * itemsOnPage * page
+        if (!placed) {
+            placed = true
+            rowAnim.stop()
+            itemsRow.x = rowAnim.to
+            return
+        }
         rowAnim.start()
     }
     onEnabledChanged: opacity = enabled ? 1 : 0.6
