@@ -1,5 +1,4 @@
 import QtQuick 2.0
-import QtQuick.Window 2.2
 import com.solvenar.DataProvider 1.0
 
 // The cell shapes of one halftone template as a strip of pictures and an add button; Delete or
@@ -60,10 +59,6 @@ Item {
                 onClicked: {
                     listView.currentIndex = model.shapeIndex
                     halftoneListView.forceActiveFocus()
-                    // The panel's window takes the keyboard from the canvas: Delete then
-                    // removes the shape, where it would have deleted the selected form.
-                    if (Window.window)
-                        Window.window.requestActivate()
                 }
             }
             Rectangle {

@@ -589,9 +589,9 @@ TEST_F(BatchDialogTest, AFolderTypedIntoTheFieldTakesTheOutput)
     EXPECT_EQ(shown.dialog.outputFolder(), out);
     shown.setFormat(ExportContext::PNG, 20);
     bool lockedWhileRunning = false;
-    QObject::connect(shown.dialog.batchThread(), &BatchThread::startRender, &shown.dialog,
-                     [&](int) { lockedWhileRunning = !field->isEnabled(); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        shown.dialog.batchThread(), &BatchThread::startRender, &shown.dialog,
+        [&](int) { lockedWhileRunning = !field->isEnabled(); }, Qt::QueuedConnection);
     ASSERT_TRUE(shown.runToEnd());
     EXPECT_TRUE(shown.warnings.isEmpty()) << shown.warnings.join(' ').toStdString();
     EXPECT_EQ(shown.itemTexts(), QStringList({"a.png ok"}));

@@ -1,12 +1,12 @@
 #include "BridgeFixture.h"
 
+#include "curves/CurveData.h"
 #include "model/ImageResources.h"
 #include "model/PictData.h"
 #include "qmlbridge/vDataServer.h"
 #include "qmlbridge/vImageProvider.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/TemplateIcons.h"
-#include "curves/CurveData.h"
 #include "templates/HalftoneStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
 
@@ -186,8 +186,8 @@ TEST(PreviewImages, CellShapePictureOfAHalftoneTemplate)
     const vxGraphics root = makeSection();
     const vxGraphics mesh = makeMesh(1);
     const vxGraphics halftone = HalftoneStrokesTemplateData::create();
-    vxGraphics square = CurveData::fromPoints({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, true, Qt::black,
-                                              Qt::black);
+    vxGraphics square =
+        CurveData::fromPoints({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, true, Qt::black, Qt::black);
     square.as<CurveData>()->refresh();
     HalftoneStrokesTemplateData::insertCellShape(halftone, 0, square);
     add(mesh, halftone);
@@ -206,8 +206,8 @@ TEST(PreviewImages, CellShapePictureOfAHalftoneTemplate)
     } cases[] = {
         {"hfitem-" + tmpl + "-" + shape + "-0", QSize(), QSize(30, 30)},
         {"hfitem-" + tmpl + "-" + shape + "-0", QSize(48, 48), QSize(48, 48)},
-        {"hfitem-" + tmpl + "-0-0", QSize(0, 24), QSize(30, 30)}, // the shape id is not used
-        {"hfitem-" + tmpl + "-" + shape + "-1", QSize(), QSize()},  // past the last shape
+        {"hfitem-" + tmpl + "-0-0", QSize(0, 24), QSize(30, 30)},  // the shape id is not used
+        {"hfitem-" + tmpl + "-" + shape + "-1", QSize(), QSize()}, // past the last shape
         {"hfitem-" + tmpl + "-x-0", QSize(), QSize()},
         {"hfitem-" + linear + "-0-0", QSize(), QSize()}, // not a halftone template
     };

@@ -622,13 +622,20 @@ TEST_F(PanelParts, SpinRowsAreConfiguredFromTheTable)
 TEST_F(PanelParts, RowPicturesShowOnTheDarkPanel)
 {
     const std::pair<uint, const char *> rows[] = {
-        {Ids::Angle, "prop_angle"},           {Ids::Interval, "prop_interval"},
-        {Ids::Dispersion, "prop_dispersion"}, {Ids::Middle, "prop_middle"},
-        {Ids::Shear, "soda/prop_shear"},      {Ids::Wave, "prop_wave"},
-        {Ids::Fading, "prop_fading"},         {Ids::Period, "prop_period"},
-        {Ids::Phase, "prop_phase"},           {Ids::CenterX, "prop_center_x"},
-        {Ids::CenterY, "prop_center_y"},      {Ids::Radius, "prop_radius"},
-        {Ids::PeanoDepth, "soda/prop_peano_depth"}, {Ids::Detailing, "soda/prop_detailing"},
+        {Ids::Angle, "prop_angle"},
+        {Ids::Interval, "prop_interval"},
+        {Ids::Dispersion, "prop_dispersion"},
+        {Ids::Middle, "prop_middle"},
+        {Ids::Shear, "soda/prop_shear"},
+        {Ids::Wave, "prop_wave"},
+        {Ids::Fading, "prop_fading"},
+        {Ids::Period, "prop_period"},
+        {Ids::Phase, "prop_phase"},
+        {Ids::CenterX, "prop_center_x"},
+        {Ids::CenterY, "prop_center_y"},
+        {Ids::Radius, "prop_radius"},
+        {Ids::PeanoDepth, "soda/prop_peano_depth"},
+        {Ids::Detailing, "soda/prop_detailing"},
         {Ids::ClearingLevel, "soda/prop_clearing_level"},
         {Ids::Smoothness, "soda/prop_smoothness"},
     };
