@@ -87,7 +87,8 @@ void BatchDialog::buildForm()
     buttonAddFiles->setObjectName(QStringLiteral("buttonAddFiles"));
     editOutputFolder = new QLineEdit(this);
     editOutputFolder->setObjectName(QStringLiteral("editOutputFolder"));
-    editOutputFolder->setReadOnly(true);
+    // A folder can be typed or pasted as well as picked; Start checks whatever it names.
+    editOutputFolder->setPlaceholderText(tr("Type or choose a folder"));
     buttonOutputFolder = new QPushButton(tr("Output folder..."), this);
     buttonOutputFolder->setObjectName(QStringLiteral("buttonOutputFolder"));
     formatCombo = new QComboBox(this);
@@ -183,7 +184,8 @@ QString BatchDialog::outputFolderProblem(const QString &folder)
 
 QString BatchDialog::outputFolder() const
 {
-    return editOutputFolder->text();
+    // A typed path often carries a stray space at either end; no folder name is meant with it.
+    return editOutputFolder->text().trimmed();
 }
 
 void BatchDialog::setOutputFolder(const QString &folder)
@@ -256,6 +258,7 @@ void BatchDialog::on_buttonStart_clicked()
     buttonStart->setEnabled(false);
     buttonAddFiles->setEnabled(false);
     buttonOutputFolder->setEnabled(false);
+    editOutputFolder->setEnabled(false);
 }
 
 void BatchDialog::on_buttonStop_clicked()
@@ -337,6 +340,7 @@ void BatchDialog::_finished()
     buttonStart->setEnabled(!fileList.isEmpty());
     buttonAddFiles->setEnabled(true);
     buttonOutputFolder->setEnabled(true);
+    editOutputFolder->setEnabled(true);
     qCDebug(lcProject) << "Finished";
     emit vEnvironment::instance()->startRender();
 }

@@ -320,7 +320,8 @@ void MainWindow::_validate_actions()
     ui->actionPin_To_Form->setChecked(false);
 
     const bool one = bool(facts.one);
-    ui->actionApply_to_files->setEnabled(facts.oneStrokes);
+    // The batch works on the whole document; a template stands for its group here.
+    ui->actionApply_to_files->setEnabled(facts.oneStrokes || facts.oneTemplate);
     ui->actionIndexed_Color->setEnabled(facts.oneStrokes);
     ui->menuArrange->setEnabled(one);
     ui->actionDuplicate->setEnabled(one);

@@ -5,12 +5,14 @@
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
+#include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
 #include "model/vEnvironment.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
+#include "templates/HalftoneStrokesTemplateData.h"
 
 #include <QSet>
 
@@ -410,18 +412,37 @@ void ModelItem::setMaskTransparent(bool transparent)
     emit previewChanged();
 }
 
-// Cell shapes belong to the halftone kind, which is not built yet: no template has any.
+const GraphicsGroupData *ModelItem::cellShapes() const
+{
+    return HalftoneStrokesTemplateData::cellShapes(itemObject).as<GraphicsGroupData>();
+}
+
 int ModelItem::halftoneItemsCount()
 {
-    return 0;
+    const GraphicsGroupData *shapes = cellShapes();
+    return shapes ? shapes->childCount() : 0;
 }
 
-int ModelItem::halftoneItemIdAt(int)
+int ModelItem::halftoneItemIdAt(int index)
 {
-    return 0;
+    const GraphicsGroupData *shapes = cellShapes();
+    if (!shapes || index < 0 || index >= shapes->childCount())
+        return 0;
+    const vxGraphics &shape = shapes->childAt(index);
+    return shape ? int(shape->ensureObjectId()) : 0;
 }
 
-void ModelItem::removeHalftoneItem(int) {}
+void ModelItem::removeHalftoneItem(int index)
+{
+    if (index < 0 || index >= halftoneItemsCount())
+        return;
+    {
+        // A running pass reads the shape list; it is cancelled before the list shrinks.
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        HalftoneStrokesTemplateData::removeCellShape(itemObject, index);
+    }
+    markDocumentModified();
+}
 
 bool ModelItem::isFusionOfTemplates()
 {
@@ -475,8 +496,17 @@ bool ModelItem::gathersEnabled()
     return false;
 }
 
-// Switching the gathers belongs to the mesh kind, which does not offer it yet.
-void ModelItem::setGathersEnabled(bool) {}
+void ModelItem::setGathersEnabled(bool enabled)
+{
+    if (!isFreemesh())
+        return;
+    if (FreeMeshData::gathersEnabled(itemObject) != enabled) {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        FreeMeshData::setGathersEnabled(itemObject, enabled);
+        markDocumentModified();
+    }
+    gatherChanged(itemObject);
+}
 
 void ModelItem::gatherChanged(const TGraphicsBase &object)
 {

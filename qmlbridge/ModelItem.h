@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+class GraphicsGroupData;
+
 // One node of the document's layer tree as the layers panel sees it: it wraps one document
 // object, knows its depth, whether its row is selected and whether its branch is closed, makes
 // the items of its children on demand and writes the row toggles into the object directly (no
@@ -110,6 +112,8 @@ signals:
 
 private:
     quint32 classId() const;
+    // The cell shapes of a halftone template; null for any other object.
+    const GraphicsGroupData *cellShapes() const;
     void announceVisibleBelow(int depth);
     void lockBelow(bool locked, int depth);
     void foldChangedHere();

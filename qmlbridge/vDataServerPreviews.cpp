@@ -8,6 +8,7 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 #include "strokes/TemplateIcons.h"
+#include "templates/HalftoneStrokesTemplateData.h"
 
 #include <QPainter>
 
@@ -119,9 +120,8 @@ QPixmap vDataServer::previewPixmap(const QString &id, QSize *size, const QSize &
     return QPixmap::fromImage(image);
 }
 
-// Cell shapes belong to the halftone kind, which is not built yet: a well-formed id still finds no
-// halftone template, and the answer is the null picture as for any id that names none.
-QPixmap vDataServer::halftoneItemPixmap(const QStringList &parts, QSize *, const QSize &)
+QPixmap vDataServer::halftoneItemPixmap(const QStringList &parts, QSize *size,
+                                        const QSize &requestedSize)
 {
     if (parts.size() != 4 || parts.at(0) != QLatin1String("hfitem"))
         return QPixmap();
@@ -132,7 +132,26 @@ QPixmap vDataServer::halftoneItemPixmap(const QStringList &parts, QSize *, const
     if (!ok[0] || !ok[1] || !ok[2] || index < 0)
         return QPixmap();
     ModelItem *item = modelItemByObjectId(objectId);
-    if (!item || index >= item->halftoneItemsCount())
+    if (!item || !item->object() || item->object()->classId() != HalftoneStrokesTemplateData::Code)
         return QPixmap();
-    return QPixmap();
+    const vxGraphics shape = HalftoneStrokesTemplateData::groupChildAt(
+        HalftoneStrokesTemplateData::cellShapes(item->object()), index);
+    if (!shape)
+        return QPixmap();
+    const QSize wanted = requestedSize.width() > 0 && requestedSize.height() > 0
+                             ? cappedSize(requestedSize)
+                             : QSize(30, 30);
+    PaintContext context;
+    context.makeMissingIcon = true;
+    context.previewSize = 256;
+    vxGraphics preview;
+    // The render thread may be cutting the template's cells from these shapes meanwhile.
+    DocumentGuard::Hold hold(DocumentGuard::Read);
+    if (!static_cast<GraphicsBaseData *>(shape.data())->previewImage(preview, wanted, context) ||
+        !dynamic_cast<PictData *>(preview.data()))
+        return QPixmap();
+    const QPixmap pixmap = PictData::pixmap(preview);
+    if (size)
+        *size = pixmap.size();
+    return pixmap;
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the template-kind icons and the empty picture into resources/images.
+"""Draws the template-kind icons and the empty picture into resources/images, and the tiles of
+the properties dock's kind chooser into resources/qml/images.
 
 The icons are simple line drawings of what each kind lays over a picture, 32 x 32 pixels,
-anti-aliased by 4 x 4 supersampling, grey on transparent. Run again after changing a drawing;
-the PNG files are committed, so the build needs nothing of this script.
+anti-aliased by 4 x 4 supersampling, grey on transparent. The chooser sits on the dock's dark
+panel, so its tiles are the same drawings in a light ink, 29 x 29 and 58 x 58 ("@2x"). Run again
+after changing a drawing; the PNG files are committed, so the build needs nothing of this script.
 """
 import math
 import os
@@ -13,6 +15,8 @@ import zlib
 SIZE = 32
 SUPER = 4
 INK = (60, 64, 76)
+TILE_INK = (222, 226, 234)
+TILE_SIZE = 29
 
 
 def png(path, pixels, width, height):
@@ -34,10 +38,12 @@ class Canvas:
         self.ink = ink
         self.n = size * SUPER
         self.cover = [0] * (self.n * self.n)
+        # The drawings are made for 32 x 32; other sizes scale them whole.
+        self.k = size / SIZE
 
     def dot(self, x, y, r):
-        # A filled disc in icon pixels.
-        s = SUPER
+        # A filled disc in the drawing's 32 x 32 units.
+        s = SUPER * self.k
         cx, cy, rr = x * s, y * s, r * s
         for py in range(max(0, int(cy - rr)), min(self.n, int(cy + rr) + 1)):
             for px in range(max(0, int(cx - rr)), min(self.n, int(cx + rr) + 1)):
@@ -46,7 +52,7 @@ class Canvas:
 
     def line(self, a, b, width=1.4):
         length = math.hypot(b[0] - a[0], b[1] - a[1])
-        steps = max(1, int(length * SUPER * 2))
+        steps = max(1, int(length * self.k * SUPER * 2))
         for i in range(steps + 1):
             t = i / steps
             self.dot(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, width / 2)
@@ -129,6 +135,14 @@ ICONS = {
     "tmpl_template": template,
 }
 
+# The chooser's tiles keep the names its QML asks for.
+CHOOSER_TILES = {
+    "tmpl_lines": lines, "tmpl_sigmoids": sigmoids, "tmpl_circles": circles,
+    "tmpl_radials": radials, "tmpl_spirales": spiral, "tmpl_halftones": halftone,
+    "tmpl_wareframes": contours, "tmpl_peano": peano, "tmpl_trace": trace,
+    "tmpl_painting": template,
+}
+
 if __name__ == "__main__":
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "images")
     os.makedirs(folder, exist_ok=True)
@@ -138,3 +152,10 @@ if __name__ == "__main__":
         png(os.path.join(folder, name + ".png"), canvas.pixels(), SIZE, SIZE)
     # The shared empty picture: 50 x 50, fully transparent.
     png(os.path.join(folder, "empty.png"), [0, 0, 0, 0] * (50 * 50), 50, 50)
+
+    qml_folder = os.path.join(folder, "..", "qml", "images")
+    for name, draw in CHOOSER_TILES.items():
+        for size, suffix in ((TILE_SIZE, ""), (2 * TILE_SIZE, "@2x")):
+            canvas = Canvas(size, TILE_INK)
+            draw(canvas)
+            png(os.path.join(qml_folder, name + suffix + ".png"), canvas.pixels(), size, size)

@@ -22,6 +22,30 @@ Rectangle {
         dataProvider: propertiesPanel.dataProvider
     }
 
+    // The name of the kind under the pointer, outside the chooser so that its clip keeps none of
+    // it; the tip centres itself on this point.
+    Item {
+        id: kindTipAnchor
+        x: templatesControl.x + templatesControl.hoveredX
+        y: templatesControl.y + 36
+        z: 2
+        width: 0
+        height: 17
+
+        ToolTip {
+            id: kindToolTip
+            objectName: "kindToolTip"
+            text: templatesControl.hoveredName
+            visible: false
+            onTextChanged: {
+                if (text.length > 0)
+                    show()
+                else
+                    hide()
+            }
+        }
+    }
+
     NotebookPanel {
         id: notebookPanel
         objectName: "propertiesNotebook"

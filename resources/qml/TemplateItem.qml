@@ -11,6 +11,9 @@ Item {
     property int itemIndex
     property int templateId
     property bool selected
+    // The kind's name as the user reads it (the chooser's caption and tool tip).
+    property string kindName: ""
+    readonly property bool hovered: tileMouseArea.containsMouse
 
     signal templateSelected(int selectedIndex)
 
@@ -30,6 +33,29 @@ Item {
         if (names[templateId] !== undefined)
             state = names[templateId]
     }
+
+    states: [
+        State { name: "LINEAR"; PropertyChanges { target: templateIcon; source: "images/tmpl_lines.png" }
+            PropertyChanges { target: templateItem; kindName: qsTr("Linear") } },
+        State { name: "SIGMOID"; PropertyChanges { target: templateIcon; source: "images/tmpl_sigmoids.png" }
+            PropertyChanges { target: templateItem; kindName: qsTr("Sigmoid") } },
+        State { name: "CIRCLES"; PropertyChanges { target: templateIcon; source: "images/tmpl_circles.png" }
+            PropertyChanges { target: templateItem; kindName: qsTr("Circles") } },
+        State { name: "RADIAL"; PropertyChanges { target: templateIcon; source: "images/tmpl_radials.png" }
+            PropertyChanges { target: templateItem; kindName: qsTr("Radial") } },
+        State { name: "SPIRAL"; PropertyChanges { target: templateIcon; source: "images/tmpl_spirales.png" }
+            PropertyChanges { target: templateItem; kindName: qsTr("Spiral") } },
+        State { name: "HALFTONE"; PropertyChanges { target: templateIcon; source: "images/tmpl_halftones.png" }
+            PropertyChanges { target: templateItem; kindName: qsTr("Halftone") } },
+        State { name: "WAREFRAMES"; PropertyChanges { target: templateIcon; source: "images/tmpl_wareframes.png" }
+            PropertyChanges { target: templateItem; kindName: qsTr("Wireframes") } },
+        State { name: "PEANO"; PropertyChanges { target: templateIcon; source: "images/tmpl_peano.png" }
+            PropertyChanges { target: templateItem; kindName: qsTr("Peano") } },
+        State { name: "TRACE"; PropertyChanges { target: templateIcon; source: "images/tmpl_trace.png" }
+            PropertyChanges { target: templateItem; kindName: qsTr("Trace") } },
+        State { name: "PAINTING"; PropertyChanges { target: templateIcon; source: "images/tmpl_painting.png" }
+            PropertyChanges { target: templateItem; kindName: qsTr("Painting") } }
+    ]
 
     Rectangle {
         id: selectedColor
@@ -52,20 +78,9 @@ Item {
     }
 
     MouseArea {
+        id: tileMouseArea
         anchors.fill: parent
+        hoverEnabled: true
         onClicked: templateItem.templateSelected(templateItem.itemIndex)
     }
-
-    states: [
-        State { name: "LINEAR"; PropertyChanges { target: templateIcon; source: "images/tmpl_lines.png" } },
-        State { name: "SIGMOID"; PropertyChanges { target: templateIcon; source: "images/tmpl_sigmoids.png" } },
-        State { name: "CIRCLES"; PropertyChanges { target: templateIcon; source: "images/tmpl_circles.png" } },
-        State { name: "RADIAL"; PropertyChanges { target: templateIcon; source: "images/tmpl_radials.png" } },
-        State { name: "SPIRAL"; PropertyChanges { target: templateIcon; source: "images/tmpl_spirales.png" } },
-        State { name: "HALFTONE"; PropertyChanges { target: templateIcon; source: "images/tmpl_halftones.png" } },
-        State { name: "WAREFRAMES"; PropertyChanges { target: templateIcon; source: "images/tmpl_wareframes.png" } },
-        State { name: "PEANO"; PropertyChanges { target: templateIcon; source: "images/tmpl_peano.png" } },
-        State { name: "TRACE"; PropertyChanges { target: templateIcon; source: "images/tmpl_trace.png" } },
-        State { name: "PAINTING"; PropertyChanges { target: templateIcon; source: "images/tmpl_painting.png" } }
-    ]
 }

@@ -16,6 +16,12 @@ Item {
     property int pagesCount: repeater.model.length / itemsOnPage
     property int currentIndex: -1
     property int page: -1
+    // The tile under the pointer: its kind's name and its centre in this item's coordinates, for
+    // the tool tip that the properties panel shows outside this clipped item.
+    property string hoveredName: ""
+    property real hoveredX: 0
+    readonly property string currentName: currentIndex >= 0 && repeater.count > currentIndex
+                                          ? repeater.itemAt(currentIndex).kindName : ""
 
     enabled: dataProvider ? dataProvider.getBoolValue(codeControl, DataProvider.IsEnabled) : false
 
@@ -50,8 +56,18 @@ Item {
     }
 
     onCurrentIndexChanged: page = Math.floor(currentIndex / itemsOnPage)
+    // The first page is placed, not slid to: the chooser's first code is announced while the
+    // dock builds its controls, and a slide begun then never ran, leaving the first page shown
+    // under the second page's lit dot.
+    property bool placed: false
     onPageChanged: {
         rowAnim.to = 2 - pageWidth * itemsOnPage * page
+        if (!placed) {
+            placed = true
+            rowAnim.stop()
+            itemsRow.x = rowAnim.to
+            return
+        }
         rowAnim.start()
     }
     onEnabledChanged: opacity = enabled ? 1 : 0.6
@@ -82,6 +98,14 @@ Item {
                 templateId: modelData
                 selected: index === templatesControl.currentIndex
                 itemIndex: index
+                onHoveredChanged: {
+                    if (hovered) {
+                        templatesControl.hoveredX = itemsRow.x + x + width / 2
+                        templatesControl.hoveredName = kindName
+                    } else if (templatesControl.hoveredName === kindName) {
+                        templatesControl.hoveredName = ""
+                    }
+                }
                 onTemplateSelected: {
                     if (!templatesControl.isEditable())
                         return
@@ -97,6 +121,18 @@ Item {
                 }
             }
         }
+    }
+
+    Text {
+        id: kindCaption
+        objectName: "kindCaption"
+        x: 4
+        y: itemsRow.height + 4
+        height: 10
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 10
+        color: "#dcdfe9"
+        text: templatesControl.currentName
     }
 
     Row {

@@ -22,6 +22,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QProcess>
@@ -568,6 +569,35 @@ TEST_F(BatchDialogTest, TheInputFolderAsOutputKeepsTheSources)
     EXPECT_EQ(sha256(folder + "/a.png"), png);
     EXPECT_EQ(sha256(folder + "/a.jpg"), jpg);
     EXPECT_EQ(filesIn(folder), QStringList({"a.jpg", "a.png", "a_2.png", "a_3.png"}));
+}
+
+// A folder typed into the field (with a stray space) takes the output; the field is locked while
+// the batch runs, as the button beside it is.
+TEST_F(BatchDialogTest, AFolderTypedIntoTheFieldTakesTheOutput)
+{
+    BatchScene scene;
+    const QString inputs = artifactFolder("inputs-typed");
+    const QString out = artifactFolder("typed-output");
+    ASSERT_TRUE(halvesPicture(-1).scaled(124, 175).save(inputs + "/a.png"));
+    ShownDialog shown(scene);
+    shown.addFiles({inputs + "/a.png"});
+    auto *field = shown.child<QLineEdit>("editOutputFolder");
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->isReadOnly());
+    field->setFocus();
+    QTest::keyClicks(field, out + " ");
+    EXPECT_EQ(shown.dialog.outputFolder(), out);
+    shown.setFormat(ExportContext::PNG, 20);
+    bool lockedWhileRunning = false;
+    QObject::connect(
+        shown.dialog.batchThread(), &BatchThread::startRender, &shown.dialog,
+        [&](int) { lockedWhileRunning = !field->isEnabled(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(shown.runToEnd());
+    EXPECT_TRUE(shown.warnings.isEmpty()) << shown.warnings.join(' ').toStdString();
+    EXPECT_EQ(shown.itemTexts(), QStringList({"a.png ok"}));
+    EXPECT_EQ(filesIn(out), QStringList({"a.png"}));
+    EXPECT_TRUE(lockedWhileRunning);
+    EXPECT_TRUE(field->isEnabled());
 }
 
 // A missing, unwritable or not-a-folder output: a message, and nothing starts.

@@ -708,8 +708,8 @@ TEST_F(MainWindowFixture, ValidateActionsByPageAndSelection)
         {"workspace, template only child",
          true,
          {templ},
-         "Duplicate Clone_Strokes Convert_to_Handmade Transform Delete Frame_Control Select_All "
-         "Save menuArrange menuSource_Image menuMask_2 menuEdit"},
+         "Duplicate Clone_Strokes Convert_to_Handmade Transform Delete Apply_to_files "
+         "Frame_Control Select_All Save menuArrange menuSource_Image menuMask_2 menuEdit"},
         {"workspace, section and strokes group",
          true,
          {section, strokes},

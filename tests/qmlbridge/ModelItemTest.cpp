@@ -1,7 +1,9 @@
 #include "BridgeFixture.h"
 
+#include "curves/CurveData.h"
 #include "qmlbridge/ModelItem.h"
 #include "qmlbridge/vDataServer.h"
+#include "templates/HalftoneStrokesTemplateData.h"
 
 #include <QSignalSpy>
 
@@ -221,6 +223,117 @@ TEST(ModelItem, GatherAnnouncementReachesTheMeshRowAndItsChildren)
     emit vEnvironment::instance()->objectGatherChanged(mesh);
     EXPECT_EQ(meshPreview.count(), 1);
     EXPECT_EQ(templPreview.count(), 1);
+}
+
+TEST(ModelItem, SwitchingTheGathersOfAMeshRowAnnouncesItToTheRowAndItsChildren)
+{
+    FakeCanvas canvas;
+    vDataServer server;
+    InstalledMesh doc(&canvas, 1);
+    ModelItem *meshItem = server.itemById(doc.mesh->objectId());
+    ModelItem *templItem = meshItem->itemAt(0);
+    ASSERT_FALSE(meshItem->gathersEnabled());
+    QSignalSpy meshPreview(meshItem, &ModelItem::previewChanged);
+    QSignalSpy templPreview(templItem, &ModelItem::previewChanged);
+    UndoSpies undo;
+    doc.mesh->updateState = UpdateClean;
+
+    meshItem->setGathersEnabled(true);
+    EXPECT_TRUE(FreeMeshData::gathersEnabled(doc.mesh));
+    EXPECT_TRUE(meshItem->gathersEnabled());
+    EXPECT_TRUE(templItem->gathersEnabled()); // a template reads its mesh's switch
+    EXPECT_EQ(doc.mesh->updateState, UpdateChanged);
+    EXPECT_EQ(meshPreview.count(), 1);
+    EXPECT_EQ(templPreview.count(), 1);
+
+    // A template row has no switch of its own: the mesh keeps its gathers.
+    templItem->setGathersEnabled(false);
+    EXPECT_TRUE(FreeMeshData::gathersEnabled(doc.mesh));
+    EXPECT_EQ(meshPreview.count(), 1);
+
+    meshItem->setGathersEnabled(false);
+    EXPECT_FALSE(FreeMeshData::gathersEnabled(doc.mesh));
+    EXPECT_EQ(meshPreview.count(), 2);
+    EXPECT_EQ(undo.count(), 0);
+}
+
+vxGraphics cellSquare(double side)
+{
+    vxGraphics c = CurveData::fromPoints({{0, 0}, {side, 0}, {side, side}, {0, side}}, true,
+                                         Qt::black, Qt::black);
+    c.as<CurveData>()->refresh();
+    return c;
+}
+
+// A mesh holding one halftone template of three cell shapes and one linear template.
+struct HalftoneDocument
+{
+    HalftoneDocument()
+    {
+        root = makeSection();
+        mesh = makeMesh(0);
+        halftone = HalftoneStrokesTemplateData::create();
+        for (int i = 0; i < 3; ++i) {
+            shapes.append(cellSquare(1 + i));
+            HalftoneStrokesTemplateData::insertCellShape(halftone, i, shapes.last());
+        }
+        add(mesh, halftone);
+        add(mesh, makeTemplate());
+        add(root, mesh);
+        install(&canvas, makeDocument(root));
+    }
+    ~HalftoneDocument() { root->dispose(); }
+    FakeCanvas canvas;
+    vDataServer server;
+    vxGraphics root;
+    vxGraphics mesh;
+    vxGraphics halftone;
+    QVector<vxGraphics> shapes;
+};
+
+TEST(ModelItem, HalftoneRowListsItsCellShapesAndOthersNone)
+{
+    HalftoneDocument doc;
+    ModelItem *meshItem = doc.server.itemById(doc.mesh->objectId());
+    ModelItem *halftoneItem = meshItem->itemAt(0);
+    ModelItem *linearItem = meshItem->itemAt(1);
+    ASSERT_EQ(halftoneItem->object(), doc.halftone);
+    ASSERT_EQ(halftoneItem->halftoneItemsCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const int id = halftoneItem->halftoneItemIdAt(i);
+        EXPECT_NE(id, 0);
+        EXPECT_EQ(quint32(id), doc.shapes.at(i)->objectId()) << i;
+    }
+    EXPECT_EQ(halftoneItem->halftoneItemIdAt(3), 0);
+    EXPECT_EQ(halftoneItem->halftoneItemIdAt(-1), 0);
+    EXPECT_EQ(linearItem->halftoneItemsCount(), 0);
+    EXPECT_EQ(linearItem->halftoneItemIdAt(0), 0);
+    EXPECT_EQ(meshItem->halftoneItemsCount(), 0);
+    linearItem->removeHalftoneItem(0); // nothing to remove, nothing breaks
+}
+
+// The dock's Delete key reaches the template through the server: the shape goes at once, with no
+// undo entry, and an index past the end removes nothing.
+TEST(ModelItem, RemovingACellShapeThroughTheServerDropsThatShapeOnly)
+{
+    HalftoneDocument doc;
+    ModelItem *halftoneItem = doc.server.itemById(doc.mesh->objectId())->itemAt(0);
+    const quint32 templateId = doc.halftone->objectId();
+    const int first = halftoneItem->halftoneItemIdAt(0);
+    const int third = halftoneItem->halftoneItemIdAt(2);
+    UndoSpies undo;
+    doc.halftone->updateState = UpdateClean;
+
+    doc.server.removeHalftoneItem(1, int(templateId));
+    ASSERT_EQ(halftoneItem->halftoneItemsCount(), 2);
+    EXPECT_EQ(halftoneItem->halftoneItemIdAt(0), first);
+    EXPECT_EQ(halftoneItem->halftoneItemIdAt(1), third);
+    EXPECT_EQ(doc.halftone->updateState, UpdateChanged);
+
+    doc.server.removeHalftoneItem(2, int(templateId));
+    doc.server.removeHalftoneItem(-1, int(templateId));
+    EXPECT_EQ(halftoneItem->halftoneItemsCount(), 2);
+    EXPECT_EQ(undo.count(), 0);
 }
 
 } // namespace

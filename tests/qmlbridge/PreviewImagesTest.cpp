@@ -1,11 +1,13 @@
 #include "BridgeFixture.h"
 
+#include "curves/CurveData.h"
 #include "model/ImageResources.h"
 #include "model/PictData.h"
 #include "qmlbridge/vDataServer.h"
 #include "qmlbridge/vImageProvider.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/TemplateIcons.h"
+#include "templates/HalftoneStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
 
 using namespace bridgetest;
@@ -174,6 +176,57 @@ TEST(PreviewImages, AnyOtherIdGivesTheEmptyOrNullPicture)
     const QPixmap capped =
         doc.server.previewPixmap(QStringLiteral("1"), nullptr, QSize(1 << 30, 1 << 30));
     EXPECT_EQ(capped.size(), QSize(vDataServer::maxPreviewSide, vDataServer::maxPreviewSide));
+}
+
+// The dock's strip of cell shapes asks for each shape by template id, shape id and position.
+TEST(PreviewImages, CellShapePictureOfAHalftoneTemplate)
+{
+    FakeCanvas canvas;
+    vDataServer server;
+    const vxGraphics root = makeSection();
+    const vxGraphics mesh = makeMesh(1);
+    const vxGraphics halftone = HalftoneStrokesTemplateData::create();
+    vxGraphics square =
+        CurveData::fromPoints({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, true, Qt::black, Qt::black);
+    square.as<CurveData>()->refresh();
+    HalftoneStrokesTemplateData::insertCellShape(halftone, 0, square);
+    add(mesh, halftone);
+    add(root, mesh);
+    install(&canvas, makeDocument(root));
+    const QString tmpl = QString::number(halftone->ensureObjectId());
+    const QString shape = QString::number(square->ensureObjectId());
+    const QString linear = QString::number(child(mesh, 0)->ensureObjectId());
+    server.itemById(mesh->objectId())->itemAt(1); // the rows of the mesh are made on demand
+
+    struct Case
+    {
+        QString id;
+        QSize requested;
+        QSize expected; // empty: a null pixmap
+    } cases[] = {
+        {"hfitem-" + tmpl + "-" + shape + "-0", QSize(), QSize(30, 30)},
+        {"hfitem-" + tmpl + "-" + shape + "-0", QSize(48, 48), QSize(48, 48)},
+        {"hfitem-" + tmpl + "-0-0", QSize(0, 24), QSize(30, 30)},  // the shape id is not used
+        {"hfitem-" + tmpl + "-" + shape + "-1", QSize(), QSize()}, // past the last shape
+        {"hfitem-" + tmpl + "-x-0", QSize(), QSize()},
+        {"hfitem-" + linear + "-0-0", QSize(), QSize()}, // not a halftone template
+    };
+    for (const Case &c : cases) {
+        QSize size;
+        const QPixmap pixmap = server.previewPixmap(c.id, &size, c.requested);
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(pixmap.isNull()) << c.id.toStdString();
+            continue;
+        }
+        ASSERT_FALSE(pixmap.isNull()) << c.id.toStdString();
+        EXPECT_EQ(pixmap.size(), c.expected) << c.id.toStdString();
+        EXPECT_EQ(size, c.expected) << c.id.toStdString();
+        // A filled black square fitted to the picture: its middle is ink.
+        const QRgb middle = pixmap.toImage().pixel(c.expected.width() / 2, c.expected.height() / 2);
+        EXPECT_GT(qAlpha(middle), 128) << c.id.toStdString();
+        EXPECT_LT(qGray(middle), 100) << c.id.toStdString();
+    }
+    root->dispose();
 }
 
 } // namespace

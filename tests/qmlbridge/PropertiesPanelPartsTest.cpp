@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -103,6 +104,41 @@ QQuickItem *itemNamed(QQuickItem *root, const QString &name)
 {
     const QList<QQuickItem *> found = itemsNamed(root, name, false);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+// The picture `name` of the panel's images, drawn by `image` over the dock's dark panel: light
+// where the picture has ink, dark where it has none, and neither an empty nor a filled square.
+void expectPictureShown(const QImage &grab, QQuickItem *image, const QString &name)
+{
+    const QImage picture(QStringLiteral(":/qml/resources/qml/images/") + name);
+    ASSERT_FALSE(picture.isNull()) << name.toStdString();
+    ASSERT_EQ(QSizeF(image->width(), image->height()), QSizeF(picture.size()))
+        << name.toStdString();
+    const QPoint origin = image->mapToScene(QPointF(0, 0)).toPoint();
+    const qreal ratio = image->window()->effectiveDevicePixelRatio();
+    int ink = 0;
+    int paper = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const int alpha = qAlpha(picture.pixel(x, y));
+            // The ring round a marked tile lies outside this circle.
+            const double dx = x + 0.5 - picture.width() / 2.0;
+            const double dy = y + 0.5 - picture.height() / 2.0;
+            const bool inside = dx * dx + dy * dy < 0.7 * picture.width() * picture.width() / 4;
+            const QRgb shown =
+                grab.pixel(int((origin.x() + x) * ratio), int((origin.y() + y) * ratio));
+            if (alpha > 230) {
+                ++ink;
+                EXPECT_GT(qGray(shown), 170) << name.toStdString() << " " << x << "," << y;
+            } else if (alpha == 0 && inside) {
+                ++paper;
+                EXPECT_LT(qGray(shown), 110) << name.toStdString() << " " << x << "," << y;
+            }
+        }
+    }
+    const int area = picture.width() * picture.height();
+    EXPECT_GT(ink, area / 50) << name.toStdString();
+    EXPECT_GT(paper, area / 8) << name.toStdString();
 }
 
 class PanelParts : public ::testing::Test
@@ -378,6 +414,62 @@ TEST_F(PanelParts, ChooserFollowsAnnouncedCodeAndWritesInOrder)
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// On the dock's dark panel every tile of the shown page draws its kind's picture in a light ink,
+// the marked kind's name stands under the row, and the pointer over a tile names its kind in a
+// tool tip below it.
+TEST_F(PanelParts, ChooserTilesShowTheirKindsPictureAndName)
+{
+    TableProvider provider(Ids::PropertiesControl);
+    provider.kinds = {{1, quint32(Ids::Linear)}};
+    QQuickItem *panel = load("Rectangle { color: '#404451'; width: 200; height: 280; "
+                             "PropertiesPanel { objectName: 'panel'; anchors.fill: parent; "
+                             "dataProvider: testProvider } }",
+                             &provider);
+    ASSERT_TRUE(panel);
+    provider.notifyPropertiesControlSelected(qint64(1));
+    QQuickItem *chooser = itemNamed(panel, QStringLiteral("templatesControl"));
+    ASSERT_TRUE(chooser && chooser->isVisible());
+    QQuickItem *itemsRow = itemNamed(chooser, QStringLiteral("itemsRow"));
+    ASSERT_TRUE(waitFor([itemsRow] { return itemsRow->x() == 2; })) << itemsRow->x();
+    EXPECT_EQ(itemNamed(chooser, QStringLiteral("kindCaption"))->property("text").toString(),
+              QStringLiteral("Linear"));
+
+    const QList<QQuickItem *> icons = itemsNamed(chooser, QStringLiteral("templateIcon"), false);
+    ASSERT_EQ(icons.size(), 10);
+    const char *pictures[] = {"tmpl_lines", "tmpl_sigmoids", "tmpl_circles", "tmpl_radials",
+                              "tmpl_spirales"};
+    const QImage grab = view.grabWindow();
+    for (int tile = 0; tile < 5; ++tile)
+        expectPictureShown(grab, icons.at(tile),
+                           QStringLiteral("%1.png").arg(QLatin1String(pictures[tile])));
+
+    ASSERT_TRUE(activate());
+    QQuickItem *tip = itemNamed(panel, QStringLiteral("kindToolTip"));
+    ASSERT_TRUE(tip);
+    const QPointF circles = icons.at(2)->mapToScene(QPointF(14, 14));
+    // The real pointer, moved on the display: the window also hears of it from the display
+    // server, which moves made by the test alone would contradict. The display takes the hover
+    // back soon after on the test display, so what the tip showed is recorded as it shows.
+    QString shownText;
+    QPointF shownCentre;
+    const QMetaObject::Connection watch = QObject::connect(tip, &QQuickItem::visibleChanged, [&] {
+        if (tip->isVisible() && shownText.isEmpty()) {
+            shownText = tip->property("text").toString();
+            shownCentre = tip->mapToScene(QPointF(tip->width() / 2, tip->height() / 2));
+        }
+    });
+    QCursor::setPos(view.mapToGlobal(circles.toPoint()));
+    EXPECT_TRUE(waitFor([&] { return !shownText.isEmpty(); }));
+    QObject::disconnect(watch);
+    EXPECT_EQ(shownText, QStringLiteral("Circles"));
+    // The tip sits below the hovered tile, centred on it.
+    EXPECT_NEAR(shownCentre.x(), circles.x(), 1.0);
+    EXPECT_GT(shownCentre.y(), icons.at(2)->mapToScene(QPointF(0, 29)).y());
+    QCursor::setPos(view.mapToGlobal(QPoint(150, 250)));
+    EXPECT_TRUE(waitFor([tip] { return !tip->isVisible(); }));
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
 TEST_F(PanelParts, LockedChooserIgnoresClicks)
 {
     TableProvider provider(Ids::PropertiesControl);
@@ -523,6 +615,45 @@ TEST_F(PanelParts, SpinRowsAreConfiguredFromTheTable)
     ASSERT_TRUE(row);
     EXPECT_EQ(row->state(), QStringLiteral("SPINEDIT"));
     EXPECT_TRUE(itemNamed(row, QStringLiteral("icon"))->property("source").toUrl().isEmpty());
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// Every number row wears the picture that says what its number does, drawn on the dark panel.
+TEST_F(PanelParts, RowPicturesShowOnTheDarkPanel)
+{
+    const std::pair<uint, const char *> rows[] = {
+        {Ids::Angle, "prop_angle"},
+        {Ids::Interval, "prop_interval"},
+        {Ids::Dispersion, "prop_dispersion"},
+        {Ids::Middle, "prop_middle"},
+        {Ids::Shear, "soda/prop_shear"},
+        {Ids::Wave, "prop_wave"},
+        {Ids::Fading, "prop_fading"},
+        {Ids::Period, "prop_period"},
+        {Ids::Phase, "prop_phase"},
+        {Ids::CenterX, "prop_center_x"},
+        {Ids::CenterY, "prop_center_y"},
+        {Ids::Radius, "prop_radius"},
+        {Ids::PeanoDepth, "soda/prop_peano_depth"},
+        {Ids::Detailing, "soda/prop_detailing"},
+        {Ids::ClearingLevel, "soda/prop_clearing_level"},
+        {Ids::Smoothness, "soda/prop_smoothness"},
+    };
+    TableProvider provider(Ids::PropertiesControl);
+    provider.doubles = {{Ids::IntervalMinValue, 0.1}, {Ids::IntervalMaxValue, 2.0}};
+    for (const auto &[id, picture] : rows) {
+        QQuickItem *panel = load("Rectangle { color: '#404451'; width: 120; height: 30; "
+                                 "PropertyEdit { codeControl: 1; dataProvider: testProvider; "
+                                 "propertyId: " +
+                                     QByteArray::number(id) + " } }",
+                                 &provider);
+        ASSERT_TRUE(panel);
+        QQuickItem *icon = itemNamed(panel, QStringLiteral("icon"));
+        ASSERT_TRUE(icon);
+        ASSERT_TRUE(waitFor([icon] { return icon->property("status").toInt() == 1; })) << picture;
+        expectPictureShown(view.grabWindow(), icon, QString::fromLatin1(picture) + ".png");
+        item.reset();
+    }
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
