@@ -160,6 +160,7 @@ TEST(FirstUseProgram, ExportOpensInTheProjectsFolderTitledForItAndOffersTheLastT
                           {work.filePath(QStringLiteral("road.kvrx"))}));
     const QString window = run.waitForWindow(QStringLiteral("road"), 60000);
     ASSERT_FALSE(window.isEmpty()) << run.standardError().toStdString();
+    ASSERT_TRUE(run.findMainWindow());
     const auto stderrText = [&] { return run.standardError().toStdString(); };
 
     // A bare name: the file goes into the project's folder.
@@ -176,7 +177,15 @@ TEST(FirstUseProgram, ExportOpensInTheProjectsFolderTitledForItAndOffersTheLastT
     QFile written(art);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(64).startsWith("%!PS-Adobe-3.0 EPSF"));
-    ASSERT_TRUE(pollFor([&] { return run.otherWindows().isEmpty(); }, 60000)) << stderrText();
+    if (!pollFor([&] { return run.otherWindows().isEmpty(); }, 60000)) {
+        QStringList names;
+        for (const QString &id : run.otherWindows())
+            names << run.windowName(id);
+        run.grabScreen().save(testArtifactPath(QStringLiteral("roads"),
+                                               QStringLiteral("first-export-left-open.png")));
+        FAIL() << "left open: " << names.join(QStringLiteral(", ")).toStdString() << "\n"
+               << stderrText();
+    }
 
     // Again with a name without a suffix: the dialog offers EPS, the type of the last export,
     // and the name takes its suffix.
@@ -227,8 +236,10 @@ TEST(FirstUseProgram, CtrlAInALayersRenameFieldSelectsItsTextAndTheNameTypedIsKe
     QRect caption;
     ASSERT_TRUE(pollFor(
         [&] {
+            // The properties panel shows first, on the left.
+            const int middle = clientOnScreen(screen, window).center().x();
             for (const auto &child : childWindows(screen, window)) {
-                if (child.second.height() > 200 && child.second.x() > panel.x())
+                if (child.second.height() > 200 && child.second.x() > middle)
                     panel = child.second;
             }
             if (panel.isEmpty())
