@@ -3,6 +3,7 @@
 #include "app/CnetralGlWidget.h"
 #include "app/MainWindowForm.h"
 #include "app/QmlPanelHost.h"
+#include "app/ScreenFit.h"
 #include "app/ToolbarForm.h"
 #include "app/WelcomePage.h"
 #include "canvas/SelectionToolData.h"
@@ -333,6 +334,7 @@ void MainWindow::init()
         store.setValue(QStringLiteral("show_advanced"), advancedDock->isVisible());
     }
     vEnvironment::restoreWindowState(this, store);
+    ScreenFit::keepOnScreen(this);
 
     if (!opened) {
         showWelcomeWithoutDocument();
@@ -542,15 +544,21 @@ void MainWindow::readViewOptions(QSettings &store)
 void MainWindow::loadPresetsPackage(QSettings &store)
 {
     const QString name = store.value(QStringLiteral("presets_file"), QString()).toString();
-    qCDebug(lcPresets).noquote() << "Read presets from: " << name;
     const QFileInfo info(name);
-    if (name.isEmpty() || !info.exists())
+    if (name.isEmpty() || !info.exists()) {
+        qCDebug(lcPresets).noquote()
+            << (name.isEmpty() ? QStringLiteral("No presets file is set.")
+                               : QStringLiteral("The presets file %1 is gone.")
+                                     .arg(QDir::toNativeSeparators(info.absoluteFilePath())));
         return;
+    }
     // A folder or a FIFO of that name is a file that cannot be read; opening a FIFO would block
     // the start until someone writes to it.
     vxGraphics package;
     if (info.isFile() && PresetsPackageData::load(name, package)) {
         presetsPackage = package;
+        qCDebug(lcPresets).noquote()
+            << "Read presets from:" << QDir::toNativeSeparators(info.absoluteFilePath());
         return;
     }
     showWarning(this, tr("Presets file"), tr("Error when reading..."));

@@ -7,6 +7,7 @@
 #include "app/PictureFileCheck.h"
 #include "canvas/vGLWidget.h"
 #include "model/vEnvironment.h"
+#include "presets/PictureIntake.h"
 #include "project/UndoCommands.h"
 #include "project/vProjectHandler.h"
 #include "strokes/SourcePictureVisitors.h"
@@ -85,12 +86,25 @@ void MainWindow::openFile(const QString &path, QSettings &store)
     case OpenPicture: {
         QImage image;
         QString reason;
-        if (!readCheckedPicture(path, image, reason)) {
+        QString damage;
+        if (!readCheckedPicture(path, image, reason, &damage)) {
             showWarning(
                 this, tr("Open"),
                 tr("%1 could not be read.\n%2").arg(QDir::toNativeSeparators(path), reason));
             return;
         }
+        const QString tooSmall = PictureIntake::pageRefusal(image);
+        if (!tooSmall.isEmpty()) {
+            showWarning(
+                this, tr("Open"),
+                tr("%1 cannot start a project.\n%2").arg(QDir::toNativeSeparators(path), tooSmall));
+            return;
+        }
+        if (!damage.isEmpty())
+            showWarning(this, tr("Open"),
+                        tr("%1 is damaged: parts of the picture may be missing or grey.\nThe "
+                           "decoder reports: %2")
+                            .arg(QDir::toNativeSeparators(path), damage));
         store.setValue("source_image_path", QFileInfo(path).absolutePath());
         emit vEnvironment::instance()->actionWizardExec(true, image);
         break;

@@ -12,5 +12,8 @@
 
 // Reads the picture at `path` into `out`. False with `reason` set (a sentence for the user) when
 // the file cannot be read, its size is empty, beyond maxPictureSide a side or maxPicturePixels
-// in all, or more than its bytes can hold, or the decoding fails; `out` is then left null.
-bool readCheckedPicture(const QString &path, QImage &out, QString &reason);
+// in all, or more than its bytes can hold, a JPEG ends before its end marker, or the decoding
+// fails; `out` is then left null. When `damage` is given, it receives the decoder's report of
+// damage it decoded around (empty for a sound picture).
+bool readCheckedPicture(const QString &path, QImage &out, QString &reason,
+                        QString *damage = nullptr);

@@ -6,9 +6,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
+#include <QThread>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -338,8 +341,66 @@ PictureMeasure measurePicture(const QByteArray &bytes, const PictureBounds &boun
     return measure;
 }
 
+namespace {
+
+// A decoder that works around damage (libjpeg's "Premature end of JPEG file", "Corrupt JPEG
+// data: ...") says so only in a warning that Qt prints, with no file name, and its reader then
+// answers success with a picture that is grey where the data was missing. While a picture is
+// read for a caller that asks, the warnings printed on the reading thread are taken as the
+// decoder's report instead; every other message goes on to the handler that was there before.
+// Captures take turns, so that each restores the handler it found.
+class DecoderReport
+{
+public:
+    DecoderReport()
+    {
+        turn.lock();
+        reader.store(QThread::currentThreadId());
+        previous.store(qInstallMessageHandler(&DecoderReport::handle));
+    }
+    ~DecoderReport()
+    {
+        qInstallMessageHandler(previous.load());
+        reader.store(nullptr);
+        taken().clear();
+        turn.unlock();
+    }
+    DecoderReport(const DecoderReport &) = delete;
+    DecoderReport &operator=(const DecoderReport &) = delete;
+
+    // The warnings of the read so far, each once, in order.
+    static QStringList &taken()
+    {
+        static QStringList warnings;
+        return warnings;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if ((type == QtWarningMsg || type == QtCriticalMsg) &&
+            QThread::currentThreadId() == reader.load()) {
+            if (!taken().contains(text))
+                taken().append(text);
+            return;
+        }
+        if (QtMessageHandler next = previous.load())
+            next(type, context, text);
+    }
+
+    static std::mutex turn;
+    static std::atomic<Qt::HANDLE> reader;
+    static std::atomic<QtMessageHandler> previous;
+};
+
+std::mutex DecoderReport::turn;
+std::atomic<Qt::HANDLE> DecoderReport::reader{nullptr};
+std::atomic<QtMessageHandler> DecoderReport::previous{nullptr};
+
+} // namespace
+
 bool decodeMeasuredPicture(const QByteArray &bytes, const PictureMeasure &measure, QImage &image,
-                           QString *why)
+                           QString *why, QString *damage)
 {
     if (!measure.taken())
         return fail(why, measure.refusal);
@@ -350,7 +411,15 @@ bool decodeMeasuredPicture(const QByteArray &bytes, const PictureMeasure &measur
     // Only the decoder that was measured may read: another one would allocate unmeasured.
     reader.setAutoDetectImageFormat(false);
     QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull())
+    bool read = false;
+    if (damage) {
+        DecoderReport report;
+        read = reader.read(&decoded) && !decoded.isNull();
+        *damage = DecoderReport::taken().join(QStringLiteral("; "));
+    } else {
+        read = reader.read(&decoded) && !decoded.isNull();
+    }
+    if (!read)
         return fail(why, tr("The picture file is damaged: %1.").arg(reader.errorString()));
     if (decoded.width() > measure.size.width() || decoded.height() > measure.size.height())
         return fail(why, notAPicture());

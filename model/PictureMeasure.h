@@ -57,9 +57,11 @@ PictureMeasure measurePicture(const QByteArray &bytes,
                               const PictureBounds &bounds = sourcePictureBounds);
 
 // Decodes measured bytes with the measured decoder. False with a reason when the measure refused
-// them, the decoding fails or makes more than was measured; `image` is then left alone.
+// them, the decoding fails or makes more than was measured; `image` is then left alone. When
+// `damage` is given it receives the decoder's own report of damage it decoded around (libjpeg's
+// "Corrupt JPEG data: ..."), empty for a sound picture; the report is then not printed.
 bool decodeMeasuredPicture(const QByteArray &bytes, const PictureMeasure &measure, QImage &image,
-                           QString *why = nullptr);
+                           QString *why = nullptr, QString *damage = nullptr);
 // Measures, then decodes.
 bool readMeasuredPicture(const QByteArray &bytes, QImage &image, QString *why = nullptr);
 // The bytes of a regular file (a FIFO would block the reader) of at most maxPictureFileSize bytes.

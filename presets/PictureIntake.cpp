@@ -175,6 +175,28 @@ bool jpegComplete(const QByteArray &bytes)
     return false;
 }
 
+QString pageRefusal(const QImage &image)
+{
+    if (image.isNull())
+        return QString();
+    // The wizard makes the page the picture's size at the picture's resolution.
+    const double dotsPerMmX =
+        image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() / 1000.0 : DefaultDotsPerMetre / 1000.0;
+    const double dotsPerMmY =
+        image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() / 1000.0 : DefaultDotsPerMetre / 1000.0;
+    const QSizeF mm(image.width() / dotsPerMmX, image.height() / dotsPerMmY);
+    if (mm.width() >= MinPageSideMm && mm.height() >= MinPageSideMm)
+        return QString();
+    return QStringLiteral("The picture is %1 x %2 pixels, %3 x %4 mm at %5 dpi: smaller than the "
+                          "smallest page a project can have (%6 x %6 mm).")
+        .arg(image.width())
+        .arg(image.height())
+        .arg(mm.width(), 0, 'f', 2)
+        .arg(mm.height(), 0, 'f', 2)
+        .arg(std::lround(dotsPerMmX * 25.4))
+        .arg(MinPageSideMm, 0, 'f', 0);
+}
+
 QSize boundedPixelSize(const QSizeF &pixels)
 {
     const double w = std::round(pixels.width());
@@ -194,6 +216,11 @@ QSize pagePixels(const QSizeF &sizeMm, double dpi)
 
 bool readBytes(const QByteArray &bytes, QImage &image, QString *why)
 {
+    return readBytesReportingDamage(bytes, image, why, nullptr);
+}
+
+bool readBytesReportingDamage(const QByteArray &bytes, QImage &image, QString *why, QString *damage)
+{
     const PictureMeasure measure = measurePicture(bytes);
     if (!measure.taken())
         return fail(why, measure.refusal);
@@ -201,7 +228,7 @@ bool readBytes(const QByteArray &bytes, QImage &image, QString *why)
         return fail(why, QStringLiteral("The picture file is damaged: it ends too early."));
 
     QImage decoded;
-    if (!decodeMeasuredPicture(bytes, measure, decoded, why))
+    if (!decodeMeasuredPicture(bytes, measure, decoded, why, damage))
         return false;
     // Set while the decoded pixels have one owner, so that no copy is made.
     const QSize stored = storedDotsPerMetre(bytes);
@@ -211,10 +238,11 @@ bool readBytes(const QByteArray &bytes, QImage &image, QString *why)
     return true;
 }
 
-bool readFile(const QString &path, QImage &image, QString *why)
+bool readFile(const QString &path, QImage &image, QString *why, QString *damage)
 {
     QByteArray bytes;
-    if (!readPictureFileBytes(path, bytes, why) || !readBytes(bytes, image, why)) {
+    if (!readPictureFileBytes(path, bytes, why) ||
+        !readBytesReportingDamage(bytes, image, why, damage)) {
         if (why)
             *why = QStringLiteral("%1\n%2").arg(path, *why);
         return false;

@@ -25,9 +25,13 @@ constexpr qint64 MaxFileSize = maxPictureFileSize;
 // Dots per metre of 72 dpi, for pictures without a stored resolution.
 constexpr int DefaultDotsPerMetre = 2835;
 
-// False with a reason (for the user) when the file cannot be taken.
-bool readFile(const QString &path, QImage &image, QString *why = nullptr);
+// False with a reason (for the user) when the file cannot be taken. When `damage` is given it
+// receives the decoder's report of damage it decoded around (empty for a sound picture).
+bool readFile(const QString &path, QImage &image, QString *why = nullptr,
+              QString *damage = nullptr);
 bool readBytes(const QByteArray &bytes, QImage &image, QString *why = nullptr);
+bool readBytesReportingDamage(const QByteArray &bytes, QImage &image, QString *why,
+                              QString *damage);
 
 // The horizontal and vertical dots per metre stored in the header of PNG, JPEG or BMP bytes;
 // (0, 0) when the file stores none (or is of another format).
@@ -35,6 +39,12 @@ QSize storedDotsPerMetre(const QByteArray &bytes);
 // False when JPEG bytes end before the end-of-image marker of their main picture. Bytes of other
 // formats answer true.
 bool jpegComplete(const QByteArray &bytes);
+
+// The smallest page the new-project wizard makes: its size fields go down to 1 mm a side.
+constexpr double MinPageSideMm = 1.0;
+// Why the picture cannot be the page of a new project, a sentence for the user: a side shorter
+// than the smallest page at the picture's resolution. Empty when it can.
+QString pageRefusal(const QImage &image);
 
 // The pixel size, rounded, when it is within the picture bounds; an empty size otherwise.
 QSize boundedPixelSize(const QSizeF &pixels);

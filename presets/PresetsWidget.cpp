@@ -11,8 +11,11 @@
 
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QMessageBox>
+
+#include <algorithm>
 
 PresetsWidget::PresetsWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::PresetsWidget), presetPackage(GraphicsGroupData::create())
@@ -110,6 +113,19 @@ void PresetsWidget::fillList()
         ui->presetsList->addItem(item);
         presetsById.insert(key, preset);
     }
+    fitGrid();
+}
+
+void PresetsWidget::fitGrid()
+{
+    if (iconSide <= 0)
+        return;
+    // A cell as wide as the icon cut captions such as "Basrelief Dashed" at both ends.
+    const QFontMetrics metrics(ui->presetsList->font());
+    int width = iconSide;
+    for (int i = 0; i < ui->presetsList->count(); ++i)
+        width = std::max(width, metrics.horizontalAdvance(ui->presetsList->item(i)->text()) + 8);
+    ui->presetsList->setGridSize(QSize(width, iconSide + 30));
 }
 
 vPresetTemplate PresetsWidget::presetOf(const QListWidgetItem *item) const
@@ -134,7 +150,8 @@ void PresetsWidget::_preset_changed(TGraphicsBase preset)
 
 void PresetsWidget::_icon_size_changed(int a)
 {
-    ui->presetsList->setGridSize(QSize(a, a + 30));
+    iconSide = a;
+    fitGrid();
     ui->presetsList->setIconSize(QSize(a, a));
 }
 

@@ -60,10 +60,14 @@ private:
     friend class PresetsFrame;
 
     void fillList();
+    // Grid cells of the icon size, widened to the longest caption.
+    void fitGrid();
 
     Ui::PresetsWidget *ui;
     vxGraphics presetPackage;
     QMap<uint, vPresetTemplate> presetsById;
     QString fileName;
     bool selectByDoubleClick = false;
+    // The icon size the hub asked for; 0 until it asks (the list then has no grid).
+    int iconSide = 0;
 };

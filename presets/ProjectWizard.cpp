@@ -328,10 +328,20 @@ bool ProjectWizard::loadImageFile(const QString &fileName)
 {
     QImage image;
     QString why;
-    if (!PictureIntake::readFile(fileName, image, &why)) {
+    QString damage;
+    if (!PictureIntake::readFile(fileName, image, &why, &damage)) {
         ask.warn(this, QStringLiteral("Can't load image:\n%1").arg(why));
         return false;
     }
+    const QString tooSmall = PictureIntake::pageRefusal(image);
+    if (!tooSmall.isEmpty()) {
+        ask.warn(this, QStringLiteral("Can't load image:\n%1\n%2").arg(fileName, tooSmall));
+        return false;
+    }
+    if (!damage.isEmpty())
+        ask.warn(this, QStringLiteral("%1 is damaged: parts of the picture may be missing or "
+                                      "grey.\nThe decoder reports: %2")
+                           .arg(fileName, damage));
     if (!applyImage(image))
         return false;
     path = fileName;

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
 
 int exportFormatOfSuffix(const QString &suffix)
 {
@@ -32,6 +33,36 @@ QString ExportSettings::exportPath()
 void ExportSettings::setExportPath(const QString &folder)
 {
     QSettings("project_config", "project_settings").setValue("export_path", folder);
+}
+
+QString ExportSettings::exportProject()
+{
+    return QSettings("project_config", "project_settings").value("export_project").toString();
+}
+
+void ExportSettings::setExportProject(const QString &projectFile)
+{
+    QSettings("project_config", "project_settings").setValue("export_project", projectFile);
+}
+
+QString ExportSettings::exportFilter()
+{
+    return QSettings("project_config", "project_settings").value("export_filter").toString();
+}
+
+void ExportSettings::setExportFilter(const QString &filter)
+{
+    QSettings("project_config", "project_settings").setValue("export_filter", filter);
+}
+
+QString ExportSettings::exportFolder(const QString &projectFile)
+{
+    const QString last = exportPath();
+    // The last export's folder holds only while the same project is exported again: another
+    // project's artwork belongs beside that project, not where the previous one went.
+    if (!projectFile.isEmpty() && (last.isEmpty() || exportProject() != projectFile))
+        return QFileInfo(projectFile).absolutePath();
+    return last;
 }
 
 namespace {
@@ -85,13 +116,16 @@ QString ExportDialogs::withFilterSuffix(const QString &path, const QString &filt
 }
 
 QString ExportDialogs::askSaveFile(QWidget *parent, const QString &title,
-                                   const QStringList &filters, const QString &folder)
+                                   const QStringList &filters, const QString &folder,
+                                   QString *filter)
 {
     QFileDialog dialog(parent, title, folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
+    if (filter && filters.contains(*filter))
+        dialog.selectNameFilter(*filter);
     // A name typed without a suffix takes the chosen filter's: the dialog adds it before it asks
     // about overwriting, so the question names the file that will be written.
     dialog.setDefaultSuffix(filterSuffix(dialog.selectedNameFilter()));
@@ -101,16 +135,30 @@ QString ExportDialogs::askSaveFile(QWidget *parent, const QString &title,
                      });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
+    if (filter)
+        *filter = dialog.selectedNameFilter();
     return withFilterSuffix(dialog.selectedFiles().first(), dialog.selectedNameFilter());
 }
 
 QString ExportDialogs::askExportPath(QWidget *parent, const QString &folder)
 {
-    return askSaveFile(
-        parent, QString(),
-        {QStringLiteral("Adobe Illustrator (*.ai)"), QStringLiteral("PostScript (*.eps)"),
-         QStringLiteral("Portable Network Graphics (*.png)"), QStringLiteral("JPEG (*.jpg)")},
-        folder);
+    // The type chosen last is offered first: a user exports the same kind of file again and
+    // again, and a name typed without a suffix takes that type's.
+    const QStringList filters{
+        QStringLiteral("Adobe Illustrator (*.ai)"), QStringLiteral("PostScript (*.eps)"),
+        QStringLiteral("Portable Network Graphics (*.png)"), QStringLiteral("JPEG (*.jpg)")};
+    QString filter = ExportSettings::exportFilter();
+    const QString path = askSaveFile(parent, QObject::tr("Export"), filters, folder, &filter);
+    if (path.isEmpty())
+        return path;
+    // "art.png" typed while another type was shown is a PNG export: that is the type kept.
+    const QString suffix = QFileInfo(path).suffix();
+    for (const QString &offered : filters) {
+        if (filterSuffix(offered).compare(suffix, Qt::CaseInsensitive) == 0)
+            filter = offered;
+    }
+    ExportSettings::setExportFilter(filter);
+    return path;
 }
 
 QString ExportDialogs::askImagePath(QWidget *parent)
@@ -129,11 +177,13 @@ int ExportDialogs::askResolution()
 
 void vProjectHandler::exportProject()
 {
-    const QString file = ask.askExportPath(glWidget, ExportSettings::exportPath());
+    const QString project = currentProjectFilePath();
+    const QString file = ask.askExportPath(glWidget, ExportSettings::exportFolder(project));
     if (file.isEmpty())
         return;
     const QFileInfo info(file);
     ExportSettings::setExportPath(info.absolutePath());
+    ExportSettings::setExportProject(project);
     exportProject(file, exportFormatOfSuffix(info.suffix()), -1);
 }
 
@@ -157,9 +207,27 @@ bool vProjectHandler::exportProject(const QString &fileName, int format, int ima
     qCDebug(lcProject).noquote() << "Export to: " + fileName;
 
     const vxGraphics model = DocumentData::model(document);
+    vEnvironment *env = vEnvironment::instance();
+    const QString doing = QStringLiteral("Exporting %1").arg(QFileInfo(fileName).fileName());
     if (format == ExportContext::AI || format == ExportContext::EPS) {
+        // A large page takes seconds to write: the cover shows how far the writer got, as it
+        // does for a raster export. Only the writer's own reports count; a render pass reports
+        // from its thread.
+        emit env->showOvershadow(true);
+        emit workProgress(doing, 0);
+        const QMetaObject::Connection progress = connect(
+            env, &vEnvironment::renderingProgress, this,
+            [this, doing](const QString &, int percent) {
+                if (QThread::currentThread() == thread())
+                    emit workProgress(doing, percent);
+            },
+            Qt::DirectConnection);
         vExportEPS writer(model, page, context, 1.0, false);
-        if (writer.writeFile(fileName)) {
+        const bool written = writer.writeFile(fileName);
+        disconnect(progress);
+        emit workFinished();
+        emit env->hideOvershadow();
+        if (written) {
             emit exported(fileName);
             return true;
         }
@@ -186,9 +254,8 @@ bool vProjectHandler::exportProject(const QString &fileName, int format, int ima
     context.optimization_on = false;
     context.dpi = dpi;
 
-    vEnvironment *env = vEnvironment::instance();
     emit env->showOvershadow(true);
-    emit workProgress(QStringLiteral("Exporting %1").arg(QFileInfo(fileName).fileName()), -1);
+    emit workProgress(doing, -1);
     const bool written = model && model.as<GraphicsBaseData>()->exportImage(fileName, context);
     if (written)
         qCDebug(lcProject) << "Export done.";

@@ -1,4 +1,5 @@
 import QtQuick 2.0
+import QtQuick.Window 2.15
 import com.solvenar.ModelItem 1.0
 import com.solvenar.DataServer 1.0
 
@@ -93,6 +94,11 @@ Item {
         repeat: false
         running: false
         onTriggered: {
+            // The click that starts a rename lands in a panel that may have the keyboard already;
+            // the window manager then hands the keyboard to the main window, whose shortcuts
+            // (Ctrl+A: select all objects) take the keys meant for the caption.
+            if (captionEdit.Window.window)
+                captionEdit.Window.window.requestActivate()
             textInput.forceActiveFocus()
             textInput.selectAll()
         }

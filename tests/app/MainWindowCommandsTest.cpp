@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDockWidget>
@@ -41,13 +42,13 @@
 #include <QQuickView>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QThread>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -1008,6 +1009,122 @@ TEST_F(CommandsFixture, AFinishedExportNamesItsFileInTheStatusBarForAFewSeconds)
     EXPECT_EQ(window->statusBar()->currentMessage(),
               QStringLiteral("Exported ") + QDir::toNativeSeparators(path));
     QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().isEmpty(), 8000);
+}
+
+// An EPS export of a large page takes seconds: the cover shows it as it does a PNG export, with a
+// bar that follows the writer, and the status bar names the file afterwards.
+TEST_F(CommandsFixture, AnEpsExportShowsTheCoverWithItsProgressAndThenNamesTheFile)
+{
+    start();
+    showWindow();
+    install(40);
+    trigger("actionShow_Status_Bar", true);
+    struct
+    {
+        QList<int> percents;
+        int covers = -1;
+        QString message;
+        QString statusDuring;
+    } seen;
+    // Runs after the window's own answer to each report.
+    const QMetaObject::Connection hook = QObject::connect(
+        handler, &vProjectHandler::workProgress, window.get(), [&](const QString &, int percent) {
+            seen.percents << percent;
+            if (percent >= 50 && seen.covers < 0) {
+                seen.covers = overlays().size();
+                if (seen.covers == 1)
+                    seen.message = overlays()[0]->message();
+            }
+        });
+    const QString path = folder.filePath(QStringLiteral("art.eps"));
+    auto watch = answerModal<QFileDialog>([&](QFileDialog *dialog) { chooseFile(dialog, path); });
+    trigger("actionExport");
+    QObject::disconnect(hook);
+    ASSERT_TRUE(watch->answered);
+    ASSERT_GT(QFileInfo(path).size(), 0);
+
+    EXPECT_EQ(seen.covers, 1);
+    EXPECT_EQ(seen.message, QStringLiteral("Exporting art.eps"));
+    QString listed;
+    for (int percent : qAsConst(seen.percents))
+        listed += QString::number(percent) + QLatin1Char(' ');
+    ASSERT_GE(seen.percents.size(), 5) << listed.toStdString();
+    EXPECT_EQ(seen.percents.first(), 0);
+    EXPECT_EQ(seen.percents.last(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.percents.begin(), seen.percents.end())) << listed.toStdString();
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("Exported ") + QDir::toNativeSeparators(path));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(overlays().isEmpty(), 800);
+}
+
+TEST_F(CommandsFixture, OpenOfAPictureTheDecoderCallsDamagedOrTooSmallSaysSoWithItsName)
+{
+    start();
+    showWindow();
+    QSignalSpy wizard(vEnvironment::instance(), &vEnvironment::actionWizardExec);
+    QByteArray jpeg;
+    {
+        QImage ramp(256, 256, QImage::Format_RGB32);
+        for (int y = 0; y < ramp.height(); ++y)
+            for (int x = 0; x < ramp.width(); ++x)
+                ramp.setPixel(x, y, qRgb(x, y, 128));
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(ramp.save(&buffer, "JPEG"));
+    }
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const auto open = [&](const QString &path) {
+        auto watch =
+            answerModal<QFileDialog>([&](QFileDialog *dialog) { chooseFile(dialog, path); });
+        trigger("actionOpen");
+        return watch->answered;
+    };
+    QImage tiny(2, 2, QImage::Format_RGB32);
+    tiny.fill(Qt::gray);
+    QByteArray tinyPng;
+    {
+        QBuffer buffer(&tinyPng);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(tiny.save(&buffer, "PNG"));
+    }
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *said;
+        bool wizard;
+    } cases[] = {
+        // Cut short: the decoder would make it grey below the cut; it is refused.
+        {"cut.jpg", jpeg.left(jpeg.size() / 2), "ends too early", false},
+        // Cut and closed with an end marker: the decoder works around it and says so.
+        {"patched.jpg", jpeg.left(jpeg.size() / 2) + QByteArray("\xff\xd9", 2), "Corrupt JPEG data",
+         true},
+        {"dot.png", tinyPng, "smaller than the smallest page", false},
+        {"sound.jpg", jpeg, nullptr, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        warnings.clear();
+        const int wizardsBefore = wizard.count();
+        const QString path = write(c.name, c.bytes);
+        ASSERT_TRUE(open(path));
+        EXPECT_EQ(wizard.count() - wizardsBefore, c.wizard ? 1 : 0);
+        if (!c.said) {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+        EXPECT_TRUE(warnings[0].contains(QDir::toNativeSeparators(path)))
+            << warnings[0].toStdString();
+        EXPECT_TRUE(warnings[0].contains(QLatin1String(c.said))) << warnings[0].toStdString();
+    }
 }
 
 TEST_F(CommandsFixture, OpenTakesTheLowerCasedSuffixAndOneRoadOnly)

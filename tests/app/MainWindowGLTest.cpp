@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "app/ScreenFit.h"
 #include "app/TessarinApp.h"
 #include "app/ToolbarForm.h"
 #include "canvas/vGLWidget.h"
@@ -40,6 +41,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -223,8 +225,12 @@ TEST_F(MainWindowFixture, DamagedSettingsGiveTheDefaults)
     EXPECT_FALSE(action("actionShow_Status_Bar")->isChecked());
     EXPECT_FALSE(action("actionZoomToolbar")->isChecked());
     EXPECT_EQ(QSettings("tessarin_config", QString()).value("18").toString(), QStringLiteral("0"));
-    // The form's own size stays when the saved geometry cannot be read.
-    EXPECT_EQ(window->size(), QSize(1500, 1200));
+    // The form's own size stays when the saved geometry cannot be read, as far as the screen
+    // has room for it and a frame.
+    const QMargins frame = ScreenFit::assumedFrame();
+    const QSize room = window->screen()->availableGeometry().size() -
+                       QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    EXPECT_EQ(window->size(), QSize(1500, 1200).boundedTo(room));
     EXPECT_EQ(stack()->currentIndex(), 0);
 }
 

@@ -4,9 +4,12 @@
 #include "presets/PictureIntake.h"
 #include "tests/support/HostilePictures.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -160,4 +163,71 @@ TEST(PictureIntake, PagesBeyondThePictureBoundsHaveNoPixelSize)
     EXPECT_TRUE(PictureIntake::pagePixels(QSizeF(qQNaN(), 297), 300).isEmpty());
     EXPECT_EQ(PictureIntake::boundedPixelSize(QSizeF(maxImageSide, 10)), QSize(maxImageSide, 10));
     EXPECT_TRUE(PictureIntake::boundedPixelSize(QSizeF(maxImageSide + 1, 10)).isEmpty());
+}
+
+// A JPEG whose data is cut and closed with an end marker passes the structure check; libjpeg
+// decodes it grey below the cut and reports the damage only in a warning. The caller that asks
+// gets that report (and the picture); a sound picture reports nothing.
+TEST(PictureIntake, DamageTheDecoderWorksAroundIsReportedWithThePicture)
+{
+    const QByteArray jpeg = encoded(halfDarkImage(256, 256, 300), "JPEG");
+    const QByteArray patched = jpeg.left(jpeg.size() / 2) + QByteArray("\xff\xd9", 2);
+    ASSERT_TRUE(PictureIntake::jpegComplete(patched));
+
+    QImage image;
+    QString why;
+    QString damage;
+    ASSERT_TRUE(PictureIntake::readBytesReportingDamage(patched, image, &why, &damage))
+        << qPrintable(why);
+    EXPECT_EQ(image.size(), QSize(256, 256));
+    EXPECT_TRUE(damage.contains(QLatin1String("Corrupt JPEG data"))) << qPrintable(damage);
+
+    damage = QStringLiteral("left from before");
+    ASSERT_TRUE(PictureIntake::readBytesReportingDamage(jpeg, image, &why, &damage));
+    EXPECT_TRUE(damage.isEmpty()) << qPrintable(damage);
+
+    // Through the file: the same report, and the picture is still read.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("patched.jpg"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(patched);
+    file.close();
+    damage.clear();
+    ASSERT_TRUE(PictureIntake::readFile(path, image, &why, &damage));
+    EXPECT_FALSE(damage.isEmpty());
+}
+
+// The wizard's page is the picture's size at the picture's resolution, and its size fields stop
+// at 1 mm: a picture with a shorter side cannot be a page.
+TEST(PictureIntake, PicturesShorterThanTheSmallestPageAreRefusedWithTheirSize)
+{
+    const struct
+    {
+        QSize pixels;
+        double dpi;
+        bool refused;
+    } cases[] = {
+        {{2, 2}, 72, true},     // 0.71 mm
+        {{3, 3}, 72, false},    // 1.06 mm
+        {{200, 2}, 72, true},   // one side too short
+        {{11, 40}, 300, true},  // 0.93 mm
+        {{12, 40}, 300, false}, // 1.02 mm
+        {{1, 1}, 25.4, false},  // 1 mm exactly
+    };
+    for (const auto &c : cases) {
+        QImage image(c.pixels, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        image.setDotsPerMeterX(int(std::lround(c.dpi / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(c.dpi / 0.0254)));
+        const QString why = PictureIntake::pageRefusal(image);
+        EXPECT_EQ(!why.isEmpty(), c.refused) << c.pixels.width() << "x" << c.pixels.height()
+                                             << " at " << c.dpi << ": " << qPrintable(why);
+        if (c.refused) {
+            EXPECT_TRUE(why.contains(
+                QStringLiteral("%1 x %2 pixels").arg(c.pixels.width()).arg(c.pixels.height())))
+                << qPrintable(why);
+            EXPECT_TRUE(why.contains(QLatin1String("smallest page"))) << qPrintable(why);
+        }
+    }
 }

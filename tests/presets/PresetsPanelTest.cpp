@@ -306,7 +306,9 @@ TEST(PresetsPanel, IconSizeFromTheHubSetsIconAndGrid)
     emit vEnvironment::instance()->iconSizeChanged(120);
     for (int i = 0; i < frame.tabCount(); ++i) {
         EXPECT_EQ(frame.presetsWidget(i)->list()->iconSize(), QSize(120, 120));
-        EXPECT_EQ(frame.presetsWidget(i)->list()->gridSize(), QSize(120, 150));
+        // As wide as the icon at least, wider where a caption needs it.
+        EXPECT_EQ(frame.presetsWidget(i)->list()->gridSize().height(), 150);
+        EXPECT_GE(frame.presetsWidget(i)->list()->gridSize().width(), 120);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -584,7 +586,56 @@ TEST(ProjectWizard, IconSizeSliderSizesThePresetIcons)
     slider->setSliderPosition(120);
     slider->setSliderDown(false);
     EXPECT_EQ(list->iconSize(), QSize(120, 120));
-    EXPECT_EQ(list->gridSize(), QSize(120, 150));
+    EXPECT_EQ(list->gridSize().height(), 150);
+    EXPECT_GE(list->gridSize().width(), 120);
+}
+
+// The wizard's texts show whole: a preset's caption wider than its icon ("Basrelief Dashed"
+// showed as "asrelief Dashe") and a page width of two decimals ("209.97 mm" showed as
+// "209.97 m").
+TEST(ProjectWizard, PresetCaptionsAndPageFieldsAreNotCut)
+{
+    ShownWizard w(true);
+    ASSERT_TRUE(w.exposed);
+    PresetsFrame *frame = w->presetsFrame();
+    auto *slider = w.child<QSlider>("iconSizeSlider");
+    for (int side : {25, 60, 100}) {
+        slider->setSliderDown(true);
+        slider->setSliderPosition(side);
+        slider->setSliderDown(false);
+        for (int t = 0; t < frame->tabCount(); ++t) {
+            QListWidget *list = frame->presetsWidget(t)->list();
+            ASSERT_EQ(list->iconSize(), QSize(side, side));
+            const QFontMetrics metrics(list->font());
+            for (int i = 0; i < list->count(); ++i) {
+                const QString caption = list->item(i)->text();
+                EXPECT_LE(metrics.horizontalAdvance(caption), list->gridSize().width())
+                    << qPrintable(caption) << " at " << side;
+            }
+        }
+    }
+
+    for (const char *name : {"widthEdit", "heightEdit"}) {
+        QDoubleSpinBox *field = w.field(name);
+        ASSERT_NE(field, nullptr) << name;
+        field->setValue(209.97);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(field->text(), QStringLiteral("209.97 mm"));
+        // The hint holds the widest value the field takes, "9999.00 mm", and its frame and
+        // buttons.
+        EXPECT_GE(field->width(), field->sizeHint().width()) << name;
+        QStyleOptionSpinBox option;
+        option.initFrom(field);
+        option.frame = field->hasFrame();
+        option.subControls = QStyle::SC_SpinBoxEditField;
+        const QRect text = field->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                          QStyle::SC_SpinBoxEditField, field);
+        EXPECT_GE(text.width(), field->fontMetrics().horizontalAdvance(field->text())) << name;
+    }
+    auto *resolution = w.child<QSpinBox>("resolutionDPI");
+    resolution->setValue(10000);
+    QCoreApplication::processEvents();
+    EXPECT_GE(resolution->width(), resolution->sizeHint().width());
 }
 
 TEST(ProjectWizard, ReturnEndsAFieldsEditWithoutFinishing)

@@ -216,6 +216,59 @@ TEST(ExportProject, TheExportAsksForTheFileInTheLastFolder)
     EXPECT_TRUE(f.log.warnings.isEmpty());
 }
 
+// The export dialog says what it is for, opens beside the project rather than where another
+// project's artwork went, and starts on the type exported last (the typed suffix counts, not the
+// filter that happened to be shown).
+TEST(ExportProject, TheExportDialogIsTitledOpensBesideTheProjectAndOffersTheLastType)
+{
+    HandlerFixture f;
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath("first/out") && root.mkpath("second") && root.mkpath("elsewhere"));
+    ExportSettings::setExportPath(root.filePath("elsewhere"));
+    ExportSettings::setExportProject(root.filePath("other/other.kvrx"));
+    ExportSettings::setExportFilter(QString());
+    ASSERT_TRUE(f.installAndSave(root.filePath("first/road.kvrx")));
+
+    struct Seen
+    {
+        QString title;
+        QString folder;
+        QString filter;
+    };
+    const auto exportAs = [&](const QString &file) {
+        Seen seen;
+        answerNextDialog<QFileDialog>([&](QFileDialog *d) {
+            seen = {d->windowTitle(), d->directory().absolutePath(), d->selectedNameFilter()};
+            if (file.isEmpty())
+                d->reject();
+            else
+                chooseFile(d, file);
+        });
+        f.handler->exportProject();
+        return seen;
+    };
+
+    const Seen first = exportAs(root.filePath("first/out/art.eps"));
+    EXPECT_EQ(first.title, "Export");
+    EXPECT_EQ(first.folder, root.filePath("first"));
+    EXPECT_EQ(first.filter, "Adobe Illustrator (*.ai)");
+    EXPECT_GT(QFileInfo(root.filePath("first/out/art.eps")).size(), 0);
+
+    // The same project again: where its last export went, on that export's type.
+    const Seen again = exportAs(QString());
+    EXPECT_EQ(again.title, "Export");
+    EXPECT_EQ(again.folder, root.filePath("first/out"));
+    EXPECT_EQ(again.filter, "PostScript (*.eps)");
+
+    // Another project: beside it, still on the type last exported.
+    ASSERT_TRUE(f.handler->writeProjectFile(root.filePath("second/next.kvrx")));
+    const Seen other = exportAs(QString());
+    EXPECT_EQ(other.folder, root.filePath("second"));
+    EXPECT_EQ(other.filter, "PostScript (*.eps)");
+    EXPECT_TRUE(f.log.warnings.isEmpty()) << f.log.warnings.join('\n').toStdString();
+}
+
 TEST(ExportProject, SaveImageAnswersWhetherItWrote)
 {
     HandlerFixture f;
@@ -311,6 +364,8 @@ TEST(ExportProject, ANameWithoutASuffixTakesTheChosenFiltersSuffix)
         f.install(pageDocument(QSizeF(100, 50), 72));
         QTemporaryDir dir;
         ExportSettings::setExportPath(dir.path());
+        // The presses count from the first type: none was exported before.
+        ExportSettings::setExportFilter(QString());
         answerNextDialog<QFileDialog>([&](QFileDialog *d) {
             auto *filters = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
             ASSERT_NE(filters, nullptr);
