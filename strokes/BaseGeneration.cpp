@@ -339,8 +339,11 @@ void StrokesTemplateData::mapOntoForm(StrokesRenderContext &context)
         map.plain = QTransform();
     const qint64 budget = MappedNodeBudget::of(classId());
     // A plug-in's paths carry the closed flag its own rule gave them: an open path whose ends
-    // lie a little nearer on the form than the rule measures stays open.
-    const bool closeMeetingEnds = !vPluginsManager::isPluginTemplateCode(classId());
+    // lie a little nearer on the form than the rule measures stays open. A plug-in's template
+    // is the one kind that is also a QObject (it listens to its plug-in); a kind of the tests
+    // may use a plug-in's code.
+    const bool closeMeetingEnds =
+        !(vPluginsManager::isPluginTemplateCode(classId()) && dynamic_cast<const QObject *>(this));
     const bool bounded = budget < std::numeric_limits<qint64>::max();
     MappingScratch scratch;
     bool cut = false;
@@ -371,7 +374,7 @@ void StrokesTemplateData::mapOntoForm(StrokesRenderContext &context)
     }
     if (cut)
         appendLog(QStringLiteral("The strokes of \"%1\" stop at %2 nodes: its parameters ask for "
-                                 "more than a render holds, and the rest is left out.")
+                                 "more than a render holds, and the rest is not drawn.")
                       .arg(caption)
                       .arg(budget));
     emit vEnvironment::instance()->updateWorkspace();
