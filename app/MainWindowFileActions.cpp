@@ -8,6 +8,7 @@
 #include "canvas/vGLWidget.h"
 #include "model/vEnvironment.h"
 #include "presets/PictureIntake.h"
+#include "project/ProjectFormat.h"
 #include "project/UndoCommands.h"
 #include "project/vProjectHandler.h"
 #include "strokes/SourcePictureVisitors.h"
@@ -39,10 +40,9 @@ QString runFileDialog(QWidget *parent, const QString &caption, const QString &fi
 
 MainWindow::OpenKind MainWindow::openKindOf(const QString &path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("tzpx") || suffix == QLatin1String("kvrx") ||
-        suffix == QLatin1String("kvr") || suffix == QLatin1String("tzp"))
+    if (projectFormatOf(path) != ProjectFormat::None)
         return OpenProject;
+    const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("png") || suffix == QLatin1String("jpg") ||
         suffix == QLatin1String("jpeg") || suffix == QLatin1String("bmp"))
         return OpenPicture;
@@ -81,7 +81,9 @@ void MainWindow::openFile(const QString &path, QSettings &store)
     switch (openKindOf(path)) {
     case OpenProject:
         store.setValue("projects_path", QFileInfo(path).path());
-        projectHandler->openProject(path);
+        // An open that did nothing and said nothing left the user before an unchanged window.
+        if (!projectHandler->openProject(path))
+            showWarning(this, tr("Open"), projectOpenRefusal(path));
         break;
     case OpenPicture: {
         QImage image;

@@ -8,6 +8,7 @@
 #include "app/WelcomePage.h"
 #include "canvas/vGLWidget.h"
 #include "model/AppLog.h"
+#include "project/ProjectFormat.h"
 #include "project/vProjectHandler.h"
 #include "project/vProjectReader.h"
 #include "qmlbridge/vDataServer.h"
@@ -88,7 +89,8 @@ void MainWindow::_read_project_request(QString name)
 {
     if (!projectHandler->maybeSave())
         return;
-    projectHandler->openProject(name);
+    if (!projectHandler->openProject(name))
+        showWarning(this, tr("Open"), projectOpenRefusal(name));
     on_actionSelectorTool_triggered();
 }
 

@@ -1,5 +1,6 @@
 #include "model/vPluginsManager.h"
 
+#include "model/AppLog.h"
 #include "model/LogCategories.h"
 #include "model/ObjectFactory.h"
 #include "model/PluginInterfaces.h"
@@ -11,8 +12,11 @@
 #include <QJsonObject>
 #include <QLibrary>
 #include <QMenu>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPluginLoader>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -225,12 +229,35 @@ vxGraphics vPluginsManager::createTemplate(quint32 typeId) const
     return makeTemplate(plugin);
 }
 
+namespace {
+
+// Names a plug-in that a project asks for and this program lacks, in the log.
+void reportMissingPlugin(quint32 typeId)
+{
+    // Once per code: a project may hold thousands of the missing plug-in's templates, and
+    // every line is a write of the log file. The readers make objects on their own threads.
+    static QMutex mutex;
+    static QSet<quint32> reported;
+    {
+        QMutexLocker locker(&mutex);
+        if (reported.contains(typeId))
+            return;
+        reported.insert(typeId);
+    }
+    appendLog(QStringLiteral("Plug-in 0x%1 is missing: the template is kept as it is")
+                  .arg(typeId, 8, 16, QLatin1Char('0')));
+}
+
+} // namespace
+
 vxGraphics vPluginsManager::createObjectForCode(quint32 typeId) const
 {
     if (const vxGraphics made = createTemplate(typeId))
         return made;
-    if (isPluginTemplateCode(typeId) && !isKnownTypeCode(typeId) && makePlaceholder)
+    if (isPluginTemplateCode(typeId) && !isKnownTypeCode(typeId) && makePlaceholder) {
+        reportMissingPlugin(typeId);
         return makePlaceholder(typeId);
+    }
     return vxGraphics();
 }
 

@@ -14,6 +14,7 @@
 #include "model/ThreadHandOff.h"
 #include "model/vEnvironment.h"
 #include "project/ProjectFileWriter.h"
+#include "project/ProjectFormat.h"
 #include "project/SvgImport.h"
 #include "project/vProjectReader.h"
 #include "strokes/StrokesGroupData.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -212,16 +214,39 @@ bool vProjectHandler::openProject(const QString &path)
     // the user would edit the first while the second replaces it.
     if (activeReader)
         return false;
-    const QString suffix = QFileInfo(path).suffix();
-    if (suffix == QLatin1String("tzp") || suffix == QLatin1String("kvr")) {
+    switch (projectFormatOf(path)) {
+    case ProjectFormat::Stream:
         startStreamReader(path);
         return true;
-    }
-    if (suffix == QLatin1String("tzpx") || suffix == QLatin1String("kvrx")) {
+    case ProjectFormat::Xml:
         startXmlReader(path);
         return true;
+    case ProjectFormat::None:
+        break;
     }
     return false;
+}
+
+ProjectFormat projectFormatOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    const auto is = [&suffix](const char *name) {
+        return suffix.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (is("tzp") || is("kvr"))
+        return ProjectFormat::Stream;
+    if (is("tzpx") || is("kvrx"))
+        return ProjectFormat::Xml;
+    return ProjectFormat::None;
+}
+
+QString projectOpenRefusal(const QString &path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    // The handler refuses a project only while another one is being read.
+    if (projectFormatOf(path) == ProjectFormat::None)
+        return QStringLiteral("%1 is not a project file (.kvrx, .tzpx, .kvr or .tzp).").arg(name);
+    return QStringLiteral("%1 was not opened: another project is still being read.").arg(name);
 }
 
 void vProjectHandler::connectReader(vProjectReader *reader)
@@ -408,9 +433,7 @@ bool vProjectHandler::handleDroppedUrls(const QMimeData *data)
         emit hub()->imageDroppedToWorkspace(file.absoluteFilePath());
         return true;
     }
-    static const QStringList projects{QStringLiteral("kvrx"), QStringLiteral("tzpx"),
-                                      QStringLiteral("kvr"), QStringLiteral("tzp")};
-    if (projects.contains(suffix)) {
+    if (projectFormatOf(file.filePath()) != ProjectFormat::None) {
         emit hub()->openProjectRequest(file.absoluteFilePath());
         return true;
     }
@@ -601,8 +624,8 @@ void vProjectHandler::buildRecentFilesMenu(QMenu *menu)
 void vProjectHandler::_recent_menu_triggered(QAction *action)
 {
     const QString path = action ? action->data().toString() : QString();
-    if (maybeSave())
-        openProject(path);
+    if (maybeSave() && !openProject(path) && ask.warn)
+        ask.warn(projectOpenRefusal(path));
 }
 
 // Render requests --------------------------------------------------------------------------------

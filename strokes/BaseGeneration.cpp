@@ -2,9 +2,12 @@
 #include "curves/CurveSegments.h"
 #include "curves/IntervalSet.h"
 #include "curves/PiecewiseLinearFunction.h"
+#include "model/AppLog.h"
 #include "model/vEnvironment.h"
+#include "model/vPluginsManager.h"
 #include "strokes/CurvePiece.h"
 #include "strokes/FormCalculator.h"
+#include "strokes/MappedNodeBudget.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // GatherCut.cpp
@@ -28,14 +32,14 @@ constexpr double ShortestPair = 1e-4;
 constexpr double ClosingGap = 0.1;
 constexpr int MaxPiecesPerPair = 10;
 
-// The number of cubic pieces for a mapped length: its integer part within 1..10. A length that is
-// not a number, or is not positive, gives none.
-int piecesForLength(double length)
+// The number of cubic pieces for a mapped length: its integer part within 1..most. A length that
+// is not a number, or is not positive, gives none.
+int piecesForLength(double length, int most)
 {
     if (!(length > 0.0))
         return 0;
-    if (length >= MaxPiecesPerPair)
-        return MaxPiecesPerPair;
+    if (length >= most)
+        return most;
     return std::max(1, int(length));
 }
 
@@ -80,6 +84,8 @@ struct MappingScratch
     // Mapped nodes per source segment of the last curve: curves of one template are alike, so
     // the next curve's nodes are built in room of about their size and kept without a copy.
     double nodesPerSegment = 4.0;
+    // Cubic pieces a source segment may become at most.
+    int mostPieces = MaxPiecesPerPair;
 };
 
 // The parameters of `curve` (of `segments` segments) where the form's grid lines cross it, with
@@ -132,11 +138,11 @@ void cutParameters(const vxGraphics &curve, int segments, const StrokesRenderCon
 // (when `startKnown`) and of its end out: the pieces of a curve follow one another, and mapping a
 // point is most of the work, so a piece's start is not mapped again.
 int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeList &nodes,
-                      QPointF &end, bool startKnown)
+                      QPointF &end, bool startKnown, int mostPieces)
 {
     QPointF thirds[4];
     thirds[0] = end;
-    const int m = piecesForLength(map.segmentLength(piece, thirds, startKnown));
+    const int m = piecesForLength(map.segmentLength(piece, thirds, startKnown), mostPieces);
     end = thirds[3];
     if (m == 0)
         return 0;
@@ -165,9 +171,11 @@ int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeL
     return m;
 }
 
-// The image of one source curve, or null when less than a segment of it survives.
+// The image of one source curve, or null when less than a segment of it survives. The image
+// stops before it would hold more than `budget` nodes; `cut` is then set.
 vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
-                    const StrokesRenderContext &context, MappingScratch &scratch)
+                    const StrokesRenderContext &context, MappingScratch &scratch, qint64 budget,
+                    bool closeMeetingEnds, bool &cut)
 {
     CurveData *s = source.as<CurveData>();
     if (s->segmentCount < 0)
@@ -179,7 +187,8 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
     cutParameters(source, n, context, scratch);
 
     CurveNodeList nodes;
-    nodes.reserve(int(std::min(scratch.nodesPerSegment * n * 1.0625 + 4.0, 1e6)));
+    nodes.reserve(int(std::min({scratch.nodesPerSegment * n * 1.0625 + 4.0, 1e6,
+                                double(budget) + 3.0 * MaxPiecesPerPair + 1.0})));
     PiecewiseLinearFunction table;
     if (context.clipToEdges)
         table.append(QPointF(0.0, 0.0));
@@ -188,6 +197,11 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
     QPointF end;
     bool endKnown = false;
     for (size_t k = 1; k < p.size(); ++k) {
+        // A piece adds at most 3 x mostPieces nodes, and the first an anchor besides.
+        if (nodes.size() + 3 * scratch.mostPieces + 1 > budget) {
+            cut = true;
+            break;
+        }
         const double from = p[k - 1];
         const double to = p[k];
         if (std::abs(from - to) < ShortestPair) {
@@ -198,7 +212,7 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
         const int segment = std::min(int(from), n - 1);
         const CubicSegment piece =
             segments.segments.at(segment).subSegment(from - segment, to - segment);
-        const int added = appendMappedPiece(piece, map, nodes, end, endKnown);
+        const int added = appendMappedPiece(piece, map, nodes, end, endKnown, scratch.mostPieces);
         endKnown = true;
         if (added == 0)
             continue;
@@ -213,7 +227,8 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
     // photographs make a hundred thousand small curves: the spare room allowed stays small.
     if (nodes.capacity() > nodes.size() + nodes.size() / 8 + 4)
         nodes.squeeze();
-    const bool endsMeet = QLineF(nodes.first().point(), nodes.last().point()).length() < ClosingGap;
+    const bool endsMeet = closeMeetingEnds &&
+                          QLineF(nodes.first().point(), nodes.last().point()).length() < ClosingGap;
 
     vxGraphics mapped = CurveData::fromNodes(CurveNodeList(), false, s->penColor(), s->brushColor());
     CurveData *m = mapped.as<CurveData>();
@@ -322,17 +337,46 @@ void StrokesTemplateData::mapOntoForm(StrokesRenderContext &context)
     if (!map.form &&
         !QTransform::quadToQuad(rectCorners(unitRect), rectCorners(template_rect), map.plain))
         map.plain = QTransform();
+    const qint64 budget = MappedNodeBudget::of(classId());
+    // A plug-in's paths carry the closed flag its own rule gave them: an open path whose ends
+    // lie a little nearer on the form than the rule measures stays open. A plug-in's template
+    // is the one kind that is also a QObject (it listens to its plug-in); a kind of the tests
+    // may use a plug-in's code.
+    const bool closeMeetingEnds =
+        !(vPluginsManager::isPluginTemplateCode(classId()) && dynamic_cast<const QObject *>(this));
+    const bool bounded = budget < std::numeric_limits<qint64>::max();
     MappingScratch scratch;
-    // Each unit-square curve is let go as soon as its image exists, so that a template of a
-    // hundred thousand traced areas never holds both whole sets at once.
-    for (vxGraphics &curve : curves) {
-        if (isCurve(curve)) {
-            const vxGraphics mapped = mapCurve(curve, map, context, scratch);
-            if (mapped)
-                group->append(mapped);
+    bool cut = false;
+    // A template past its budget is mapped again with one cubic piece a source segment: on a
+    // flat form that is the same line, on a bent one it follows the bend less closely, and only
+    // what still does not fit is left out.
+    for (const int mostPieces : {MaxPiecesPerPair, 1}) {
+        scratch.mostPieces = mostPieces;
+        qint64 mappedNodes = 0;
+        cut = false;
+        group->clear();
+        // Each unit-square curve of an unbounded kind is let go as soon as its image exists, so
+        // that a template of a hundred thousand traced areas never holds both whole sets at once.
+        for (vxGraphics &curve : curves) {
+            if (!cut && isCurve(curve)) {
+                const vxGraphics mapped = mapCurve(curve, map, context, scratch,
+                                                   budget - mappedNodes, closeMeetingEnds, cut);
+                if (mapped) {
+                    group->append(mapped);
+                    mappedNodes += mapped.as<CurveData>()->nodes.size();
+                }
+            }
+            if (!bounded)
+                curve = vxGraphics();
         }
-        curve = vxGraphics();
+        if (!cut)
+            break;
     }
+    if (cut)
+        appendLog(QStringLiteral("The strokes of \"%1\" stop at %2 nodes: its parameters ask for "
+                                 "more than a render holds, and the rest is not drawn.")
+                      .arg(caption)
+                      .arg(budget));
     emit vEnvironment::instance()->updateWorkspace();
 }
 

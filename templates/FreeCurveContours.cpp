@@ -13,6 +13,7 @@
 #include <QPen>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,18 +56,45 @@ void FreeStrokesTemplateData::buildContourStrokes(const QRectF &rect, const Unit
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.setTransform(T);
+        // Twenty-five chords a segment draw a curve of a few hundred nodes finely; a curve of a
+        // million from a file made a path of a gigabyte. Past MaxContourSamples points in all the
+        // curves are drawn with fewer chords a segment, and a point within half a pixel of the
+        // last one drawn is passed over: the line is a pixel wide.
+        qint64 segments = 0;
+        for (const vxGraphics &handle : curves)
+            segments += handle.as<CurveData>()->nodes.size();
+        const int chords =
+            int(std::clamp<qint64>(MaxContourSamples / std::max<qint64>(1, segments), 1, 25));
+        const bool thinned = chords < 25;
         for (const vxGraphics &handle : curves) {
             const CurveData *curve = handle.as<CurveData>();
-            QPainterPath path(form.map(curve->nodes.first().point()));
-            CurveStepper stepper(*curve, 25);
+            QPointF last = form.map(curve->nodes.first().point());
+            QPainterPath path(last);
+            QPointF lastPixel = T.map(last);
+            CurveStepper stepper(*curve, chords);
             bool first = true;
+            bool pending = false;
             while (stepper.next()) {
                 if (first) {
                     first = false;
                     continue;
                 }
-                path.lineTo(form.map(stepper.point));
+                const QPointF p = form.map(stepper.point);
+                if (thinned) {
+                    const QPointF pixel = T.map(p);
+                    if (std::abs(pixel.x() - lastPixel.x()) < 0.5 &&
+                        std::abs(pixel.y() - lastPixel.y()) < 0.5) {
+                        last = p;
+                        pending = true;
+                        continue;
+                    }
+                    lastPixel = pixel;
+                }
+                path.lineTo(p);
+                pending = false;
             }
+            if (pending)
+                path.lineTo(last);
             painter.drawPath(path);
         }
     }

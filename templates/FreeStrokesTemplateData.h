@@ -54,10 +54,11 @@ public:
     static constexpr int MaxGuideNodes = 40000;      // nodes of one resampled morph guide
     static constexpr int MaxGuideSamples = 200000;   // samples measuring one template curve
     static constexpr int MaxMorphStrokes = 20000;    // strokes between all guides of a morph
-    static constexpr double MaxMorphPoints = 2e7;    // strokes × steps of a morph
+    static constexpr double MaxMorphPoints = 3e5;    // strokes × steps of a morph
     static constexpr int MaxRungs = 20000;           // rungs of one flow pair
     static constexpr int MaxFractionsPerRung = 2000; // lines crossing one rung
     static constexpr int MaxWindow = 1000;           // smoothing windows
+    static constexpr qint64 MaxContourSamples = 2000000; // points drawn into the contour raster
 
     FreeStrokesTemplateData();
     ~FreeStrokesTemplateData() override;

@@ -709,11 +709,18 @@ int HalftoneStrokesTemplateData::shapeIndexForLevel(int n, int count)
 
 void HalftoneStrokesTemplateData::blendForLevel(int n, int count, int &d, double &f)
 {
-    // Up to 257 shapes the level width is the whole number the blend has always used; beyond,
-    // where that would be 0, the real width.
-    const double w = count - 1 <= 256 ? double(256 / (count - 1)) : 256.0 / (count - 1);
-    d = int(std::trunc(n / w));
-    f = (n - d * w) / w;
+    // Up to 257 shapes the level width is the whole number the blend has always used. Beyond,
+    // where that would be 0, the 255 levels span the shapes exactly, so that the top level
+    // reaches the last one rather than stopping a shape or two short of it.
+    if (count - 1 <= 256) {
+        const double w = double(256 / (count - 1));
+        d = int(std::trunc(n / w));
+        f = (n - d * w) / w;
+    } else {
+        const double x = double(n) * (count - 1) / 255.0;
+        d = int(std::trunc(x));
+        f = x - d;
+    }
     if (d >= count - 1) {
         d = count - 2;
         f = 1.0;

@@ -22,8 +22,10 @@ public:
     // Millimetres to points for the centre's shift and the inner radius.
     static constexpr double PointsPerMmOfCentre = 2.83465;
     // Rays of one generation, in either mode. The fixed mode draws no more rays than this;
-    // the automatic mode makes no level of more rays.
-    static constexpr int MaxRays = 100000;
+    // the automatic mode makes no level of more rays. An A3 page at a tenth of a millimetre
+    // takes 16,200; every ray is sampled along its length by the passes, and a hundred
+    // thousand of them kept a render busy for twenty seconds.
+    static constexpr int MaxRays = 20000;
 
     RadialStrokesTemplateData();
 

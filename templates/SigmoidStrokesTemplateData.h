@@ -22,8 +22,9 @@ public:
     // Wave lengths drawn along the extent: a larger period is drawn with this many, so that a
     // line has a bounded number of nodes.
     static constexpr double MaxPeriod = 1000.0;
-    // Nodes of one generation over all lines; a spacing that would ask for more is widened.
-    static constexpr qint64 MaxNodes = 4000000;
+    // Nodes of one generation over all lines; a spacing that would ask for more is widened. An
+    // A4 page of three periods at a tenth of a millimetre takes 0.7 million.
+    static constexpr qint64 MaxNodes = 1000000;
 
     SigmoidStrokesTemplateData();
 

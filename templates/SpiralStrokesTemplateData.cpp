@@ -1,6 +1,7 @@
 #include "templates/SpiralStrokesTemplateData.h"
 
 #include "curves/CurveData.h"
+#include "strokes/MappedNodeBudget.h"
 #include "templates/FormulaKindSupport.h"
 
 #include <QColor>
@@ -54,9 +55,19 @@ CurveNodeList SpiralStrokesTemplateData::spiralNodes(const QRectF &rect, double 
         a = FallbackSpacing;
     // The nodes lie about pi^2 / 20 apart along the spiral: out to radius R that is about
     // 10 R^2 / (pi b) of them. Past the bound the turns are drawn farther apart.
-    const double estimate = 10.0 * farthest * farthest / (M_PI * a / 2.0);
-    if (estimate > double(MaxNodes))
+    double estimate = 10.0 * farthest * farthest / (M_PI * a / 2.0);
+    if (estimate > double(MaxNodes)) {
         a = 2.0 * 10.0 * farthest * farthest / (M_PI * double(MaxNodes));
+        estimate = double(MaxNodes);
+    }
+    // Inside the rect the spiral is about area / a long, and each of its nodes becomes three on
+    // the form. Where that would pass the template's mapped nodes the nodes are set farther apart
+    // along the turns (the turns stay one spacing apart): at a millimetre on an A4 page a node
+    // every half point becomes one every 0.55 points, which the spline through them does not show.
+    const double mapped = 3.0 * std::abs(rect.width() * rect.height()) / (a * NodeStep);
+    const double sparser =
+        std::max(1.0, mapped / (0.95 * double(MappedNodeBudget::MaxPerTemplate)));
+    estimate /= sparser;
 
     const double half = a / 2.0;
     double radius = half;
@@ -64,7 +75,7 @@ CurveNodeList SpiralStrokesTemplateData::spiralNodes(const QRectF &rect, double 
     double turn = vert_disp * M_PI / 50.0;
     nodes.reserve(int(std::min(estimate, double(MaxNodes))) + 16);
     do {
-        const double k = radius * 0.6366197723675814 / 0.1;
+        const double k = radius * 0.6366197723675814 / 0.1 / sparser;
         turn += M_PI / k;
         double x = centre.x() + radius * std::sin(turn);
         double y = centre.y() + radius * std::cos(turn);

@@ -15,6 +15,9 @@ public:
     // Nodes of the spiral; a spacing that would ask for more is widened so that the spiral
     // still reaches the farthest corner. An A4 page at 0.5 mm takes 1.2 million.
     static constexpr qint64 MaxNodes = 1250000;
+    // The distance along the spiral from one node to the next, as the turns are drawn:
+    // pi x 0.1 / (2 / pi) points.
+    static constexpr double NodeStep = 0.49348022005446793;
 
     SpiralStrokesTemplateData();
 

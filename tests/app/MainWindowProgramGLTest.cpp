@@ -316,6 +316,19 @@ TEST_F(ProgramFixture, ProjectOnTheCommandLineOpensTheWorkspace)
     }
 }
 
+// A project whose name has its suffix in capitals (as copied from a memory card) is the same
+// project: named on the command line it opens the workspace, where it was refused as "not a
+// project file".
+TEST_F(ProgramFixture, AProjectNamedInCapitalsOpens)
+{
+    const QString project = writeProject(QStringLiteral("UPPER.KVRX"));
+    const ProgramRun result = run({project}, QStringLiteral("Tessarin 2- UPPER.KVRX"), nullptr,
+                                  10000 * SanitizerTimeFactor);
+    expectCleanClose(result);
+    EXPECT_FALSE(result.stderrText.contains(QLatin1String("could not be opened")))
+        << result.stderrText.toStdString();
+}
+
 // Another X client that waits for the program's window and closes it as soon as it shows: the
 // window is named after the program from its first showing, and a close sent to the window that
 // Qt's X11 plug-in names "Tessarin" (the client leader, which such a client can find first) ends

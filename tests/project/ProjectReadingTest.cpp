@@ -5,6 +5,7 @@
 #include "model/XmlIoContext.h"
 #include "model/XmlObjectIo.h"
 #include "project/ProjectFileWriter.h"
+#include "project/ProjectFormat.h"
 #include "tests/model/StreamFixture.h"
 #include "tests/support/TreeDisposer.h"
 
@@ -242,7 +243,7 @@ TEST(ProjectReading, SignalsComeInOrderAndTheWorkspaceFollows)
     EXPECT_EQ(f.handler->sourcePictures().size(), 1);
 }
 
-TEST(ProjectReading, SuffixIsComparedExactlyAndASecondOpenWaits)
+TEST(ProjectReading, SuffixIsComparedWithoutCaseAndASecondOpenWaits)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.kvrx"));
@@ -253,19 +254,37 @@ TEST(ProjectReading, SuffixIsComparedExactlyAndASecondOpenWaits)
 
     QSignalSpy started(f.handler.get(), SIGNAL(readingStarted(vProjectReader *)));
     setSourceImageVisible(true);
-    EXPECT_FALSE(f.handler->openProject(upper));
     EXPECT_FALSE(f.handler->openProject(dir.filePath(QStringLiteral("a.png"))));
+    EXPECT_FALSE(f.handler->openProject(dir.filePath(QStringLiteral("kvrx"))));
     EXPECT_FALSE(f.handler->isReading());
     EXPECT_TRUE(sourceImageVisible); // nothing was started, nothing hidden
 
-    QSignalSpy done(vEnvironment::instance(), SIGNAL(sourcePictChanged()));
-    ASSERT_TRUE(f.handler->openProject(path));
-    EXPECT_FALSE(f.handler->openProject(path));
-    ASSERT_TRUE(done.wait(30000));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(started.count(), 1);
-    EXPECT_FALSE(f.handler->isReading());
+    // A name in capitals is the same project, read by the same reader.
+    for (const QString &name : {upper, path}) {
+        QSignalSpy done(vEnvironment::instance(), SIGNAL(sourcePictChanged()));
+        ASSERT_TRUE(f.handler->openProject(name)) << name.toStdString();
+        EXPECT_FALSE(f.handler->openProject(name));
+        ASSERT_TRUE(done.wait(30000));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(f.handler->isReading());
+    }
+    EXPECT_EQ(started.count(), 2);
     EXPECT_TRUE(f.open(path));
+
+    const struct
+    {
+        const char *name;
+        ProjectFormat format;
+    } formats[] = {{"a.KVRX", ProjectFormat::Xml},      {"b.TzPx", ProjectFormat::Xml},
+                   {"c.KVR", ProjectFormat::Stream},    {"d.tzp", ProjectFormat::Stream},
+                   {"e.kvrx.png", ProjectFormat::None}, {"kvrx", ProjectFormat::None},
+                   {"f.kvrxx", ProjectFormat::None}};
+    for (const auto &c : formats)
+        EXPECT_TRUE(projectFormatOf(dir.filePath(QLatin1String(c.name))) == c.format) << c.name;
+    // A refusal names the file and says why.
+    EXPECT_TRUE(projectOpenRefusal(dir.filePath(QStringLiteral("n.txt")))
+                    .contains(QStringLiteral("is not a project file")));
+    EXPECT_TRUE(projectOpenRefusal(upper).contains(QStringLiteral("another project is still")));
 }
 
 TEST(ProjectReading, InvalidOrMissingPageColourGivesWhite)

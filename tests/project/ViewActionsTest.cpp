@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include "project/ProjectFormat.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
 
@@ -171,11 +172,9 @@ TEST(FileDrops, DropsFollowTheFilterRules)
         if (d.signal == QByteArray(SIGNAL(openProjectRequest(QString)))) {
             ASSERT_EQ(projects.count(), 1);
             EXPECT_TRUE(QFileInfo(projects.first().at(0).toString()).isAbsolute());
-            // Dropped on the window a KVRX file is a project; opened by name it is not.
+            // Dropped on the window or opened by name, a KVRX file is the same project.
             const QString path = projects.first().at(0).toString();
-            if (path.endsWith(QLatin1String(".KVRX"))) {
-                EXPECT_FALSE(f.handler->openProject(path));
-            }
+            EXPECT_TRUE(projectFormatOf(path) != ProjectFormat::None);
         }
     }
 

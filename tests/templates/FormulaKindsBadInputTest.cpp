@@ -19,8 +19,9 @@ using namespace formulakinds;
 // multiplier may leave no spacing. Every generation ends with a bounded number of nodes.
 namespace {
 
-// The most nodes any kind's generation may leave (the wave's budget is the largest).
-constexpr qint64 NodeBound = SigmoidStrokesTemplateData::MaxNodes + 1000;
+// The most nodes any kind's generation may leave (the Peano motif's budget is the largest; the
+// circle kind's ten thousand circles come next, at about 1.5 million).
+constexpr qint64 NodeBound = PeanoStrokesTemplateData::MaxMotifNodes + 1000;
 
 const double wild[] = {notANumber, inf, -inf, 1e300, -1e300, 0.0, -1.0, 1e-300};
 

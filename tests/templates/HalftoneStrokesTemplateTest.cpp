@@ -410,6 +410,25 @@ TEST(HalftoneSampling, BlendLevelsAndTheTopLevelShowsTheLastShape)
         EXPECT_LE(d, 998);
         EXPECT_TRUE(f >= 0.0 && f <= 1.0) << n;
     }
+    // The top level shows the last shape and the bottom one the first, whatever the count; the
+    // levels between climb through the shapes in order.
+    for (int count : {258, 300, 1000, 5000}) {
+        Halftone::blendForLevel(255, count, d, f);
+        EXPECT_EQ(d, count - 2) << count;
+        EXPECT_DOUBLE_EQ(f, 1.0) << count;
+        Halftone::blendForLevel(0, count, d, f);
+        EXPECT_EQ(d, 0) << count;
+        EXPECT_DOUBLE_EQ(f, 0.0) << count;
+        double last = 0.0;
+        for (int n = 0; n <= 255; ++n) {
+            Halftone::blendForLevel(n, count, d, f);
+            const double position = d + f;
+            EXPECT_GE(position, last) << count << " " << n;
+            last = position;
+        }
+    }
+    Halftone::blendForLevel(128, 300, d, f);
+    EXPECT_EQ(d, 128 * 299 / 255);
 }
 
 TEST(HalftoneSampling, TwoSquaresBlendAQuarterAtGrey64)
