@@ -1,4 +1,5 @@
 #include "curves/CurveData.h"
+#include "curves/CurveSegments.h"
 #include "curves/RasterShapes.h"
 #include "model/ScanlinesQImage.h"
 
@@ -367,6 +368,34 @@ TEST(RasterShapes, RadiusMapOfDenseDrawingsEqualsSpreadingPixelByPixel)
                 for (int x = 0; x < w; ++x)
                     ASSERT_EQ(word(fast, x, y), word(plain, x, y))
                         << "seed " << seed << " r " << c.radius << " at " << x << "," << y;
+        }
+    }
+}
+
+// The refit keeps the traced rings on their level sets: every anchor, and the curve between
+// them, within half a level of the square of its distance.
+TEST(RasterShapes, TracedRingsStayWithinHalfALevelOfTheirLevelSets)
+{
+    QImage image = keyImage(101, 101, {{50, 50}});
+    ScanlinesQImage lines(image);
+    cityBlockDistanceMap(lines, 0);
+    const QVector<vxGraphics> rings = trace(image, 10, 0);
+    ASSERT_EQ(rings.size(), 4);
+    const auto level = [](const QPointF &p) {
+        return std::max(std::abs(p.x() - 50), std::abs(p.y() - 50));
+    };
+    for (int k = 0; k < 4; ++k) {
+        const double d = 10.0 * (k + 1);
+        const vxGraphics ring = rings[3 - k];
+        for (const CurveNode &node : ring.as<CurveData>()->nodes) {
+            if (node.state == 1)
+                EXPECT_NEAR(level(node.point()), d, 5.0)
+                    << "ring " << d << ", anchor " << node.x << "," << node.y;
+        }
+        CurveSegments segments(ring);
+        for (int i = 0; i <= 2000; ++i) {
+            const QPointF p = segments.pointAt(segments.segmentCount() * i / 2000.0);
+            ASSERT_NEAR(level(p), d, 5.0) << "ring " << d << ", at " << p.x() << "," << p.y();
         }
     }
 }
