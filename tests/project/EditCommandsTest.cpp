@@ -1281,6 +1281,36 @@ TEST_F(EditCommands, ARingRecordWhoseRowsCrossMoreColumnsThanItHasIsRefusedOrKep
     }
 }
 
+// Undo and redo of a transform read the forms back from their records: the selection stays as
+// it was, so that the transform bar and the next edit still have the forms.
+TEST_F(EditCommands, UndoAndRedoOfATransformKeepTheSelection)
+{
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "commApplyTransform" : "commChangeTransformation");
+        const vxGraphics mesh = gridMesh(QRectF(0, 0, 90, 90), 1, 1);
+        const vxGraphics other = gridMesh(QRectF(100, 0, 90, 90), 1, 1);
+        base(canvas.model())->appendChild(mesh);
+        base(canvas.model())->appendChild(other);
+        canvas->selectObjects({mesh}, false);
+        const QTransform move = QTransform::fromTranslate(20, 0);
+        if (apply)
+            push(new commApplyTransform(QStringLiteral("flip"), {mesh}, move, canvas.get()));
+        else
+            push(new commChangeTransformation(QStringLiteral("Edit X"), {mesh}, move,
+                                              canvas.get()));
+        const auto selected = [&] {
+            canvas->accumulateSelection();
+            return groupOf(canvas->selectionGroup(false))->childList();
+        };
+        canvas->undo();
+        EXPECT_EQ(selected(), QVector<vxGraphics>{mesh});
+        canvas->redo();
+        EXPECT_EQ(selected(), QVector<vxGraphics>{mesh});
+        canvas->undo();
+        EXPECT_EQ(selected(), QVector<vxGraphics>{mesh});
+    }
+}
+
 // Faults long random histories found, each in its shortest form ----------------------------------
 
 // The inverse of a move does not give every double back: 13.848958333333334 (an edge inserted
