@@ -372,8 +372,9 @@ TEST(RasterShapes, RadiusMapOfDenseDrawingsEqualsSpreadingPixelByPixel)
     }
 }
 
-// The refit keeps the traced rings on their level sets: every anchor, and the curve between
-// them, within half a level of the square of its distance.
+// The refit keeps the traced rings on their level sets: every node, Bezier controls included
+// (the curve keeps to their hull), and the curve between them within half a level of the square
+// of its distance, measured as the distance to that square.
 TEST(RasterShapes, TracedRingsStayWithinHalfALevelOfTheirLevelSets)
 {
     QImage image = keyImage(101, 101, {{50, 50}});
@@ -381,21 +382,24 @@ TEST(RasterShapes, TracedRingsStayWithinHalfALevelOfTheirLevelSets)
     cityBlockDistanceMap(lines, 0);
     const QVector<vxGraphics> rings = trace(image, 10, 0);
     ASSERT_EQ(rings.size(), 4);
-    const auto level = [](const QPointF &p) {
-        return std::max(std::abs(p.x() - 50), std::abs(p.y() - 50));
+    const auto offSquare = [](const QPointF &p, double d) {
+        const double dx = std::abs(p.x() - 50);
+        const double dy = std::abs(p.y() - 50);
+        const double level = std::max(dx, dy);
+        if (level <= d)
+            return d - level;
+        return std::hypot(std::max(dx - d, 0.0), std::max(dy - d, 0.0));
     };
     for (int k = 0; k < 4; ++k) {
         const double d = 10.0 * (k + 1);
         const vxGraphics ring = rings[3 - k];
-        for (const CurveNode &node : ring.as<CurveData>()->nodes) {
-            if (node.state == 1)
-                EXPECT_NEAR(level(node.point()), d, 5.0)
-                    << "ring " << d << ", anchor " << node.x << "," << node.y;
-        }
+        for (const CurveNode &node : ring.as<CurveData>()->nodes)
+            EXPECT_LE(offSquare(node.point(), d), 5.0)
+                << "ring " << d << ", node " << node.x << "," << node.y;
         CurveSegments segments(ring);
         for (int i = 0; i <= 2000; ++i) {
             const QPointF p = segments.pointAt(segments.segmentCount() * i / 2000.0);
-            ASSERT_NEAR(level(p), d, 5.0) << "ring " << d << ", at " << p.x() << "," << p.y();
+            ASSERT_LE(offSquare(p, d), 5.0) << "ring " << d << ", at " << p.x() << "," << p.y();
         }
     }
 }
