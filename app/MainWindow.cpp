@@ -112,15 +112,18 @@ std::function<void(QWidget *, const QString &, const QString &)> MainWindow::sho
 
 bool MainWindow::storedSwitch(QSettings &store, const QString &key, bool fallback)
 {
-    // Settings files are edited by hand: what is neither a number nor a bool keeps the default.
-    const QString text = store.value(key).toString().trimmed();
+    // Only a missing key takes the default. A stored text is read as the settings reader reads
+    // every number, so that what the program writes back matches what it showed: Qt's own bool
+    // texts, else a number, and 0 for text that is none (a hand-edited "abc").
+    const QVariant stored = store.value(key);
+    if (!stored.isValid())
+        return fallback;
+    const QString text = stored.toString().trimmed();
     if (text == QLatin1String("true"))
         return true;
     if (text == QLatin1String("false"))
         return false;
-    bool ok = false;
-    const int number = text.toInt(&ok);
-    return ok ? number != 0 : fallback;
+    return text.toInt() != 0;
 }
 
 QString MainWindow::startupFileArgument(const QStringList &arguments)

@@ -61,7 +61,8 @@ public:
     static QString startupFileArgument(const QStringList &arguments);
     // Whether the arguments ask for the organisation-wide settings to be cleared.
     static bool resetSettingsRequested(const QStringList &arguments);
-    // An on/off setting written as "1"/"0" or true/false; absent or unreadable: the fallback.
+    // An on/off setting written as "1"/"0" or true/false; absent: the fallback; text that is no
+    // number: off, as every number setting reads it.
     static bool storedSwitch(QSettings &store, const QString &key, bool fallback);
 
     // Why a start-up file cannot be handed to a reader (missing, a folder, a FIFO, a link that

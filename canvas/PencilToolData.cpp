@@ -292,20 +292,43 @@ QTransform PencilToolData::documentToLocal(const PencilEditRequest &request) con
     return invertible ? inverse : QTransform();
 }
 
-QPointF PencilToolData::bounded(const QPointF &point) const
+void PencilToolData::refreshReach()
 {
     // A pointer far off the page would make a form of any size: it is held to a page's width
-    // around the page.
+    // around the picture and every form, so that a stroke inside a form larger than the picture
+    // is not cut short. Taken once a stroke or click, as the forms' bounds walk the tree.
+    reach = QRectF();
     vGLWidget *c = canvas();
-    const vxGraphics picture = c && c->document() ? DocumentData::docPict(c->document())
-                                                  : vxGraphics();
-    if (!picture)
+    const vxGraphics document = c ? c->document() : vxGraphics();
+    if (!document)
+        return;
+    QRectF page;
+    if (const vxGraphics picture = DocumentData::docPict(document))
+        page =
+            baseOf(picture)->transformUpTo(vxGraphics()).mapRect(baseOf(picture)->boundingRect());
+    QRectF forms;
+    if (const vxGraphics model = c->model()) {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        forms = baseOf(model)->boundingRect();
+    }
+    const auto finite = [](const QRectF &r) {
+        return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) &&
+               std::isfinite(r.height());
+    };
+    if (!page.isValid() || !finite(page))
+        return;
+    QRectF all = page;
+    if (forms.isValid() && finite(forms))
+        all = all.united(forms);
+    reach = all.adjusted(-page.width(), -page.height(), page.width(), page.height());
+}
+
+QPointF PencilToolData::bounded(const QPointF &point) const
+{
+    if (!reach.isValid())
         return point;
-    const QRectF page =
-        baseOf(picture)->transformUpTo(vxGraphics()).mapRect(baseOf(picture)->boundingRect());
-    const QRectF around = page.adjusted(-page.width(), -page.height(), page.width(), page.height());
-    return QPointF(std::clamp(point.x(), around.left(), around.right()),
-                   std::clamp(point.y(), around.top(), around.bottom()));
+    return QPointF(std::clamp(point.x(), reach.left(), reach.right()),
+                   std::clamp(point.y(), reach.top(), reach.bottom()));
 }
 
 // Hit detection ----------------------------------------------------------------------------------
@@ -391,6 +414,7 @@ void PencilToolData::dragStarted(const vCanvasEvent &event)
         finishPolyline(true);
     addControls();
     emit hub()->breakRender();
+    refreshReach();
     const QPointF press = bounded(event.lastScenePos());
     editMode = hitTest(press);
     dragPoints.clear();
@@ -542,6 +566,7 @@ void PencilToolData::clicked(const vCanvasEvent &event)
     vGLWidget *c = canvas();
     if (!c)
         return;
+    refreshReach();
     const QPointF p = bounded(event.scenePos());
     if (!isFinitePoint(p))
         return;

@@ -80,6 +80,7 @@ private slots:
 
 private:
     bool hitTest(const QPointF &documentPoint);
+    void refreshReach();
     QPointF bounded(const QPointF &point) const;
     QTransform documentToLocal(const PencilEditRequest &request) const;
     void addControls();
@@ -108,4 +109,5 @@ private:
     PencilEditRequest pending;
     const QUndoCommand *polylineStep = nullptr;
     QRectF polylineBounds; // local bounds of its nodes
+    QRectF reach;          // where the pointer's points are held, in document coordinates
 };

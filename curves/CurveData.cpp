@@ -5,6 +5,7 @@
 #include "curves/CurveSegments.h"
 #include "curves/PiecewiseLinearFunction.h"
 #include "model/GraphicsGroupData.h"
+#include "model/ObjectFactory.h"
 
 #include <QLineF>
 #include <QPolygonF>
@@ -97,6 +98,8 @@ vxGraphics CurveData::fromTwoPoints(const QPointF &a, const QPointF &b, const QC
     curve->nodes = {CurveNode(a, NodeKind::Anchor), CurveNode(b, NodeKind::Anchor)};
     curve->pen = color;
     curve->brush = color;
+    // Drawn by the user and listed by name in the layers: it is named as its type.
+    curve->caption = defaultCaption(curve->classId());
     return vxGraphics(curve);
 }
 

@@ -349,6 +349,13 @@ bool IsoLineTracer::followIsoLine(int x, int y, QVector<QPoint> &points)
     return true;
 }
 
+namespace {
+
+// Radians the refit lets a traced line turn within one cubic piece.
+constexpr double TracedTurnTolerance = 0.3;
+
+} // namespace
+
 void traceRegionContours(QVector<vxGraphics> &out, ScanlinesIntf &image, int m, int v, int window)
 {
     // No step between lines: no lines (the test below would divide by it).
@@ -403,7 +410,10 @@ void traceRegionContours(QVector<vxGraphics> &out, ScanlinesIntf &image, int m, 
                 curve.as<CurveData>()->smoothNodes(window, 3);
             }
             curve.as<CurveData>()->refresh();
-            const vxGraphics fitted = buildStrokeOutline(curve, 10.0, 1.0);
+            // A piece ends where the line turns: under a tolerance that lets every turn pass,
+            // only the step limit cuts, and a piece across a ring's corner bulges off its
+            // level set.
+            const vxGraphics fitted = buildStrokeOutline(curve, TracedTurnTolerance, 1.0);
             if (fitted)
                 out.append(fitted);
         }

@@ -176,7 +176,7 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
     setTolerance(tolerance);
     // Two directions taken by atan2 are never more than 2 pi apart, so under a larger tolerance
     // every cubic fits as long as its points are finite, and only the step limit ends a piece:
-    // the trial cubics need not be built (the contour tracer refits its long lines this way).
+    // the trial cubics need not be built.
     bool everyTurnPasses = tolerance > 2.0 * M_PI + 1e-9;
     for (int k = 0; everyTurnPasses && k < T; ++k)
         everyTurnPasses = modestSegment(segments.at(k));

@@ -133,19 +133,37 @@ void vProjectHandler::addCurvesAsForm(const QVector<vxGraphics> &curves, const v
     if (!glWidget || !parent || curves.isEmpty())
         return;
     vxGraphics form = givenForm;
-    if (form) {
-        QTransform toUnit;
-        if (!unitSquareMapOf(form, toUnit)) {
-            ask.warn(noUnitSquareText());
-            return;
+    if (!form) {
+        // A form around the curves. A straight line has no height (or width) to map a unit
+        // square from: its form keeps a side of a point about it.
+        QRectF bounds = boundsOf(curves);
+        const QPointF middle = bounds.center();
+        if (bounds.width() < 1.0) {
+            bounds.setLeft(middle.x() - 0.5);
+            bounds.setWidth(1.0);
         }
-        mapCurves(curves, toUnit);
+        if (bounds.height() < 1.0) {
+            bounds.setTop(middle.y() - 0.5);
+            bounds.setHeight(1.0);
+        }
+        form = FreeMeshData::create(bounds);
     }
-    const vxGraphics templ = importTemplate(curves);
-    if (!templ)
+    // Template curves live in the form's unit square, a new form's as well: left in page
+    // coordinates they would be drawn as if the unit square were the page, far off the form.
+    QTransform toUnit;
+    if (!unitSquareMapOf(form, toUnit)) {
+        if (!givenForm)
+            form->dispose();
+        ask.warn(noUnitSquareText());
         return;
-    if (!form)
-        form = FreeMeshData::create(boundsOf(curves));
+    }
+    mapCurves(curves, toUnit);
+    const vxGraphics templ = importTemplate(curves);
+    if (!templ) {
+        if (!givenForm)
+            form->dispose();
+        return;
+    }
     baseOf(form)->appendChild(templ);
     glWidget->pushUndoCommand(new commAddToModel(text, parent, form, glWidget), true);
     glWidget->selectObjects({form}, true);

@@ -31,13 +31,13 @@ public:
         if (!object || object->classId() != FormClassId)
             return false;
         StrokesGroupData *g = StrokesGroupData::fromHandle(object);
-        if (!g)
+        // The operations refuse a form whose mask is off: a step for it would change nothing
+        // and still fill the history.
+        if (!g || !g->mask_enabled)
             return false;
         const QImage beforeImage = g->maskMap;
         const QRect beforeRect = g->mask_map_rect.toRect();
         {
-            // A form whose mask is off is left as it is (the operations refuse it); it still
-            // gets its step.
             DocumentGuard::Hold hold(DocumentGuard::Edit);
             switch (mode) {
             case 1:

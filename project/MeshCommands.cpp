@@ -7,7 +7,9 @@
 #include "model/vEnvironment.h"
 
 #include <QDomDocument>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -69,6 +71,26 @@ bool checkFormApplyData(const FormApplyData &data, QString *why)
                 if (index < 0 || index >= n)
                     return fail(why, QStringLiteral("a grid node index out of range"));
             }
+            // Every row crosses every column once and every column every row: a crossing more
+            // or less has no edge to meet, and the grid read back from the applied form would
+            // pair its nodes with other edges than the form showed. A ring's row drops its last
+            // node (the first again), and with it a flag on that node.
+            const bool row = list == &data.rowCurves;
+            const int kept = row && data.closed ? n - 1 : n;
+            QVarLengthArray<bool, 64> flagged(kept);
+            std::fill(flagged.begin(), flagged.end(), false);
+            int crossings = 0;
+            for (int index : edge.gridNodes) {
+                if (index < kept && !flagged[index]) {
+                    flagged[index] = true;
+                    ++crossings;
+                }
+            }
+            const int wanted = row ? (data.closed ? data.columns : data.columns + 1) : data.rows + 1;
+            if (crossings != wanted)
+                return fail(why, QStringLiteral("an edge crosses %1 edges where the form has %2")
+                                     .arg(crossings)
+                                     .arg(wanted));
         }
     }
     return true;

@@ -10,7 +10,9 @@
 
 // Whether a form generator's record can be applied: its counts match its lists, it has two edges
 // each way and at most 10,000 edges, every edge has two nodes or more, its grid-node indexes lie
-// in their edge's node list and it holds no NaN or infinite coordinate. The record comes from
+// in their edge's node list, every row flags one crossing per column (a ring's last column is its
+// first, met again at the row's dropped last node) and every column one per row, and it holds no
+// NaN or infinite coordinate. The record comes from
 // generators and plug-ins, so a faulty one is refused whole; `why` tells what is wrong.
 bool checkFormApplyData(const FormApplyData &data, QString *why = nullptr);
 constexpr int FormApplyMaxEdges = 10000;

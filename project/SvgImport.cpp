@@ -57,6 +57,20 @@ bool curvesFrom(SvgImportData &data, const SvgAdapter::Image &image)
     return !data.curves.isEmpty();
 }
 
+// SVG pixels are 96 to the inch and the page's points 72: the drawing comes in at its size,
+// where the file puts it on the page, in the coordinates of the layer it goes to.
+void placeOnPage(const QVector<vxGraphics> &curves, const vxGraphics &layer)
+{
+    QTransform map = QTransform::fromScale(72.0 / 96.0, 72.0 / 96.0);
+    bool invertible = false;
+    const QTransform fromPage =
+        layer.as<GraphicsBaseData>()->transformUpTo(vxGraphics()).inverted(&invertible);
+    if (invertible)
+        map *= fromPage;
+    for (const vxGraphics &curve : curves)
+        curve.as<GraphicsBaseData>()->setTransform(map);
+}
+
 QSettings projectStore()
 {
     return QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
@@ -181,6 +195,7 @@ bool vProjectHandler::importSVG(const QString &fileName)
     SvgImportData data;
     const bool parsed = parseSvgFile(data, fileName);
     if (parsed) {
+        placeOnPage(data.curves, target);
         addCurvesAsForm(data.curves, target, vxGraphics(), QStringLiteral("Import SVG"));
         glWidget->validateObjects();
         glWidget->update();

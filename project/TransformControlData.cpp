@@ -259,16 +259,18 @@ bool TransformControlData::setObjects(const QList<TGraphicsBase> &list)
     if (!std::isfinite(bounds.x()) || !std::isfinite(bounds.y()) ||
         !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
         return false;
-    // A straight line has no quad map: the frame keeps a side of at least one point about its
-    // centre, so that it can still move, rotate and scale the other way.
+    // A straight line has no quad map, and a frame a few pixels across is all edge and handle
+    // zones, where a move drag scales: the frame keeps a side of at least MinFramePixels on
+    // screen about its centre, so that it can still move, rotate and scale the other way.
     const QPointF middle = bounds.center();
-    if (bounds.width() < 1.0) {
-        bounds.setLeft(middle.x() - 0.5);
-        bounds.setWidth(1.0);
+    const double least = std::max(1.0, MinFramePixels / scale());
+    if (bounds.width() < least) {
+        bounds.setLeft(middle.x() - least / 2);
+        bounds.setWidth(least);
     }
-    if (bounds.height() < 1.0) {
-        bounds.setTop(middle.y() - 0.5);
-        bounds.setHeight(1.0);
+    if (bounds.height() < least) {
+        bounds.setTop(middle.y() - least / 2);
+        bounds.setHeight(least);
     }
     initialBounds = bounds;
     geometry.setRect(bounds);

@@ -40,6 +40,7 @@ public:
 
     // Starts a cycle on the objects: their transforms are saved and the frame put around them.
     // False for an empty list.
+    static constexpr double MinFramePixels = 24.0;
     bool setObjects(const QList<TGraphicsBase> &list);
     // setObjects with the canvas's top-level selection.
     bool updateFromSelection();

@@ -249,9 +249,14 @@ bool UndoSnapshot::restore(const vxGraphics &object) const
         return false;
     }
     XmlIoContext context;
+    // The selection is the user's, not the step's: a read clears the flag, and the next
+    // gathering of the selection would drop what undo and redo put back.
+    QVector<vxGraphics> selected;
     for (const vxGraphics &current : snapshotObjects(object)) {
         if (current->objectId() != 0)
             context.objects.insert(current->objectId(), current);
+        if (current->selected)
+            selected.append(current);
     }
     // What the snapshot held wins over an object that took its number since.
     for (const vxGraphics &member : members) {
@@ -259,6 +264,8 @@ bool UndoSnapshot::restore(const vxGraphics &object) const
             context.objects.insert(member->objectId(), member);
     }
     const bool read = object->readXml(document.documentElement(), &context);
+    for (const vxGraphics &current : qAsConst(selected))
+        current->selected = true;
     if (!read)
         appendLog(
             QStringLiteral("An undo step could not read back object %1.").arg(object->objectId()));

@@ -203,7 +203,7 @@ TEST_F(MainWindowFixture, FirstStartWritesTheWindowKeysAndTheNextStartRestoresTh
     EXPECT_EQ(QSettings("tessarin_config", "project_config").value("__geo_data").toString(), saved);
 }
 
-TEST_F(MainWindowFixture, DamagedSettingsGiveTheDefaults)
+TEST_F(MainWindowFixture, DamagedSettingsReadAsNumberSettingsDo)
 {
     {
         QSettings store("tessarin_config", "project_config");
@@ -218,13 +218,17 @@ TEST_F(MainWindowFixture, DamagedSettingsGiveTheDefaults)
         store.setValue("show_zoom_toolbar", "yes please");
     }
     start();
-    EXPECT_TRUE(action("actionAuto")->isChecked());
-    EXPECT_FALSE(action("actionBounds")->isChecked()); // a readable "0" is kept
-    EXPECT_TRUE(action("actionSelection")->isChecked());
-    EXPECT_TRUE(action("actionShow_Rulers")->isChecked());
+    // Text that is no number is 0, as every number setting reads it, and is written back so.
+    EXPECT_FALSE(action("actionAuto")->isChecked());
+    EXPECT_FALSE(vProjectHandler::instance()->autoRender());
+    EXPECT_FALSE(action("actionBounds")->isChecked());
+    EXPECT_FALSE(action("actionSelection")->isChecked());
+    EXPECT_FALSE(action("actionShow_Rulers")->isChecked());
     EXPECT_FALSE(action("actionShow_Status_Bar")->isChecked());
     EXPECT_FALSE(action("actionZoomToolbar")->isChecked());
     EXPECT_EQ(QSettings("tessarin_config", QString()).value("18").toString(), QStringLiteral("0"));
+    ASSERT_TRUE(configParserAvailable());
+    EXPECT_EQ(readByConfigParser({"001"}), QStringLiteral("0"));
     // The form's own size stays when the saved geometry cannot be read, as far as the screen
     // has room for it and a frame.
     const QMargins frame = ScreenFit::assumedFrame();
@@ -232,6 +236,29 @@ TEST_F(MainWindowFixture, DamagedSettingsGiveTheDefaults)
                        QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     EXPECT_EQ(window->size(), QSize(1500, 1200).boundedTo(room));
     EXPECT_EQ(stack()->currentIndex(), 0);
+}
+
+TEST(MainWindowSettings, AStoredSwitchReadsAsNumberSettingsDo)
+{
+    QTemporaryDir dir;
+    QSettings store(dir.filePath(QStringLiteral("switches.ini")), QSettings::IniFormat);
+    const struct
+    {
+        const char *text; // null: the key is absent
+        bool fallback;
+        bool expected;
+    } rows[] = {{nullptr, true, true},  {nullptr, false, false}, {"1", false, true},
+                {"0", true, false},     {" 7 ", false, true},    {"true", false, true},
+                {"false", true, false}, {"abc", true, false},    {"", true, false},
+                {"1.5", true, false}};
+    for (const auto &row : rows) {
+        store.clear();
+        if (row.text)
+            store.setValue(QStringLiteral("001"), QString::fromLatin1(row.text));
+        EXPECT_EQ(MainWindow::storedSwitch(store, QStringLiteral("001"), row.fallback),
+                  row.expected)
+            << (row.text ? row.text : "(absent)") << " " << row.fallback;
+    }
 }
 
 TEST_F(MainWindowFixture, StoredViewOptionsAreReadAndWrittenBack)

@@ -438,3 +438,38 @@ TEST(PencilTool, EndlessAndFarOffDragsAreBounded)
                     .contains(form));
     EXPECT_EQ(c.stack()->count(), 1);
 }
+
+// Far-off points are held near the forms too: a stroke inside a form larger than the picture
+// runs as drawn, well past the picture and a page around it.
+TEST(PencilTool, AStrokeInAFormLargerThanThePictureIsNotCutShort)
+{
+    PencilCanvas c;
+    const vxGraphics mesh = FreeMeshData::create(QRectF(-500, -400, 1400, 1100));
+    const vxGraphics templ = FreeCurveStrokesTemplateData::create();
+    {
+        DocumentGuard::Hold hold;
+        groupOf(mesh)->appendChild(templ);
+        groupOf(c.model)->appendChild(mesh);
+    }
+    c.canvas->selectObjects({templ}, true);
+    c.canvas->validateObjects();
+    PencilToolData *pencil = c.pencil();
+    vCanvasEvent event;
+    const QPointF from(450, 350), to(750, 650);
+    // The press is the event's last position.
+    event.advance(from, from, from);
+    event.advance(from, from, from);
+    pencil->dragStarted(event);
+    for (int i = 1; i <= 40; ++i) {
+        const QPointF p = from + (to - from) * i / 40.0;
+        event.advance(p, p, p);
+        pencil->dragMoved(event);
+    }
+    pencil->dragFinished(event);
+    ASSERT_EQ(c.stack()->count(), 1);
+    const QVector<vxGraphics> curves = FreeCurveTemplate::curves(templ);
+    ASSERT_EQ(curves.size(), 1);
+    const QVector<QPointF> nodes = PencilCanvas::pageNodes(mesh, curves.first());
+    EXPECT_LT(QLineF(nodes.first(), from).length(), 3.0);
+    EXPECT_LT(QLineF(nodes.last(), to).length(), 3.0);
+}

@@ -314,13 +314,14 @@ TEST(TransformControl, AStraightLineGetsAFrameItCanScale)
 {
     FramedForm page;
     TransformControlData *f = page.frame;
-    // A straight line: its frame is a point high about the line.
+    // A straight line: its frame is as high about the line as a frame needs on screen.
     const vxGraphics flat =
         CurveData::fromLine(QLineF(100, 250, 300, 250), Qt::black, QColor(0, 0, 0, 0));
     const QRectF bounds = InputCanvas::boundsOf(flat);
     ASSERT_LT(bounds.height(), 1.0);
     ASSERT_TRUE(f->setObjects({flat}));
-    EXPECT_NEAR(f->frame().bottomLeft.y() - f->frame().topLeft.y(), 1.0, 1e-9);
+    EXPECT_NEAR(f->frame().bottomLeft.y() - f->frame().topLeft.y(),
+                TransformControlData::MinFramePixels, 1e-9);
     EXPECT_NEAR((f->frame().bottomLeft.y() + f->frame().topLeft.y()) / 2, bounds.center().y(),
                 1e-9);
     ASSERT_TRUE(f->hitZone({300, 250}));
@@ -332,6 +333,34 @@ TEST(TransformControl, AStraightLineGetsAFrameItCanScale)
     ASSERT_TRUE(f->hasPendingTransform());
     const QTransform t = flat.as<GraphicsBaseData>()->transform();
     EXPECT_NEAR(t.map(QPointF(300, 250)).x(), 400, 1e-9);
+}
+
+// A line drawn flat: a drag inside its frame moves it at any zoom, and never scales it.
+TEST(TransformControl, AFlatLineMovesWhenDraggedInsideItsFrame)
+{
+    for (const double zoom : {1.0, 4.0}) {
+        SCOPED_TRACE(zoom);
+        FramedForm page;
+        page.canvas->setViewTransform(QTransform(zoom, 0, 0, zoom, 20, 20));
+        TransformControlData *f = page.frame;
+        const vxGraphics flat = CurveData::fromTwoPoints({0, 50}, {200, 50}, Qt::black);
+        ASSERT_TRUE(f->setObjects({flat}));
+        EXPECT_NEAR((f->frame().bottomLeft.y() - f->frame().topLeft.y()) * zoom,
+                    TransformControlData::MinFramePixels, 1e-9);
+        // Between the handles, a few screen pixels off the line.
+        const QPointF start(50, 50 + 6 / zoom);
+        ASSERT_TRUE(f->hitZone(start));
+        EXPECT_EQ(f->zone(), int(FrameInside));
+        vCanvasEvent press;
+        press.advance({}, start, {});
+        press.advance({}, start, {});
+        f->dragStarted(press);
+        f->dragFrame(start + QPointF(30, 20), false, false, false, false);
+        const QTransform t = flat.as<GraphicsBaseData>()->transform();
+        EXPECT_NEAR(t.map(QPointF(0, 50)).x(), 30, 1e-9);
+        EXPECT_NEAR(t.map(QPointF(200, 50)).x(), 230, 1e-9);
+        EXPECT_NEAR(t.map(QPointF(200, 50)).y(), 70, 1e-9);
+    }
 }
 
 TEST(TransformControl, HostileDragsLeaveEveryTransformFinite)

@@ -39,6 +39,8 @@ TEST(CurveModel, NewCurvesAndConstructors)
     const vxGraphics two = CurveData::fromTwoPoints({0, 0}, {1, 1}, Qt::cyan);
     EXPECT_EQ(curveOf(two)->pen, QColor(Qt::cyan));
     EXPECT_EQ(curveOf(two)->brush, QColor(Qt::cyan));
+    // A line the user draws is listed under its type's name.
+    EXPECT_EQ(curveOf(two)->caption, QStringLiteral("Curve"));
     const vxGraphics splines = CurveData::fromPointList({{0, 0}, {1, 1}, {2, 0}});
     EXPECT_EQ(curveOf(splines)->nodes[1].state, S);
 }

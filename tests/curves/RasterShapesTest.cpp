@@ -1,4 +1,5 @@
 #include "curves/CurveData.h"
+#include "curves/CurveSegments.h"
 #include "curves/RasterShapes.h"
 #include "model/ScanlinesQImage.h"
 
@@ -367,6 +368,38 @@ TEST(RasterShapes, RadiusMapOfDenseDrawingsEqualsSpreadingPixelByPixel)
                 for (int x = 0; x < w; ++x)
                     ASSERT_EQ(word(fast, x, y), word(plain, x, y))
                         << "seed " << seed << " r " << c.radius << " at " << x << "," << y;
+        }
+    }
+}
+
+// The refit keeps the traced rings on their level sets: every node, Bezier controls included
+// (the curve keeps to their hull), and the curve between them within half a level of the square
+// of its distance, measured as the distance to that square.
+TEST(RasterShapes, TracedRingsStayWithinHalfALevelOfTheirLevelSets)
+{
+    QImage image = keyImage(101, 101, {{50, 50}});
+    ScanlinesQImage lines(image);
+    cityBlockDistanceMap(lines, 0);
+    const QVector<vxGraphics> rings = trace(image, 10, 0);
+    ASSERT_EQ(rings.size(), 4);
+    const auto offSquare = [](const QPointF &p, double d) {
+        const double dx = std::abs(p.x() - 50);
+        const double dy = std::abs(p.y() - 50);
+        const double level = std::max(dx, dy);
+        if (level <= d)
+            return d - level;
+        return std::hypot(std::max(dx - d, 0.0), std::max(dy - d, 0.0));
+    };
+    for (int k = 0; k < 4; ++k) {
+        const double d = 10.0 * (k + 1);
+        const vxGraphics ring = rings[3 - k];
+        for (const CurveNode &node : ring.as<CurveData>()->nodes)
+            EXPECT_LE(offSquare(node.point(), d), 5.0)
+                << "ring " << d << ", node " << node.x << "," << node.y;
+        CurveSegments segments(ring);
+        for (int i = 0; i <= 2000; ++i) {
+            const QPointF p = segments.pointAt(segments.segmentCount() * i / 2000.0);
+            ASSERT_LE(offSquare(p, d), 5.0) << "ring " << d << ", at " << p.x() << "," << p.y();
         }
     }
 }

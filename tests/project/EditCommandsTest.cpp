@@ -1180,6 +1180,12 @@ TEST_F(EditCommands, FaultyFormRecordsAreRefusedWhole)
              d.columnCurves[2].nodes[0].y = std::numeric_limits<double>::infinity();
          }},
         {"NaN centre", [nan](FormApplyData &d) { d.center = QPointF(nan, 0); }},
+        {"a row crosses a column too many",
+         [](FormApplyData &d) {
+             d.rowCurves[1].nodes.append(CurveNode(40, 15, 1));
+             d.rowCurves[1].gridNodes.append(3);
+         }},
+        {"a column misses a row", [](FormApplyData &d) { d.columnCurves[2].gridNodes.removeLast(); }},
         {"one row edge",
          [](FormApplyData &d) {
              d.rowCurves.removeLast();
@@ -1212,6 +1218,97 @@ TEST_F(EditCommands, FaultyFormRecordsAreRefusedWhole)
     }
     EXPECT_TRUE(checkFormApplyData(gridForm(QRectF(0, 0, 30, 30), 2, 2)));
     EXPECT_TRUE(checkFormApplyData(gridForm(QRectF(0, 0, 30, 30), 2, 2, true)));
+}
+
+// A ring of three columns whose rows flag four crossings, with the first node again after them
+// (repeatFirst): the fourth column record is the one a ring drops for its first column, so the
+// rows' last crossings have no column. Without the repeat the fourth crossing is the node the ring
+// drops, and the record is sound.
+namespace {
+FormApplyData ringWithADroppedColumn(bool repeatFirst)
+{
+    FormApplyData data;
+    data.closed = true;
+    data.rows = 2;
+    data.columns = 3;
+    data.center = QPointF(40, 30);
+    for (int i = 0; i <= 2; ++i) {
+        FormCurveData row;
+        for (int j = 0; j < 4; ++j) {
+            row.nodes.append(CurveNode(10 + 20 * j, 10 + 20 * i, 1));
+            row.gridNodes.append(j);
+        }
+        if (repeatFirst)
+            row.nodes.append(row.nodes.first());
+        data.rowCurves.append(row);
+    }
+    for (int j = 0; j < 4; ++j) {
+        FormCurveData column;
+        for (int i = 0; i <= 2; ++i) {
+            column.nodes.append(CurveNode(10 + 20 * j, 10 + 20 * i, 1));
+            column.gridNodes.append(i);
+        }
+        data.columnCurves.append(column);
+    }
+    return data;
+}
+} // namespace
+
+TEST_F(EditCommands, ARingRecordWhoseRowsCrossMoreColumnsThanItHasIsRefusedOrKeptExactly)
+{
+    for (const bool repeatFirst : {false, true}) {
+        for (const bool validate : {false, true}) {
+            SCOPED_TRACE(std::string(repeatFirst ? "repeat " : "") + (validate ? "validate" : ""));
+            const vxGraphics mesh = gridMesh(QRectF(0, 0, 90, 90), 1, 1);
+            base(canvas.model())->appendChild(mesh);
+            const std::string before = xmlOf(mesh);
+            const FormApplyData data = ringWithADroppedColumn(repeatFirst);
+            // Four crossings a row in a ring of three columns; three are its columns.
+            EXPECT_EQ(checkFormApplyData(data), !repeatFirst);
+            auto *command = new commApplyFormData("Change form", mesh, data, QString(),
+                                                  QTransform(), 1, canvas.get());
+            canvas->pushUndoCommand(command, true);
+            if (validate)
+                canvas->validateObjects();
+            const std::string pushed = xmlOf(mesh);
+            canvas->undo();
+            EXPECT_EQ(xmlOf(mesh), before);
+            canvas->redo();
+            if (validate)
+                canvas->validateObjects();
+            EXPECT_EQ(xmlOf(mesh), pushed);
+        }
+    }
+}
+
+// Undo and redo of a transform read the forms back from their records: the selection stays as
+// it was, so that the transform bar and the next edit still have the forms.
+TEST_F(EditCommands, UndoAndRedoOfATransformKeepTheSelection)
+{
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "commApplyTransform" : "commChangeTransformation");
+        const vxGraphics mesh = gridMesh(QRectF(0, 0, 90, 90), 1, 1);
+        const vxGraphics other = gridMesh(QRectF(100, 0, 90, 90), 1, 1);
+        base(canvas.model())->appendChild(mesh);
+        base(canvas.model())->appendChild(other);
+        canvas->selectObjects({mesh}, false);
+        const QTransform move = QTransform::fromTranslate(20, 0);
+        if (apply)
+            push(new commApplyTransform(QStringLiteral("flip"), {mesh}, move, canvas.get()));
+        else
+            push(new commChangeTransformation(QStringLiteral("Edit X"), {mesh}, move,
+                                              canvas.get()));
+        const auto selected = [&] {
+            canvas->accumulateSelection();
+            return groupOf(canvas->selectionGroup(false))->childList();
+        };
+        canvas->undo();
+        EXPECT_EQ(selected(), QVector<vxGraphics>{mesh});
+        canvas->redo();
+        EXPECT_EQ(selected(), QVector<vxGraphics>{mesh});
+        canvas->undo();
+        EXPECT_EQ(selected(), QVector<vxGraphics>{mesh});
+    }
 }
 
 // Faults long random histories found, each in its shortest form ----------------------------------

@@ -132,18 +132,36 @@ TEST(MaskActions, WidthOperationsChangeTheMapByTheWidthWithTheirTexts)
     }
 }
 
-TEST(MaskActions, AFormWithItsMaskOffIsLeftAloneButStillGetsItsStep)
+TEST(MaskActions, AFormWithItsMaskOffIsLeftAloneWithoutAStep)
 {
-    MaskFixture f;
-    MaskFixture::paintSquare(f.forms.first(), false);
-    const QImage before = StrokesGroupData::fromHandle(f.forms.first())->maskMap;
-    f.canvas->selectObjects({f.layer}, false);
-    f.handler->maskInvert();
-    EXPECT_EQ(f.stack()->count(), 2);
-    const StrokesGroupData *g = StrokesGroupData::fromHandle(f.forms.first());
-    EXPECT_FALSE(g->mask_enabled);
-    EXPECT_EQ(g->maskMap, before);
-    EXPECT_FALSE(MaskFixture::black(f.forms.last(), QPoint(30, 30)));
+    for (int mode = 1; mode <= 4; ++mode) {
+        MaskFixture f;
+        MaskFixture::paintSquare(f.forms.first(), false);
+        const QImage before = StrokesGroupData::fromHandle(f.forms.first())->maskMap;
+        auto run = [&] {
+            if (mode == 1)
+                f.handler->maskInvert();
+            else if (mode == 2)
+                f.handler->maskContract(5);
+            else if (mode == 3)
+                f.handler->maskExpand(5);
+            else
+                f.handler->maskBorder(5);
+        };
+        // Alone: no step at all.
+        f.canvas->selectObjects({f.forms.first()}, false);
+        run();
+        EXPECT_EQ(f.stack()->count(), 0) << mode;
+        // Beside a form whose mask is on: that one's step only.
+        f.canvas->selectObjects({f.layer}, false);
+        run();
+        EXPECT_EQ(f.stack()->count(), 1) << mode;
+        const StrokesGroupData *g = StrokesGroupData::fromHandle(f.forms.first());
+        EXPECT_FALSE(g->mask_enabled) << mode;
+        EXPECT_EQ(g->maskMap, before) << mode;
+        if (mode == 1)
+            EXPECT_FALSE(MaskFixture::black(f.forms.last(), QPoint(30, 30)));
+    }
 }
 
 TEST(MaskActions, InsertEdgeActsOnTheCurveUnderTheCurveControl)

@@ -293,11 +293,33 @@ TEST(SvgImport, ARectangleBecomesAFormOfItsBoundsInOneStep)
     ASSERT_EQ(groupOf(model)->childCount(), children + 1);
     const vxGraphics form = groupOf(model)->childList().last();
     EXPECT_EQ(form->classId(), 0x01004101u);
-    EXPECT_EQ(form.as<GraphicsBaseData>()->boundingRect(), QRectF(10, 20, 100, 50));
+    // SVG pixels are 96 to the inch, the page's points 72.
+    const QRectF onPage(10 * 0.75, 20 * 0.75, 100 * 0.75, 50 * 0.75);
+    const QRectF bounds = form.as<GraphicsBaseData>()->boundingRect();
+    EXPECT_NEAR(bounds.left(), onPage.left(), 1e-9);
+    EXPECT_NEAR(bounds.top(), onPage.top(), 1e-9);
+    EXPECT_NEAR(bounds.width(), onPage.width(), 1e-9);
+    EXPECT_NEAR(bounds.height(), onPage.height(), 1e-9);
     const vxGraphics templ = groupOf(form)->childList().value(0);
     ASSERT_TRUE(templ);
     EXPECT_EQ(templ->caption, QStringLiteral("Import"));
     ASSERT_EQ(FreeCurveTemplate::curves(templ).size(), 1);
+    // Template curves live in the form's unit square: the rectangle runs along its edge, and
+    // mapped back by the form it lies where the file puts it.
+    const vxGraphics curve = FreeCurveTemplate::curves(templ).first();
+    const QVector<QPointF> unit = anchors(curve);
+    const QVector<QPointF> corners{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    ASSERT_EQ(unit.size(), corners.size());
+    QTransform fromUnit;
+    ASSERT_TRUE(FreeMeshData::fromHandle(form)->fromUnitSquareTransform(fromUnit));
+    const QVector<QPointF> page{onPage.topLeft(), onPage.topRight(), onPage.bottomRight(),
+                                onPage.bottomLeft()};
+    for (int i = 0; i < corners.size(); ++i) {
+        EXPECT_NEAR(unit[i].x(), corners[i].x(), 1e-9) << i;
+        EXPECT_NEAR(unit[i].y(), corners[i].y(), 1e-9) << i;
+        EXPECT_NEAR(fromUnit.map(unit[i]).x(), page[i].x(), 1e-9) << i;
+        EXPECT_NEAR(fromUnit.map(unit[i]).y(), page[i].y(), 1e-9) << i;
+    }
     ASSERT_EQ(f.canvas->undoStack()->count(), 1);
     EXPECT_EQ(f.canvas->undoStack()->text(0), QStringLiteral("import svg"));
     EXPECT_TRUE(f.warnings.isEmpty());
