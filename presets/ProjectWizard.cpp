@@ -523,17 +523,19 @@ void ProjectWizard::followShownPreset()
         });
     }
     connect(frame->tabs(), &QTabWidget::currentChanged, this, [=](int index) {
+        // A list may hold a current tile it never drew as chosen (the view makes its first row
+        // current as rows come in): it is drawn chosen now, or the first is.
         PresetsWidget *widget = frame->presetsWidget(index);
-        if (widget && !widget->list()->currentItem() && widget->list()->count() > 0)
-            widget->list()->setCurrentRow(0);
-        else
-            takeShown(widget);
+        if (widget && widget->list()->count() > 0)
+            widget->list()->setCurrentRow(qMax(0, widget->list()->currentRow()));
+        takeShown(widget);
     });
     // The first tile of the first package is drawn as chosen from the start, and is: Ok on the
     // picture's page gives the engraving Ok on the presets page gives.
     if (PresetsWidget *first = frame->presetsWidget(frame->tabs()->currentIndex())) {
         if (first->list()->count() > 0)
             first->list()->setCurrentRow(0);
+        takeShown(first);
     }
 }
 
