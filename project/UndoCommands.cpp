@@ -130,14 +130,25 @@ UndoCommandFrame::UndoCommandFrame(const QString &text, vGLWidget *canvas, QUndo
 
 void UndoCommandFrame::undo()
 {
-    DocumentGuard::Hold hold(DocumentGuard::Edit);
-    undoChange();
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        undoChange();
+    }
+    // Whatever the step put back is rendered as an edit is, when rendering is automatic: a
+    // step that restores templates whole asks for no pass of its own.
+    emit hub()->startRender();
 }
 
 void UndoCommandFrame::redo()
 {
-    DocumentGuard::Hold hold(DocumentGuard::Edit);
-    redoChange();
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        redoChange();
+    }
+    // The push's own redo is the edit itself, which asks for its pass where it needs one.
+    if (pushed)
+        emit hub()->startRender();
+    pushed = true;
 }
 
 // commSetProperty --------------------------------------------------------------------------------

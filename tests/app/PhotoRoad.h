@@ -115,13 +115,22 @@ public:
         return double(ink) / (qint64(area.width()) * area.height());
     }
 
-    // The share of pixels where two pictures of one size differ in ink.
+    // The share of pixels where two pictures of a page differ in ink. Grabs of one page may
+    // differ by the selection's frame round it: their middles of a common size are compared.
     static double inkDifference(const QImage &a, const QImage &b)
     {
-        if (a.size() != b.size() || a.isNull())
+        const QSize common = a.size().boundedTo(b.size());
+        if (a.isNull() || b.isNull() || (a.size() - common).width() > 4 ||
+            (a.size() - common).height() > 4 || (b.size() - common).width() > 4 ||
+            (b.size() - common).height() > 4)
             return 1.0;
-        const QImage left = a.convertToFormat(QImage::Format_RGB32);
-        const QImage right = b.convertToFormat(QImage::Format_RGB32);
+        const auto middle = [&](const QImage &image) {
+            const QSize rest = image.size() - common;
+            return image.copy(QRect(QPoint(rest.width() / 2, rest.height() / 2), common))
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage left = middle(a);
+        const QImage right = middle(b);
         qint64 differing = 0;
         for (int y = 0; y < left.height(); ++y) {
             const auto *l = reinterpret_cast<const QRgb *>(left.constScanLine(y));
@@ -186,16 +195,20 @@ public:
     // first click before the button takes clicks).
     bool finishWizard()
     {
+        const auto shown = [&] {
+            return display.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), wizard})
+                .contains("IsViewable");
+        };
         for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!program.otherWindows().contains(wizard))
+            if (!shown())
                 return true;
             const QRect at = clientRect(wizard);
             program.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), wizard});
             program.click(QPoint(at.right() - 108, at.bottom() - 20));
-            if (pollFor([&] { return !program.otherWindows().contains(wizard); }, 5000))
+            if (pollFor([&] { return !shown(); }, 5000))
                 return true;
         }
-        return !program.otherWindows().contains(wizard);
+        return !shown();
     }
 
     // Passes the render thread finished so far, from its log.
@@ -282,6 +295,94 @@ public:
         return written;
     }
 
+    // The kinds in the order of the properties dock's tiles: two pages of five.
+    enum Kind { Linear, Wave, Circles, Radial, Spiral, Halftone, Outlines, Peano, Trace, Free };
+
+    // Clicks the page's middle until the properties dock rings the kind tile of the form's
+    // templates; keeps the ring's place as the first tile's when the form is linear. False when
+    // no ring came.
+    bool selectForm()
+    {
+        const bool ringed = pollFor(
+            [&] {
+                program.click(page.center());
+                park();
+                // Out of the double-click time before the next click.
+                QTest::qWait(700);
+                ring = findKindRing(display.grab(), program.geometry);
+                return ring.x() >= 0;
+            },
+            30000, 0);
+        return ringed || fail(QStringLiteral("no kind tile ringed in the dock"));
+    }
+
+    // Turns the selected form's templates into the kind with the dock's tiles, as a user does:
+    // the page dot under the tiles first when the kind is on the other page. `firstTile` is the
+    // ring's place while the first kind was shown. Clicks again until the ring stands on the
+    // kind's tile (a loaded machine slides the row slower than it says); false when it never
+    // does.
+    bool chooseKind(Kind kind, const QPoint &firstTile)
+    {
+        const int pageOfKind = kind / 5;
+        const QPoint tile = firstTile + QPoint(35 * (kind % 5), 0);
+        return pollFor(
+            [&] {
+                program.click(firstTile + QPoint(60 + 20 * pageOfKind, 23));
+                park();
+                // The row slides to the page in 600 ms.
+                QTest::qWait(900);
+                program.click(tile);
+                park();
+                QTest::qWait(500);
+                const QPoint now = findKindRing(display.grab(), program.geometry);
+                return (now - tile).manhattanLength() <= 6;
+            },
+            30000, 0);
+    }
+
+    // The pointer away from the page and the docks, where hovering shows nothing.
+    void park() const
+    {
+        program.xdotool({QStringLiteral("mousemove"),
+                         QString::number(program.geometry.center().x()),
+                         QString::number(program.geometry.bottom() - 4)});
+    }
+
+    static int greyAt(const QImage &image, int x, int y)
+    {
+        return image.rect().contains(x, y) ? qGray(image.pixel(x, y)) : 0;
+    }
+
+    // The centre of the white ring round the kind tile of the shown template: white at 15 and
+    // 16 pixels from the centre in the four directions, not white at 10 (the tile) nor at 21.
+    // Only the left quarter of the window is searched, where the properties dock is.
+    static QPoint findKindRing(const QImage &image, const QRect &window)
+    {
+        QPoint sum;
+        int found = 0;
+        const QRect area(window.left(), window.top(), window.width() / 4, window.height());
+        const QRect inside = area.intersected(image.rect()).adjusted(22, 22, -22, -22);
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                bool ring = true;
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const int edge = qMax(greyAt(image, x + 15 * d.x(), y + 15 * d.y()),
+                                          greyAt(image, x + 16 * d.x(), y + 16 * d.y()));
+                    ring = ring && edge >= 200 &&
+                           greyAt(image, x + 10 * d.x(), y + 10 * d.y()) < 180 &&
+                           greyAt(image, x + 21 * d.x(), y + 21 * d.y()) < 180;
+                    if (!ring)
+                        break;
+                }
+                if (ring) {
+                    sum += QPoint(x, y);
+                    ++found;
+                }
+            }
+        }
+        return found ? sum / found : QPoint(-1, -1);
+    }
+
     // Where a road keeps a grab or a file for a person to look at.
     static QString artifact(const QString &name)
     {
@@ -299,11 +400,14 @@ public:
     QString wizard;
     // The page on the screen, found after the first pass.
     QRect page;
+    // The ringed kind tile in the dock, found by selectForm.
+    QPoint ring{-1, -1};
     QString why;
 
 private:
     bool fail(const QString &reason)
     {
+        keepScreen(QStringLiteral("photo-road-failed.png"));
         why = reason + QStringLiteral("\n") + program.standardError().right(3000);
         return false;
     }
