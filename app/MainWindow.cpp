@@ -315,8 +315,16 @@ void MainWindow::init()
             readingProject = true;
             _update_status_bar();
         }
-        if (!opened && startupProblem.isEmpty())
+        // A picture starts a project from it, as File > Open does; the wizard waits for the
+        // window it stands over.
+        if (!opened && startupProblem.isEmpty() && openKindOf(startupFile) == OpenPicture) {
+            QTimer::singleShot(0, this, [this, startupFile] {
+                QSettings pictures("tessarin_config", "project_config");
+                openFile(startupFile, pictures);
+            });
+        } else if (!opened && startupProblem.isEmpty()) {
             startupProblem = tr("It is not a project file (.kvrx, .tzpx, .kvr or .tzp).");
+        }
         // A dash naming no file is an option of whoever started the program (Qt takes its own
         // out before), not a file the user asked for.
         if (startupFile.startsWith(QLatin1Char('-')) && !QFileInfo::exists(startupFile))

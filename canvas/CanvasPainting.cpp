@@ -321,7 +321,7 @@ void vGLWidget::paintOverlays(QPainter &painter, DrawContext &context, const Con
     painter.setTransform(view);
     controls.as<GraphicsBaseData>()->draw(context);
 
-    if (rendering && progress > 0 && renderStart >= 0 && now() - renderStart > 1000 &&
+    if (rendering && progress > 0 && renderStart >= 0 && now() - renderStart >= ProgressDelayMs &&
         (options & ProgressBarOption))
         paintProgressBar(painter);
 }

@@ -14,9 +14,10 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QOpenGLContext>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QSettings>
+#include <QTimer>
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -761,11 +762,17 @@ void vGLWidget::_render_started(const QString &)
     rendering = true;
     progress = 1;
     renderStart = now();
+    // A kind that reports no progress while it generates still shows that the pass runs.
+    const qint64 started = renderStart;
+    QTimer::singleShot(ProgressDelayMs + 20, this, [this, started] {
+        if (rendering && renderStart == started)
+            _render_progress(QString(), progress);
+    });
 }
 
 void vGLWidget::_render_progress(const QString &, int percent)
 {
-    if (renderStart < 0 || now() - renderStart < 1000)
+    if (renderStart < 0 || now() - renderStart < ProgressDelayMs)
         return;
     progress = std::max(progress, percent);
     // The progress bar takes the bottom of the canvas, where the bookmark frame sits.

@@ -337,6 +337,8 @@ private:
     bool altHeld = false;
     bool changedPastHistory = false; // a change made outside the undo stack
     qint64 renderStart = -1; // -1: no rendering announced
+    // A pass this long shows its progress bar; a shorter one ends before a bar could tell more.
+    static constexpr qint64 ProgressDelayMs = 500;
     QTimer focusTimer;
     QTransform view;
     vGLRuler ruler;

@@ -8,6 +8,7 @@
 #include "presets/PresetKinds.h"
 #include "presets/PresetTemplateData.h"
 #include "presets/PresetsFrame.h"
+#include "presets/PresetsWidget.h"
 #include "project/NewProjectWizard.h"
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
@@ -21,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -28,6 +30,7 @@
 #include <QPropertyAnimation>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 
@@ -178,6 +181,7 @@ ProjectWizard::ProjectWizard(bool isNew, QWidget *parent)
             &ProjectWizard::_preset_canceled);
     connect(ui->imagePreview, &WizardImagePreviewForm::selectImage, this,
             &ProjectWizard::_image_select);
+    followShownPreset();
     emit hub()->iconSizeChanged(ui->iconSizeSlider->value());
     setAcceptDrops(true);
 
@@ -498,8 +502,51 @@ void ProjectWizard::reject()
 
 void ProjectWizard::_preset_canceled()
 {
+    const bool wasChosen = bool(chosenPreset);
     chosenPreset = vxGraphics();
     updateButtons();
+    // Nothing is left drawn as chosen.
+    if (wasChosen)
+        emit ui->presetsFrame->requestUnselectItems();
+}
+
+void ProjectWizard::followShownPreset()
+{
+    PresetsFrame *frame = ui->presetsFrame;
+    const auto takeShown = [this](PresetsWidget *widget) {
+        const vxGraphics shown =
+            widget ? widget->presetOf(widget->list()->currentItem()) : vxGraphics();
+        if (!shown)
+            _preset_canceled();
+        else if (shown != chosenPreset)
+            _preset_selected(shown);
+    };
+    for (int i = 0; i < frame->tabCount(); ++i) {
+        PresetsWidget *widget = frame->presetsWidget(i);
+        if (!widget)
+            continue;
+        // Keys move the current tile as a click does: the tile drawn as current is the chosen
+        // one, in the tab that shows.
+        connect(widget->list(), &QListWidget::currentItemChanged, this, [=] {
+            if (frame->tabs()->currentWidget() == widget)
+                takeShown(widget);
+        });
+    }
+    connect(frame->tabs(), &QTabWidget::currentChanged, this, [=](int index) {
+        // A list may hold a current tile it never drew as chosen (the view makes its first row
+        // current as rows come in): it is drawn chosen now, or the first is.
+        PresetsWidget *widget = frame->presetsWidget(index);
+        if (widget && widget->list()->count() > 0)
+            widget->list()->setCurrentRow(qMax(0, widget->list()->currentRow()));
+        takeShown(widget);
+    });
+    // The first tile of the first package is drawn as chosen from the start, and is: Ok on the
+    // picture's page gives the engraving Ok on the presets page gives.
+    if (PresetsWidget *first = frame->presetsWidget(frame->tabs()->currentIndex())) {
+        if (first->list()->count() > 0)
+            first->list()->setCurrentRow(0);
+        takeShown(first);
+    }
 }
 
 void ProjectWizard::_preset_selected(vPresetTemplate preset)

@@ -131,6 +131,8 @@ private:
     // The document picture of an addition: the image drawn over a white picture of its own page
     // size at the form's resolution; null (and the user told) when that picture is too large.
     vxGraphics pictureOnWhitePage(const QImage &image, double factor);
+    // The chosen preset follows the tile drawn as current in the shown tab of the presets.
+    void followShownPreset();
     void showPicture();
     void setFormEnabled(bool enabled);
 

@@ -130,14 +130,34 @@ UndoCommandFrame::UndoCommandFrame(const QString &text, vGLWidget *canvas, QUndo
 
 void UndoCommandFrame::undo()
 {
-    DocumentGuard::Hold hold(DocumentGuard::Edit);
-    undoChange();
+    // Whatever the step put back is rendered as an edit is, when rendering is automatic: a
+    // step that restores templates whole asks for no pass of its own.
+    bool asked = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(hub(), &vEnvironment::startRender, [&asked] { asked = true; });
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        undoChange();
+    }
+    QObject::disconnect(watch);
+    if (!asked)
+        emit hub()->startRender();
 }
 
 void UndoCommandFrame::redo()
 {
-    DocumentGuard::Hold hold(DocumentGuard::Edit);
-    redoChange();
+    bool asked = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(hub(), &vEnvironment::startRender, [&asked] { asked = true; });
+    {
+        DocumentGuard::Hold hold(DocumentGuard::Edit);
+        redoChange();
+    }
+    QObject::disconnect(watch);
+    // The push's own redo is the edit itself, which asks for its pass where it needs one.
+    if (pushed && !asked)
+        emit hub()->startRender();
+    pushed = true;
 }
 
 // commSetProperty --------------------------------------------------------------------------------

@@ -35,6 +35,9 @@ protected:
     virtual void redoChange() = 0;
 
     vGLWidget *canvas;
+
+private:
+    bool pushed = false;
 };
 
 // Objects recorded whole, for an undo that cannot take a change back by itself: a transform that

@@ -729,7 +729,14 @@ void vProjectHandler::toggleStrokes()
         root->visible = !wasVisible;
         root->markChanged();
     }
-    setSourceImageVisible(wasVisible);
+    // With the strokes hidden the picture shows, so that the page is not left empty; the
+    // strokes shown again bring the picture back as it was before, not hidden.
+    if (wasVisible) {
+        sourceVisibleBeforeStrokesOff = sourceImageVisible;
+        setSourceImageVisible(true);
+    } else {
+        setSourceImageVisible(sourceVisibleBeforeStrokesOff);
+    }
 }
 
 void vProjectHandler::setFusionOfTemplates(bool checked)

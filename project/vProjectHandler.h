@@ -360,5 +360,7 @@ private:
     QPointer<vProjectReader> activeReader;
     // What an XML read changes before it knows whether the file reads, given back on failure.
     bool sourceVisibleBeforeRead = true;
+    // The picture's visibility when View > Strokes hid the strokes.
+    bool sourceVisibleBeforeStrokesOff = true;
     vxGraphics shownPictureBeforeRead;
 };

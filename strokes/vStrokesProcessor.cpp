@@ -492,6 +492,8 @@ bool vStrokesProcessor::renderGroup(const vxGraphics &group, StrokesRenderContex
             // galleries make it when they ask for it.
         }
         g->arraysBusy = false;
+    } else {
+        restoreVertexArrays(*g);
     }
     doneWeight.fetch_add(g->progressWeight(), std::memory_order_relaxed);
     if (context.cancelled())
@@ -513,6 +515,23 @@ bool vStrokesProcessor::renderGroup(const vxGraphics &group, StrokesRenderContex
             context.edges += t->edgePieces;
     }
     return result;
+}
+
+void vStrokesProcessor::restoreVertexArrays(StrokesGroupData &group)
+{
+    // The start request emptied the store; a group this pass leaves as it is (an undo that put
+    // back templates with their strokes, a request that changed nothing of it) draws the strokes
+    // it holds, or the canvas would show none of them until the group is rendered again.
+    const StrokeVertexArrayStore &store = StrokeVertexArrayStore::shared();
+    for (const vxGraphics &child : group.childList()) {
+        const StrokesTemplateData *t = StrokesTemplateData::fromHandle(child);
+        if (!t || t->strokesCount() == 0 || store.contains(child->ensureObjectId()))
+            continue;
+        group.arraysBusy = true;
+        buildVertexArrays(child);
+        group.markChildRendered(child);
+    }
+    group.arraysBusy = false;
 }
 
 void vStrokesProcessor::buildVertexArrays(const vxGraphics &templ)

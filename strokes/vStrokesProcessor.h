@@ -28,6 +28,8 @@ struct StrokesRenderContext;
 // rendered) and never waits. The request state (armed flag, root, ignore-mask, dirty rectangle)
 // is shared under requestMutex; the pass list, the overlapped set and the weights belong to the
 // render thread. stop() ends the thread; the destructor calls it.
+class StrokesGroupData;
+
 class vStrokesProcessor : public QThread, public vxObjectAcceptor
 {
     Q_OBJECT
@@ -43,6 +45,8 @@ public:
     // Builds the canvas vertex arrays of one template (render thread after a group's render,
     // GUI thread after a curve edit, inside a guard hold).
     void buildVertexArrays(const vxGraphics &templ);
+    // Builds the arrays that templates of a group the pass did not render are missing.
+    void restoreVertexArrays(StrokesGroupData &group);
 
     // prepareStrokes' visitor: collects the strokes groups and free meshes of the tree.
     bool visit(const vxGraphics &object) override;

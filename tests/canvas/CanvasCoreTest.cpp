@@ -164,7 +164,7 @@ TEST(CanvasCore, PushedCommandIsLowerCasedAndMarksTheDocument)
     EXPECT_EQ(executed.size(), 3);
 }
 
-TEST(CanvasCore, ProgressShowsOnlyAfterASecondAndNeverGoesBack)
+TEST(CanvasCore, ProgressShowsOnlyAfterHalfASecondAndNeverGoesBack)
 {
     ShownCanvas canvas;
     vEnvironment *hub = vEnvironment::instance();
@@ -173,12 +173,12 @@ TEST(CanvasCore, ProgressShowsOnlyAfterASecondAndNeverGoesBack)
     EXPECT_TRUE(canvas->isRendering());
     EXPECT_EQ(canvas->progressPercent(), 1);
 
-    canvas.clock = 5999;
+    canvas.clock = 5499;
     emit hub->renderingProgress("Progress", 60);
     EXPECT_EQ(canvas->progressPercent(), 1);
     // A second start before the end changes nothing.
     emit hub->renderingBegin("Rendering");
-    canvas.clock = 6000;
+    canvas.clock = 5500;
     emit hub->renderingProgress("Progress", 60);
     EXPECT_EQ(canvas->progressPercent(), 60);
     emit hub->renderingProgress("Progress", 40);

@@ -356,6 +356,10 @@ TEST(NewProjectWizard, WithoutAPresetTheProjectHoldsThePictureAlone)
         data.setImageData(halfDarkImage(400, 300, 96));
         if (!dropOn(wizard, data))
             return false;
+        // Escape in the presets forgets the preset shown as chosen, and none is drawn so.
+        QTest::keyRelease(wizard->presetsFrame(), Qt::Key_Escape);
+        if (wizard->preset() || wizard->presetsFrame()->presetsWidget(0)->list()->currentItem())
+            f.failures << "a preset is still chosen";
         clickOk(wizard);
         return true;
     });
@@ -373,4 +377,57 @@ TEST(NewProjectWizard, WithoutAPresetTheProjectHoldsThePictureAlone)
     EXPECT_EQ(currentModel, DocumentData::model(document));
     EXPECT_EQ(f.canvas->undoStack()->count(), 0);
     EXPECT_TRUE(waitForPass(rendered, *f.handler, passesBefore));
+}
+
+// The preset drawn as chosen is the one Ok applies, whichever page Ok is pressed on: the wizard
+// opens with the first tile of the first package current, and a tab shown later brings its own
+// current tile.
+TEST(NewProjectWizard, OkOnEitherPageAppliesThePresetDrawnAsChosen)
+{
+    struct Case
+    {
+        const char *name;
+        bool presetsPage;
+        int tab;
+    };
+    for (const Case &test : {Case{"Ok on the picture's page", false, 0},
+                             Case{"Ok on the presets page", true, 0},
+                             Case{"another tab shown", true, 1}}) {
+        SCOPED_TRACE(test.name);
+        WizardHandler f;
+        ASSERT_TRUE(f.exposed);
+        QSignalSpy rendered(f.handler.get(), &vProjectHandler::renderingFinished);
+        const int passesBefore = f.handler->renderThread().passesDone();
+        vxGraphics drawn;
+        f.runWizard(true, [&](ProjectWizard *wizard) {
+            QMimeData data;
+            data.setImageData(halfDarkImage(400, 300, 96));
+            if (!dropOn(wizard, data))
+                return false;
+            if (test.presetsPage && !slideWithButton(wizard, "nextButton"))
+                return false;
+            PresetsFrame *frame = wizard->presetsFrame();
+            frame->tabs()->setCurrentIndex(test.tab);
+            QListWidget *list = frame->presetsWidget(test.tab)->list();
+            if (!list->currentItem() || !list->currentItem()->isSelected()) {
+                f.failures << "no tile is drawn as chosen";
+                return false;
+            }
+            drawn = frame->presetsWidget(test.tab)->presetOf(list->currentItem());
+            if (wizard->preset() != drawn)
+                f.failures << "the wizard holds another preset than the one drawn";
+            clickOk(wizard);
+            return true;
+        });
+        ASSERT_TRUE(f.failures.isEmpty()) << qPrintable(f.failures.join('\n'));
+        const vxGraphics model = DocumentData::model(f.canvas->document());
+        ASSERT_EQ(groupOf(model)->childList().size(), 1);
+        const vxGraphics form = groupOf(model)->childAt(0);
+        const vxGraphics templates = PresetTemplateData::fromHandle(drawn)->templateGroup();
+        ASSERT_EQ(groupOf(form)->childList().size(), groupOf(templates)->childList().size());
+        for (int i = 0; i < groupOf(form)->childList().size(); ++i)
+            EXPECT_EQ(groupOf(form)->childAt(i)->classId(), groupOf(templates)->childAt(i)->classId());
+        EXPECT_EQ(f.canvas->undoStack()->count(), 1);
+        EXPECT_TRUE(waitForPass(rendered, *f.handler, passesBefore));
+    }
 }

@@ -422,11 +422,14 @@ TEST(ProjectWizard, PresetAndMultipliers)
     ASSERT_TRUE(w->applyImage(halfDarkImage(600, 300, 150)));
     const vxGraphics initial = w->strokesGroup();
     ASSERT_TRUE(FreeMeshData::fromHandle(initial));
+    // The preset drawn as chosen from the start.
+    const vxGraphics shown = w->preset();
+    ASSERT_TRUE(shown);
 
     // Nothing that is not a preset is taken for one.
     w->_preset_selected(vxGraphics());
     w->_preset_selected(makeLinear(2.0, 0.0));
-    EXPECT_FALSE(w->preset());
+    EXPECT_EQ(w->preset(), shown);
     EXPECT_EQ(w->strokesGroup(), initial);
 
     const vxGraphics preset = presetOfTwoLinears();

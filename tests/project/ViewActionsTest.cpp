@@ -56,7 +56,9 @@ TEST(ViewActions, SourceOpacitySetterReportsAboveZeroAndLeavesTheFlag)
     setSourceImageOpacity(0.9);
 }
 
-TEST(ViewActions, StrokesToggleSwapsStrokesAndSource)
+// Strokes off shows the picture so that the page is not empty; strokes on again leave the picture
+// as it was before: a photograph shown under the strokes stays shown.
+TEST(ViewActions, StrokesToggleShowsTheSourceWhileOffAndGivesItBackAfter)
 {
     HandlerFixture f;
     f.install(fixtureDocument());
@@ -70,8 +72,9 @@ TEST(ViewActions, StrokesToggleSwapsStrokesAndSource)
         EXPECT_TRUE(sourceImageVisible);
         f.handler->toggleStrokes();
         EXPECT_TRUE(root->visible);
-        EXPECT_FALSE(sourceImageVisible);
+        EXPECT_EQ(sourceImageVisible, sourceBefore);
     }
+    setSourceImageVisible(false);
     f.handler->toggleSourceImage();
     EXPECT_TRUE(sourceImageVisible);
     f.handler->toggleSourceImage();

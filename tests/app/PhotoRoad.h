@@ -1,0 +1,483 @@
+#pragma once
+
+// The real program brought to the engraving of a photograph as a user gets it: a photograph-like
+// picture on the command line starts the new-project wizard, Ok takes its preset, and the pass
+// that follows draws the engraving. The road then reads the canvas and the PNG export of the
+// page for their ink.
+//
+//     PhotoRoad road;
+//     ASSERT_TRUE(road.start()) << road.why;
+//     EXPECT_GT(PhotoRoad::inkCoverage(road.grabPage()), 0.05);
+//     const QImage exported = road.exportPng(QStringLiteral("linear.png"));
+//
+// The render thread's end of a pass is read from the program's log (the render category's debug
+// line that closes every pass), which tells a pass that ended from one not yet begun.
+
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/TestArtifacts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+#ifndef TESSARIN_EXECUTABLE
+#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
+#endif
+
+class PhotoRoad
+{
+public:
+    // A4 at 150 dpi. The wizard takes a picture at its own resolution and makes the page its
+    // size, so this picture opens as an A4 page; at 150 dpi a pass works on a quarter of the
+    // pixels of a 300 dpi page, which keeps every render of a road short on a CI machine.
+    static constexpr int Dpi = 150;
+    static QSize photographSize() { return QSize(1240, 1754); }
+
+    // A photograph as far as the kinds care: a sky-like gradient, a dark disc with a soft edge,
+    // a mid-grey block, a light ellipse, and a grain of a few levels all over (a flat picture
+    // would leave the traced kinds nothing to find and the others nothing to shade).
+    static QImage photograph()
+    {
+        const QSize size = photographSize();
+        QImage image(size, QImage::Format_RGB32);
+        const int w = size.width();
+        const int h = size.height();
+        for (int y = 0; y < h; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const double fy = double(y) / h;
+                const double fx = double(x) / w;
+                double grey = 225.0 - 150.0 * fy + 25.0 * std::sin(fx * 3.14159);
+                // A grain that repeats nowhere nearby.
+                const unsigned hash = (unsigned(x) * 73856093u) ^ (unsigned(y) * 19349663u);
+                grey += double((hash >> 7) % 13) - 6.0;
+                const int v = qBound(0, int(grey), 255);
+                line[x] = qRgb(v, v, v);
+            }
+        }
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QPointF disc(0.36 * w, 0.34 * h);
+        QRadialGradient soft(disc, 0.18 * w);
+        soft.setColorAt(0.0, QColor(25, 25, 25));
+        soft.setColorAt(0.8, QColor(45, 45, 45));
+        soft.setColorAt(1.0, QColor(45, 45, 45, 0));
+        painter.setBrush(soft);
+        painter.drawEllipse(disc, 0.18 * w, 0.18 * w);
+        painter.setBrush(QColor(135, 135, 135));
+        painter.drawRect(QRectF(0.55 * w, 0.55 * h, 0.32 * w, 0.22 * h));
+        painter.setBrush(QColor(230, 230, 230));
+        painter.drawEllipse(QPointF(0.3 * w, 0.8 * h), 0.18 * w, 0.08 * h);
+        painter.end();
+        const int dotsPerMeter = qRound(Dpi / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }
+
+    // Whether a road can run here at all; the reason when not.
+    static QString missing()
+    {
+        if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
+            return QStringLiteral("the program is not built");
+        if (!PrivateDisplay::hasOpenbox() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            return QStringLiteral("openbox or xdotool is missing");
+        return QString();
+    }
+
+    // The share of ink in the area: pixels darker than mid grey. The photograph under the
+    // strokes shows through the strong white cover, far lighter than that.
+    static double inkCoverage(const QImage &image, QRect area = QRect())
+    {
+        if (area.isNull())
+            area = image.rect();
+        area = area.intersected(image.rect());
+        if (area.isEmpty())
+            return 0.0;
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        qint64 ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x)
+                ink += qGray(line[x]) < 128;
+        }
+        return double(ink) / (qint64(area.width()) * area.height());
+    }
+
+    // The share of pixels where two pictures of a page differ in ink. Grabs of one page may
+    // differ by the selection's frame round it: their middles of a common size are compared.
+    static double inkDifference(const QImage &a, const QImage &b)
+    {
+        const QSize common = a.size().boundedTo(b.size());
+        if (a.isNull() || b.isNull() || (a.size() - common).width() > 4 ||
+            (a.size() - common).height() > 4 || (b.size() - common).width() > 4 ||
+            (b.size() - common).height() > 4)
+            return 1.0;
+        const auto middle = [&](const QImage &image) {
+            const QSize rest = image.size() - common;
+            return image.copy(QRect(QPoint(rest.width() / 2, rest.height() / 2), common))
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage left = middle(a);
+        const QImage right = middle(b);
+        qint64 differing = 0;
+        for (int y = 0; y < left.height(); ++y) {
+            const auto *l = reinterpret_cast<const QRgb *>(left.constScanLine(y));
+            const auto *r = reinterpret_cast<const QRgb *>(right.constScanLine(y));
+            for (int x = 0; x < left.width(); ++x)
+                differing += (qGray(l[x]) < 128) != (qGray(r[x]) < 128);
+        }
+        return double(differing) / (qint64(left.width()) * left.height());
+    }
+
+    // Writes the photograph into a home of its own, starts the program with it on a display of
+    // its own with a window manager, answers the wizard with Ok and waits until the pass that
+    // follows has drawn the engraving. False with `why` said when a step did not come.
+    bool start(const QStringList &extraEnvironment = {})
+    {
+        if (!home.isValid())
+            return fail(QStringLiteral("no home folder"));
+        photoPath = QDir(home.path()).filePath(QStringLiteral("photograph.png"));
+        if (!photograph().save(photoPath))
+            return fail(QStringLiteral("the photograph was not written"));
+        if (!display.start(PrivateDisplay::WindowManager::Openbox))
+            return fail(QStringLiteral("no display"));
+        // The render category's debug lines mark the end of every pass.
+        QStringList environment{QStringLiteral("QT_LOGGING_RULES=tessarin.render.debug=true")};
+        if (!program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {photoPath},
+                           environment + extraEnvironment))
+            return fail(QStringLiteral("the program did not start"));
+        wizard = program.waitForWindow(QStringLiteral("^New project$"), 60000);
+        if (wizard.isEmpty())
+            return fail(QStringLiteral("no wizard"));
+        if (!program.findMainWindow())
+            return fail(QStringLiteral("no main window"));
+        if (!finishWizard())
+            return fail(QStringLiteral("the wizard stayed open"));
+        if (!waitForPass(0, 60000))
+            return fail(QStringLiteral("no pass ended after the wizard"));
+        return waitForSettledPage(60000) ||
+               fail(QStringLiteral("the canvas did not settle after the pass"));
+    }
+
+    // Where a window's inside is on the screen, as the X server has it (xdotool's answer
+    // under a window manager is off by the frame's title bar).
+    QRect clientRect(const QString &id) const
+    {
+        const QString info =
+            QString::fromUtf8(display.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}));
+        const auto value = [&](const QString &name) {
+            const int at = info.indexOf(name);
+            return at < 0 ? -1
+                          : info.mid(at + name.size())
+                                .section(QLatin1Char('\n'), 0, 0)
+                                .trimmed()
+                                .toInt();
+        };
+        return QRect(value(QStringLiteral("Absolute upper-left X:")),
+                     value(QStringLiteral("Absolute upper-left Y:")),
+                     value(QStringLiteral("Width:")), value(QStringLiteral("Height:")));
+    }
+
+    // Ok on the wizard's current page: the button in the middle of the bottom bar's part under
+    // the right-hand frame. Clicked again while the wizard shows (a loaded machine may take the
+    // first click before the button takes clicks).
+    bool finishWizard()
+    {
+        const auto shown = [&] {
+            return display.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), wizard})
+                .contains("IsViewable");
+        };
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!shown())
+                return true;
+            const QRect at = clientRect(wizard);
+            program.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), wizard});
+            program.click(QPoint(at.right() - 108, at.bottom() - 20));
+            if (pollFor([&] { return !shown(); }, 5000))
+                return true;
+        }
+        return !shown();
+    }
+
+    // Passes the render thread finished so far, from its log.
+    int passesEnded() { return program.standardError().count(QLatin1String("run().elapsed")); }
+
+    // Waits until more than `before` passes have ended.
+    bool waitForPass(int before, int timeoutMs)
+    {
+        return pollFor([&] { return passesEnded() > before; }, timeoutMs, 100);
+    }
+
+    // Waits until two grabs a moment apart show the page in one place with the same pixels:
+    // the canvas draws the strokes of an ended pass in its next frames, and the docks may
+    // still be coming in after a project is made. Keeps the page's place.
+    bool waitForSettledPage(int timeoutMs)
+    {
+        QRect lastPage;
+        QImage last;
+        return pollFor(
+            [&] {
+                const QImage screen = display.grab();
+                const QRect now = findPage(screen, program.geometry);
+                const QImage shown = screen.copy(now);
+                const bool same = !now.isEmpty() && now == lastPage && shown == last;
+                lastPage = now;
+                last = shown;
+                if (same)
+                    page = now;
+                return same;
+            },
+            timeoutMs, 400);
+    }
+
+    // Does a user's step that should render (a key, a click) and waits for its pass and the
+    // canvas after it; false when no pass ended within the bound.
+    bool renderAfter(const std::function<void()> &step, int timeoutMs = 60000)
+    {
+        const int before = passesEnded();
+        step();
+        return waitForPass(before, timeoutMs) && waitForSettledPage(20000);
+    }
+
+    // The page on the canvas as the screen shows it.
+    QImage grabPage() const { return display.grab().copy(page); }
+
+    // Exports the page through File › Export (Ctrl+E): the file dialog takes the name, the
+    // resolution dialog 150 dpi. The picture written, or a null one with `why` said.
+    QImage exportPng(const QString &fileName)
+    {
+        const QString path = QDir(home.path()).filePath(fileName);
+        QFile::remove(path);
+        program.keysTo(program.window, {QStringLiteral("ctrl+e")});
+        QString dialog;
+        pollFor(
+            [&] {
+                for (const QString &id : program.otherWindows()) {
+                    const QRect at = program.windowGeometry(id);
+                    if (at.width() > 300 && at.height() > 200)
+                        dialog = id;
+                }
+                return !dialog.isEmpty();
+            },
+            30000);
+        if (dialog.isEmpty())
+            return failed(QStringLiteral("no export dialog"));
+        program.typeTo(dialog, path);
+        program.keysTo(dialog, {QStringLiteral("Return")});
+        const QString options = program.waitForWindow(QStringLiteral("^Export options$"));
+        if (options.isEmpty())
+            return failed(QStringLiteral("no resolution dialog"));
+        program.keysTo(options, {QStringLiteral("ctrl+a")});
+        program.typeTo(options, QString::number(Dpi));
+        program.keysTo(options, {QStringLiteral("Return")});
+        QImage written;
+        pollFor(
+            [&] {
+                written = QImage(path);
+                return !written.isNull() && program.otherWindows().isEmpty();
+            },
+            120000, 300);
+        if (written.isNull())
+            return failed(QStringLiteral("%1 was not written").arg(fileName));
+        written.save(artifact(fileName));
+        return written;
+    }
+
+    // The kinds in the order of the properties dock's tiles: two pages of five.
+    enum Kind { Linear, Wave, Circles, Radial, Spiral, Halftone, Outlines, Peano, Trace, Free };
+
+    // Clicks the page's middle until the properties dock rings the kind tile of the form's
+    // templates; keeps the ring's place as the first tile's when the form is linear. False when
+    // no ring came.
+    bool selectForm()
+    {
+        const bool ringed = pollFor(
+            [&] {
+                program.click(page.center());
+                park();
+                // Out of the double-click time before the next click.
+                QTest::qWait(700);
+                ring = findKindRing(display.grab(), program.geometry);
+                return ring.x() >= 0;
+            },
+            30000, 0);
+        return ringed || fail(QStringLiteral("no kind tile ringed in the dock"));
+    }
+
+    // Turns the selected form's templates into the kind with the dock's tiles, as a user does:
+    // the page dot under the tiles first when the kind is on the other page. `firstTile` is the
+    // ring's place while the first kind was shown. Clicks again until the ring stands on the
+    // kind's tile (a loaded machine slides the row slower than it says); false when it never
+    // does.
+    bool chooseKind(Kind kind, const QPoint &firstTile)
+    {
+        const int pageOfKind = kind / 5;
+        const QPoint tile = firstTile + QPoint(35 * (kind % 5), 0);
+        return pollFor(
+            [&] {
+                program.click(firstTile + QPoint(60 + 20 * pageOfKind, 23));
+                park();
+                // The row slides to the page in 600 ms.
+                QTest::qWait(900);
+                program.click(tile);
+                park();
+                QTest::qWait(500);
+                const QPoint now = findKindRing(display.grab(), program.geometry);
+                return (now - tile).manhattanLength() <= 6;
+            },
+            30000, 0);
+    }
+
+    // The pointer away from the page and the docks, where hovering shows nothing.
+    void park() const
+    {
+        program.xdotool({QStringLiteral("mousemove"),
+                         QString::number(program.geometry.center().x()),
+                         QString::number(program.geometry.bottom() - 4)});
+    }
+
+    static int greyAt(const QImage &image, int x, int y)
+    {
+        return image.rect().contains(x, y) ? qGray(image.pixel(x, y)) : 0;
+    }
+
+    // The centre of the white ring round the kind tile of the shown template: white at 15 and
+    // 16 pixels from the centre in the four directions, not white at 10 (the tile) nor at 21.
+    // Only the left quarter of the window is searched, where the properties dock is.
+    static QPoint findKindRing(const QImage &image, const QRect &window)
+    {
+        QPoint sum;
+        int found = 0;
+        const QRect area(window.left(), window.top(), window.width() / 4, window.height());
+        const QRect inside = area.intersected(image.rect()).adjusted(22, 22, -22, -22);
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                bool ring = true;
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const int edge = qMax(greyAt(image, x + 15 * d.x(), y + 15 * d.y()),
+                                          greyAt(image, x + 16 * d.x(), y + 16 * d.y()));
+                    ring = ring && edge >= 200 &&
+                           greyAt(image, x + 10 * d.x(), y + 10 * d.y()) < 180 &&
+                           greyAt(image, x + 21 * d.x(), y + 21 * d.y()) < 180;
+                    if (!ring)
+                        break;
+                }
+                if (ring) {
+                    sum += QPoint(x, y);
+                    ++found;
+                }
+            }
+        }
+        return found ? sum / found : QPoint(-1, -1);
+    }
+
+    // Where a road keeps a grab or a file for a person to look at.
+    static QString artifact(const QString &name)
+    {
+        return testArtifactPath(QStringLiteral("roads"), name);
+    }
+
+    // Keeps the page as shown now under the name.
+    void keepPage(const QString &name) const { grabPage().save(artifact(name)); }
+    void keepScreen(const QString &name) const { display.grab().save(artifact(name)); }
+
+    QTemporaryDir home;
+    PrivateDisplay display;
+    DisplayedProgram program{display};
+    QString photoPath;
+    QString wizard;
+    // The page on the screen, found after the first pass.
+    QRect page;
+    // The ringed kind tile in the dock, found by selectForm.
+    QPoint ring{-1, -1};
+    QString why;
+
+private:
+    bool fail(const QString &reason)
+    {
+        keepScreen(QStringLiteral("photo-road-failed.png"));
+        why = reason + QStringLiteral("\n") + program.standardError().right(3000);
+        return false;
+    }
+    QImage failed(const QString &reason)
+    {
+        fail(reason);
+        return QImage();
+    }
+
+    // The workspace round the page: a blue-tinted mid grey. The page holds the photograph and
+    // the strokes, neutral greys; the docks are darker.
+    static bool isWorkspace(QRgb pixel)
+    {
+        const int grey = qGray(pixel);
+        const int tint = qBlue(pixel) - qRed(pixel);
+        return grey >= 95 && grey <= 150 && tint >= 10 && tint <= 25;
+    }
+
+    // The page on the screen: along the window's middle row, the widest stretch without the
+    // workspace's colour that has it on both sides, then down the middle of that stretch the
+    // same. Empty while the docks are not in place yet (the workspace then reaches the window's
+    // edges): the page moves once they come.
+    static QRect findPage(const QImage &screen, const QRect &window)
+    {
+        const QRect area = window.intersected(screen.rect());
+        if (area.isEmpty())
+            return QRect();
+        // The widest run without the workspace between two runs of it, in [first, last].
+        const auto widest = [](int first, int last, const std::function<bool(int)> &workspace,
+                               int *outerFirst, int *outerLast) {
+            int bestStart = -1;
+            int bestEnd = -1;
+            int runStart = -1;
+            int lastWorkspace = -1;
+            *outerFirst = -1;
+            for (int i = first; i <= last; ++i) {
+                if (workspace(i)) {
+                    if (*outerFirst < 0)
+                        *outerFirst = i;
+                    if (runStart >= 0 && i - runStart > bestEnd - bestStart) {
+                        bestStart = runStart;
+                        bestEnd = i;
+                    }
+                    runStart = -1;
+                    lastWorkspace = i;
+                } else if (runStart < 0 && lastWorkspace >= 0) {
+                    runStart = i;
+                }
+            }
+            *outerLast = lastWorkspace;
+            return qMakePair(bestStart, bestEnd - 1);
+        };
+        int canvasLeft = 0;
+        int canvasRight = 0;
+        const int row = area.center().y();
+        const auto across = widest(
+            area.left(), area.right(), [&](int x) { return isWorkspace(screen.pixel(x, row)); },
+            &canvasLeft, &canvasRight);
+        if (across.first < 0 || across.second - across.first < 100)
+            return QRect();
+        if (canvasLeft < area.left() + 100 || canvasRight > area.right() - 100)
+            return QRect();
+        const int column = (across.first + across.second) / 2;
+        int canvasTop = 0;
+        int canvasBottom = 0;
+        const auto down = widest(
+            area.top(), area.bottom(), [&](int y) { return isWorkspace(screen.pixel(column, y)); },
+            &canvasTop, &canvasBottom);
+        if (down.first < 0 || down.second - down.first < 100)
+            return QRect();
+        return QRect(QPoint(across.first, down.first), QPoint(across.second, down.second));
+    }
+};
