@@ -13,9 +13,9 @@ import math
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("make_icons", os.path.join(HERE, "make-icons.py"))
-icons = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(icons)
+module_spec = importlib.util.spec_from_file_location("make_icons", os.path.join(HERE, "make-icons.py"))
+icons = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(icons)
 
 INK = icons.TILE_INK
 W = 2.6  # line width in the drawings' 32 x 32 units

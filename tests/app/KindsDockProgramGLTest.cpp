@@ -14,6 +14,7 @@
 #include "project/ProjectFileWriter.h"
 #include "templates/HalftoneStrokesTemplateData.h"
 
+#include "tests/app/DockOnScreen.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/ScreenRuns.h"
 #include "tests/support/TestArtifacts.h"
@@ -69,48 +70,9 @@ bool writeProject(const QString &path)
     return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
 }
 
-void park(const DisplayedProgram &program)
-{
-    program.xdotool({QStringLiteral("mousemove"), QString::number(program.geometry.center().x()),
-                     QString::number(program.geometry.bottom() - 4)});
-}
-
 QString roadPath(const QString &name)
 {
     return testArtifactPath(QStringLiteral("roads"), name);
-}
-
-int greyAt(const QImage &image, int x, int y)
-{
-    return image.rect().contains(x, y) ? qGray(image.pixel(x, y)) : 0;
-}
-
-// The centre of the white ring round the kind tile of the shown template: white at 15 and 16
-// pixels from the centre in the four directions, not white at 10 (the tile) nor at 21 (the
-// section). The page on the canvas is white throughout and the slider knobs are smaller.
-QPoint findKindRing(const QImage &image, const QRect &area)
-{
-    QPoint sum;
-    int found = 0;
-    const QRect inside = area.intersected(image.rect()).adjusted(22, 22, -22, -22);
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            bool ring = true;
-            for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-                const int edge = qMax(greyAt(image, x + 15 * d.x(), y + 15 * d.y()),
-                                      greyAt(image, x + 16 * d.x(), y + 16 * d.y()));
-                ring = ring && edge >= 200 && greyAt(image, x + 10 * d.x(), y + 10 * d.y()) < 180 &&
-                       greyAt(image, x + 21 * d.x(), y + 21 * d.y()) < 180;
-                if (!ring)
-                    break;
-            }
-            if (ring) {
-                sum += QPoint(x, y);
-                ++found;
-            }
-        }
-    }
-    return found ? sum / found : QPoint(-1, -1);
 }
 
 // How well a kind picture (light ink on transparent) lies on the screen with its centre at `at`:

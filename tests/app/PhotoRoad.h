@@ -13,6 +13,7 @@
 // The render thread's end of a pass is read from the program's log (the render category's debug
 // line that closes every pass), which tells a pass that ended from one not yet begun.
 
+#include "tests/app/DockOnScreen.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestArtifacts.h"
 
@@ -341,46 +342,13 @@ public:
     }
 
     // The pointer away from the page and the docks, where hovering shows nothing.
-    void park() const
-    {
-        program.xdotool({QStringLiteral("mousemove"),
-                         QString::number(program.geometry.center().x()),
-                         QString::number(program.geometry.bottom() - 4)});
-    }
+    void park() const { ::park(program); }
 
-    static int greyAt(const QImage &image, int x, int y)
-    {
-        return image.rect().contains(x, y) ? qGray(image.pixel(x, y)) : 0;
-    }
-
-    // The centre of the white ring round the kind tile of the shown template: white at 15 and
-    // 16 pixels from the centre in the four directions, not white at 10 (the tile) nor at 21.
-    // Only the left quarter of the window is searched, where the properties dock is.
+    // The kind ring, searched in the left quarter of the window, where the properties dock is.
     static QPoint findKindRing(const QImage &image, const QRect &window)
     {
-        QPoint sum;
-        int found = 0;
-        const QRect area(window.left(), window.top(), window.width() / 4, window.height());
-        const QRect inside = area.intersected(image.rect()).adjusted(22, 22, -22, -22);
-        for (int y = inside.top(); y <= inside.bottom(); ++y) {
-            for (int x = inside.left(); x <= inside.right(); ++x) {
-                bool ring = true;
-                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-                    const int edge = qMax(greyAt(image, x + 15 * d.x(), y + 15 * d.y()),
-                                          greyAt(image, x + 16 * d.x(), y + 16 * d.y()));
-                    ring = ring && edge >= 200 &&
-                           greyAt(image, x + 10 * d.x(), y + 10 * d.y()) < 180 &&
-                           greyAt(image, x + 21 * d.x(), y + 21 * d.y()) < 180;
-                    if (!ring)
-                        break;
-                }
-                if (ring) {
-                    sum += QPoint(x, y);
-                    ++found;
-                }
-            }
-        }
-        return found ? sum / found : QPoint(-1, -1);
+        return ::findKindRing(image,
+                              QRect(window.left(), window.top(), window.width() / 4, window.height()));
     }
 
     // Where a road keeps a grab or a file for a person to look at.

@@ -9,6 +9,7 @@
 #include "project/ProjectFileWriter.h"
 #include "templates/LinearStrokesTemplateData.h"
 
+#include "tests/app/DockOnScreen.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/ScreenRuns.h"
 
@@ -82,39 +83,6 @@ bool writeProject(const QString &path)
     return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
 }
 
-int greyAt(const QImage &image, int x, int y)
-{
-    return image.rect().contains(x, y) ? qGray(image.pixel(x, y)) : 0;
-}
-
-// The centre of the white ring round the kind tile of the shown template: white at 15 and 16
-// pixels from the centre in the four directions, not white at 10 (the tile) nor at 21 (the
-// section). The page on the canvas is white throughout and the slider knobs are smaller.
-QPoint findKindRing(const QImage &image, const QRect &area)
-{
-    QPoint sum;
-    int found = 0;
-    const QRect inside = area.intersected(image.rect()).adjusted(22, 22, -22, -22);
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            bool ring = true;
-            for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-                const int edge = qMax(greyAt(image, x + 15 * d.x(), y + 15 * d.y()),
-                                      greyAt(image, x + 16 * d.x(), y + 16 * d.y()));
-                ring = ring && edge >= 200 && greyAt(image, x + 10 * d.x(), y + 10 * d.y()) < 180 &&
-                       greyAt(image, x + 21 * d.x(), y + 21 * d.y()) < 180;
-                if (!ring)
-                    break;
-            }
-            if (ring) {
-                sum += QPoint(x, y);
-                ++found;
-            }
-        }
-    }
-    return found ? sum / found : QPoint(-1, -1);
-}
-
 // The strokes drawn down a column of the screen: runs of dark pixels between the two rows (the
 // selection frame is lighter).
 int darkRunsDown(const QImage &image, int x, int top, int bottom)
@@ -138,7 +106,8 @@ int frameDifference(const QImage &image, const QRect &field, const QPoint &step)
     int differing = 0;
     for (int y = field.top(); y <= field.bottom(); ++y)
         for (int x = field.left(); x <= field.right(); ++x)
-            if (x < field.left() + 5 || x >= field.left() + 30)
+            // The row's picture ends where the field's frame begins: the band starts one pixel in.
+            if ((x > field.left() && x < field.left() + 5) || x >= field.left() + 30)
                 differing += image.pixel(x, y) != image.pixel(x + step.x(), y + step.y());
     return differing;
 }
@@ -147,11 +116,20 @@ int frameDifference(const QImage &image, const QRect &field, const QPoint &step)
 // took the keyboard.
 void typeInto(const DisplayedProgram &program, const QPoint &field, const QString &text)
 {
-    QStringList chain{
-        QStringLiteral("windowfocus"), QStringLiteral("--sync"),   program.window,
-        QStringLiteral("mousemove"),   QString::number(field.x()), QString::number(field.y()),
-        QStringLiteral("click"),       QStringLiteral("1"),        QStringLiteral("key"),
-        QStringLiteral("End")};
+    program.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), program.window,
+                     QStringLiteral("mousemove"), QString::number(field.x()),
+                     QString::number(field.y()), QStringLiteral("click"), QStringLiteral("1")});
+    // The dock is a window of its own inside the main window: keys sent before it has taken the
+    // keyboard reach the canvas, whose BackSpace deletes the selected form. A user sees the
+    // field take the caret before typing; the test waits for the keyboard to leave the main
+    // window.
+    pollFor(
+        [&] {
+            return program.xdotool({QStringLiteral("getwindowfocus")}).trimmed() !=
+                   program.window;
+        },
+        10000, 50);
+    QStringList chain{QStringLiteral("key"), QStringLiteral("End")};
     for (int i = 0; i < 6; ++i)
         chain << QStringLiteral("BackSpace");
     // "type" takes every word after it as text: Return needs a call of its own, or the field
@@ -159,13 +137,6 @@ void typeInto(const DisplayedProgram &program, const QPoint &field, const QStrin
     chain << QStringLiteral("type") << text;
     program.xdotool(chain);
     program.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-}
-
-// The pointer out of the way, where hovering shows nothing.
-void park(const DisplayedProgram &program)
-{
-    program.xdotool({QStringLiteral("mousemove"), QString::number(program.geometry.center().x()),
-                     QString::number(program.geometry.bottom() - 4)});
 }
 
 // Clicks the page's centre, inside the mesh, until the dock rings the template's kind (the

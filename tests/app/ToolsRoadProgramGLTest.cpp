@@ -17,6 +17,7 @@
 #include "templates/FreeStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
 
+#include "tests/app/DockOnScreen.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/ScreenRuns.h"
 #include "tests/support/TestArtifacts.h"
@@ -143,12 +144,6 @@ QVector<QPoint> closedOnScreen(const PageOnScreen &screen, const QPolygonF &poly
         out << screen.at(p);
     out << screen.at(polygon.first());
     return out;
-}
-
-void park(const DisplayedProgram &program)
-{
-    program.xdotool({QStringLiteral("mousemove"), number(program.geometry.center().x()),
-                     number(program.geometry.bottom() - 4)});
 }
 
 // The Tools menu's entries, top to bottom.

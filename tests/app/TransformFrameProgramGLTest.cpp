@@ -10,6 +10,7 @@
 #include "project/ProjectFileWriter.h"
 #include "templates/LinearStrokesTemplateData.h"
 
+#include "tests/app/DockOnScreen.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/ScreenRuns.h"
 
@@ -132,12 +133,6 @@ void drag(const DisplayedProgram &program, const QPoint &from, const QPoint &to,
     if (!modifier.isEmpty())
         chain << QStringLiteral("keyup") << modifier;
     program.xdotool(chain);
-}
-
-void park(const DisplayedProgram &program)
-{
-    program.xdotool({QStringLiteral("mousemove"), number(program.geometry.center().x()),
-                     number(program.geometry.bottom() - 4)});
 }
 
 TEST(TransformFrameProgram, DraggedHandleCommitsOneUndoableScaleAndEscapeTakesAnAltDragBack)
