@@ -411,10 +411,8 @@ TEST(KindsDockProgram, KindPicturesNamesShapesStripAndAddTemplate)
 }
 
 // The triangle of the strip clicked, then Delete: the strip shows the square and the diamond,
-// and Save writes the two. Disabled: the click leaves the keyboard with the main window, whose
-// Delete then deletes the selected form (kinds-shape-removed.png shows the empty page); the
-// strip's own Delete, tested in the dock's QML tests, is never reached from the window.
-TEST(KindsDockProgram, DISABLED_DeleteRemovesTheClickedShapeAndSaveKeepsTheRest)
+// and Save writes the two.
+TEST(KindsDockProgram, DeleteRemovesTheClickedShapeAndSaveKeepsTheRest)
 {
     if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
         GTEST_SKIP() << "the program is not built";
