@@ -240,9 +240,9 @@ struct SavedProject
     vxGraphics document;
 };
 
-// Disabled: since the main window fits itself to the screen once the window manager has framed
-// it, the road finds the page before the window settles (tools-opened.png is still black), and
-// the brush and ruler steps then act beside the page. To run again once it waits for the page.
+// Disabled: it passed on its own before the main window fitted itself to the screen; since, its
+// first grab is still black (tools-opened.png) and the brush and ruler steps act beside the page.
+// A wait for the window's place to settle did not mend it: not traced yet.
 TEST(ToolsRoadProgram, DISABLED_EachToolFromItsButtonOrLetterActsOnThePage)
 {
     if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
