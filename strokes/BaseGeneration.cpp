@@ -31,6 +31,39 @@ constexpr double ShortestPair = 1e-4;
 // Mapped ends closer than this close the curve.
 constexpr double ClosingGap = 0.1;
 constexpr int MaxPiecesPerPair = 10;
+// How far, in points, the one cubic piece a stretch of source curve becomes may stray from the
+// true image of that stretch at the points where it is checked (at the same parameter, so that
+// the samples taken along a stroke stay where they were).
+constexpr double FitTolerance = 0.01;
+// Source pieces are drawn as one mapped piece up to this mapped length: the passes after this one
+// sample a stroke evenly in its parameter, and pieces of much unequal length would crowd the
+// samples into the short ones.
+constexpr double LongestJoinedPiece = 10.0;
+// Source pieces one mapped piece takes at most.
+constexpr int MostJoinedPairs = 64;
+
+// The point at s of the cubic through p[0], p[1], p[2] and p[3] at 0, 1/3, 2/3 and 1: the curve
+// the mapped nodes of one piece make.
+QPointF throughThirds(const QPointF p[4], double s)
+{
+    const double a = s - 1.0 / 3.0;
+    const double b = s - 2.0 / 3.0;
+    const double c = s - 1.0;
+    const double w0 = -4.5 * a * b * c;
+    const double w1 = 13.5 * s * b * c;
+    const double w2 = -13.5 * s * a * c;
+    const double w3 = 4.5 * s * a * b;
+    return QPointF(w0 * p[0].x() + w1 * p[1].x() + w2 * p[2].x() + w3 * p[3].x(),
+                   w0 * p[0].y() + w1 * p[1].y() + w2 * p[2].y() + w3 * p[3].y());
+}
+
+// Within the tolerance, and a number: a damaged value never passes.
+bool closeEnough(const QPointF &a, const QPointF &b)
+{
+    const double dx = a.x() - b.x();
+    const double dy = a.y() - b.y();
+    return dx * dx + dy * dy <= FitTolerance * FitTolerance;
+}
 
 // The number of cubic pieces for a mapped length: its integer part within 1..most. A length that
 // is not a number, or is not positive, gives none.
@@ -72,6 +105,28 @@ struct PointMap
         return chord(mapped[0], mapped[1]) + chord(mapped[1], mapped[2]) +
                chord(mapped[2], mapped[3]);
     }
+
+    // Whether the one cubic through the images at thirds (`mapped`) follows the image of the
+    // whole segment: checked between them, where the error of a cubic through four points
+    // of a smoothly bent image is largest.
+    bool followedByOnePiece(const CubicSegment &s, const QPointF mapped[4]) const
+    {
+        for (const double at : {1.0 / 6.0, 0.5, 5.0 / 6.0}) {
+            if (!closeEnough(throughThirds(mapped, at), (*this)(s.pointAt(at))))
+                return false;
+        }
+        return true;
+    }
+};
+
+// One piece of the source curve between two cut parameters, with the image of its end, as the
+// joining of pieces reads them.
+struct SourcePair
+{
+    double from = 0.0;
+    double to = 0.0;
+    CubicSegment piece;
+    QPointF end;
 };
 
 // Work space of the mapping, kept over all curves of one template so that the lists grow once.
@@ -81,6 +136,9 @@ struct MappingScratch
     CurveCrossingList crossings;
     std::vector<double> parameters;
     std::vector<double> crossingParameters;
+    std::vector<SourcePair> pairs;
+    // Source pieces the last joined stretch took.
+    int lastJoined = 2;
     // Mapped nodes per source segment of the last curve: curves of one template are alike, so
     // the next curve's nodes are built in room of about their size and kept without a copy.
     double nodesPerSegment = 4.0;
@@ -142,8 +200,13 @@ int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeL
 {
     QPointF thirds[4];
     thirds[0] = end;
-    const int m = piecesForLength(map.segmentLength(piece, thirds, startKnown), mostPieces);
+    const double length = map.segmentLength(piece, thirds, startKnown);
+    int m = piecesForLength(length, mostPieces);
     end = thirds[3];
+    // A short piece is cut by its length only where the form bends it. Longer ones keep their
+    // cuts: the outline walk and the painters take their steps per piece.
+    if (m > 1 && length <= LongestJoinedPiece && map.followedByOnePiece(piece, thirds))
+        m = 1;
     if (m == 0)
         return 0;
     const bool first = nodes.isEmpty();
@@ -171,6 +234,154 @@ int appendMappedPiece(const CubicSegment &piece, const PointMap &map, CurveNodeL
     return m;
 }
 
+// Whether a cut parameter is the boundary of two source segments rather than a crossing with a
+// grid line, where the form may bend.
+bool isSegmentBoundary(double parameter)
+{
+    return std::trunc(std::round(parameter) * 10000.0) / 10000.0 == parameter;
+}
+
+double chordLength(const QPointF &a, const QPointF &b)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The number of source pieces, from the one between p[k - 1] and p[k] on, that one cubic piece
+// on the form draws within the tolerance: at least 2, or 0 when that piece is not joined to the
+// next. Generators lay their curves out of short segments, each of which would otherwise become
+// a mapped piece of its own (and a long one several). `start` is the image of p[k - 1]; the
+// images at the thirds of the joined stretch are left in `thirds`. Only segment boundaries are
+// crossed: at a grid line the form may turn.
+int joinedPairs(const std::vector<double> &p, size_t k, const CurveSegments &segments,
+                const PointMap &map, const QPointF &start, MappingScratch &scratch,
+                QPointF thirds[4])
+{
+    std::vector<SourcePair> &pairs = scratch.pairs;
+    pairs.clear();
+    const int n = segments.count;
+    double length = 0.0;
+    QPointF previous = start;
+    // No more pieces than the tolerance and the length allow: a stretch that turns at every node
+    // (a Peano curve) is given up after its first two pieces.
+    bool more = true;
+    const auto reach = [&](int count) {
+        while (more && int(pairs.size()) < count) {
+            const size_t j = k + pairs.size();
+            if (j >= p.size() || pairs.size() >= size_t(MostJoinedPairs)) {
+                more = false;
+                break;
+            }
+            const double from = p[j - 1];
+            const double to = p[j];
+            if ((j > k && !isSegmentBoundary(from)) || std::abs(from - to) < ShortestPair) {
+                more = false;
+                break;
+            }
+            const int segment = std::min(int(from), n - 1);
+            SourcePair pair;
+            pair.from = from;
+            pair.to = to;
+            pair.piece = segments.segments.at(segment).subSegment(from - segment, to - segment);
+            pair.end = map(pair.piece.pointAt(1.0));
+            length += chordLength(previous, pair.end);
+            if (!(length <= LongestJoinedPiece)) {
+                more = false;
+                break;
+            }
+            previous = pair.end;
+            pairs.push_back(pair);
+        }
+        return int(pairs.size());
+    };
+
+    // The source point at t of the joined stretch.
+    const auto sourceAt = [&pairs](double t) {
+        size_t j = 0;
+        while (j + 1 < pairs.size() && t > pairs[j].to)
+            ++j;
+        const SourcePair &q = pairs[j];
+        return q.piece.pointAt((t - q.from) / (q.to - q.from));
+    };
+    // Whether the first `size` pieces make one: checked where they meet, and in their middles
+    // when they are too few for their ends to show the bend.
+    const auto fits = [&](int size, QPointF out[4]) {
+        const double a = pairs.front().from;
+        const double b = pairs[size_t(size - 1)].to;
+        out[0] = start;
+        out[1] = map(sourceAt(a + (b - a) / 3.0));
+        out[2] = map(sourceAt(a + 2.0 * (b - a) / 3.0));
+        out[3] = pairs[size_t(size - 1)].end;
+        const double scale = 1.0 / (b - a);
+        const bool middles = size < 4;
+        for (int j = 0; j < size; ++j) {
+            SourcePair &q = pairs[size_t(j)];
+            if (j + 1 < size && !closeEnough(throughThirds(out, (q.to - a) * scale), q.end))
+                return false;
+            if (middles && !closeEnough(throughThirds(out, (0.5 * (q.from + q.to) - a) * scale),
+                                        map(q.piece.pointAt(0.5))))
+                return false;
+        }
+        return true;
+    };
+    // From the size the last stretch took (neighbouring stretches of a curve are alike): up by
+    // doubling while the pieces fit, down by halving when they do not, then the step between
+    // the last size that fitted and the first that did not is halved.
+    QPointF trial[4];
+    int best = 0;
+    int failed = 0;
+    int size = std::max(2, scratch.lastJoined);
+    size = std::min(size, std::max(2, reach(size)));
+    if (reach(size) < 2 || !(length > 0.0)) {
+        scratch.lastJoined = 2;
+        return 0;
+    }
+    if (fits(size, trial)) {
+        best = size;
+        std::copy(trial, trial + 4, thirds);
+        while (true) {
+            const int next = std::min(reach(2 * size), 2 * size);
+            if (next <= best) {
+                failed = best + 1;
+                break;
+            }
+            if (!fits(next, trial)) {
+                failed = next;
+                break;
+            }
+            best = size = next;
+            std::copy(trial, trial + 4, thirds);
+        }
+    } else {
+        failed = size;
+        while (size > 2) {
+            size = std::max(2, size / 2);
+            if (fits(size, trial)) {
+                best = size;
+                std::copy(trial, trial + 4, thirds);
+                break;
+            }
+            failed = size;
+        }
+        if (best == 0) {
+            scratch.lastJoined = 2;
+            return 0;
+        }
+    }
+    while (failed - best > 1) {
+        const int middle = (best + failed) / 2;
+        if (fits(middle, trial)) {
+            best = middle;
+            std::copy(trial, trial + 4, thirds);
+        } else {
+            failed = middle;
+        }
+    }
+    scratch.lastJoined = best;
+    return best;
+}
+
 // The image of one source curve, or null when less than a segment of it survives. The image
 // stops before it would hold more than `budget` nodes; `cut` is then set.
 vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
@@ -196,7 +407,8 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
     const std::vector<double> &p = scratch.parameters;
     QPointF end;
     bool endKnown = false;
-    for (size_t k = 1; k < p.size(); ++k) {
+    size_t k = 1;
+    while (k < p.size()) {
         // A piece adds at most 3 x mostPieces nodes, and the first an anchor besides.
         if (nodes.size() + 3 * scratch.mostPieces + 1 > budget) {
             cut = true;
@@ -207,13 +419,33 @@ vxGraphics mapCurve(const vxGraphics &source, const PointMap &map,
         if (std::abs(from - to) < ShortestPair) {
             // The next piece starts where this one ends, not where the last one mapped ended.
             endKnown = false;
+            ++k;
             continue;
         }
         const int segment = std::min(int(from), n - 1);
         const CubicSegment piece =
             segments.segments.at(segment).subSegment(from - segment, to - segment);
-        const int added = appendMappedPiece(piece, map, nodes, end, endKnown, scratch.mostPieces);
-        endKnown = true;
+        if (!endKnown) {
+            end = map(piece.pointAt(0.0));
+            endKnown = true;
+        }
+        QPointF joined[4];
+        const int pairs = joinedPairs(p, k, segments, map, end, scratch, joined);
+        if (pairs > 1) {
+            if (nodes.isEmpty())
+                nodes.append(CurveNode(joined[0], NodeKind::Anchor));
+            nodes.append(CurveNode(joined[1], NodeKind::Interior));
+            nodes.append(CurveNode(joined[2], NodeKind::Interior));
+            nodes.append(CurveNode(joined[3], NodeKind::Anchor));
+            end = joined[3];
+            ++appended;
+            k += size_t(pairs);
+            if (context.clipToEdges)
+                table.append(QPointF(p[k - 1], appended));
+            continue;
+        }
+        const int added = appendMappedPiece(piece, map, nodes, end, true, scratch.mostPieces);
+        ++k;
         if (added == 0)
             continue;
         appended += added;

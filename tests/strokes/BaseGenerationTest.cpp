@@ -234,24 +234,44 @@ CurveNodeList polyline(const QVector<QPointF> &points)
     return nodes;
 }
 
-TEST(BaseGeneration, MappedPieceCountFollowsTheMappedLength)
+TEST(BaseGeneration, MappedPieceCountFollowsTheBendAndTheLength)
 {
     OneCell cell;
-    // Unit lengths 0.0625, 1/256 and 0.5: 6.25, 0.39 and 50 points on the form.
+    // Unit lengths 0.0625, 1/256 and 0.5: 6.25, 0.39 and 50 points on the form, which is flat.
+    // The short ones take one piece each (they are not joined: one piece through both would
+    // move the point where they meet along the line, and the samples taken along the stroke
+    // with it); the long one is cut by its length.
     const QVector<vxGraphics> out = cell.map(
         polyline({{0.125, 0.125}, {0.1875, 0.125}, {0.19140625, 0.125}, {0.19140625, 0.625}}));
     ASSERT_EQ(out.size(), 1);
     const auto *m = out[0].as<CurveData>();
-    EXPECT_EQ(m->nodes.size(), 1 + 3 * (6 + 1 + 10));
-    EXPECT_EQ(m->segmentCount, 17);
+    EXPECT_EQ(m->nodes.size(), 1 + 3 * (1 + 1 + 10));
+    EXPECT_EQ(m->segmentCount, 12);
     EXPECT_FALSE(m->closed);
     // The mapped curve passes exactly through the images of the source points.
     EXPECT_NEAR(m->nodes[0].x, 12.5, 1e-9);
-    EXPECT_NEAR(m->nodes[18].x, 18.75, 1e-9);
-    EXPECT_NEAR(m->nodes[21].x, 19.140625, 1e-9);
+    EXPECT_NEAR(m->nodes[3].x, 18.75, 1e-9);
+    EXPECT_NEAR(m->nodes[6].x, 19.140625, 1e-9);
     EXPECT_NEAR(m->nodes.last().y, 62.5, 1e-9);
     EXPECT_EQ(m->nodes[1].kind(), NodeKind::Interior);
     EXPECT_EQ(m->nodes[3].kind(), NodeKind::Anchor);
+}
+
+TEST(BaseGeneration, EvenShortPiecesOfAStraightLineAreJoined)
+{
+    OneCell cell;
+    // Twenty pieces of 0.4 points in a row: one piece of 8 points, through the same line with
+    // the same pace.
+    QVector<QPointF> points;
+    for (int i = 0; i <= 20; ++i)
+        points.append(QPointF(0.1 + 0.004 * i, 0.3));
+    const QVector<vxGraphics> out = cell.map(polyline(points));
+    ASSERT_EQ(out.size(), 1);
+    const auto *m = out[0].as<CurveData>();
+    EXPECT_EQ(m->segmentCount, 1);
+    EXPECT_NEAR(m->nodes.first().x, 10.0, 1e-9);
+    EXPECT_NEAR(m->nodes[1].x, 10.0 + 8.0 / 3.0, 1e-9);
+    EXPECT_NEAR(m->nodes.last().x, 18.0, 1e-9);
 }
 
 TEST(BaseGeneration, EndsThatMeetCloseTheMappedCurve)
