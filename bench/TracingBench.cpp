@@ -249,8 +249,8 @@ void BM_Outlines(benchmark::State &state)
         state.counters["nodes"] = double(t->lastNodeCount);
         state.counters["node_budget"] = double(t->nodeBudget);
     }
-    if (type == 0) {
-        // The walks alone, apart from the engraving passes over them.
+    {
+        // The curves alone, apart from the engraving passes over them.
         const vxGraphics alone = AutoWireFrameStrokesTemplateData::create();
         auto *a = AutoWireFrameStrokesTemplateData::of(alone);
         a->outline_type = type;
@@ -261,11 +261,18 @@ void BM_Outlines(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         a->generateOutlines(context);
-        state.counters["walks_s"] = timer.nsecsElapsed() / 1e9;
-        state.counters["nodes"] = double(t->lastNodeCount);
-        state.counters["node_budget"] =
-            double(std::min(t->nodeBudget, AutoWireFrameStrokesTemplateData::MaxWalkNodes));
+        state.counters[type == 0 ? "walks_s" : "levels_s"] = timer.nsecsElapsed() / 1e9;
+        if (type == 0) {
+            state.counters["nodes"] = double(t->lastNodeCount);
+            state.counters["node_budget"] =
+                double(std::min(t->nodeBudget, AutoWireFrameStrokesTemplateData::MaxWalkNodes));
+        }
     }
+    // The nodes the engraving passes work through, on the form.
+    double mapped = 0.0;
+    for (const vxGraphics &c : Tracing::curvesOf(t->sourceCurves()))
+        mapped += c.as<CurveData>()->nodes.size();
+    state.counters["mapped_nodes"] = mapped;
 }
 BENCHMARK(BM_Outlines)
     ->Args({1, 90})

@@ -96,4 +96,15 @@ struct TracedContour
 bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)> &receive,
                   TracingScratch *scratch = nullptr);
 
+// Traces the regions of an 8-bit grey image at each of `levels` (falling, within 0 ... 255) as
+// traceRegions traces the image binarised at the level (region below it, background from it on):
+// the same contours in the same order, level by level. The picture is read once; each level then
+// costs what its contours cost and what changed since the level before, instead of a pass over
+// the whole picture. `receive(index, contour)` answers false to end the level at `index`;
+// `levelDone(index, finished)` follows each level, `finished` false when its tracing was ended,
+// and answers false to stop (a cancel). False when stopped, or when the levels do not fall.
+bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
+                       const std::function<bool(int, const TracedContour &)> &receive,
+                       const std::function<bool(int, bool)> &levelDone);
+
 } // namespace PictureTracing
