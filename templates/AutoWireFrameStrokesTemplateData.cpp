@@ -216,6 +216,7 @@ void AutoWireFrameStrokesTemplateData::generateOutlines(StrokesRenderContext &co
     generationBroken = false;
     lastLevelCounts.clear();
     lastNodeCount = 0;
+    lastStepCount = 0;
     if (!source_curves)
         source_curves = GraphicsGroupData::create();
     auto *target = source_curves.as<GraphicsGroupData>();
@@ -436,7 +437,7 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
         }
         return true;
     };
-    traceLevelRegions(blue, levelList, receive, levelDone);
+    traceLevelRegions(blue, levelList, receive, levelDone, MaxLevelSteps, &lastStepCount);
     return !cancelled;
 }
 

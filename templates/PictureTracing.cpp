@@ -424,8 +424,12 @@ std::vector<quint8> outsideLevels(const std::vector<quint8> &grey, int w, int h)
 
 bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
                        const std::function<bool(int, const TracedContour &)> &receive,
-                       const std::function<bool(int, bool)> &levelDone)
+                       const std::function<bool(int, bool)> &levelDone, qint64 stepBudget,
+                       qint64 *steps)
 {
+    qint64 walkedSteps = 0;
+    if (steps)
+        *steps = 0;
     for (int i = 1; i < levels.size(); ++i) {
         if (!(levels.at(i) < levels.at(i - 1)))
             return false;
@@ -490,7 +494,10 @@ bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
     points.reserve(4096);
     const quint8 *bits = g.data();
     // Both passes as traceRegions runs them on the picture binarised at the level.
+    qint64 stepShare = 0;
     const auto pass = [&](int index, bool holes, const std::vector<quint64> &starts) {
+        if (!holes)
+            stepShare = (stepBudget - walkedSteps) / (levels.size() - index);
         bool finished = true;
         const auto regionAt = [bits, &level](qsizetype offset) { return bits[offset] < level; };
         const auto backgroundAt = [bits, &level](qsizetype offset) {
@@ -505,10 +512,20 @@ bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
                 const int x = int(p % w);
                 const int y = int(p / w);
                 // A hole's walk only meets pixels that touch the hole, never the outside.
+                // A walk that would pass the level's share of steps is broken off, and the level
+                // with it.
+                const qint64 limit = std::min(maxSteps, stepShare);
                 if (holes)
-                    walkContour(x, y, w, w, maxSteps, backgroundAt, walked, points);
+                    walkContour(x, y, w, w, limit, backgroundAt, walked, points);
                 else
-                    walkContour(x, y, w, w, maxSteps, regionAt, walked, points);
+                    walkContour(x, y, w, w, limit, regionAt, walked, points);
+                const qint64 walkSteps = points.size() - 1;
+                walkedSteps += walkSteps;
+                stepShare -= walkSteps;
+                if (walkSteps >= limit && limit < maxSteps) {
+                    finished = false;
+                    break;
+                }
                 if (isSpeckOrHole(points))
                     continue;
                 if (holes)
@@ -541,6 +558,8 @@ bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
             }
         }
         const bool finished = pass(index, false, outerStarts) && pass(index, true, holeStarts);
+        if (steps)
+            *steps = walkedSteps;
         if (!levelDone(index, finished))
             return false;
     }

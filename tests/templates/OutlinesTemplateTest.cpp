@@ -110,6 +110,8 @@ TEST(OutlinesTemplate, LevelContoursOfTheCellsPictureFollowItsGreys)
     Outlines f;
     f.t().outline_type = 1;
     f.t().clearing_level = 0;
+    // The page's 4,800 contours hold more nodes than a render keeps; what is traced is the point.
+    f.t().nodeBudget = qint64(4) << 20;
     const QVector<vxGraphics> curves = f.generate(cells.image);
     const QVector<int> levels = f.t().levels();
     ASSERT_EQ(levels.size(), 24);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -292,4 +293,40 @@ TEST(PictureTracing, LevelTracingStopsWhenALevelSaysSoAndRefusesRisingLevels)
     EXPECT_FALSE(traceLevelRegions(grey, {300, 150}, receive, count));
     EXPECT_EQ(levelsDone, 0);
     EXPECT_TRUE(traceLevelRegions(grey, {}, receive, count));
+}
+
+// A picture of noise has a contour round nearly every pixel at every level: a step budget ends
+// each level when it has walked its share, and the levels it does not reach at all are few.
+TEST(PictureTracing, LevelTracingWalksWithinItsStepBudget)
+{
+    std::srand(3);
+    const QImage grey = greyPicture(200, 150, [](int, int) { return std::rand() % 256; });
+    const QVector<int> levels = fallingLevels(250, 5, 5);
+    qint64 wholeSteps = 0;
+    const auto receive = [](int, const TracedContour &) { return true; };
+    const auto goOn = [](int, bool) { return true; };
+    EXPECT_TRUE(traceLevelRegions(grey, levels, receive, goOn,
+                                  std::numeric_limits<qint64>::max(), &wholeSteps));
+    const qint64 budget = wholeSteps / 10;
+    qint64 steps = 0;
+    std::vector<int> contours(size_t(levels.size()), 0);
+    int ended = 0;
+    EXPECT_TRUE(traceLevelRegions(
+        grey, levels,
+        [&](int i, const TracedContour &) {
+            ++contours[size_t(i)];
+            return true;
+        },
+        [&](int, bool finished) {
+            ended += finished ? 0 : 1;
+            return true;
+        },
+        budget, &steps));
+    EXPECT_LE(steps, budget);
+    EXPECT_GE(steps, budget / 2);
+    EXPECT_GT(ended, levels.size() / 2);
+    // Near the middle grey one region spans the picture, and its outline alone passes a level's
+    // share; the levels above and below keep contours.
+    const int reached = int(std::count_if(contours.begin(), contours.end(), [](int n) { return n > 0; }));
+    EXPECT_GE(reached, levels.size() * 2 / 3);
 }
