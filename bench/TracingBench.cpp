@@ -248,6 +248,7 @@ void BM_Outlines(benchmark::State &state)
         // it and each loses some of its contours.
         state.counters["nodes"] = double(t->lastNodeCount);
         state.counters["node_budget"] = double(t->nodeBudget);
+        state.counters["steps"] = double(t->lastStepCount);
     }
     {
         // The curves alone, apart from the engraving passes over them.
@@ -279,6 +280,7 @@ BENCHMARK(BM_Outlines)
     ->Args({1, 95})
     ->Args({1, 100})
     ->Args({0, 90})
+    ->Args({0, 100000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -469,11 +469,12 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     // Qt scales in 16.16 fixed point: past 32,767 pixels a scaled raster is garbage (a picture
     // 20,000 pixels wide walked at twice its size filled its right part with phantom walks).
     z = std::max(1.0, std::min(z, MaxScaledSide / std::max(w, h)));
-    const auto scaledRaster = [&] {
-        return image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+    // Scaled once: the walks brighten a copy, and walks thinned out past the budget start again
+    // from another.
+    const QImage scaledRaster =
+        image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .convertToFormat(QImage::Format_ARGB32);
-    };
-    QImage raster = scaledRaster();
+    QImage raster = scaledRaster;
     if (raster.isNull())
         return true;
 
@@ -652,7 +653,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         painter.end();
         overlay.fill(Qt::transparent);
         beginPainting();
-        raster = scaledRaster();
+        raster = scaledRaster;
         spent = 0;
         steps = 0;
         const qint64 count = seeds.size();

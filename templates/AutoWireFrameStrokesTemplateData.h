@@ -29,9 +29,11 @@ public:
     static constexpr quint32 OutlinesTypeId = 0x11000057u;
 
     static constexpr double ClearingScale = 2.83;
-    // A walk raster at most four times the working image and never above this many pixels.
+    // A walk raster at most four times the working image and never above this many pixels (a
+    // detailing above 100 comes from a file alone; the walks' cost grows with the raster's
+    // pixels, each drawn for a seed, whatever the budgets).
     static constexpr double MaxWalkScale = 2.0;
-    static constexpr qint64 MaxWalkPixels = qint64(64) << 20;
+    static constexpr qint64 MaxWalkPixels = qint64(16) << 20;
     // Neither side of a scaled walk raster or of the overlay passes this.
     static constexpr double MaxScaledSide = 32767.0;
     // The overlay of painted walks is three times the working image, within this many pixels.
