@@ -153,8 +153,8 @@ void walkContour(int x, int y, int w, qsizetype stride, qint64 maxSteps, const R
         vy += StepY[dir];
         vertex += step[dir];
         pixel += pixelStep[dir];
-        const int ahead = int(region(vertex + aheadLeft[dir])) * 2 +
-                          int(region(vertex + aheadRight[dir]));
+        const int ahead =
+            int(region(vertex + aheadLeft[dir])) * 2 + int(region(vertex + aheadRight[dir]));
         dir = (dir + turn[ahead]) & 3;
         walked[size_t(pixel >> 6)] |= quint64(dir == East) << (pixel & 63);
     } while ((vx != x || vy != y || dir != East) && ++steps < maxSteps);

@@ -566,7 +566,8 @@ namespace {
 // binarised at the level and traced, each contour of five points or more wider or taller than the
 // clearing size closed, smoothed, cleared again and thinned, within each level's share of the
 // budget; in working-image pixels.
-QVector<CurveNodeList> contoursLevelByLevel(AutoWireFrameStrokesTemplateData &t, const QImage &image)
+QVector<CurveNodeList> contoursLevelByLevel(AutoWireFrameStrokesTemplateData &t,
+                                            const QImage &image)
 {
     using namespace PictureTracing;
     const double minimum = t.clearing_level * AutoWireFrameStrokesTemplateData::ClearingScale;
@@ -618,8 +619,7 @@ TEST(OutlinesTemplate, LevelContoursAreThoseOfEachLevelTracedAlone)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const int g = std::clamp(int(128 + 70 * std::sin(x / 9.0) * std::cos(y / 7.0) +
-                                         40 * std::sin((x + 2 * y) / 13.0) + std::rand() % 21 -
-                                         10),
+                                         40 * std::sin((x + 2 * y) / 13.0) + std::rand() % 21 - 10),
                                      0, 255);
             image.setPixel(x, y, qRgb(g, g, g));
         }

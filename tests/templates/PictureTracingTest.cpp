@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -242,8 +242,8 @@ TEST(PictureTracing, AllLevelsInOnePassTraceAsEachLevelAlone)
         return int(128 + 110 * std::sin(r / 3.0));
     };
     const auto photo = [](int x, int y) {
-        return int(128 + 60 * std::sin(x / 7.0) * std::cos(y / 5.0) + 40 * std::sin((x + y) / 11.0) +
-                   (std::rand() % 31) - 15);
+        return int(128 + 60 * std::sin(x / 7.0) * std::cos(y / 5.0) +
+                   40 * std::sin((x + y) / 11.0) + (std::rand() % 31) - 15);
     };
     // Diagonal pockets: dark squares touching at corners on a light ground.
     const auto checks = [](int x, int y) {
@@ -305,8 +305,8 @@ TEST(PictureTracing, LevelTracingWalksWithinItsStepBudget)
     qint64 wholeSteps = 0;
     const auto receive = [](int, const TracedContour &) { return true; };
     const auto goOn = [](int, bool) { return true; };
-    EXPECT_TRUE(traceLevelRegions(grey, levels, receive, goOn,
-                                  std::numeric_limits<qint64>::max(), &wholeSteps));
+    EXPECT_TRUE(traceLevelRegions(grey, levels, receive, goOn, std::numeric_limits<qint64>::max(),
+                                  &wholeSteps));
     const qint64 budget = wholeSteps / 10;
     qint64 steps = 0;
     std::vector<int> contours(size_t(levels.size()), 0);
@@ -327,6 +327,7 @@ TEST(PictureTracing, LevelTracingWalksWithinItsStepBudget)
     EXPECT_GT(ended, levels.size() / 2);
     // Near the middle grey one region spans the picture, and its outline alone passes a level's
     // share; the levels above and below keep contours.
-    const int reached = int(std::count_if(contours.begin(), contours.end(), [](int n) { return n > 0; }));
+    const int reached =
+        int(std::count_if(contours.begin(), contours.end(), [](int n) { return n > 0; }));
     EXPECT_GE(reached, levels.size() * 2 / 3);
 }
