@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace PictureTracing {
@@ -446,6 +447,9 @@ bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
         return true;
     }
     const qint64 n = qint64(w) * h;
+    // Pixels are listed by 32-bit index; a working image stays far below that.
+    if (n > qint64(std::numeric_limits<quint32>::max()))
+        return false;
     // The picture with its border made background at every level, one byte a pixel without
     // padding, so that a pixel's offset is also its index in the bit sets below.
     std::vector<quint8> g(size_t(n), 255u);
