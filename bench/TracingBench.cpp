@@ -248,9 +248,10 @@ void BM_Outlines(benchmark::State &state)
         // it and each loses some of its contours.
         state.counters["nodes"] = double(t->lastNodeCount);
         state.counters["node_budget"] = double(t->nodeBudget);
+        state.counters["steps"] = double(t->lastStepCount);
     }
-    if (type == 0) {
-        // The walks alone, apart from the engraving passes over them.
+    {
+        // The curves alone, apart from the engraving passes over them.
         const vxGraphics alone = AutoWireFrameStrokesTemplateData::create();
         auto *a = AutoWireFrameStrokesTemplateData::of(alone);
         a->outline_type = type;
@@ -261,17 +262,25 @@ void BM_Outlines(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         a->generateOutlines(context);
-        state.counters["walks_s"] = timer.nsecsElapsed() / 1e9;
-        state.counters["nodes"] = double(t->lastNodeCount);
-        state.counters["node_budget"] =
-            double(std::min(t->nodeBudget, AutoWireFrameStrokesTemplateData::MaxWalkNodes));
+        state.counters[type == 0 ? "walks_s" : "levels_s"] = timer.nsecsElapsed() / 1e9;
+        if (type == 0) {
+            state.counters["nodes"] = double(t->lastNodeCount);
+            state.counters["node_budget"] =
+                double(std::min(t->nodeBudget, AutoWireFrameStrokesTemplateData::MaxWalkNodes));
+        }
     }
+    // The nodes the engraving passes work through, on the form.
+    double mapped = 0.0;
+    for (const vxGraphics &c : Tracing::curvesOf(t->sourceCurves()))
+        mapped += c.as<CurveData>()->nodes.size();
+    state.counters["mapped_nodes"] = mapped;
 }
 BENCHMARK(BM_Outlines)
     ->Args({1, 90})
     ->Args({1, 95})
     ->Args({1, 100})
     ->Args({0, 90})
+    ->Args({0, 100000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

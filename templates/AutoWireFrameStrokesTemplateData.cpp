@@ -216,6 +216,7 @@ void AutoWireFrameStrokesTemplateData::generateOutlines(StrokesRenderContext &co
     generationBroken = false;
     lastLevelCounts.clear();
     lastNodeCount = 0;
+    lastStepCount = 0;
     if (!source_curves)
         source_curves = GraphicsGroupData::create();
     auto *target = source_curves.as<GraphicsGroupData>();
@@ -350,7 +351,7 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
     const double minimum = clearing_level * ClearingScale;
     const int window = smoothness;
     const QVector<int> levelList = levels();
-    // The blue channel alone, read at every level: a quarter of the picture's bytes.
+    // The blue channel alone: a quarter of the picture's bytes.
     QImage blue(image.size(), QImage::Format_Grayscale8);
     if (blue.isNull())
         return true;
@@ -364,75 +365,80 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
     // to come, so a picture too rich for the budget loses a little at each level rather than
     // every level after the first few.
     qint64 budget = nodeBudget;
+    qint64 share = 0;
+    int shared = -1;
     bool cancelled = false;
     bool trimmed = false;
-    QImage work;
-    TracingScratch scratch;
-    CurveNodeList nodes;
-    for (int i = 0; i < levelList.size(); ++i) {
-        const int level = levelList.at(i);
-        binarizeLevel(blue, level, work);
-        qint64 share = budget / (levelList.size() - i);
-        int kept = 0;
-        const bool finished = traceRegions(
-            work,
-            [&](const TracedContour &contour) {
-                if (context.cancelled()) {
-                    cancelled = true;
-                    return false;
-                }
-                if (contour.points.size() < 5)
-                    return true;
-                // Smoothing averages neighbouring points, so it never widens their extent: a
-                // contour whose points already fit within the minimal size is dropped unbuilt.
-                double left = contour.points.first().x(), right = left;
-                double top = contour.points.first().y(), bottom = top;
-                for (const QPointF &p : contour.points) {
-                    left = std::min(left, p.x());
-                    right = std::max(right, p.x());
-                    top = std::min(top, p.y());
-                    bottom = std::max(bottom, p.y());
-                }
-                if (right - left <= minimum && bottom - top <= minimum)
-                    return true;
-                nodes.resize(0);
-                for (const QPointF &p : contour.points)
-                    nodes.append(CurveNode(p, NodeKind::Spline));
-                vxGraphics curve =
-                    CurveData::fromNodes(nodes, false, Qt::black, QColor(0, 0, 0, 0));
-                auto *c = curve.as<CurveData>();
-                c->setClosed(true);
-                if (window != 0)
-                    c->smoothNodes(window, 3);
-                c->refresh();
-                const QRectF r = c->boundingRect();
-                if (r.width() <= minimum && r.height() <= minimum)
-                    return true;
-                // Unsmoothed contours keep their corners, which longer chords would round off.
-                if (window >= 2) {
-                    dropNodesAlongChords(c->nodes, ChordTolerance, MaxChord);
-                    c->refresh();
-                }
-                share -= c->nodes.size();
-                if (share < 0)
-                    return false;
-                budget -= c->nodes.size();
-                lastNodeCount += c->nodes.size();
-                out.append(curve);
-                ++kept;
-                return true;
-            },
-            &scratch);
-        lastLevelCounts.append(kept);
-        if (cancelled)
+    int kept = 0;
+    const vxGraphics scratch = CurveData::fromNodes({}, false, Qt::black, QColor(0, 0, 0, 0));
+    auto *work = scratch.as<CurveData>();
+    work->setClosed(true);
+    const auto receive = [&](int index, const TracedContour &contour) {
+        if (shared != index) {
+            shared = index;
+            share = budget / (levelList.size() - index);
+        }
+        if (context.cancelled()) {
+            cancelled = true;
             return false;
+        }
+        if (contour.points.size() < 5)
+            return true;
+        // Smoothing averages neighbouring points, so it never widens their extent: a contour
+        // whose points already fit within the minimal size is dropped unbuilt.
+        double left = contour.points.first().x(), right = left;
+        double top = contour.points.first().y(), bottom = top;
+        for (const QPointF &p : contour.points) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        if (right - left <= minimum && bottom - top <= minimum)
+            return true;
+        // Built in a curve kept for the whole trace: the contour's own nodes, six times those
+        // that are kept, are neither allocated nor copied per contour.
+        CurveNodeList &nodes = work->nodes;
+        nodes.resize(0);
+        for (const QPointF &p : contour.points)
+            nodes.append(CurveNode(p, NodeKind::Spline));
+        if (window != 0)
+            work->smoothNodes(window, 3);
+        work->refresh();
+        const QRectF r = work->boundingRect();
+        if (r.width() <= minimum && r.height() <= minimum)
+            return true;
+        // Unsmoothed contours keep their corners, which longer chords would round off.
+        if (window >= 2)
+            dropNodesAlongChords(nodes, ChordTolerance, MaxChord);
+        vxGraphics curve = CurveData::fromNodes(nodes, true, Qt::black, QColor(0, 0, 0, 0));
+        auto *c = curve.as<CurveData>();
+        c->refresh();
+        share -= c->nodes.size();
+        if (share < 0)
+            return false;
+        budget -= c->nodes.size();
+        lastNodeCount += c->nodes.size();
+        out.append(curve);
+        ++kept;
+        return true;
+    };
+    const auto levelDone = [&](int index, bool finished) {
+        lastLevelCounts.append(kept);
+        kept = 0;
+        if (cancelled || context.cancelled()) {
+            cancelled = true;
+            return false;
+        }
         if (!finished && !trimmed) {
             trimmed = true;
-            qCWarning(lcRender) << "outlines trimmed from level" << level
+            qCWarning(lcRender) << "outlines trimmed from level" << levelList.at(index)
                                 << ": the picture has more contours than a render keeps";
         }
-    }
-    return true;
+        return true;
+    };
+    traceLevelRegions(blue, levelList, receive, levelDone, MaxLevelSteps, &lastStepCount);
+    return !cancelled;
 }
 
 // Walks -------------------------------------------------------------------------------------------
@@ -463,11 +469,12 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     // Qt scales in 16.16 fixed point: past 32,767 pixels a scaled raster is garbage (a picture
     // 20,000 pixels wide walked at twice its size filled its right part with phantom walks).
     z = std::max(1.0, std::min(z, MaxScaledSide / std::max(w, h)));
-    const auto scaledRaster = [&] {
-        return image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+    // Scaled once: the walks brighten a copy, and walks thinned out past the budget start again
+    // from another.
+    const QImage scaledRaster =
+        image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .convertToFormat(QImage::Format_ARGB32);
-    };
-    QImage raster = scaledRaster();
+    QImage raster = scaledRaster;
     if (raster.isNull())
         return true;
 
@@ -646,7 +653,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         painter.end();
         overlay.fill(Qt::transparent);
         beginPainting();
-        raster = scaledRaster();
+        raster = scaledRaster;
         spent = 0;
         steps = 0;
         const qint64 count = seeds.size();

@@ -29,9 +29,11 @@ public:
     static constexpr quint32 OutlinesTypeId = 0x11000057u;
 
     static constexpr double ClearingScale = 2.83;
-    // A walk raster at most four times the working image and never above this many pixels.
+    // A walk raster at most four times the working image and never above this many pixels (a
+    // detailing above 100 comes from a file alone; the walks' cost grows with the raster's
+    // pixels, each drawn for a seed, whatever the budgets).
     static constexpr double MaxWalkScale = 2.0;
-    static constexpr qint64 MaxWalkPixels = qint64(64) << 20;
+    static constexpr qint64 MaxWalkPixels = qint64(16) << 20;
     // Neither side of a scaled walk raster or of the overlay passes this.
     static constexpr double MaxScaledSide = 32767.0;
     // The overlay of painted walks is three times the working image, within this many pixels.
@@ -44,7 +46,7 @@ public:
     // Walks keep at most this many nodes in all, below the node budget: walking, smoothing,
     // refitting and painting cost about ten microseconds a kept node, and this holds an A4 page of
     // a photograph to a few seconds.
-    static constexpr qint64 MaxWalkNodes = qint64(3) << 17;
+    static constexpr qint64 MaxWalkNodes = PictureTracing::MaxTracedNodes / 3;
     // The walks' steps, kept or not, are held to this many: a walk costs by its steps (smoothed,
     // refitted and painted), and a straight one on black refits its hundreds to a few nodes.
     static constexpr qint64 MaxWalkSteps = qint64(3) << 19;
@@ -102,12 +104,20 @@ public:
     qint32 outline_type = 0;
     bool mask_gen = false;
 
+    // The level contours keep at most this many nodes: each is a spline node, which the form
+    // maps to a cubic piece of three.
+    static constexpr qint64 MaxLevelNodes = PictureTracing::MaxTracedNodes / 3;
+    // The walks along the pixels' edges at all levels, specks included, are held to this many
+    // steps: a picture of noise has a contour round nearly every pixel at every level.
+    static constexpr qint64 MaxLevelSteps = qint64(1) << 26;
+
     // The most nodes one generation keeps in all (memory stays bounded on a picture of noise).
-    qint64 nodeBudget = PictureTracing::MaxTracedNodes;
+    qint64 nodeBudget = MaxLevelNodes;
     // Set when a generation was broken off by a cancelled render: the next render starts again.
     bool generationBroken = false;
     // Curves made at each level by the last type 1 generation and the nodes they kept in all,
     // for the log, the tests and the benchmarks.
     QVector<int> lastLevelCounts;
     qint64 lastNodeCount = 0;
+    qint64 lastStepCount = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace PictureTracing {
@@ -116,26 +117,22 @@ enum Direction { East, South, West, North };
 constexpr int StepX[4] = {1, 0, -1, 0};
 constexpr int StepY[4] = {0, 1, 0, -1};
 
-// Traces the regions of the image along the edges of their pixels and hands on their outer
-// contours; contours that run the other way are holes seen from inside, which the holes' pass
-// traces. In the holes' pass (`holes`) the regions are the background pixels the outside did not
-// reach (markOutside), and the contours are handed on reversed.
+// The walk of one contour along the edges of pixels, from the top edge of the region pixel at
+// (x, y) with the region below it, keeping the region on its right; `walked` gets a bit for every
+// pixel whose top edge the walk runs along eastward. `region(offset)` tells whether the pixel at
+// that offset from the first pixel is part of the region: the border is never region, so no walk
+// looks past the image. The points are the vertices passed, the first repeated at the end.
 //
 // The contours run between pixels, not through their centres: a region keeps its full area, so a
-// picture of small specks and thin lines is not eaten away by half a pixel all round. A walk keeps
-// the region on its right. At a corner where two region pixels touch only diagonally it turns
-// round its own pixel: regions are 4-connected, as the outside's fill (8-connected) expects.
-template <bool holes, class Pixel>
-bool traceOuter(const QImage &image, const std::function<bool(const TracedContour &)> &receive)
+// picture of small specks and thin lines is not eaten away by half a pixel all round. At a corner
+// where two region pixels touch only diagonally the walk turns round its own pixel: regions are
+// 4-connected, as the outside's fill (8-connected) expects.
+template <class Region>
+void walkContour(int x, int y, int w, qsizetype stride, qint64 maxSteps, const Region &region,
+                 std::vector<quint64> &walked, QVector<QPointF> &points)
 {
-    const int w = image.width();
-    const int h = image.height();
-    const auto *bits = reinterpret_cast<const Pixel *>(image.constBits());
-    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(Pixel));
-    auto region = [](Pixel pixel) { return holes ? isBackground(pixel) : !isBackground(pixel); };
     // The pixels ahead of a vertex, right and left of the walk, as offsets from the pixel whose
-    // top-left corner the vertex is. The border is background (the outside in the holes' pass),
-    // so no walk looks past the image.
+    // top-left corner the vertex is.
     const qsizetype aheadRight[4] = {0, -1, -1 - stride, -stride};
     const qsizetype aheadLeft[4] = {-stride, 0, -1, -1 - stride};
     const qsizetype step[4] = {1, stride, -1, -stride};
@@ -144,6 +141,49 @@ bool traceOuter(const QImage &image, const std::function<bool(const TracedContou
     // right is open, left where both are taken, else straight on. A table, not branches: on a
     // grainy picture every turn is a coin toss.
     constexpr int turn[4] = {1, 0, 1, 3};
+    points.resize(0);
+    int vx = x;
+    int vy = y;
+    qsizetype vertex = y * stride + x;
+    qint64 pixel = qint64(y) * w + x;
+    int dir = East;
+    qint64 steps = 0;
+    do {
+        points.append(QPointF(vx, vy));
+        vx += StepX[dir];
+        vy += StepY[dir];
+        vertex += step[dir];
+        pixel += pixelStep[dir];
+        const int ahead =
+            int(region(vertex + aheadLeft[dir])) * 2 + int(region(vertex + aheadRight[dir]));
+        dir = (dir + turn[ahead]) & 3;
+        walked[size_t(pixel >> 6)] |= quint64(dir == East) << (pixel & 63);
+    } while ((vx != x || vy != y || dir != East) && ++steps < maxSteps);
+    points.append(points.first());
+}
+
+// Specks of one or two pixels (and holes as small) are noise, not areas: they would multiply the
+// curves of a grainy photograph without changing what it shows. A walk round a hole from inside
+// the region runs the other way and has a negative area: it is left to the holes' pass.
+inline bool isSpeckOrHole(const QVector<QPointF> &points)
+{
+    return shoelace(points) <= 2.0 * MaxSpeckPixels;
+}
+
+// Traces the regions of the image along the edges of their pixels and hands on their outer
+// contours; contours that run the other way are holes seen from inside, which the holes' pass
+// traces. In the holes' pass (`holes`) the regions are the background pixels the outside did not
+// reach (markOutside), and the contours are handed on reversed.
+template <bool holes, class Pixel>
+bool traceOuter(const QImage &image, const std::function<bool(const TracedContour &)> &receive)
+{
+    const int w = image.width();
+    const int h = image.height();
+    const auto *bits = reinterpret_cast<const Pixel *>(image.constBits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(Pixel));
+    auto region = [](Pixel pixel) { return holes ? isBackground(pixel) : !isBackground(pixel); };
+    // The border is background (the outside in the holes' pass).
+    const auto regionAt = [bits, &region](qsizetype offset) { return region(bits[offset]); };
     // One bit per pixel: its top edge has been walked. Every contour has a top edge with the
     // region below it, so starting only from such edges finds each contour once.
     std::vector<quint64> walked((qint64(w) * h + 63) / 64, 0u);
@@ -161,28 +201,8 @@ bool traceOuter(const QImage &image, const std::function<bool(const TracedContou
             if (walked[size_t(start >> 6)] & (quint64(1) << (start & 63)))
                 continue;
             walked[size_t(start >> 6)] |= quint64(1) << (start & 63);
-            points.resize(0);
-            int vx = x;
-            int vy = y;
-            qsizetype vertex = y * stride + x;
-            qint64 pixel = start;
-            int dir = East;
-            qint64 steps = 0;
-            do {
-                points.append(QPointF(vx, vy));
-                vx += StepX[dir];
-                vy += StepY[dir];
-                vertex += step[dir];
-                pixel += pixelStep[dir];
-                const int ahead = int(region(bits[vertex + aheadLeft[dir]])) * 2 +
-                                  int(region(bits[vertex + aheadRight[dir]]));
-                dir = (dir + turn[ahead]) & 3;
-                walked[size_t(pixel >> 6)] |= quint64(dir == East) << (pixel & 63);
-            } while ((vx != x || vy != y || dir != East) && ++steps < maxSteps);
-            points.append(points.first());
-            // Specks of one or two pixels (and holes as small) are noise, not areas: they would
-            // multiply the curves of a grainy photograph without changing what it shows.
-            if (shoelace(points) <= 2.0 * MaxSpeckPixels)
+            walkContour(x, y, w, stride, maxSteps, regionAt, walked, points);
+            if (isSpeckOrHole(points))
                 continue;
             if (holes)
                 std::reverse(points.begin(), points.end());
@@ -335,6 +355,218 @@ bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)
         return traceRegionsOf<quint32>(image, receive, s);
     if (image.format() == QImage::Format_Grayscale8)
         return traceRegionsOf<quint8>(image, receive, s);
+    return true;
+}
+
+namespace {
+
+inline bool bitOf(const std::vector<quint64> &bits, qint64 p)
+{
+    return (bits[size_t(p >> 6)] >> (p & 63)) & 1u;
+}
+
+inline void setBitOf(std::vector<quint64> &bits, qint64 p, bool on)
+{
+    const quint64 mask = quint64(1) << (p & 63);
+    if (on)
+        bits[size_t(p >> 6)] |= mask;
+    else
+        bits[size_t(p >> 6)] &= ~mask;
+}
+
+// The highest level at which each pixel is still reached from the border through 8-connected
+// steps over pixels at that level or above (the border counts as 255): below it the pixel is
+// background joined to the outside, at it or above it is region or an enclosed hole. A flood from
+// the border that takes the highest pixels first, one bucket a grey, so each pixel is reached
+// first from its highest neighbour.
+std::vector<quint8> outsideLevels(const std::vector<quint8> &grey, int w, int h)
+{
+    std::vector<quint8> level(grey.size(), 255u);
+    std::vector<quint64> reached((grey.size() + 63) / 64, 0u);
+    std::vector<std::vector<quint32>> buckets(256);
+    const auto reach = [&](qint64 p, int from) {
+        setBitOf(reached, p, true);
+        const int l = std::min<int>(from, grey[size_t(p)]);
+        level[size_t(p)] = quint8(l);
+        buckets[size_t(l)].push_back(quint32(p));
+    };
+    for (int x = 0; x < w; ++x) {
+        setBitOf(reached, x, true);
+        setBitOf(reached, qint64(h - 1) * w + x, true);
+    }
+    for (int y = 1; y + 1 < h; ++y) {
+        setBitOf(reached, qint64(y) * w, true);
+        setBitOf(reached, qint64(y) * w + w - 1, true);
+    }
+    for (int y = 1; y + 1 < h; ++y) {
+        for (int x = 1; x + 1 < w; ++x) {
+            if (y == 1 || y == h - 2 || x == 1 || x == w - 2)
+                reach(qint64(y) * w + x, 255);
+        }
+    }
+    const qint64 around[8] = {-qint64(w) - 1, -qint64(w), -qint64(w) + 1, -1, 1,
+                              qint64(w) - 1,  qint64(w),  qint64(w) + 1};
+    for (int l = 255; l >= 0; --l) {
+        std::vector<quint32> &bucket = buckets[size_t(l)];
+        // The bucket grows while it is read: a neighbour no higher than this level joins it.
+        for (size_t k = 0; k < bucket.size(); ++k) {
+            const qint64 p = bucket[k];
+            for (const qint64 d : around) {
+                if (!bitOf(reached, p + d))
+                    reach(p + d, l);
+            }
+        }
+        std::vector<quint32>().swap(bucket);
+    }
+    return level;
+}
+
+} // namespace
+
+bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
+                       const std::function<bool(int, const TracedContour &)> &receive,
+                       const std::function<bool(int, bool)> &levelDone, qint64 stepBudget,
+                       qint64 *steps)
+{
+    qint64 walkedSteps = 0;
+    if (steps)
+        *steps = 0;
+    for (int i = 1; i < levels.size(); ++i) {
+        if (!(levels.at(i) < levels.at(i - 1)))
+            return false;
+    }
+    if (!levels.isEmpty() && (levels.first() > 255 || levels.last() < 0))
+        return false;
+    const int w = grey.width();
+    const int h = grey.height();
+    if (grey.isNull() || grey.format() != QImage::Format_Grayscale8 || w < 3 || h < 3) {
+        for (int i = 0; i < levels.size(); ++i) {
+            if (!levelDone(i, true))
+                return false;
+        }
+        return true;
+    }
+    const qint64 n = qint64(w) * h;
+    // Pixels are listed by 32-bit index; a working image stays far below that.
+    if (n > qint64(std::numeric_limits<quint32>::max()))
+        return false;
+    // The picture with its border made background at every level, one byte a pixel without
+    // padding, so that a pixel's offset is also its index in the bit sets below.
+    std::vector<quint8> g(size_t(n), 255u);
+    for (int y = 1; y + 1 < h; ++y) {
+        const uchar *in = grey.constScanLine(y);
+        std::copy(in + 1, in + w - 1, g.begin() + qint64(y) * w + 1);
+    }
+    const std::vector<quint8> outside = outsideLevels(g, w, h);
+
+    // The interior pixels by grey, so that each level visits only the pixels that turn from
+    // region to background since the level before.
+    std::vector<qint64> firstOfGrey(257, 0);
+    for (int y = 1; y + 1 < h; ++y) {
+        for (int x = 1; x + 1 < w; ++x)
+            ++firstOfGrey[size_t(g[size_t(qint64(y) * w + x)]) + 1];
+    }
+    for (int v = 0; v < 256; ++v)
+        firstOfGrey[size_t(v) + 1] += firstOfGrey[size_t(v)];
+    std::vector<quint32> byGrey(static_cast<size_t>(firstOfGrey[256]));
+    {
+        std::vector<qint64> next(firstOfGrey.begin(), firstOfGrey.end() - 1);
+        for (int y = 1; y + 1 < h; ++y) {
+            for (int x = 1; x + 1 < w; ++x) {
+                const qint64 p = qint64(y) * w + x;
+                byGrey[size_t(next[g[size_t(p)]]++)] = quint32(p);
+            }
+        }
+    }
+
+    // Where a contour may start at the current level: the top edge of an interior pixel with
+    // region below and background above (an outer contour, or a hole seen from inside), or with
+    // background below and region above (a hole, when the pixel below is not outside).
+    const size_t words = size_t((n + 63) / 64);
+    std::vector<quint64> outerStarts(words, 0u);
+    std::vector<quint64> holeStarts(words, 0u);
+    std::vector<quint64> walked(words, 0u);
+    int level = 256;
+    const auto update = [&](qint64 p) {
+        const bool below = g[size_t(p)] < level;
+        const bool above = g[size_t(p - w)] < level;
+        setBitOf(outerStarts, p, below && !above);
+        setBitOf(holeStarts, p, !below && above);
+    };
+    const qint64 maxSteps = 4 * n + 4;
+    QVector<QPointF> points;
+    points.reserve(4096);
+    const quint8 *bits = g.data();
+    // Both passes as traceRegions runs them on the picture binarised at the level.
+    qint64 stepShare = 0;
+    const auto pass = [&](int index, bool holes, const std::vector<quint64> &starts) {
+        if (!holes)
+            stepShare = (stepBudget - walkedSteps) / (levels.size() - index);
+        bool finished = true;
+        const auto regionAt = [bits, &level](qsizetype offset) { return bits[offset] < level; };
+        const auto backgroundAt = [bits, &level](qsizetype offset) {
+            return bits[offset] >= level;
+        };
+        for (size_t i = 0; i < words && finished; ++i) {
+            for (quint64 word = starts[i]; word != 0; word &= word - 1) {
+                const qint64 p = qint64(i) * 64 + __builtin_ctzll(word);
+                if (bitOf(walked, p) || (holes && outside[size_t(p)] >= level))
+                    continue;
+                setBitOf(walked, p, true);
+                const int x = int(p % w);
+                const int y = int(p / w);
+                // A hole's walk only meets pixels that touch the hole, never the outside.
+                // A walk that would pass the level's share of steps is broken off, and the level
+                // with it.
+                const qint64 limit = std::min(maxSteps, stepShare);
+                if (holes)
+                    walkContour(x, y, w, w, limit, backgroundAt, walked, points);
+                else
+                    walkContour(x, y, w, w, limit, regionAt, walked, points);
+                const qint64 walkSteps = points.size() - 1;
+                walkedSteps += walkSteps;
+                stepShare -= walkSteps;
+                if (walkSteps >= limit && limit < maxSteps) {
+                    finished = false;
+                    break;
+                }
+                if (isSpeckOrHole(points))
+                    continue;
+                if (holes)
+                    std::reverse(points.begin(), points.end());
+                if (!receive(index, TracedContour{points, holes})) {
+                    finished = false;
+                    break;
+                }
+            }
+        }
+        std::fill(walked.begin(), walked.end(), 0u);
+        return finished;
+    };
+    for (int index = 0; index < levels.size(); ++index) {
+        const int next = levels.at(index);
+        if (index == 0) {
+            level = next;
+            for (int y = 1; y + 1 < h; ++y) {
+                for (int x = 1; x + 1 < w; ++x)
+                    update(qint64(y) * w + x);
+            }
+        } else {
+            const int before = level;
+            level = next;
+            for (qint64 k = firstOfGrey[size_t(level)]; k < firstOfGrey[size_t(before)]; ++k) {
+                const qint64 p = byGrey[size_t(k)];
+                update(p);
+                if (p + 2 * w < n)
+                    update(p + w);
+            }
+        }
+        const bool finished = pass(index, false, outerStarts) && pass(index, true, holeStarts);
+        if (steps)
+            *steps = walkedSteps;
+        if (!levelDone(index, finished))
+            return false;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/vxGraphics.h"
+#include "strokes/MappedNodeBudget.h"
 
 #include <QImage>
 #include <QPointF>
@@ -9,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 struct StrokesRenderContext;
@@ -20,9 +22,9 @@ namespace PictureTracing {
 // The working image never grows beyond this many pixels: a larger area of the picture is read
 // at a coarser step (a 600 dpi A4 page still fits).
 constexpr qint64 MaxWorkingPixels = qint64(64) << 20;
-// A render keeps at most this many traced nodes in all (about 100 MB); tracing stops there, so a
-// picture of pure noise costs a bounded amount of memory and time.
-constexpr qint64 MaxTracedNodes = qint64(4) << 20;
+// A render keeps at most this many traced nodes in all, the nodes a template may hold on its form:
+// tracing stops there, so a picture of pure noise costs a bounded amount of memory and time.
+constexpr qint64 MaxTracedNodes = MappedNodeBudget::MaxPerTemplate;
 
 // The picture's pixels under the form, as 32-bit pixels, and where they lie in the form's unit
 // square. `toUnit` maps working-image pixel positions onto the unit square laid over the form's
@@ -95,5 +97,22 @@ struct TracedContour
 // (a cancel, a limit reached). False when the tracing was stopped.
 bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)> &receive,
                   TracingScratch *scratch = nullptr);
+
+// Traces the regions of an 8-bit grey image at each of `levels` (falling, within 0 ... 255) as
+// traceRegions traces the image binarised at the level (region below it, background from it on):
+// the same contours in the same order, level by level. The picture is read once; each level then
+// costs what its contours cost and what changed since the level before, instead of a pass over
+// the whole picture. `receive(index, contour)` answers false to end the level at `index`;
+// `levelDone(index, finished)` follows each level, `finished` false when its tracing was ended,
+// and answers false to stop (a cancel). The walks along the pixels' edges, specks and holes seen
+// from inside included, are held to `stepBudget` steps in all, shared by the levels as the
+// outlines share their nodes: a level ends early when it passes what is left over the levels still
+// to come. `steps`, when given, gets the steps walked. False when stopped, or when the levels do
+// not fall.
+bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
+                       const std::function<bool(int, const TracedContour &)> &receive,
+                       const std::function<bool(int, bool)> &levelDone,
+                       qint64 stepBudget = std::numeric_limits<qint64>::max(),
+                       qint64 *steps = nullptr);
 
 } // namespace PictureTracing

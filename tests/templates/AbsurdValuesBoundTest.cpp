@@ -12,6 +12,7 @@
 #include "strokes/MappedNodeBudget.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
+#include "templates/AutoWireFrameStrokesTemplateData.h"
 #include "templates/CircleStrokesTemplateData.h"
 #include "templates/FreeStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
@@ -19,6 +20,7 @@
 #include "templates/RadialStrokesTemplateData.h"
 #include "templates/SigmoidStrokesTemplateData.h"
 #include "templates/SpiralStrokesTemplateData.h"
+#include "templates/TracedAreaTemplateData.h"
 #include "tests/support/LogCapture.h"
 
 #include "bench/FreeStrokesPage.h"
@@ -30,7 +32,10 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -228,4 +233,112 @@ TEST(AbsurdValues, AFarNodeOfADrawnCurveMorphsWithinTheBound)
     EXPECT_LT(timer.elapsed(), HangMs);
     EXPECT_LE(mappedNodes(templ), MappedNodeBudget::MaxPerTemplate);
     mesh->dispose();
+}
+
+namespace {
+
+// Renders the template alone on a mesh over `picture`, its pixels a point each, as the render
+// thread does.
+Rendered renderOver(const vxGraphics &templ, const QImage &picture)
+{
+    const QRectF page(0, 0, picture.width(), picture.height());
+    const vxGraphics mesh = FreeMeshData::create(page);
+    FreeMeshData::fromHandle(mesh)->setSourcePicture(PictData::create(picture, 1.0, 1.0));
+    FreeMeshData::fromHandle(mesh)->appendChild(templ);
+    LogCapture log;
+    StrokesRenderContext context;
+    QElapsedTimer timer;
+    timer.start();
+    FreeMeshData::fromHandle(mesh)->render(context);
+    Rendered r;
+    r.ms = timer.elapsed();
+    r.nodes = mappedNodes(templ);
+    for (const QString &line : log.lines) {
+        if (line.contains(QStringLiteral("stop at")))
+            ++r.cutLines;
+    }
+    r.cutSaid = r.cutLines > 0;
+    mesh->dispose();
+    return r;
+}
+
+QImage noisePicture(int w, int h)
+{
+    std::srand(5);
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int g = std::rand() % 256;
+            line[x] = qRgb(g, g, g);
+        }
+    }
+    return image;
+}
+
+// A photograph-like page: soft shapes in every grey with a little grain.
+QImage photoPicture(int w, int h)
+{
+    std::srand(9);
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int g = std::clamp(int(128 + 80 * std::sin(x / 37.0) * std::cos(y / 53.0) +
+                                         40 * std::sin((x + y) / 91.0) + std::rand() % 17 - 8),
+                                     0, 255);
+            line[x] = qRgb(g, g, g);
+        }
+    }
+    return image;
+}
+
+vxGraphics outlines(int type, double detailing)
+{
+    const vxGraphics t = fromFile(ClassIds::OutlinesTemplate, "detailing", detailing);
+    AutoWireFrameStrokesTemplateData::of(t)->outline_type = type;
+    return t;
+}
+
+} // namespace
+
+// The kinds that trace a picture: the mapped nodes within the bound, whatever the picture and
+// the values from the file.
+TEST(AbsurdValues, TracingKindsStayWithinTheirMappedNodesAndTime)
+{
+    const QImage a4Photo = photoPicture(2480, 3508);
+    const QImage a4Noise = noisePicture(2480, 3508);
+    const QImage strip = noisePicture(20000, 20);
+    const auto tracedAreas = [] {
+        const vxGraphics t = TracedAreaTemplateData::create();
+        TracedAreaTemplateData::of(t)->setContinuityLimits(128, 255);
+        return t;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<vxGraphics()> make;
+        const QImage &picture;
+    } cases[] = {
+        {"walks, detailing 100000", [] { return outlines(0, 100000); }, a4Photo},
+        {"walks over noise", [] { return outlines(0, 90); }, a4Noise},
+        {"walks over a strip of noise", [] { return outlines(0, 90); }, strip},
+        {"levels, detailing 100", [] { return outlines(1, 100); }, a4Photo},
+        {"levels, detailing 100000", [] { return outlines(1, 100000); }, a4Photo},
+        {"levels over noise", [] { return outlines(1, 100); }, a4Noise},
+        {"levels over a strip of noise", [] { return outlines(1, 100); }, strip},
+        {"traced areas over noise", tracedAreas, a4Noise},
+        {"traced areas over a strip of noise", tracedAreas, strip},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rendered r = renderOver(c.make(), c.picture);
+        EXPECT_LE(r.nodes, MappedNodeBudget::MaxPerTemplate);
+        EXPECT_GT(r.nodes, 0);
+        EXPECT_LT(r.ms, HangMs);
+        EXPECT_LE(r.cutLines, 1);
+        RecordProperty(std::string(c.what) + " ms", int(r.ms));
+        RecordProperty(std::string(c.what) + " nodes", int(r.nodes));
+        std::printf("%s: %lld ms, %lld nodes\n", c.what, r.ms, r.nodes);
+    }
 }

@@ -110,6 +110,8 @@ TEST(OutlinesTemplate, LevelContoursOfTheCellsPictureFollowItsGreys)
     Outlines f;
     f.t().outline_type = 1;
     f.t().clearing_level = 0;
+    // The page's 4,800 contours hold more nodes than a render keeps; what is traced is the point.
+    f.t().nodeBudget = qint64(4) << 20;
     const QVector<vxGraphics> curves = f.generate(cells.image);
     const QVector<int> levels = f.t().levels();
     ASSERT_EQ(levels.size(), 24);
@@ -555,6 +557,107 @@ TEST(OutlinesTemplate, ANodeBudgetTooSmallForThePictureIsSharedByEveryLevel)
         // The darkest discs are black, below every level.
         EXPECT_GT(f.t().lastLevelCounts[i], 0) << "level " << levels[i];
         EXPECT_LE(f.t().lastLevelCounts[i], whole.t().lastLevelCounts[i]) << "level " << levels[i];
+    }
+}
+
+namespace {
+
+// The level contours of a picture as tracing each level of it alone makes them: the picture
+// binarised at the level and traced, each contour of five points or more wider or taller than the
+// clearing size closed, smoothed, cleared again and thinned, within each level's share of the
+// budget; in working-image pixels.
+QVector<CurveNodeList> contoursLevelByLevel(AutoWireFrameStrokesTemplateData &t,
+                                            const QImage &image)
+{
+    using namespace PictureTracing;
+    const double minimum = t.clearing_level * AutoWireFrameStrokesTemplateData::ClearingScale;
+    const QVector<int> levels = t.levels();
+    qint64 budget = t.nodeBudget;
+    QVector<CurveNodeList> out;
+    QImage work;
+    for (int i = 0; i < levels.size(); ++i) {
+        AutoWireFrameStrokesTemplateData::binarizeLevel(image, levels[i], work);
+        qint64 share = budget / (levels.size() - i);
+        traceRegions(work, [&](const TracedContour &contour) {
+            CurveNodeList nodes;
+            for (const QPointF &p : contour.points)
+                nodes.append(CurveNode(p, NodeKind::Spline));
+            const vxGraphics curve = CurveData::fromNodes(nodes, false, Qt::black, Qt::black);
+            auto *c = curve.as<CurveData>();
+            c->setClosed(true);
+            if (nodes.size() < 5)
+                return true;
+            if (t.smoothness != 0)
+                c->smoothNodes(t.smoothness, 3);
+            c->refresh();
+            if (c->boundingRect().width() <= minimum && c->boundingRect().height() <= minimum)
+                return true;
+            if (t.smoothness >= 2)
+                AutoWireFrameStrokesTemplateData::dropNodesAlongChords(
+                    c->nodes, AutoWireFrameStrokesTemplateData::ChordTolerance,
+                    AutoWireFrameStrokesTemplateData::MaxChord);
+            share -= c->nodes.size();
+            if (share < 0)
+                return false;
+            budget -= c->nodes.size();
+            out.append(c->nodes);
+            return true;
+        });
+    }
+    return out;
+}
+
+} // namespace
+
+// The outlines trace all their levels in one pass over the picture; the curves are those that
+// tracing each level alone gives, node for node and in the same order, also where the node budget
+// cuts levels short.
+TEST(OutlinesTemplate, LevelContoursAreThoseOfEachLevelTracedAlone)
+{
+    std::srand(11);
+    QImage image(180, 130, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int g = std::clamp(int(128 + 70 * std::sin(x / 9.0) * std::cos(y / 7.0) +
+                                         40 * std::sin((x + 2 * y) / 13.0) + std::rand() % 21 - 10),
+                                     0, 255);
+            image.setPixel(x, y, qRgb(g, g, g));
+        }
+    struct Case
+    {
+        int detailing;
+        int smoothness;
+        int clearing;
+        qint64 budget;
+    };
+    const Case cases[] = {{100, 10, 1, PictureTracing::MaxTracedNodes},
+                          {90, 10, 10, PictureTracing::MaxTracedNodes},
+                          {97, 0, 0, PictureTracing::MaxTracedNodes},
+                          {100, 4, 2, 3000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.detailing);
+        Outlines f;
+        f.t().outline_type = 1;
+        f.t().detailing = c.detailing;
+        f.t().smoothness = c.smoothness;
+        f.t().clearing_level = c.clearing;
+        f.t().nodeBudget = c.budget;
+        QVector<vxGraphics> curves;
+        StrokesRenderContext context;
+        ASSERT_TRUE(f.t().traceLevels(image, context, curves));
+        const QVector<CurveNodeList> expected = contoursLevelByLevel(f.t(), image);
+        ASSERT_EQ(curves.size(), expected.size());
+        EXPECT_GT(curves.size(), 20);
+        for (int i = 0; i < curves.size(); ++i) {
+            ASSERT_TRUE(curves[i].as<CurveData>()->closed);
+            const CurveNodeList &nodes = curves[i].as<CurveData>()->nodes;
+            ASSERT_EQ(nodes.size(), expected[i].size()) << "curve " << i;
+            for (int k = 0; k < nodes.size(); ++k) {
+                ASSERT_EQ(nodes[k].x, expected[i][k].x) << "curve " << i << " node " << k;
+                ASSERT_EQ(nodes[k].y, expected[i][k].y) << "curve " << i << " node " << k;
+                ASSERT_EQ(nodes[k].state, expected[i][k].state) << "curve " << i << " node " << k;
+            }
+        }
     }
 }
 

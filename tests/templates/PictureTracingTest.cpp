@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace PictureTracing;
 
@@ -147,4 +153,181 @@ TEST(PictureTracing, AReceiverThatAnswersFalseStopsTheTracing)
     int calls = 0;
     EXPECT_FALSE(traceRegions(image, [&calls](const TracedContour &) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
+}
+
+namespace {
+
+struct LevelContour
+{
+    int level;
+    QVector<QPointF> points;
+    bool hole;
+    bool operator==(const LevelContour &o) const
+    {
+        return level == o.level && points == o.points && hole == o.hole;
+    }
+};
+
+// Each level traced alone, as the picture binarised at it; `stopAt(level, count)` tells when a
+// receiver ends a level (after the contour it has just been given).
+std::vector<LevelContour> tracedLevelByLevel(const QImage &grey, const QVector<int> &levels,
+                                             const std::function<bool(int, int)> &goOn)
+{
+    std::vector<LevelContour> out;
+    for (int i = 0; i < levels.size(); ++i) {
+        QImage work(grey.size(), QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x)
+                work.scanLine(y)[x] = grey.constScanLine(y)[x] < levels[i] ? 0x00 : 0xFF;
+        int count = 0;
+        traceRegions(work, [&](const TracedContour &c) {
+            out.push_back({levels[i], c.points, c.hole});
+            return goOn(i, ++count);
+        });
+    }
+    return out;
+}
+
+std::vector<LevelContour> tracedInOnePass(const QImage &grey, const QVector<int> &levels,
+                                          const std::function<bool(int, int)> &goOn)
+{
+    std::vector<LevelContour> out;
+    int count = 0;
+    traceLevelRegions(
+        grey, levels,
+        [&](int i, const TracedContour &c) {
+            out.push_back({levels[i], c.points, c.hole});
+            return goOn(i, ++count);
+        },
+        [&](int, bool) {
+            count = 0;
+            return true;
+        });
+    return out;
+}
+
+QImage greyPicture(int w, int h, const std::function<int(int, int)> &grey)
+{
+    QImage image(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.scanLine(y)[x] = uchar(std::clamp(grey(x, y), 0, 255));
+    return image;
+}
+
+QVector<int> fallingLevels(int first, int step, int last)
+{
+    QVector<int> levels;
+    for (int v = first; v >= last; v -= step)
+        levels.append(v);
+    return levels;
+}
+
+} // namespace
+
+// Tracing every level in one pass gives each level the contours, points and order that tracing
+// the picture binarised at that level gives: islands in holes in islands, pockets that meet the
+// outside only at a corner, noise, gradients, and levels far apart or one grey apart.
+TEST(PictureTracing, AllLevelsInOnePassTraceAsEachLevelAlone)
+{
+    std::srand(7);
+    struct Case
+    {
+        const char *name;
+        QImage grey;
+        QVector<int> levels;
+    };
+    const auto rings = [](int x, int y) {
+        const double r = std::hypot(x - 40.3, y - 31.7);
+        return int(128 + 110 * std::sin(r / 3.0));
+    };
+    const auto photo = [](int x, int y) {
+        return int(128 + 60 * std::sin(x / 7.0) * std::cos(y / 5.0) +
+                   40 * std::sin((x + y) / 11.0) + (std::rand() % 31) - 15);
+    };
+    // Diagonal pockets: dark squares touching at corners on a light ground.
+    const auto checks = [](int x, int y) {
+        return ((x / 3 + y / 3) % 2 == 0 ? 40 + (x * 7 + y * 3) % 50 : 200 - (x + y) % 60);
+    };
+    const Case cases[] = {
+        {"rings, every grey", greyPicture(83, 64, rings), fallingLevels(255, 1, 0)},
+        {"rings, far apart", greyPicture(83, 64, rings), {250, 180, 129, 60, 2}},
+        {"photograph", greyPicture(120, 90, photo), fallingLevels(255, 11, 2)},
+        {"photograph, every grey", greyPicture(97, 71, photo), fallingLevels(254, 1, 2)},
+        {"noise", greyPicture(60, 45, [](int, int) { return std::rand() % 256; }),
+         fallingLevels(255, 3, 0)},
+        {"checks", greyPicture(50, 40, checks), fallingLevels(230, 7, 30)},
+        {"one level", greyPicture(50, 40, checks), {128}},
+        {"too small", greyPicture(2, 9, rings), {200, 100}},
+    };
+    const auto always = [](int, int) { return true; };
+    for (const Case &c : cases) {
+        const std::vector<LevelContour> reference = tracedLevelByLevel(c.grey, c.levels, always);
+        EXPECT_EQ(tracedInOnePass(c.grey, c.levels, always), reference) << c.name;
+        if (std::string(c.name) != "too small") {
+            EXPECT_GT(reference.size(), size_t(c.levels.size())) << c.name;
+        }
+        // A receiver that ends some levels early (the node budget of the outlines) ends the same
+        // levels at the same contours, holes included.
+        const auto someLevels = [](int level, int count) { return level % 3 != 1 || count < 4; };
+        EXPECT_EQ(tracedInOnePass(c.grey, c.levels, someLevels),
+                  tracedLevelByLevel(c.grey, c.levels, someLevels))
+            << c.name;
+    }
+}
+
+TEST(PictureTracing, LevelTracingStopsWhenALevelSaysSoAndRefusesRisingLevels)
+{
+    const QImage grey = greyPicture(40, 30, [](int x, int y) { return (x * 5 + y * 3) % 256; });
+    int levelsDone = 0;
+    const auto receive = [](int, const TracedContour &) { return true; };
+    EXPECT_FALSE(traceLevelRegions(grey, {200, 150, 100, 50}, receive, [&](int i, bool finished) {
+        EXPECT_TRUE(finished);
+        ++levelsDone;
+        return i < 1;
+    }));
+    EXPECT_EQ(levelsDone, 2);
+    levelsDone = 0;
+    const auto count = [&](int, bool) { return ++levelsDone > 0; };
+    EXPECT_FALSE(traceLevelRegions(grey, {100, 150}, receive, count));
+    EXPECT_FALSE(traceLevelRegions(grey, {300, 150}, receive, count));
+    EXPECT_EQ(levelsDone, 0);
+    EXPECT_TRUE(traceLevelRegions(grey, {}, receive, count));
+}
+
+// A picture of noise has a contour round nearly every pixel at every level: a step budget ends
+// each level when it has walked its share, and the levels it does not reach at all are few.
+TEST(PictureTracing, LevelTracingWalksWithinItsStepBudget)
+{
+    std::srand(3);
+    const QImage grey = greyPicture(200, 150, [](int, int) { return std::rand() % 256; });
+    const QVector<int> levels = fallingLevels(250, 5, 5);
+    qint64 wholeSteps = 0;
+    const auto receive = [](int, const TracedContour &) { return true; };
+    const auto goOn = [](int, bool) { return true; };
+    EXPECT_TRUE(traceLevelRegions(grey, levels, receive, goOn, std::numeric_limits<qint64>::max(),
+                                  &wholeSteps));
+    const qint64 budget = wholeSteps / 10;
+    qint64 steps = 0;
+    std::vector<int> contours(size_t(levels.size()), 0);
+    int ended = 0;
+    EXPECT_TRUE(traceLevelRegions(
+        grey, levels,
+        [&](int i, const TracedContour &) {
+            ++contours[size_t(i)];
+            return true;
+        },
+        [&](int, bool finished) {
+            ended += finished ? 0 : 1;
+            return true;
+        },
+        budget, &steps));
+    EXPECT_LE(steps, budget);
+    EXPECT_GE(steps, budget / 2);
+    EXPECT_GT(ended, levels.size() / 2);
+    // Near the middle grey one region spans the picture, and its outline alone passes a level's
+    // share; the levels above and below keep contours.
+    const int reached =
+        int(std::count_if(contours.begin(), contours.end(), [](int n) { return n > 0; }));
+    EXPECT_GE(reached, levels.size() * 2 / 3);
 }
