@@ -282,6 +282,9 @@ void vStrokesProcessor::runPass(const Request &request, DocumentGuard::Session &
 {
     QElapsedTimer passTimer;
     passTimer.start();
+    // Paired with the elapsed line at the end: a reader of the log tells a running pass from an
+    // idle thread.
+    qCDebug(lcRender) << "vStrokesProcessor::run() begins";
     current = request;
     // A document replaced since the request was armed is no longer ours to render.
     const vCanvasLink *link = hub()->canvasLink();

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 
 #ifndef TESSARIN_EXECUTABLE
 #define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
@@ -166,7 +167,7 @@ public:
             return fail(QStringLiteral("no main window"));
         if (!finishWizard())
             return fail(QStringLiteral("the wizard stayed open"));
-        if (!waitForPass(0, 60000))
+        if (!waitForPassBegunAfter(0, 60000))
             return fail(QStringLiteral("no pass ended after the wizard"));
         return waitForSettledPage(60000) ||
                fail(QStringLiteral("the canvas did not settle after the pass"));
@@ -214,6 +215,21 @@ public:
 
     // Passes the render thread finished so far, from its log.
     int passesEnded() { return program.standardError().count(QLatin1String("run().elapsed")); }
+    // Passes the render thread began so far.
+    int passesBegun() { return program.standardError().count(QLatin1String("run() begins")); }
+
+    // Waits until a pass that began after `begunBefore` passes had begun has ended, and no other
+    // pass runs: a pass that was running when a step was taken may end first, and its strokes
+    // are not the step's.
+    bool waitForPassBegunAfter(int begunBefore, int timeoutMs)
+    {
+        return pollFor(
+            [&] {
+                const int begun = passesBegun();
+                return begun > begunBefore && passesEnded() >= begun;
+            },
+            timeoutMs, 100);
+    }
 
     // Waits until more than `before` passes have ended.
     bool waitForPass(int before, int timeoutMs)
@@ -247,9 +263,50 @@ public:
     // canvas after it; false when no pass ended within the bound.
     bool renderAfter(const std::function<void()> &step, int timeoutMs = 60000)
     {
-        const int before = passesEnded();
+        const int before = passesBegun();
         step();
-        return waitForPass(before, timeoutMs) && waitForSettledPage(20000);
+        return waitForPassBegunAfter(before, timeoutMs) && waitForDrawnPage();
+    }
+
+    // Waits for the canvas to show what the last pass made. A page left white right after a
+    // pass may not be drawn yet: the canvas builds the strokes' buffers before its next frame,
+    // which for long strokes takes seconds with the screen unchanged meanwhile.
+    bool waitForDrawnPage()
+    {
+        if (!waitForSettledPage(20000))
+            return false;
+        if (inkCoverage(grabPage()) > 0.0)
+            return true;
+        pollFor([&] { return inkCoverage(grabPage()) > 0.0; }, 20000, 500);
+        return waitForSettledPage(20000);
+    }
+
+    // Hides the photograph under the strokes with View > Source (Ctrl+0), so that the canvas
+    // shows the strokes alone as the export writes them. The page's bottom tenth tells: the
+    // photograph is dark grey there, so only a hidden one leaves white between the strokes.
+    bool hideSource()
+    {
+        const auto hidden = [&] {
+            const QImage shown = grabPage();
+            const QRect bottom(0, shown.height() * 9 / 10, shown.width(), shown.height() / 10);
+            const QImage rgb = shown.copy(bottom).convertToFormat(QImage::Format_RGB32);
+            qint64 white = 0;
+            for (int y = 0; y < rgb.height(); ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+                for (int x = 0; x < rgb.width(); ++x)
+                    white += qGray(line[x]) > 200;
+            }
+            return white > 0.03 * rgb.width() * rgb.height();
+        };
+        for (int attempt = 0; attempt < 3 && !hidden(); ++attempt) {
+            program.keysTo(program.window, {QStringLiteral("ctrl+0")});
+            park();
+            pollFor(hidden, 10000);
+        }
+        if (!hidden())
+            return fail(QStringLiteral("the photograph stayed on the canvas"));
+        return waitForSettledPage(20000) ||
+               fail(QStringLiteral("the canvas did not settle without the photograph"));
     }
 
     // The page on the canvas as the screen shows it.
@@ -326,19 +383,56 @@ public:
     {
         const int pageOfKind = kind / 5;
         const QPoint tile = firstTile + QPoint(35 * (kind % 5), 0);
-        return pollFor(
+        // The first tiles of the two pages ring at one place: a row that did not slide to the
+        // kind's page shows the ring there too, round the other page's kind.
+        const QRect row(firstTile - QPoint(20, 20), QSize(35 * 5, 40));
+        bool slides = pageOfKind != shownTilePage;
+        const bool chosen = pollFor(
             [&] {
+                const QImage before = display.grab().copy(row);
                 program.click(firstTile + QPoint(60 + 20 * pageOfKind, 23));
                 park();
                 // The row slides to the page in 600 ms.
                 QTest::qWait(900);
+                if (slides && display.grab().copy(row) == before)
+                    return false;
+                slides = false;
                 program.click(tile);
                 park();
                 QTest::qWait(500);
-                const QPoint now = findKindRing(display.grab(), program.geometry);
-                return (now - tile).manhattanLength() <= 6;
+                return ringedAt(display.grab(), tile);
             },
             30000, 0);
+        if (chosen)
+            shownTilePage = pageOfKind;
+        return chosen;
+    }
+
+    // Whether the white ring stands round the tile: white 15 or 16 pixels from a centre within 6
+    // of the tile's in the four directions and about as far on the diagonals. Only the tile is
+    // looked at: the dock's finder also asks for the section's dark just outside the ring, where
+    // the picture of the tile beside the Peano tile reaches.
+    static bool ringedAt(const QImage &image, const QPoint &tile)
+    {
+        const auto white = [&](const QPoint &c, const QPoint &d, std::initializer_list<int> steps) {
+            int light = 0;
+            for (const int step : steps)
+                light = qMax(light, greyAt(image, c.x() + step * d.x(), c.y() + step * d.y()));
+            return light >= 200;
+        };
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QPoint c = tile + QPoint(dx, dy);
+                bool ring = true;
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+                    ring = ring && white(c, d, {15, 16});
+                for (const QPoint d : {QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)})
+                    ring = ring && white(c, d, {10, 11, 12});
+                if (ring)
+                    return true;
+            }
+        }
+        return false;
     }
 
     // The pointer away from the page and the docks, where hovering shows nothing.
@@ -370,6 +464,8 @@ public:
     QRect page;
     // The ringed kind tile in the dock, found by selectForm.
     QPoint ring{-1, -1};
+    // The page of kind tiles the dock shows: the first when the form is selected.
+    int shownTilePage = 0;
     QString why;
 
 private:
