@@ -1,5 +1,6 @@
 #include "app/PrefEditor.h"
 
+#include "model/ActionShortcutKey.h"
 #include "model/vEnvironment.h"
 #include "panels/ColorPicker.h"
 
@@ -333,10 +334,9 @@ void PrefEditor::on_pushButton_clicked()
 {
     QSettings builtIn(QStringLiteral("actions"), QStringLiteral("default_actions"));
     for (QAction *action : qAsConst(actionList)) {
-        if (action && builtIn.contains(action->text())) {
-            action->setShortcut(
-                shortcutFromText(builtIn.value(action->text(), QString()).toString()));
-        }
+        const QString key = action ? storedShortcutKey(action, actionList, builtIn) : QString();
+        if (!key.isEmpty())
+            action->setShortcut(shortcutFromText(builtIn.value(key, QString()).toString()));
     }
     for (QAction *action : qAsConst(actionList)) {
         if (action)
@@ -379,11 +379,17 @@ bool PrefEditor::saveSettings()
     for (QAction *action : qAsConst(actionList)) {
         if (!action || action->menu())
             continue;
-        const QString name = action->text();
+        const QString name = actionShortcutKey(action);
         const QString now = portable(action->shortcut());
+        const QString builtInKey = storedShortcutKey(action, actionList, builtIn);
         const bool asBuiltIn =
-            builtIn.contains(name) &&
-            shortcutFromText(builtIn.value(name, QString()).toString()) == action->shortcut();
+            !builtInKey.isEmpty() &&
+            shortcutFromText(builtIn.value(builtInKey, QString()).toString()) == action->shortcut();
+        // An entry under the text, from before the store was keyed by name, has had its say at
+        // start-up: the named entry replaces it.
+        const QString oldKey = storedShortcutKey(action, actionList, user);
+        if (!oldKey.isEmpty() && oldKey != name)
+            user.remove(oldKey);
         if (!asBuiltIn)
             storeIfChanged(user, name, now);
         else if (user.contains(name))

@@ -1,9 +1,12 @@
 #include "model/vEnvironment.h"
 
+#include "model/ActionShortcutKey.h"
+
 #include <QAction>
 #include <QByteArray>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMenu>
 #include <QSettings>
 #include <QVariant>
 
@@ -119,12 +122,46 @@ uint vEnvironment::storeInt(quint32 id, uint value)
     return value;
 }
 
+QString actionShortcutKey(const QAction *action)
+{
+    if (!action)
+        return QString();
+    if (!action->objectName().isEmpty())
+        return action->objectName();
+    if (action->menu() && !action->menu()->objectName().isEmpty())
+        return action->menu()->objectName();
+    return action->text();
+}
+
+QString storedShortcutKey(const QAction *action, const QList<QAction *> &actions,
+                          const QSettings &store)
+{
+    const QString key = actionShortcutKey(action);
+    if (key.isEmpty())
+        return QString();
+    if (store.contains(key))
+        return key;
+    const QString text = action->text();
+    if (text == key || action->menu() || !store.contains(text))
+        return QString();
+    for (const QAction *other : actions) {
+        if (other && other != action && !other->menu() && other->text() == text)
+            return QString();
+    }
+    return text;
+}
+
 void vEnvironment::writeDefaultActionShortcuts(const QList<QAction *> &actions, QSettings &store)
 {
     for (QAction *action : actions) {
         if (!action)
             continue;
-        store.setValue(action->text(), action->shortcut().toString(QKeySequence::PortableText));
+        const QString key = actionShortcutKey(action);
+        // An entry under the text, from before the store was keyed by name, would otherwise
+        // stand beside the named one.
+        if (key != action->text())
+            store.remove(action->text());
+        store.setValue(key, action->shortcut().toString(QKeySequence::PortableText));
     }
 }
 
@@ -134,8 +171,9 @@ void vEnvironment::applyActionShortcuts(const QList<QAction *> &actions, QSettin
         if (!action)
             continue;
         const QString name = action->text();
-        if (store.contains(name)) {
-            action->setShortcut(QKeySequence::fromString(store.value(name, QString()).toString(),
+        const QString key = storedShortcutKey(action, actions, store);
+        if (!key.isEmpty()) {
+            action->setShortcut(QKeySequence::fromString(store.value(key, QString()).toString(),
                                                          QKeySequence::PortableText));
         }
         const QKeySequence shortcut = action->shortcut();

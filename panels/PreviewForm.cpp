@@ -99,6 +99,14 @@ PreviewForm::PreviewForm(vGLWidget *canvasWidget, QWidget *parent)
         }
     });
     vEnvironment *hub = vEnvironment::instance();
+    // The window's teardown waits for every reader of the document: a preview of a dense page
+    // would hold it for as long as its paint takes. The run breaks off at its next stroke, and
+    // no other starts.
+    connect(hub, &vEnvironment::applicationClosed, this, [this] {
+        closing = true;
+        runAgain = false;
+        preview->stop();
+    });
     connect(hub, &vEnvironment::renderingFinished, this, &PreviewForm::_rendering_finished);
     connect(hub, &vEnvironment::bookmarkWorkspace, this, &PreviewForm::_bookmark_workspace);
     connect(hub, &vEnvironment::visibleChanged, this, &PreviewForm::_project_changed);
@@ -146,6 +154,8 @@ QRectF PreviewForm::usableArea(const QRectF &area, const QRectF &page)
 
 void PreviewForm::startPreview()
 {
+    if (closing)
+        return;
     if (preview->isRunning()) {
         runAgain = true;
         return;

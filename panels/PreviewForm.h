@@ -97,6 +97,8 @@ private:
     bool pressed = false;
     // A start asked for while a run was going: one more run follows it.
     bool runAgain = false;
+    // Set once the program closes: no run starts after that.
+    bool closing = false;
     // The scaled picture and what it was made from.
     QPixmap scaled;
     qint64 scaledKey = 0;

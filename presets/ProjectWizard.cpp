@@ -321,7 +321,11 @@ bool ProjectWizard::applyImage(const QImage &image)
     source = image;
     pict = picture;
     ui->imagePreview->setImage(source);
-    ui->projectParams->setParams(pictureSizeMm(pict), PictData::dpi(pict), true);
+    // A new project's fields show whole millimetres, as a picture opened as a project gets, and
+    // its page stays the picture's exact size while they do (projectSize). A picture added to a
+    // project has no such page behind the fields: they show its size as it is.
+    const QSizeF shownMm = newProject ? QSizeF(PictData::sizeMm(pict)) : pictureSizeMm(pict);
+    ui->projectParams->setParams(shownMm, PictData::dpi(pict), true);
     ui->dropLabel->hide();
     ui->dropImage->hide();
     updateButtons();
@@ -435,18 +439,15 @@ QSizeF ProjectWizard::projectSize()
     VeilmarkProjectData &record = hub()->projectData;
     ui->projectParams->readParams(record);
     const QSizeF shown(record.width, record.height);
-    // The fields show hundredths of a millimetre. While a new project's fields still show the
-    // picture's own size at its resolution, the page is that size to the last fraction: the
-    // picture then lies on it pixel for pixel instead of being resampled to a page a fraction of
-    // a pixel off. A page added to a project keeps the project's size.
+    // The fields show the picture's size in whole millimetres, as a picture opened as a project
+    // gets. While a new project's fields still show that at the picture's resolution, the page is
+    // the picture's own size to the last fraction: the picture then lies on it pixel for pixel
+    // instead of being resampled to a page a fraction of a millimetre short. A page added to a
+    // project keeps the project's size.
     if (!newProject || !pict || record.dpi != PictData::dpi(pict))
         return shown;
-    const QSizeF exact = pictureSizeMm(pict);
-    const double shownStep = 0.005 + 1e-9;
-    if (std::abs(shown.width() - exact.width()) <= shownStep &&
-        std::abs(shown.height() - exact.height()) <= shownStep &&
-        PictureIntake::pagePixels(shown, record.dpi) == PictData::image(pict).size())
-        return exact;
+    if (shown == QSizeF(PictData::sizeMm(pict)))
+        return pictureSizeMm(pict);
     return shown;
 }
 

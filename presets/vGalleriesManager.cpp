@@ -38,13 +38,10 @@ vGalleriesManager *vGalleriesManager::instance()
 vxGraphics vGalleriesManager::createGallery(const QString &title, const QString &path,
                                             QString *error)
 {
-    // Two objects writing one file would each overwrite what the other added.
-    if (StrokesGalleryData *open = G(galleryAtPath(path))) {
-        if (error)
-            *error = tr("Can't create gallery file %1: the gallery \"%2\" is open from it.")
-                         .arg(path, open->title());
-        return vxGraphics();
-    }
+    // The user chose to overwrite the file of an open gallery: that gallery goes first, so that
+    // no second object writes the file and its dock's pending save lands before the new file.
+    if (const vxGraphics open = galleryAtPath(path))
+        closeGallery(G(open)->galleryId());
     const vxGraphics gallery(new StrokesGalleryData(title));
     XmlIoContext context;
     StrokesGalleryData::setNewFileOptions(context);
@@ -58,6 +55,17 @@ vxGraphics vGalleriesManager::createGallery(const QString &title, const QString 
     fileNames.insert(id, path);
     galleries.insert(id, gallery);
     return gallery;
+}
+
+void vGalleriesManager::closeGallery(const QUuid &id)
+{
+    // Deleted now rather than later: the widget's last save must not follow the new file.
+    delete docks.take(id).data();
+    delete actions.take(id).data();
+    fileNames.remove(id);
+    const vxGraphics gallery = galleries.take(id);
+    if (gallery)
+        gallery->dispose();
 }
 
 bool vGalleriesManager::openGallery(const QString &path, vxGraphics &gallery, QString *error)

@@ -18,7 +18,8 @@ class vGalleryWidget;
 // gallery files, shows each gallery in a dock with a checkable action in the "Galleries" menu,
 // fills the canvas's "Add to Gallery" menu and writes the list of open galleries. One object per
 // id: opening a registered gallery again hands the object read to the dock that shows it.
-// Entries are never removed; closing a dock only hides it.
+// Entries are removed only when a new gallery overwrites the file; closing a dock only hides
+// it.
 //
 // GUI thread only.
 class vGalleriesManager : public QObject
@@ -29,8 +30,9 @@ public:
     static vGalleriesManager *instance();
 
     // Writes a new gallery file (rendered strokes, no pictures or previews) and registers the
-    // gallery. Null, with "Can't create gallery file %1: %2" in error, when the file cannot be
-    // written or is the file of a gallery open already; nothing is registered then.
+    // gallery. A gallery open from that file is closed first (its dock and menu entry go). Null,
+    // with "Can't create gallery file %1: %2" in error, when the file cannot be written; nothing
+    // is registered then.
     vxGraphics createGallery(const QString &title, const QString &path, QString *error = nullptr);
     // Reads the file into the handle and registers it under its id; false (nothing registered,
     // the handle unchanged) when the file cannot be read. A gallery registered under that id
@@ -59,6 +61,7 @@ private slots:
 
 private:
     vGalleriesManager() = default;
+    void closeGallery(const QUuid &id);
 
     QPointer<QMenu> menu;
     QMap<QUuid, QString> fileNames;

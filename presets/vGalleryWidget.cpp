@@ -279,8 +279,15 @@ void vGalleryWidget::fillList()
                 continue;
             auto *base = item.as<GraphicsBaseData>();
             vxGraphics preview;
-            if (!base->previewIcon(preview, context) || !isPictData(preview))
-                base->previewOrEmpty(preview);
+            if (!base->previewIcon(preview, context) || !isPictData(preview)) {
+                // A free mesh read without its preview has no strokes until it is rendered, and
+                // makes no icon of its own then; the list and the gallery's file still want one:
+                // the item as it draws now.
+                base->GraphicsBaseData::makePreviewIcon();
+                preview = base->cachedPreviewIcon();
+                if (!isPictData(preview))
+                    base->previewOrEmpty(preview);
+            }
             const QImage image = PictData::image(preview);
             QIcon card = cards.value(image.cacheKey());
             if (card.isNull())

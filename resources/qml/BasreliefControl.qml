@@ -62,14 +62,8 @@ Item {
 
     onFrontValueChanged: basreliefSlider.front = frontValue
 
-    // The rise range widens for a larger rise and never narrows again.
     function widenRise() {
-        var reach = Math.abs(basreliefSlider.rise)
-        if (reach > basreliefSlider.maxRise) {
-            var bound = Math.min(Math.ceil(reach) + 1, basreliefSlider.riseLimit())
-            basreliefSlider.maxRise = bound
-            basreliefSlider.minRise = -bound
-        }
+        basreliefSlider.widenRiseFor(basreliefSlider.rise)
     }
 
     // The row is filled whenever it comes on show, also when the editor starts in it or the view

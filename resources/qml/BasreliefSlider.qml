@@ -46,6 +46,17 @@ Item {
         return Math.max(Math.abs(minBalloonValue), Math.abs(maxBalloonValue)) + 1
     }
 
+    // The rise range widens for a larger rise, from the document or typed into the knob's
+    // balloon, and never narrows again.
+    function widenRiseFor(v) {
+        var reach = Math.abs(v)
+        if (reach > maxRise) {
+            var bound = Math.min(Math.ceil(reach) + 1, riseLimit())
+            maxRise = bound
+            minRise = -bound
+        }
+    }
+
     function placeRise() {
         var was = placing
         placing = true
@@ -254,7 +265,12 @@ Item {
             offValue: basreliefSlider.offRise
             enabled: basreliefSlider.objectsEnabled()
             decimals: 2
-            onValueChanged: riseCanvas.requestPaint()
+            // Widened before the knob reads the edit's value back from its place: a rise typed
+            // beyond the range is sent as typed.
+            onValueChanged: {
+                basreliefSlider.widenRiseFor(value)
+                riseCanvas.requestPaint()
+            }
             onXChanged: riseCanvas.requestPaint()
             onEditStarted: basreliefSlider.editingStarted()
             onEditFinished: {

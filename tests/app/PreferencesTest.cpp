@@ -452,6 +452,94 @@ TEST_F(Preferences, CancelGivesTheShortcutsAndToolTipsBack)
     EXPECT_TRUE(user.allKeys().isEmpty());
 }
 
+// Two commands called "Transform" (the command and the Window menu's bar switch) and a menu
+// called "Strokes" beside the command "Strokes": each keeps its own shortcut in every store.
+TEST_F(Preferences, ActionsSharingATextKeepTheirOwnShortcuts)
+{
+    QMenu menu;
+    menu.setObjectName("menuStrokes");
+    menu.setTitle("Strokes");
+    QAction *transform = menu.addAction("Transform");
+    transform->setObjectName("actionTransform");
+    transform->setShortcut(QKeySequence("Ctrl+T"));
+    QAction *topBar = menu.addAction("Transform");
+    topBar->setObjectName("actionTransformTopBar");
+    QAction *strokes = menu.addAction("Strokes");
+    strokes->setObjectName("actionStrokes");
+    strokes->setShortcut(QKeySequence("Ctrl+6"));
+    const QList<QAction *> list{menu.menuAction(), transform, topBar, strokes};
+    const auto start = [&] {
+        transform->setShortcut(QKeySequence("Ctrl+T"));
+        topBar->setShortcut(QKeySequence());
+        strokes->setShortcut(QKeySequence("Ctrl+6"));
+        QSettings builtIn("actions", "default_actions");
+        vEnvironment::writeDefaultActionShortcuts(list, builtIn);
+        builtIn.sync();
+        QSettings user("tessarin_config", "actions");
+        vEnvironment::applyActionShortcuts(list, user);
+    };
+    // A built-in store written under texts by an earlier version.
+    QSettings("actions", "default_actions").setValue("Transform", "");
+    start();
+    {
+        QSettings builtIn("actions", "default_actions");
+        builtIn.setFallbacksEnabled(false);
+        EXPECT_EQ(builtIn.value("actionTransform").toString(), QStringLiteral("Ctrl+T"));
+        EXPECT_EQ(builtIn.value("actionStrokes").toString(), QStringLiteral("Ctrl+6"));
+        EXPECT_FALSE(builtIn.contains("Transform"));
+    }
+
+    QSettings user("tessarin_config", "actions");
+    user.setFallbacksEnabled(false);
+    {
+        DlgPreferences dialog;
+        dialog.setActions(list);
+        typeIntoCell(dialog.editorPage()->tableWidget, 1, "Ctrl+Shift+T");
+        EXPECT_EQ(transform->shortcut(), QKeySequence("Ctrl+Shift+T"));
+        dialog.accept();
+    }
+    user.sync();
+    EXPECT_EQ(user.allKeys(), QStringList{"actionTransform"});
+    EXPECT_EQ(user.value("actionTransform").toString(), QStringLiteral("Ctrl+Shift+T"));
+
+    // The next start gives it back, and only to that command.
+    start();
+    EXPECT_EQ(transform->shortcut(), QKeySequence("Ctrl+Shift+T"));
+    EXPECT_TRUE(topBar->shortcut().isEmpty());
+    EXPECT_EQ(strokes->shortcut(), QKeySequence("Ctrl+6"));
+
+    // Reset Shortcuts gives the command its built-in one; OK then keeps nothing of the user's.
+    {
+        DlgPreferences dialog;
+        dialog.setActions(list);
+        QTest::mouseClick(dialog.editorPage()->pushButton, Qt::LeftButton);
+        EXPECT_EQ(transform->shortcut(), QKeySequence("Ctrl+T"));
+        EXPECT_EQ(strokes->shortcut(), QKeySequence("Ctrl+6"));
+        dialog.accept();
+    }
+    user.sync();
+    EXPECT_TRUE(user.allKeys().isEmpty()) << user.allKeys().join(' ').toStdString();
+
+    // A user's store written under texts: a text that names one command still reaches it; a
+    // shared one is left, since it cannot tell which command it was meant for. The next OK keeps
+    // the shortcut under the command's name.
+    user.setValue("Strokes", "Ctrl+7");
+    user.setValue("Transform", "Ctrl+Y");
+    user.sync();
+    start();
+    EXPECT_EQ(strokes->shortcut(), QKeySequence("Ctrl+7"));
+    EXPECT_EQ(transform->shortcut(), QKeySequence("Ctrl+T"));
+    EXPECT_TRUE(topBar->shortcut().isEmpty());
+    {
+        DlgPreferences dialog;
+        dialog.setActions(list);
+        dialog.accept();
+    }
+    user.sync();
+    EXPECT_EQ(user.value("actionStrokes").toString(), QStringLiteral("Ctrl+7"));
+    EXPECT_FALSE(user.contains("Strokes"));
+}
+
 // File > Preferences in the real window. OK rebuilds the panels' controls, announces a parameter
 // change and repaints; a shortcut set there is what the next start of the program gives.
 struct PreferencesWindow : Preferences

@@ -138,6 +138,20 @@ TEST(PreviewForm, ARenderShowsThePageFittedAndCentred)
     EXPECT_EQ(p.form->scaleCount(), scalings);
 }
 
+// The window's teardown waits for every reader of the document: once the program closes, a run
+// in progress is stopped and no later request starts another.
+TEST(PreviewForm, NoRunOutlivesTheClose)
+{
+    PreviewPage p;
+    ASSERT_TRUE(p.exposed);
+    emit vEnvironment::instance()->renderingFinished(true);
+    emit vEnvironment::instance()->applicationClosed();
+    EXPECT_FALSE(p.form->processor()->isRunning());
+    emit vEnvironment::instance()->renderingFinished(true);
+    emit vEnvironment::instance()->parameterChanged(0);
+    EXPECT_FALSE(p.form->processor()->isRunning());
+}
+
 TEST(PreviewForm, BookmarksAreNumberedByTheAreasPresent)
 {
     PreviewPage p;

@@ -18,6 +18,7 @@
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -240,7 +241,7 @@ TEST(GalleriesManager, AddToGalleryMenuHeadsFoldersWithAddHere)
     EXPECT_EQ(objectById(f->actions()[1]->data().toUInt()), deeper);
 }
 
-TEST(GalleriesManager, CreationThatCannotWriteOrHitsAnOpenFileRegistersNothing)
+TEST(GalleriesManager, CreationThatCannotWriteRegistersNothing)
 {
     Window w;
     // A path below a regular file cannot be written, whoever runs the test.
@@ -252,17 +253,43 @@ TEST(GalleriesManager, CreationThatCannotWriteOrHitsAnOpenFileRegistersNothing)
     EXPECT_TRUE(error.startsWith(QStringLiteral("Can't create gallery file %1: ").arg(unwritable)))
         << qPrintable(error);
     EXPECT_FALSE(manager()->galleryAtPath(unwritable));
+}
 
+// New Gallery on the file of the gallery shown in a dock, with the overwrite answered Yes: the
+// old gallery's dock and menu entry go, even with an edit still waiting to be saved, and the file
+// holds the new gallery.
+TEST(GalleriesManager, ANewGalleryOverAnOpenGallerysFileClosesItsDock)
+{
+    Window w;
     const QString path = w.dir.filePath(QStringLiteral("open.glrx"));
-    ASSERT_TRUE(manager()->createGallery(QStringLiteral("Open"), path));
-    EXPECT_TRUE(manager()->galleryAtPath(path));
-    error.clear();
-    EXPECT_FALSE(manager()->createGallery(QStringLiteral("Again"),
-                                          w.dir.path() + QStringLiteral("/./open.glrx"), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("\"Open\""))) << qPrintable(error);
+    const vxGraphics old = manager()->createGallery(QStringLiteral("Open"), path);
+    ASSERT_TRUE(old);
+    const QUuid oldId = G(old)->galleryId();
+    manager()->showGallery(old, true, true, &w.window);
+    QPointer<QDockWidget> oldDock = manager()->dock(oldId);
+    ASSERT_TRUE(oldDock);
+    // An edit whose save waits on the dock's timer.
+    emit vEnvironment::instance()->galleryChanged(old);
+
+    QString error;
+    const vxGraphics made = manager()->createGallery(
+        QStringLiteral("Again"), w.dir.path() + QStringLiteral("/./open.glrx"), &error);
+    ASSERT_TRUE(made) << qPrintable(error);
+    EXPECT_TRUE(oldDock.isNull());
+    EXPECT_FALSE(manager()->gallery(oldId));
+    EXPECT_FALSE(manager()->action(oldId));
+    EXPECT_EQ(manager()->galleryAtPath(path), made);
+    manager()->showGallery(made, true, true, &w.window);
+    QStringList titles = actionTexts(manager()->galleriesMenu(&w.window));
+    EXPECT_EQ(titles.size(), 1) << qPrintable(titles.join('|'));
+
+    // Whatever the old dock left to do is done; the file holds the new gallery.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     vxGraphics read = StrokesGalleryData::create();
     ASSERT_TRUE(StrokesGalleryData::readFile(read, path));
-    EXPECT_EQ(G(read)->title(), QStringLiteral("Open"));
+    EXPECT_EQ(G(read)->title(), QStringLiteral("Again"));
+    EXPECT_EQ(G(read)->galleryId(), G(made)->galleryId());
     read->dispose();
 }
 

@@ -10,6 +10,7 @@
 #include "presets/StrokesGalleryData.h"
 #include "presets/vGalleryWidget.h"
 #include "qmlbridge/ObjectRegistry.h"
+#include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/support/TestArtifacts.h"
 
@@ -269,6 +270,55 @@ TEST(GalleryWidget, ItemIconIsThePreviewOnAWhiteCard)
     EXPECT_EQ(icon.pixel(100, 10), qRgb(255, 255, 255));
     EXPECT_EQ(icon.pixel(100, 60), qRgb(255, 0, 0));
     EXPECT_EQ(icon.pixel(22, 22), qRgb(255, 0, 0));
+}
+
+// A gallery file written without previews (as New Gallery writes one): each item read from it,
+// a free mesh never rendered as well as a strokes group, gets its preview in the list, 256 pixels
+// high, and the dock's save writes it into the file.
+TEST(GalleryWidget, ItemsReadWithoutPreviewsGetThemAndTheSaveWritesThem)
+{
+    registerPresetKinds();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bare.glrx"));
+    {
+        const vxGraphics written(new StrokesGalleryData(QStringLiteral("Bare")));
+        G(written)->addItem(meshItem(QStringLiteral("mesh"), QColor()));
+        const vxGraphics group = StrokesGroupData::create();
+        group->caption = QStringLiteral("group");
+        G(written)->addItem(group);
+        XmlIoContext context;
+        StrokesGalleryData::setNewFileOptions(context);
+        ASSERT_TRUE(G(written)->writeFile(path, &context));
+        written->dispose();
+    }
+    vxGraphics read = StrokesGalleryData::create();
+    ASSERT_TRUE(StrokesGalleryData::readFile(read, path));
+    ASSERT_EQ(G(read)->items().size(), 2);
+    for (const vxGraphics &item : G(read)->items())
+        ASSERT_FALSE(item.as<GraphicsBaseData>()->cachedPreviewIcon()) << qPrintable(item->caption);
+
+    QDockWidget dock;
+    auto *widget = new vGalleryWidget(read, &dock);
+    dock.setWidget(widget);
+    for (const vxGraphics &item : G(read)->items()) {
+        const vxGraphics preview = item.as<GraphicsBaseData>()->cachedPreviewIcon();
+        ASSERT_TRUE(isPictData(preview)) << qPrintable(item->caption);
+        EXPECT_EQ(PictData::image(preview).height(), 256) << qPrintable(item->caption);
+    }
+    emit vEnvironment::instance()->galleryChanged(read);
+    ASSERT_TRUE(widget->flushPendingSave());
+    delete widget;
+    read->dispose();
+
+    vxGraphics again = StrokesGalleryData::create();
+    ASSERT_TRUE(StrokesGalleryData::readFile(again, path));
+    ASSERT_EQ(G(again)->items().size(), 2);
+    for (const vxGraphics &item : G(again)->items()) {
+        const vxGraphics preview = item.as<GraphicsBaseData>()->cachedPreviewIcon();
+        ASSERT_TRUE(isPictData(preview)) << qPrintable(item->caption);
+        EXPECT_EQ(PictData::image(preview).height(), 256) << qPrintable(item->caption);
+    }
+    again->dispose();
 }
 
 // A refill shows a preview changed since the last fill, not the card framed before; a preview

@@ -188,7 +188,8 @@ TEST(NewProjectWizard, MakesAProjectFromADroppedPictureAndAPreset)
         auto *width = wizard->findChild<QDoubleSpinBox *>(QStringLiteral("widthEdit"));
         auto *height = wizard->findChild<QDoubleSpinBox *>(QStringLiteral("heightEdit"));
         auto *dpi = wizard->findChild<QSpinBox *>(QStringLiteral("resolutionDPI"));
-        if (width->value() != 209.97 || height->value() != 297.01 || dpi->value() != 300) {
+        // Whole millimetres, as File > Open gives the picture's page (209.97 x 297.01 mm).
+        if (width->value() != 209.0 || height->value() != 297.0 || dpi->value() != 300) {
             f.failures << QStringLiteral("form %1 x %2 mm at %3 dpi")
                               .arg(width->value())
                               .arg(height->value())

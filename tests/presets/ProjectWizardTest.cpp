@@ -86,23 +86,22 @@ TEST(ProjectWizard, TakesAPictureAtItsOwnResolutionUnlessItIsAScreenPictureOfPri
         double heightMm;
         int dpi;
     };
-    // The form shows the picture's size to the hundredth of a millimetre, not cut to whole ones:
-    // a page a millimetre short squeezed the picture.
+    // The form shows the picture's size in whole millimetres, as a picture opened as a project
+    // gets (the page itself stays the picture's exact size, see below).
     const Case cases[] = {
         // Without a stored resolution the picture is 72 dpi: 706 mm wide, so it is taken at 300.
         {"2000 x 1000, none stored", files.png("wide.png", halfDarkImage(2000, 1000, 72), false),
-         2000 * 25.4 / 300, 1000 * 25.4 / 300, 300},
-        {"500 x 500 at 72", files.png("square.png", halfDarkImage(500, 500, 72)), 500 * 25.4 / 72,
-         500 * 25.4 / 72, 72},
-        {"3000 x 1500 at 96", files.png("large96.png", halfDarkImage(3000, 1500, 96)),
-         3000 * 25.4 / 96, 1500 * 25.4 / 96, 96},
+         169, 84, 300},
+        {"500 x 500 at 72", files.png("square.png", halfDarkImage(500, 500, 72)), 176, 176, 72},
+        {"3000 x 1500 at 96", files.png("large96.png", halfDarkImage(3000, 1500, 96)), 793, 396,
+         96},
     };
     for (const Case &c : cases) {
         ShownWizard w(true);
         ASSERT_TRUE(dropFiles(w.wizard.get(), {c.path})) << c.name;
         EXPECT_TRUE(w->imageChosen) << c.name;
-        EXPECT_NEAR(w.field("widthEdit")->value(), c.widthMm, 0.005) << c.name;
-        EXPECT_NEAR(w.field("heightEdit")->value(), c.heightMm, 0.005) << c.name;
+        EXPECT_EQ(w.field("widthEdit")->value(), c.widthMm) << c.name;
+        EXPECT_EQ(w.field("heightEdit")->value(), c.heightMm) << c.name;
         EXPECT_EQ(w.resolution(), c.dpi) << c.name;
         EXPECT_DOUBLE_EQ(PictData::hResolution(w->picture()), c.dpi / 72.0) << c.name;
         EXPECT_EQ(w->sourcePath(), c.path) << c.name;
@@ -118,9 +117,10 @@ TEST(ProjectWizard, PlacedPictureFillsThePageInPoints)
 {
     ShownWizard w(true);
     ASSERT_TRUE(w->applyImage(halfDarkImage(2480, 3508, 300)));
-    EXPECT_DOUBLE_EQ(w.field("widthEdit")->value(), 209.97);
-    EXPECT_DOUBLE_EQ(w.field("heightEdit")->value(), 297.01);
-    // Untouched, the fields stand for the picture's exact size, and it fills the page unscaled.
+    EXPECT_EQ(w.field("widthEdit")->value(), 209.0);
+    EXPECT_EQ(w.field("heightEdit")->value(), 297.0);
+    // Untouched, the fields stand for the picture's exact size (209.97 x 297.01 mm), and it
+    // fills the page unscaled.
     EXPECT_EQ(w->pagePixels(), QSize(2480, 3508));
     const QSizeF exact = QSizeF(2480, 3508) * (25.4 / 300);
     EXPECT_NEAR(w->projectSize().width(), exact.width(), 1e-9);

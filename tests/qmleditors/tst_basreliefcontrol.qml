@@ -219,6 +219,38 @@ Item {
             compare(slider.minRise, -data.bound)
         }
 
+        // A rise typed into the rise knob's balloon beyond the knob's range widens the range as
+        // a rise from the document does, and is written as typed.
+        function test_typed_rise_widens_the_range_and_is_sent_as_typed_data() {
+            return [
+                { tag: "3.2", keys: [Qt.Key_3, Qt.Key_Period, Qt.Key_2], rise: 3.2, bound: 5 },
+                { tag: "-3.2", keys: [Qt.Key_Minus, Qt.Key_3, Qt.Key_Period, Qt.Key_2],
+                  rise: -3.2, bound: 5 },
+                { tag: "1.5", keys: [Qt.Key_1, Qt.Key_Period, Qt.Key_5], rise: 1.5, bound: 2 },
+                { tag: "9.5", keys: [Qt.Key_9, Qt.Key_Period, Qt.Key_5], rise: 9.5, bound: 11 },
+            ]
+        }
+        function test_typed_rise_widens_the_range_and_is_sent_as_typed(data) {
+            var editor = make()
+            var slider = part(editor, "basreliefSlider")
+            var knob = part(editor, "buttonRise")
+            var p = knob.mapToItem(groupPanel, knob.width / 2, knob.height / 2)
+            mouseClick(groupPanel, p.x, p.y)
+            var balloon = findChild(knob, "balloon")
+            verify(balloon !== null)
+            tryCompare(balloon, "state", "EDITED", 1000)
+            provider.clearLog()
+            for (var i = 0; i < data.keys.length; ++i)
+                keyClick(data.keys[i])
+            keyClick(Qt.Key_Return)
+            compare(slider.maxRise, data.bound)
+            compare(slider.minRise, -data.bound)
+            compare(provider.stored(code, DataProvider.BasreliefRise), data.rise)
+            verify(provider.actions().indexOf(entry("setDoubleValue", "BasreliefRise", data.rise)) >= 0,
+                   provider.actions().join(" | "))
+            compare(knob.value, data.rise)
+        }
+
         function test_smoothing_range_rises_for_large_values_data() {
             return [
                 { tag: "30", smooth: 30, max: 45, value: 30 },
