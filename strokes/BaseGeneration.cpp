@@ -4,7 +4,6 @@
 #include "curves/PiecewiseLinearFunction.h"
 #include "model/AppLog.h"
 #include "model/vEnvironment.h"
-#include "model/vPluginsManager.h"
 #include "strokes/CurvePiece.h"
 #include "strokes/FormCalculator.h"
 #include "strokes/MappedNodeBudget.h"
@@ -571,11 +570,8 @@ void StrokesTemplateData::mapOntoForm(StrokesRenderContext &context)
         map.plain = QTransform();
     const qint64 budget = MappedNodeBudget::of(classId());
     // A plug-in's paths carry the closed flag its own rule gave them: an open path whose ends
-    // lie a little nearer on the form than the rule measures stays open. A plug-in's template
-    // is the one kind that is also a QObject (it listens to its plug-in); a kind of the tests
-    // may use a plug-in's code.
-    const bool closeMeetingEnds =
-        !(vPluginsManager::isPluginTemplateCode(classId()) && dynamic_cast<const QObject *>(this));
+    // lie a little nearer on the form than the rule measures stays open.
+    const bool closeMeetingEnds = !keepsClosedFlags();
     const bool bounded = budget < std::numeric_limits<qint64>::max();
     MappingScratch scratch;
     bool cut = false;

@@ -106,6 +106,10 @@ public:
     virtual int strokesCount() const { return childCount(); }
     virtual bool hasCustomStrokes() const { return false; }
     virtual bool drawsOnFreeMesh() const { return true; }
+    // Whether the source curves already carry the closed flag their maker meant: the mapping onto
+    // the form then leaves an open curve open however near its ends come. The kinds that make
+    // their curves from numbers answer false, and a curve whose ends meet on the form is closed.
+    virtual bool keepsClosedFlags() const { return false; }
     // The generated stroke at an index; null outside the list.
     virtual vxGraphics strokeAt(int index) const;
     // The group of curves a free-curve kind draws its strokes along (grid coordinates of the

@@ -47,6 +47,8 @@ public:
     quint64 parameterSignature() const override;
     QPixmap icon() const override { return iconPixmap; }
     void generate(StrokesRenderContext &context) override;
+    // A plug-in closes or leaves open each path by its own rule.
+    bool keepsClosedFlags() const override { return true; }
 
     // Source curves from the object's paths over `rect` (origin (0, 0), in points).
     void generateFromPaths(const QRectF &rect);
