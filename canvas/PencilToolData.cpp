@@ -81,9 +81,14 @@ PencilToolData::PencilToolData(vGLWidget *canvas)
     QObject::setProperty("tool_type", int(PencilTool));
     connect(hub(), &vEnvironment::renderingFinished, this, &PencilToolData::_rendering_finished);
     setToolCursor(loadCursor(QStringLiteral("pencil_cursor"), true, true));
+    storedOptions(drawingColor, averagingValue);
+}
+
+void PencilToolData::storedOptions(QColor &color, int &averaging)
+{
     QSettings settings = toolSettings();
-    drawingColor = storedColor(settings.value(QStringLiteral("pencil_tool.color"), 0));
-    averagingValue = settings.value(QStringLiteral("pencil_tool.averanging"), 3).toInt();
+    color = storedColor(settings.value(QStringLiteral("pencil_tool.color"), 0));
+    averaging = settings.value(QStringLiteral("pencil_tool.averanging"), 3).toInt();
 }
 
 PencilToolData::~PencilToolData() = default;

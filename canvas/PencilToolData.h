@@ -52,6 +52,8 @@ public:
 
     void setAveraging(int value);
     void setColor(const QColor &color);
+    // The colour and averaging a pencil made now starts with.
+    static void storedOptions(QColor &color, int &averaging);
     int averaging() const { return averagingValue; }
     QColor color() const { return drawingColor; }
 

@@ -64,10 +64,16 @@ bool vProjectHandler::prepareMimeDataAICB(QMimeData &mime)
 
 bool vProjectHandler::prepareMimeDataAICB(QMimeData &mime, const QList<vxGraphics> &objects)
 {
+    return aicbMimeData(mime, objects, glWidget);
+}
+
+bool vProjectHandler::aicbMimeData(QMimeData &mime, const QList<vxGraphics> &objects,
+                                   const vGLWidget *canvas)
+{
     DocumentGuard::Hold read(DocumentGuard::Read);
     const QVector<vxGraphics> list(objects.begin(), objects.end());
     const QRectF page = GraphicsGroupData::create(list).as<GraphicsBaseData>()->boundingRect();
-    vExportEPS writer(objects, page, copyContext(QRectF(0, 0, 100, 100), glWidget), 1.0, false);
+    vExportEPS writer(objects, page, copyContext(QRectF(0, 0, 100, 100), canvas), 1.0, false);
     return writeInto(mime, writer);
 }
 

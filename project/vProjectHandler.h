@@ -133,6 +133,10 @@ public:
     void copyAICB(const QList<vxGraphics> &objects);
     bool prepareMimeDataAICB(QMimeData &mime);
     bool prepareMimeDataAICB(QMimeData &mime, const QList<vxGraphics> &objects);
+    // The list form for a caller that has no handler at hand; the canvas gives the scale and
+    // may be null.
+    static bool aicbMimeData(QMimeData &mime, const QList<vxGraphics> &objects,
+                             const vGLWidget *canvas);
 
     // New forms, layers and templates (project/FormActions.cpp), each one undo step.
     // A form on the rectangle in the parent, with a switched-off mask over its whole area and one

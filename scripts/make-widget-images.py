@@ -301,6 +301,41 @@ def style_compensate_think_cup(p):
 
 DARK_FACE = (22, 23, 28, 255)
 
+
+# Capitals of 5 x 7 cells for the panel captions, one row string per line, "#" for ink.
+CAPITALS = {
+    "C": [" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "],
+    "I": [" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
+    "N": ["#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"],
+    "O": [" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    "T": ["#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
+    "U": ["#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    "Y": ["#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "],
+}
+
+
+def caption(word, width):
+    # The word in 5 x 7 capitals one cell apart, centred in the picture's width.
+    def draw(p):
+        x0 = (width - (len(word) * 6 - 1)) // 2
+        for n, letter in enumerate(word):
+            for row, line in enumerate(CAPITALS[letter]):
+                for col, cell in enumerate(line):
+                    if cell == "#":
+                        x = x0 + n * 6 + col
+                        p.add(rect(x, row, x + 1, row + 1), GLYPH)
+    return draw
+
+
+def table_icon(p):
+    # A small table: a frame with a header row and two columns of cells.
+    p.add(rect(1, 1, 17, 14), GLYPH)
+    p.add(rect(2, 5, 16, 13), FIELD)
+    for x in (6.5, 11.5):
+        p.add(rect(x, 5, x + 1, 13), GLYPH)
+    for y in (8, 10.5):
+        p.add(rect(2, y, 16, y + 1), GLYPH)
+
 PICTURES = {
     "edit_l": (5, 25, edit_l),
     "edit_m": (1, 25, edit_m),
@@ -339,6 +374,8 @@ PICTURES = {
     "curv_sqrt_26x13_1": (26, 13, curvature(0.5)),
     "style_null_think_cup": (26, 13, style_null_think_cup),
     "style_compensate_think_cup": (26, 13, style_compensate_think_cup),
+    "continuity_label_48x7": (62, 7, caption("CONTINUITY", 62)),
+    "table_13_18": (18, 15, table_icon),
 }
 
 if __name__ == "__main__":

@@ -19,10 +19,18 @@ class Warnings : public QObject
 public:
     using QObject::QObject;
 
-    static void install() { previous = qInstallMessageHandler(&Warnings::handle); }
+    // QtTest puts its own handler in place when the run starts, after the set-up: every take
+    // puts the watch back in front of whatever handler is current.
+    static void install()
+    {
+        const QtMessageHandler old = qInstallMessageHandler(&Warnings::handle);
+        if (old != &Warnings::handle)
+            previous = old;
+    }
     // The warnings since the last call.
     Q_INVOKABLE QStringList take()
     {
+        install();
         QStringList out;
         out.swap(kept());
         return out;
