@@ -1,0 +1,224 @@
+#pragma once
+
+// Steps the road tests of the real program share: the project a road opens (a page with a
+// picture and one form of one template), the wait for the main window to settle on the screen,
+// the page found among the docks, and the grabs kept for a person to look at.
+
+#include "meshes/FreeMeshData.h"
+#include "model/DocumentData.h"
+#include "model/LrSectionData.h"
+#include "model/PictData.h"
+#include "project/ProjectFileWriter.h"
+#include "templates/LinearStrokesTemplateData.h"
+
+#include "tests/app/DockOnScreen.h"
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/TestArtifacts.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+// A page at 72 dpi with a source picture and one form holding one template, written as a
+// project file.
+struct RoadProject
+{
+    QSizeF pageMm{150.0, 110.0};
+    QImage picture;
+    // In page points.
+    QRectF form;
+    QString caption;
+    vxGraphics formTemplate;
+    // Anything more done to the form before the project is written.
+    std::function<void(const vxGraphics &form)> finish;
+
+    bool write(const QString &path) const
+    {
+        const vxGraphics document = DocumentData::create(pageMm, 72.0);
+        const vxGraphics model = DocumentData::model(document);
+        LrSectionData::setSourcePict(model, PictData::create(picture, 1.0, 1.0));
+        const vxGraphics mesh = FreeMeshData::create(form);
+        mesh->caption = caption;
+        groupOf(model)->append(mesh);
+        GraphicsBaseData::setParent(mesh, model);
+        if (formTemplate) {
+            groupOf(mesh)->append(formTemplate);
+            GraphicsBaseData::setParent(formTemplate, mesh);
+        }
+        if (finish)
+            finish(mesh);
+        const QByteArray bytes = projectFileBytes(document, Qt::white);
+        document->dispose();
+        return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
+    }
+
+    static QImage plainPicture(const QSize &size, QRgb colour)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    }
+
+    // Straight lines across the form, `intervalMm` apart.
+    static vxGraphics linesTemplate(double intervalMm = 1.0, double angle = 0.0)
+    {
+        const vxGraphics linear = LinearStrokesTemplateData::create();
+        linear->setDoubleProperty(LinearStrokesTemplateData::IntervalId, intervalMm);
+        linear->setDoubleProperty(LinearStrokesTemplateData::AngleId, angle);
+        return linear;
+    }
+};
+
+namespace road {
+
+// The workspace round the page: a blue-tinted mid grey. The page holds the picture and the
+// strokes, neutral greys; the docks are darker.
+inline bool isWorkspace(QRgb pixel)
+{
+    const int grey = qGray(pixel);
+    const int tint = qBlue(pixel) - qRed(pixel);
+    return grey >= 95 && grey <= 150 && tint >= 10 && tint <= 25;
+}
+
+// The widest run of indices in [first, last] that `workspace` does not take, with runs it takes
+// on both sides; {-1, -2} when there is none. The first and last index it takes go out.
+inline QPair<int, int> widestBetweenWorkspace(int first, int last,
+                                              const std::function<bool(int)> &workspace,
+                                              int *outerFirst, int *outerLast)
+{
+    int bestStart = -1;
+    int bestEnd = -1;
+    int runStart = -1;
+    int lastWorkspace = -1;
+    *outerFirst = -1;
+    for (int i = first; i <= last; ++i) {
+        if (workspace(i)) {
+            if (*outerFirst < 0)
+                *outerFirst = i;
+            if (runStart >= 0 && i - runStart > bestEnd - bestStart) {
+                bestStart = runStart;
+                bestEnd = i;
+            }
+            runStart = -1;
+            lastWorkspace = i;
+        } else if (runStart < 0 && lastWorkspace >= 0) {
+            runStart = i;
+        }
+    }
+    *outerLast = lastWorkspace;
+    return qMakePair(bestStart, bestEnd - 1);
+}
+
+// The page on the screen, whatever it shows (white, the picture, strokes, a selection's tint):
+// along the window's middle row the widest stretch without the workspace's colour that has it on
+// both sides, then down the middle of that stretch the same. Empty while the docks are not in
+// place (the workspace then reaches the window's edges) and while no page shows.
+inline QRect pageOnScreen(const QImage &screen, const QRect &window)
+{
+    const QRect area = window.intersected(screen.rect());
+    if (area.isEmpty())
+        return QRect();
+    int canvasLeft = 0;
+    int canvasRight = 0;
+    const int row = area.center().y();
+    const auto across = widestBetweenWorkspace(
+        area.left(), area.right(), [&](int x) { return isWorkspace(screen.pixel(x, row)); },
+        &canvasLeft, &canvasRight);
+    if (across.first < 0 || across.second - across.first < 100)
+        return QRect();
+    if (canvasLeft < area.left() + 100 || canvasRight > area.right() - 100)
+        return QRect();
+    const int column = (across.first + across.second) / 2;
+    int canvasTop = 0;
+    int canvasBottom = 0;
+    const auto down = widestBetweenWorkspace(
+        area.top(), area.bottom(), [&](int y) { return isWorkspace(screen.pixel(column, y)); },
+        &canvasTop, &canvasBottom);
+    if (down.first < 0 || down.second - down.first < 100)
+        return QRect();
+    return QRect(QPoint(across.first, down.first), QPoint(across.second, down.second));
+}
+
+// Whether the docks at the window's sides have drawn: a dock's view shows black until its first
+// frame, and a column of it down the window's middle half is then mostly pure black.
+inline bool docksDrawn(const QImage &screen, const QRect &window)
+{
+    for (const int x : {window.left() + 20, window.right() - 20}) {
+        int black = 0;
+        int counted = 0;
+        for (int y = window.top() + window.height() / 4; y < window.bottom() - window.height() / 4;
+             y += 4) {
+            ++counted;
+            black += screen.rect().contains(x, y) && screen.pixel(x, y) == qRgb(0, 0, 0);
+        }
+        if (black * 10 > counted)
+            return false;
+    }
+    return true;
+}
+
+// Waits until the main window has settled: its place read twice a moment apart is the same (the
+// window is fitted to the screen once the window manager has framed it), its docks have drawn,
+// and the page shows in one place with the same pixels in two grabs. Keeps the window's place in
+// the program and returns the page; empty when it did not settle within the bound.
+inline QRect
+waitForSettledWindow(const PrivateDisplay &display, DisplayedProgram &program,
+                     int timeoutMs = 60000,
+                     const std::function<QRect(const QImage &, const QRect &)> &find = pageOnScreen)
+{
+    QRect lastWindow;
+    QRect lastPage;
+    QImage lastShown;
+    QRect settled;
+    pollFor(
+        [&] {
+            const QRect window = program.windowGeometry(program.window);
+            const QImage screen = display.grab();
+            const QRect page = find(screen, window);
+            const QImage shown = screen.copy(page);
+            const bool same = !page.isEmpty() && window == lastWindow && page == lastPage &&
+                              shown == lastShown && docksDrawn(screen, window);
+            lastWindow = window;
+            lastPage = page;
+            lastShown = shown;
+            if (same) {
+                program.geometry = window;
+                settled = page;
+            }
+            return same;
+        },
+        timeoutMs, 400);
+    return settled;
+}
+
+// Keeps the program's window as the screen shows it now, under roads/<name>.
+inline void keepWindow(const PrivateDisplay &display, const DisplayedProgram &program,
+                       const QString &name)
+{
+    display.grab().copy(program.geometry).save(testArtifactPath(QStringLiteral("roads"), name));
+}
+
+// The window the program showed over the main window once there is one, besides `known`: a
+// dialog or a box whose name the test does not know. Empty when none came within the bound.
+inline QString waitForOtherWindow(const DisplayedProgram &program, const QStringList &known = {},
+                                  int timeoutMs = 30000)
+{
+    QString found;
+    pollFor(
+        [&] {
+            for (const QString &id : program.otherWindows()) {
+                const QRect place = program.windowGeometry(id);
+                if (!known.contains(id) && place.width() > 100 && place.height() > 60) {
+                    found = id;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+} // namespace road
