@@ -33,16 +33,25 @@ struct RoadProject
     vxGraphics formTemplate;
     // Anything more done to the form before the project is written.
     std::function<void(const vxGraphics &form)> finish;
+    // When named, the picture and the form lie in a layer of that name with the picture as its
+    // own, not in the page's root layer.
+    QString layer;
 
     bool write(const QString &path) const
     {
         const vxGraphics document = DocumentData::create(pageMm, 72.0);
-        const vxGraphics model = DocumentData::model(document);
-        LrSectionData::setSourcePict(model, PictData::create(picture, 1.0, 1.0));
+        vxGraphics holder = DocumentData::model(document);
+        if (!layer.isEmpty()) {
+            const vxGraphics section = LrSectionData::create(layer);
+            groupOf(holder)->append(section);
+            GraphicsBaseData::setParent(section, holder);
+            holder = section;
+        }
+        LrSectionData::setSourcePict(holder, PictData::create(picture, 1.0, 1.0));
         const vxGraphics mesh = FreeMeshData::create(form);
         mesh->caption = caption;
-        groupOf(model)->append(mesh);
-        GraphicsBaseData::setParent(mesh, model);
+        groupOf(holder)->append(mesh);
+        GraphicsBaseData::setParent(mesh, holder);
         if (formTemplate) {
             groupOf(mesh)->append(formTemplate);
             GraphicsBaseData::setParent(formTemplate, mesh);
@@ -141,6 +150,27 @@ inline QRect pageOnScreen(const QImage &screen, const QRect &window)
     return QRect(QPoint(across.first, down.first), QPoint(across.second, down.second));
 }
 
+// Where a window's inside is on the screen, as the X server has it: DisplayedProgram's geometry
+// comes from xdotool, which counts a framed window's title bar twice, so that a grab of it loses
+// the menu bar and a place measured from its top lands a title bar too low.
+inline QRect clientRect(const PrivateDisplay &display, const QString &id)
+{
+    const QString info =
+        QString::fromUtf8(display.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}));
+    bool complete = true;
+    const auto value = [&](const QString &name) {
+        const int at = info.indexOf(name);
+        complete = complete && at >= 0;
+        return at < 0
+                   ? 0
+                   : info.mid(at + name.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    };
+    const QRect rect(value(QStringLiteral("Absolute upper-left X:")),
+                     value(QStringLiteral("Absolute upper-left Y:")),
+                     value(QStringLiteral("Width:")), value(QStringLiteral("Height:")));
+    return complete ? rect : QRect();
+}
+
 // Whether the docks at the window's sides have drawn: a dock's view shows black until its first
 // frame, and a column of it down the window's middle half is then mostly pure black.
 inline bool docksDrawn(const QImage &screen, const QRect &window)
@@ -162,7 +192,8 @@ inline bool docksDrawn(const QImage &screen, const QRect &window)
 // Waits until the main window has settled: its place read twice a moment apart is the same (the
 // window is fitted to the screen once the window manager has framed it), its docks have drawn,
 // and the page shows in one place with the same pixels in two grabs. Keeps the window's place in
-// the program and returns the page; empty when it did not settle within the bound.
+// the program (as the X server has it) and returns the page; empty when it did not settle within
+// the bound.
 inline QRect
 waitForSettledWindow(const PrivateDisplay &display, DisplayedProgram &program,
                      int timeoutMs = 60000,
@@ -174,7 +205,7 @@ waitForSettledWindow(const PrivateDisplay &display, DisplayedProgram &program,
     QRect settled;
     pollFor(
         [&] {
-            const QRect window = program.windowGeometry(program.window);
+            const QRect window = clientRect(display, program.window);
             const QImage screen = display.grab();
             const QRect page = find(screen, window);
             const QImage shown = screen.copy(page);
@@ -191,6 +222,54 @@ waitForSettledWindow(const PrivateDisplay &display, DisplayedProgram &program,
         },
         timeoutMs, 400);
     return settled;
+}
+
+// The rows of the layers dock shown selected: its light blue, right of the canvas.
+inline QRect selectedLayerRows(const QImage &screen, const QRect &window)
+{
+    QRect found;
+    for (int y = window.top() + 60; y < window.bottom() - 60; ++y)
+        for (int x = window.right() - 260; x < window.right() - 20; ++x) {
+            const QRgb p = screen.pixel(x, y);
+            if (qBlue(p) > 185 && qBlue(p) - qRed(p) > 20 && qGray(p) > 160)
+                found |= QRect(x, y, 1, 1);
+        }
+    return found;
+}
+
+inline QString number(int value)
+{
+    return QString::number(value);
+}
+
+// Presses at the first point, moves through the others in short steps with the button held and
+// releases at the last, unless `release` is false.
+inline void drawThrough(const DisplayedProgram &program, const QVector<QPoint> &points,
+                        const QString &modifier = QString(), bool release = true)
+{
+    QStringList chain{QStringLiteral("mousemove"), number(points.first().x()),
+                      number(points.first().y())};
+    if (!modifier.isEmpty())
+        chain << QStringLiteral("keydown") << modifier;
+    chain << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep")
+          << QStringLiteral("0.2");
+    for (int i = 1; i < points.size(); ++i) {
+        const QPoint a = points.at(i - 1);
+        const QPoint b = points.at(i);
+        const int steps = std::max(2, (b - a).manhattanLength() / 6);
+        for (int k = 1; k <= steps; ++k) {
+            const QPoint step = a + (b - a) * k / steps;
+            chain << QStringLiteral("sleep") << QStringLiteral("0.01")
+                  << QStringLiteral("mousemove") << number(step.x()) << number(step.y());
+        }
+    }
+    if (release) {
+        chain << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mouseup")
+              << QStringLiteral("1");
+        if (!modifier.isEmpty())
+            chain << QStringLiteral("keyup") << modifier;
+    }
+    program.xdotool(chain);
 }
 
 // Keeps the program's window as the screen shows it now, under roads/<name>.

@@ -94,40 +94,7 @@ struct PageOnScreen
     }
 };
 
-QString number(int value)
-{
-    return QString::number(value);
-}
-
-// Presses at the first point, moves through the others in short steps with the button held and
-// releases at the last, unless `release` is false.
-void drawThrough(const DisplayedProgram &program, const QVector<QPoint> &points,
-                 const QString &modifier = QString(), bool release = true)
-{
-    QStringList chain{QStringLiteral("mousemove"), number(points.first().x()),
-                      number(points.first().y())};
-    if (!modifier.isEmpty())
-        chain << QStringLiteral("keydown") << modifier;
-    chain << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep")
-          << QStringLiteral("0.2");
-    for (int i = 1; i < points.size(); ++i) {
-        const QPoint a = points.at(i - 1);
-        const QPoint b = points.at(i);
-        const int steps = std::max(2, (b - a).manhattanLength() / 6);
-        for (int k = 1; k <= steps; ++k) {
-            const QPoint step = a + (b - a) * k / steps;
-            chain << QStringLiteral("sleep") << QStringLiteral("0.01")
-                  << QStringLiteral("mousemove") << number(step.x()) << number(step.y());
-        }
-    }
-    if (release) {
-        chain << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mouseup")
-              << QStringLiteral("1");
-        if (!modifier.isEmpty())
-            chain << QStringLiteral("keyup") << modifier;
-    }
-    program.xdotool(chain);
-}
+using road::drawThrough;
 
 QVector<QPoint> closedOnScreen(const PageOnScreen &screen, const QPolygonF &polygon)
 {

@@ -158,23 +158,22 @@ bool DisplayedProgram::start(const QString &executable, const QString &home,
 
 QRect DisplayedProgram::windowGeometry(const QString &id) const
 {
-    // From xwininfo, as the X server has it: xdotool adds the frame's offset to a framed window's
-    // place a second time, which put the main window's top a title bar too low, so grabs of it
-    // lost the menu bar and steps measured from its top landed below their targets.
-    const QString info =
-        QString::fromUtf8(screen.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}));
-    const auto value = [&](const QString &name, bool *found) {
-        const int at = info.indexOf(name);
-        *found = at >= 0;
-        return *found
-                   ? info.mid(at + name.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt()
-                   : 0;
-    };
-    bool x = false, y = false, w = false, h = false;
-    const QRect rect(value(QStringLiteral("Absolute upper-left X:"), &x),
-                     value(QStringLiteral("Absolute upper-left Y:"), &y),
-                     value(QStringLiteral("Width:"), &w), value(QStringLiteral("Height:"), &h));
-    return x && y && w && h ? rect : QRect();
+    QRect rect;
+    const QStringList lines =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id})
+            .split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const int value = line.section(QLatin1Char('='), 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            rect.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Y=")))
+            rect.moveTop(value);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            rect.setWidth(value);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            rect.setHeight(value);
+    }
+    return rect;
 }
 
 QString DisplayedProgram::windowName(const QString &id) const

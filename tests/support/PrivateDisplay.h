@@ -88,7 +88,7 @@ public:
     bool findMainWindow(int timeoutMs = 60000);
     // The program's shown windows (decimal ids) other than the main window: dialogs, menus.
     QStringList otherWindows() const;
-    // Where a window's inside is on the screen, as the X server has it.
+    // Where a window is on the screen, from xdotool.
     QRect windowGeometry(const QString &id) const;
     // The title of a window.
     QString windowName(const QString &id) const;
