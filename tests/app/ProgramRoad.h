@@ -224,16 +224,24 @@ waitForSettledWindow(const PrivateDisplay &display, DisplayedProgram &program,
     return settled;
 }
 
-// The rows of the layers dock shown selected: its light blue, right of the canvas.
+// The rows of the layers dock shown selected: its light blue band, right of the canvas. A row's
+// caption is written in a light blue too: only rows where the blue spans most of the band count.
 inline QRect selectedLayerRows(const QImage &screen, const QRect &window)
 {
     QRect found;
-    for (int y = window.top() + 60; y < window.bottom() - 60; ++y)
+    for (int y = window.top() + 60; y < window.bottom() - 60; ++y) {
+        QRect row;
+        int blue = 0;
         for (int x = window.right() - 260; x < window.right() - 20; ++x) {
             const QRgb p = screen.pixel(x, y);
-            if (qBlue(p) > 185 && qBlue(p) - qRed(p) > 20 && qGray(p) > 160)
-                found |= QRect(x, y, 1, 1);
+            if (qBlue(p) > 185 && qBlue(p) - qRed(p) > 20 && qGray(p) > 160) {
+                row |= QRect(x, y, 1, 1);
+                ++blue;
+            }
         }
+        if (blue > 120)
+            found |= row;
+    }
     return found;
 }
 
