@@ -11,6 +11,7 @@
 #include "model/GraphicsGroupData.h"
 #include "model/ImageBlur.h"
 #include "model/ImageConvolutionIteratorData.h"
+#include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/PictureMeasure.h"
@@ -173,7 +174,12 @@ bool FillerToolData::chooseTarget(const vCanvasEvent &)
     if (!found)
         return false;
     section = found;
-    picture = DocumentData::docPict(c->document());
+    // The picture the section's strokes sample, which is the page's composite only when no
+    // section up the tree brings a picture of its own: flooding the composite under a section
+    // with its own picture floods the white page and makes a page-sized form wherever the user
+    // clicked.
+    if (!LrSectionData::samplingPict(section, picture))
+        picture = DocumentData::docPict(c->document());
     selectNew = true;
     target.reset();
     return true;

@@ -5,6 +5,7 @@
 // window that went away while a dialog closed; its output is kept beside the test's other files.
 
 #include "tests/app/PlainProject.h"
+#include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestArtifacts.h"
 
@@ -23,26 +24,7 @@
 
 namespace {
 
-// The window the program showed over the main window once there is one: a dialog or a box
-// whose name the test does not know (the export dialog has none of its own).
-QString waitForOtherWindow(const DisplayedProgram &program, const QStringList &known,
-                           int timeoutMs = 30000)
-{
-    QString found;
-    pollFor(
-        [&] {
-            for (const QString &id : program.otherWindows()) {
-                const QRect place = program.windowGeometry(id);
-                if (!known.contains(id) && place.width() > 100 && place.height() > 60) {
-                    found = id;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeoutMs);
-    return found;
-}
+using road::waitForOtherWindow;
 
 // Waits until the window is gone from the screen.
 bool waitUntilClosed(const DisplayedProgram &program, const QString &id)

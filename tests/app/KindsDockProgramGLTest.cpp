@@ -15,6 +15,7 @@
 #include "templates/HalftoneStrokesTemplateData.h"
 
 #include "tests/app/DockOnScreen.h"
+#include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/ScreenRuns.h"
 #include "tests/support/TestArtifacts.h"
@@ -232,18 +233,7 @@ QList<QPair<int, int>> menuRows(const QImage &screen, const QRect &menu)
     return rows;
 }
 
-// The rows of the layers dock shown selected: its light blue, right of the canvas.
-QRect selectedLayerRows(const QImage &screen, const QRect &window)
-{
-    QRect found;
-    for (int y = window.top() + 60; y < window.bottom() - 60; ++y)
-        for (int x = window.right() - 260; x < window.right() - 20; ++x) {
-            const QRgb p = screen.pixel(x, y);
-            if (qBlue(p) > 185 && qBlue(p) - qRed(p) > 20 && qGray(p) > 160)
-                found |= QRect(x, y, 1, 1);
-        }
-    return found;
-}
+using road::selectedLayerRows;
 
 QList<QPair<int, int>> menuRows(const QImage &screen, const QRect &menu);
 
@@ -465,9 +455,11 @@ TEST(KindsDockProgram, DeleteRemovesTheClickedShapeAndSaveKeepsTheRest)
 }
 
 // The template picked in the layers dock, then Actions > Apply To Files with a picture and an
-// output folder typed into its field: the batch writes the picture's engraving there. Disabled
-// until the test picks the template: its click on the template's row in the layers dock leaves
-// the form selected (kinds-template-picked.png).
+// output folder typed into its field: the batch writes the picture's engraving there. Disabled:
+// the click lands on the template's row (its caption below the form's band,
+// kinds-template-picked.png) and the form stays selected, clicked again for 20 s; the window's
+// own handling of a template row's click is not traced yet (the data server's SelectOne of a
+// template does select it in the window test of the tools).
 TEST(KindsDockProgram, DISABLED_ApplyToFilesWithATemplateSelectedWritesIntoATypedFolder)
 {
     if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
@@ -493,11 +485,30 @@ TEST(KindsDockProgram, DISABLED_ApplyToFilesWithATemplateSelectedWritesIntoAType
 
     // The template picked in the layers dock: the form's row unfolded by its arrow, the row
     // below it clicked; the selection moves down to it.
-    const QRect formRow = selectedLayerRows(program.grabScreen(), program.geometry);
+    const QImage selectedShot = program.grabScreen();
+    const QRect formRow = selectedLayerRows(selectedShot, program.geometry);
     ASSERT_GT(formRow.height(), 20) << "no selected row in the layers dock";
-    program.click(QPoint(formRow.left() + 7, formRow.center().y()));
-    QTest::qWait(800);
     const QPoint templateRow(formRow.center().x(), formRow.bottom() + formRow.height() / 2 + 1);
+    // Unfolded, the row below shows the template's caption in light text; folded, it is empty.
+    const auto captionBelow = [&](const QImage &shot) {
+        int light = 0;
+        for (int x = formRow.left(); x <= formRow.right(); ++x)
+            for (int y = formRow.bottom() + 4; y < formRow.bottom() + formRow.height() - 4; ++y)
+                light += greyAt(shot, x, y) > 170;
+        return light > 20;
+    };
+    if (!captionBelow(selectedShot)) {
+        // The arrow stands at the band's own left, left of where the search for it begins.
+        int bandLeft = formRow.left();
+        const int y = formRow.top() + 2;
+        while (bandLeft > 0 && qBlue(selectedShot.pixel(bandLeft - 1, y)) > 185 &&
+               qGray(selectedShot.pixel(bandLeft - 1, y)) > 160)
+            --bandLeft;
+        program.click(QPoint(bandLeft + 9, formRow.center().y()));
+        park(program);
+        EXPECT_TRUE(pollFor([&] { return captionBelow(program.grabScreen()); }, 10000))
+            << "the form's row did not unfold";
+    }
     QRect picked;
     EXPECT_TRUE(pollFor(
         [&] {

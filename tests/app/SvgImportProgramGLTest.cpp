@@ -11,8 +11,8 @@
 #include "project/DocumentKinds.h"
 #include "project/vProjectReader.h"
 #include "tests/app/PlainProject.h"
+#include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
-#include "tests/support/ScreenRuns.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -151,11 +151,7 @@ bool importedBounds(const QString &path, QRectF &bounds, QString &why)
     return !points.isEmpty();
 }
 
-// Disabled: it passed on its own before the window fitted itself to the screen and the docks drew
-// their pictures; since, its page finder takes a band across the whole window (svg-imported.png
-// shows the curves where they belong), so its screen checks fail while the saved bounds hold.
-// To run again once the page is found as the other roads find it.
-TEST(SvgImportProgram, DISABLED_ImportedCurvesLieOnThePageAtTheDrawingsSizeAndFollowTheZoom)
+TEST(SvgImportProgram, ImportedCurvesLieOnThePageAtTheDrawingsSizeAndFollowTheZoom)
 {
     if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
         GTEST_SKIP() << "the program is not built";
@@ -178,18 +174,11 @@ TEST(SvgImportProgram, DISABLED_ImportedCurvesLieOnThePageAtTheDrawingsSizeAndFo
     DisplayedProgram program(display);
     ASSERT_TRUE(program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {project}));
     ASSERT_TRUE(program.findMainWindow()) << program.standardError().toStdString();
-    const auto save = [&](const QString &name) {
-        display.grab().copy(program.geometry).save(testArtifactPath(QStringLiteral("roads"), name));
-    };
+    const auto save = [&](const QString &name) { road::keepWindow(display, program, name); };
 
     PageOnScreen screen;
-    ASSERT_TRUE(pollFor(
-        [&] {
-            screen.page = findPage(display.grab(), program.geometry);
-            return screen.page.width() > 400;
-        },
-        60000))
-        << "no page on the screen";
+    screen.page = road::waitForSettledWindow(display, program);
+    ASSERT_GT(screen.page.width(), 400) << "no page on the settled window";
 
     // File › Import (Ctrl+I) asks for the drawing. The program may not take keys yet when the
     // page first shows: the shortcut is given again until the dialog comes.
@@ -212,7 +201,7 @@ TEST(SvgImportProgram, DISABLED_ImportedCurvesLieOnThePageAtTheDrawingsSizeAndFo
     const bool onPage = pollFor(
         [&] {
             const QImage shot = display.grab();
-            screen.page = findPage(shot, program.geometry);
+            screen.page = road::pageOnScreen(shot, program.geometry);
             shown = redOutlinePoints(shot, screen);
             return shown == outlinePoints().size();
         },
@@ -244,7 +233,7 @@ TEST(SvgImportProgram, DISABLED_ImportedCurvesLieOnThePageAtTheDrawingsSizeAndFo
     const bool followed = pollFor(
         [&] {
             const QImage shot = display.grab();
-            screen.page = findPage(shot, program.geometry);
+            screen.page = road::pageOnScreen(shot, program.geometry);
             if (screen.page.isEmpty() || screen.scale() > scaleBefore * 0.92)
                 return false;
             shown = redOutlinePoints(shot, screen);

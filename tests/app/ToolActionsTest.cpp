@@ -265,6 +265,38 @@ TEST_F(ToolActions, TransformImageFramesTheLayersPictureAloneAndGivesTheToolBack
     EXPECT_EQ(toolType(), int(AbstractToolData::RulerTool));
 }
 
+// A drag inside the picture's frame moves the picture; Enter keeps it where it was dropped.
+TEST_F(ToolActions, TransformImageMovesThePictureWithADragInsideItsFrame)
+{
+    canvas()->selectObjects({section}, true);
+    QCoreApplication::processEvents();
+    vxGraphics picture;
+    ASSERT_TRUE(LrSectionData::sourcePict(section, picture, false) && picture);
+    const auto placed = [&] {
+        auto *base = picture.as<GraphicsBaseData>();
+        return base->transform().mapRect(base->boundingRect());
+    };
+    const QRectF before = placed();
+    trigger("actionTransform_Image");
+    ASSERT_TRUE(canvas()->hasControl(AbstractToolData::TransformFrameControl));
+
+    const QPointF from = before.center() + QPointF(15, 10);
+    const QPointF by(30, 20);
+    mouse(QEvent::MouseButtonPress, from, {});
+    for (int step = 1; step <= 6; ++step)
+        mouse(QEvent::MouseMove, from + by * step / 6.0, {});
+    mouse(QEvent::MouseButtonRelease, from + by, {});
+    QCoreApplication::processEvents();
+
+    QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    QTRY_VERIFY_WITH_TIMEOUT(!groupOf(model)->childList().contains(picture), 5000);
+    const QRectF after = placed();
+    EXPECT_NEAR(after.left() - before.left(), by.x(), 1.5);
+    EXPECT_NEAR(after.top() - before.top(), by.y(), 1.5);
+    EXPECT_NEAR(after.width(), before.width(), 0.5);
+}
+
 TEST_F(ToolActions, ConvertToHandmadeReplacesTheTemplateAsOneStep)
 {
     canvas()->selectObjects({templ()}, true);

@@ -17,9 +17,8 @@
 #include "templates/FreeStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
 
-#include "tests/app/DockOnScreen.h"
+#include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
-#include "tests/support/ScreenRuns.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <gtest/gtest.h>
@@ -57,39 +56,32 @@ const QPointF rulerTo(150, 290);
 // A light page picture with a dark disc, and the form "Form" with lines 1 mm apart.
 bool writeProject(const QString &path)
 {
-    const vxGraphics document = DocumentData::create(pageMm, 72.0);
-    const vxGraphics model = DocumentData::model(document);
-    const QSizeF points = pageMm * Linear::PointsPerMm;
-    QImage photo(points.toSize(), QImage::Format_RGB32);
-    photo.fill(qRgb(215, 210, 200));
+    RoadProject project;
+    project.pageMm = pageMm;
+    project.picture =
+        RoadProject::plainPicture((pageMm * Linear::PointsPerMm).toSize(), qRgb(215, 210, 200));
     {
-        QPainter painter(&photo);
+        QPainter painter(&project.picture);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(40, 35, 30));
         painter.drawEllipse(discCentre, discRadius, discRadius);
     }
-    LrSectionData::setSourcePict(model, PictData::create(photo, 1.0, 1.0));
-    const vxGraphics mesh = FreeMeshData::create(formRect);
-    mesh->caption = QStringLiteral("Form");
-    groupOf(model)->append(mesh);
-    GraphicsBaseData::setParent(mesh, model);
-    const vxGraphics linear = Linear::create();
-    linear->setDoubleProperty(Linear::IntervalId, 1.0);
-    linear->setDoubleProperty(Linear::AngleId, 0.0);
-    groupOf(mesh)->append(linear);
-    GraphicsBaseData::setParent(linear, mesh);
+    project.form = formRect;
+    project.caption = QStringLiteral("Form");
+    project.formTemplate = RoadProject::linesTemplate(1.0, 0.0);
     // The mask hides the form but for a strip along its left side (the map's pixels are page
     // points): what the brush paints shows as strokes.
-    QImage map(photo.size(), QImage::Format_ARGB32);
-    map.fill(Qt::white);
-    QPainter(&map).fillRect(stripRect, Qt::black);
-    StrokesGroupData *group = StrokesGroupData::fromHandle(mesh);
-    group->setMaskMap(map, QRectF(QPointF(0, 0), map.size()));
-    group->setMaskEnabled(true);
-    const QByteArray bytes = projectFileBytes(document, Qt::white);
-    document->dispose();
-    return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
+    const QSize mapSize = project.picture.size();
+    project.finish = [mapSize](const vxGraphics &mesh) {
+        QImage map(mapSize, QImage::Format_ARGB32);
+        map.fill(Qt::white);
+        QPainter(&map).fillRect(stripRect, Qt::black);
+        StrokesGroupData *group = StrokesGroupData::fromHandle(mesh);
+        group->setMaskMap(map, QRectF(QPointF(0, 0), map.size()));
+        group->setMaskEnabled(true);
+    };
+    return project.write(path);
 }
 
 struct PageOnScreen
@@ -102,40 +94,7 @@ struct PageOnScreen
     }
 };
 
-QString number(int value)
-{
-    return QString::number(value);
-}
-
-// Presses at the first point, moves through the others in short steps with the button held and
-// releases at the last, unless `release` is false.
-void drawThrough(const DisplayedProgram &program, const QVector<QPoint> &points,
-                 const QString &modifier = QString(), bool release = true)
-{
-    QStringList chain{QStringLiteral("mousemove"), number(points.first().x()),
-                      number(points.first().y())};
-    if (!modifier.isEmpty())
-        chain << QStringLiteral("keydown") << modifier;
-    chain << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep")
-          << QStringLiteral("0.2");
-    for (int i = 1; i < points.size(); ++i) {
-        const QPoint a = points.at(i - 1);
-        const QPoint b = points.at(i);
-        const int steps = std::max(2, (b - a).manhattanLength() / 6);
-        for (int k = 1; k <= steps; ++k) {
-            const QPoint step = a + (b - a) * k / steps;
-            chain << QStringLiteral("sleep") << QStringLiteral("0.01")
-                  << QStringLiteral("mousemove") << number(step.x()) << number(step.y());
-        }
-    }
-    if (release) {
-        chain << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mouseup")
-              << QStringLiteral("1");
-        if (!modifier.isEmpty())
-            chain << QStringLiteral("keyup") << modifier;
-    }
-    program.xdotool(chain);
-}
+using road::drawThrough;
 
 QVector<QPoint> closedOnScreen(const PageOnScreen &screen, const QPolygonF &polygon)
 {
@@ -158,11 +117,10 @@ enum ToolEntry {
     Ruler
 };
 
-// The tool column's buttons, left to right in the order of the Tools menu, at the top of the
-// window (the workspace shows no menu bar).
+// The tool column's buttons, left to right in the order of the Tools menu, under the menu bar.
 void chooseFromToolColumn(const DisplayedProgram &program, ToolEntry entry)
 {
-    program.click(program.geometry.topLeft() + QPoint(qRound(27.5 + 47.0 * int(entry)), 24));
+    program.click(program.geometry.topLeft() + QPoint(qRound(27.5 + 47.0 * int(entry)), 46));
     QTest::qWait(400);
 }
 
@@ -240,10 +198,7 @@ struct SavedProject
     vxGraphics document;
 };
 
-// Disabled: it passed on its own before the main window fitted itself to the screen; since, its
-// first grab is still black (tools-opened.png) and the brush and ruler steps act beside the page.
-// A wait for the window's place to settle did not mend it: not traced yet.
-TEST(ToolsRoadProgram, DISABLED_EachToolFromItsButtonOrLetterActsOnThePage)
+TEST(ToolsRoadProgram, EachToolFromItsButtonOrLetterActsOnThePage)
 {
     if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
         GTEST_SKIP() << "the program is not built";
@@ -261,30 +216,25 @@ TEST(ToolsRoadProgram, DISABLED_EachToolFromItsButtonOrLetterActsOnThePage)
     program.focus();
     park(program);
     const auto grabTo = [&](const QString &name) {
-        display.grab()
-            .copy(program.geometry)
-            .save(testArtifactPath(QStringLiteral("roads"),
-                                   QStringLiteral("tools-%1.png").arg(name)));
+        road::keepWindow(display, program, QStringLiteral("tools-%1.png").arg(name));
     };
 
-    // The project is in once the form's strokes show on the page.
+    // The project is in once the window has settled on the screen with the form's strokes on
+    // the page.
     PageOnScreen screen;
-    const bool opened = pollFor(
-        [&] {
-            const QImage shot = display.grab();
-            screen.page = findPage(shot, program.geometry);
-            if (screen.page.isEmpty())
-                return false;
-            const QPoint inside = screen.at(stripRect.center());
-            int dark = 0;
-            for (int y = inside.y() - 10; y <= inside.y() + 10; ++y)
-                dark += qGray(shot.pixel(inside.x(), y)) < 110;
-            return dark > 0;
-        },
-        60000);
+    const auto strokesInStrip = [&](const QImage &shot, const QRect &window) {
+        const QRect page = road::pageOnScreen(shot, window);
+        if (page.isEmpty())
+            return QRect();
+        const QPoint inside = PageOnScreen{page}.at(stripRect.center());
+        int dark = 0;
+        for (int y = inside.y() - 10; y <= inside.y() + 10; ++y)
+            dark += qGray(shot.pixel(inside.x(), y)) < 110;
+        return dark > 0 ? page : QRect();
+    };
+    screen.page = road::waitForSettledWindow(display, program, 60000, strokesInStrip);
     grabTo(QStringLiteral("opened"));
-    ASSERT_TRUE(opened) << "no strokes of the form on the page";
-    QTest::qWait(500);
+    ASSERT_FALSE(screen.page.isEmpty()) << "no strokes of the form on the settled page";
 
     // Mask brush by its letter on the form picked with a click: Shift paints into its mask.
     const double formBandY = formRect.top() + 30;
@@ -412,6 +362,11 @@ TEST(ToolsRoadProgram, DISABLED_EachToolFromItsButtonOrLetterActsOnThePage)
     const vxGraphics discForm = saved.formAround(discCentre, form);
     ASSERT_TRUE(discForm) << "no form from the bucket";
     EXPECT_TRUE(saved.maskBlackAt(discForm, discCentre));
+    // The disc's form, not one of the whole page: the flood grows the disc by its blur alone.
+    const QRectF discNow = SavedProject::boundsOf(discForm);
+    EXPECT_LT(discNow.width(), 2 * discRadius + 30) << "the bucket's form is not the disc's";
+    EXPECT_LT(discNow.height(), 2 * discRadius + 30) << "the bucket's form is not the disc's";
+    EXPECT_FALSE(saved.maskBlackAt(discForm, discCentre + QPointF(discRadius + 25, 0)));
 
     const vxGraphics created = saved.formAround(createdRect.center(), form);
     ASSERT_TRUE(created) << "no form from the form creator";

@@ -48,18 +48,24 @@ QImage discs(const QList<QPointF> &centres, double inner = -1.0)
 // root section's source and is drawn into the page's composite picture.
 struct FillCanvas
 {
-    explicit FillCanvas(const QImage &image, const QTransform &pictureTransform = QTransform())
+    // With `onPage` false the picture is only the root section's own, as a project written
+    // with a section picture has it: the page's composite stays white.
+    explicit FillCanvas(const QImage &image, const QTransform &pictureTransform = QTransform(),
+                        bool onPage = true)
         : canvas(QSize(480, 300)), toleranceBefore(bucketTolerance)
     {
         installCanvasServices();
         picture = PictData::create(image, 1.0, 1.0);
-        document = DocumentData::create(picture, vxGraphics());
+        document = onPage ? DocumentData::create(picture, vxGraphics())
+                          : DocumentData::create(QSizeF(image.size()) / 72.0 * 25.4, 72.0);
         model = DocumentData::model(document);
         if (!pictureTransform.isIdentity())
             picture.as<GraphicsBaseData>()->setTransform(pictureTransform);
         LrSectionData::setSourcePict(model, picture);
-        QImage &composite = PictData::image(DocumentData::docPict(document));
-        QPainter(&composite).drawImage(0, 0, image);
+        if (onPage) {
+            QImage &composite = PictData::image(DocumentData::docPict(document));
+            QPainter(&composite).drawImage(0, 0, image);
+        }
         canvas->setDocument(document);
         canvas->setViewTransform(QTransform(2, 0, 0, 2, 20, 20));
         canvas->setToolByType(AbstractToolData::FillTool);
@@ -114,10 +120,16 @@ bool masked(const QImage &mask, const QPoint &p)
 
 } // namespace
 
-TEST(FillTool, AClickWithNothingSelectedMakesASelectedFormOfTheDisc)
+class FillToolOnPage : public ::testing::TestWithParam<bool>
+{
+};
+
+// Whether the picture is drawn on the page or is only the root section's own, the region
+// flooded is the disc under the click.
+TEST_P(FillToolOnPage, AClickWithNothingSelectedMakesASelectedFormOfTheDisc)
 {
     const QPointF centre(100, 50);
-    FillCanvas page(discs({centre}));
+    FillCanvas page(discs({centre}), QTransform(), GetParam());
     ASSERT_TRUE(page.canvas.exposed);
     page.click(centre);
 
@@ -144,6 +156,8 @@ TEST(FillTool, AClickWithNothingSelectedMakesASelectedFormOfTheDisc)
     page.stack()->undo();
     EXPECT_EQ(page.model.as<GraphicsBaseData>()->indexOf(form), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(PictureOnPageOrSection, FillToolOnPage, ::testing::Bool());
 
 TEST(FillTool, ModifiersOnASelectedFormPaintSolidHoleOrClear)
 {
