@@ -5,6 +5,7 @@
 // (glFinish), also the first step of a drag pressed while a pass runs.
 
 #include "BenchMain.h"
+#include "canvas/CanvasLiveMove.h"
 #include "canvas/SelectionToolData.h"
 #include "meshes/FreeMeshData.h"
 #include "panels/CanvasToolServices.h"
@@ -149,8 +150,34 @@ void BM_SelectInRect(benchmark::State &state)
 }
 BENCHMARK(BM_SelectInRect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
-// Moves of a drag on one form, each timed until its frame is drawn.
-void BM_DragStep(benchmark::State &state)
+// Reference: a frame drawn straight, every stroke onto the widget, the frame cache off.
+double straightFrameMs = 0.0;
+void BM_StraightFrame(benchmark::State &state)
+{
+    if (!scene->exposed) {
+        state.SkipWithError("no window");
+        return;
+    }
+    scene->canvas->setFrameCacheEnabled(false);
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        scene->finishFrame();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    scene->canvas->setFrameCacheEnabled(true);
+    straightFrameMs = median(times);
+    state.counters["median_ms"] = straightFrameMs;
+}
+BENCHMARK(BM_StraightFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Moves of a drag on one form, each timed until its frame is drawn; then the release and its
+// frame. With `liveMove` off the canvas is told the move ended at its first step, so that every
+// step draws the whole page again, as every frame that finds the content changed does.
+void dragSteps(benchmark::State &state, bool liveMove)
 {
     if (!scene->exposed) {
         state.SkipWithError("no window");
@@ -176,6 +203,8 @@ void BM_DragStep(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         scene->send(QEvent::MouseMove, at, Qt::LeftButton);
+        if (!liveMove)
+            CanvasLiveMove::end(scene->canvas.get());
         dispatched.push_back(timer.nsecsElapsed() / 1e6);
         scene->finishFrame();
         const double ms = timer.nsecsElapsed() / 1e6;
@@ -183,13 +212,36 @@ void BM_DragStep(benchmark::State &state)
         times.push_back(ms);
     }
     scene->send(QEvent::MouseButtonRelease, start, Qt::NoButton);
+    // The release's frame: the whole page drawn again, the form in its place among the others.
+    QElapsedTimer timer;
+    timer.start();
+    scene->finishFrame();
+    const double releaseMs = timer.nsecsElapsed() / 1e6;
     state.counters["median_ms"] = median(times);
     // The move through the event filter, the tool and the validation, before the drawing.
     state.counters["dispatch_median_ms"] = median(dispatched);
     state.counters["still_frame_median_ms"] = median(still);
+    state.counters["to_still_frame"] = median(times) / std::max(median(still), 1e-6);
+    state.counters["release_ms"] = releaseMs;
+    if (straightFrameMs > 0.0)
+        state.counters["release_to_straight"] = releaseMs / straightFrameMs;
     state.counters["strokes"] = scene->strokes;
+    // The release asks for the moved form's pass: it ends before the next benchmark.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300 || (scene->canvas->isRendering() && settle.elapsed() < 30000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+void BM_DragStep(benchmark::State &state)
+{
+    dragSteps(state, true);
 }
 BENCHMARK(BM_DragStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+void BM_DragStepRedrawingAll(benchmark::State &state)
+{
+    dragSteps(state, false);
+}
+BENCHMARK(BM_DragStepRedrawingAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The first step of a drag pressed while a pass renders: the pass yields the document.
 void BM_FirstDragStepDuringPass(benchmark::State &state)

@@ -19,6 +19,7 @@
 #include "project/vProjectReader.h"
 #include "templates/LinearStrokesTemplateData.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
@@ -112,15 +113,51 @@ struct MemoryStep
 void BM_EncodePicturesAlone(benchmark::State &state)
 {
     Project &p = project();
+    qint64 bytes = 0;
     for (auto _ : state) {
         for (const vxGraphics &picture : qAsConst(p.pictures)) {
             // The work of encoding, not of finding an encoding made before.
             EncodedImageCache::clear();
-            benchmark::DoNotOptimize(Project::encodeAlone(picture));
+            const QByteArray xml = Project::encodeAlone(picture);
+            bytes += xml.size();
+            benchmark::DoNotOptimize(xml);
         }
     }
     state.counters["pictures"] = p.pictures.size();
+    state.counters["text_MB"] = double(bytes) / (1024.0 * 1024.0) / double(state.iterations());
 }
+
+// Reference: the pictures encoded as the format first did, PNG at Qt's default level, then
+// qCompress at zlib's default level, then Base64: what a first save used to cost.
+double defaultLevelEncodeMs = 0.0;
+void BM_EncodePicturesAtDefaultLevels(benchmark::State &state)
+{
+    Project &p = project();
+    std::vector<double> times;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bytes = 0;
+        for (const vxGraphics &picture : qAsConst(p.pictures)) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            PictData::image(picture).save(&buffer, "PNG", -1);
+            const QByteArray text = qCompress(png, -1).toBase64();
+            bytes += text.size();
+            benchmark::DoNotOptimize(text);
+        }
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    defaultLevelEncodeMs = times[times.size() / 2];
+    state.counters["text_MB"] = double(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_EncodePicturesAtDefaultLevels)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // Median times of the first and of the repeated save, for the ratio between them.
 double firstSaveMs = 0.0;
@@ -155,6 +192,8 @@ void BM_SaveProject(benchmark::State &state)
         rise = qMax(rise, step.rise());
     }
     firstSaveMs = median(times);
+    if (defaultLevelEncodeMs > 0.0)
+        state.counters["to_default_level_encode"] = firstSaveMs / defaultLevelEncodeMs;
     state.counters["file_MB"] = double(p.fileBytes) / (1024.0 * 1024.0);
     state.counters["rss_rise_MB"] = megabytes(rise);
     state.counters["rise_per_file"] = double(rise) * 1024.0 / double(p.fileBytes);

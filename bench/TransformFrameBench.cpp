@@ -7,6 +7,7 @@
 // beside the repaint that scales it, and the delivery of a new preview on the GUI thread.
 
 #include "BenchMain.h"
+#include "canvas/CanvasLiveMove.h"
 #include "canvas/vCanvasEvent.h"
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
@@ -185,9 +186,30 @@ void BM_FrameRedrawn(benchmark::State &state)
 }
 BENCHMARK(BM_FrameRedrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Reference: a frame drawn straight onto the widget, the frame cache off.
+double straightFrameMs = 0.0;
+void BM_FrameStraight(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    scene->canvas->setFrameCacheEnabled(false);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double ms = scene->frameMs();
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    scene->canvas->setFrameCacheEnabled(true);
+    straightFrameMs = median(times);
+    state.counters["median_ms"] = straightFrameMs;
+}
+BENCHMARK(BM_FrameStraight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // A drag of the right middle handle, step by step back and forth over 40 points: each step moves
-// the frame, maps the 200 meshes onto it, validates the canvas and draws a frame.
-void BM_DragStepTwoHundredMeshes(benchmark::State &state)
+// the frame, maps the 200 meshes onto it, validates the canvas and draws a frame; then the
+// release and its frame. With `liveMove` off the canvas is told the move ended once it began,
+// so that every step draws the whole page again.
+void dragSteps(benchmark::State &state, bool liveMove)
 {
     if (!ready(state))
         return;
@@ -196,6 +218,8 @@ void BM_DragStepTwoHundredMeshes(benchmark::State &state)
         state.SkipWithError("the handle takes no drag");
         return;
     }
+    if (!liveMove)
+        CanvasLiveMove::end(scene->canvas.get());
     std::vector<double> times;
     std::vector<double> moves;
     std::vector<double> draws;
@@ -226,13 +250,29 @@ void BM_DragStepTwoHundredMeshes(benchmark::State &state)
         state.counters["to_redrawn_frame"] = median(times) / redrawnFrameMs;
     state.counters["every_step_pending"] = pending;
     scene->release();
+    const double releaseMs = scene->frameMs();
+    state.counters["release_ms"] = releaseMs;
+    if (straightFrameMs > 0.0)
+        state.counters["release_to_straight"] = releaseMs / straightFrameMs;
     scene->frame->cancelTransform();
     scene->canvas->validateObjects();
+}
+void BM_DragStepTwoHundredMeshes(benchmark::State &state)
+{
+    dragSteps(state, true);
 }
 BENCHMARK(BM_DragStepTwoHundredMeshes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
+void BM_DragStepTwoHundredMeshesRedrawingAll(benchmark::State &state)
+{
+    dragSteps(state, false);
+}
+BENCHMARK(BM_DragStepTwoHundredMeshesRedrawingAll)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // Points over the frame and around it: handles, edges, inside, the rotation band, outside.
 std::vector<QPointF> probePoints()

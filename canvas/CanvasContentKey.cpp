@@ -8,6 +8,7 @@
 #include "meshes/FreeMeshData.h"
 #include "model/BackgroundData.h"
 #include "model/DocumentData.h"
+#include "model/DrawSplit.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
 #include "strokes/StrokesGroupData.h"
@@ -80,18 +81,26 @@ bool recordsLists(const StrokesGroupData &group)
     return group.renderComplete && !group.arraysBusy;
 }
 
-void addObject(KeyDigest &key, const vxGraphics &object, bool &listsPending)
+// With a split, the moving objects stand for a mark only. `ownTransform` off leaves the object's
+// own transform out: a moving picture is carried along by it.
+void addObject(KeyDigest &key, const vxGraphics &object, bool &listsPending,
+               const DrawSplit *split = nullptr, bool ownTransform = true)
 {
     key.add(object.data());
     if (!object)
         return;
+    if (split && split->moving.contains(object.data())) {
+        key.add(quint64(0x6d6f76696e67ull));
+        return;
+    }
     key.add(quint64(object->classId()));
     key.add(object->visible);
     key.add(object->selected);
     auto *base = dynamic_cast<GraphicsBaseData *>(object.data());
     if (!base)
         return;
-    key.add(base->transform());
+    if (ownTransform)
+        key.add(base->transform());
     addPicture(key, object);
     if (auto *background = dynamic_cast<BackgroundData *>(base)) {
         key.add(background->color());
@@ -115,7 +124,7 @@ void addObject(KeyDigest &key, const vxGraphics &object, bool &listsPending)
         const QVector<vxGraphics> &children = group->childList();
         key.add(children.size());
         for (const vxGraphics &child : children)
-            addObject(key, child, listsPending);
+            addObject(key, child, listsPending, split);
         return;
     }
     // A leaf of the tree (a curve, a picture): its extent changes with its shape.
@@ -128,13 +137,28 @@ quint64 vGLWidget::contentKey(const ContentPlan &plan, const DrawContext &contex
                               bool &listsPending) const
 {
     listsPending = false;
+    // Under a live move the drawing is split: what stays put leaves the moving objects out,
+    // and their picture is carried along by their own transforms.
+    const DrawSplit *split = DrawSplit::current();
     KeyDigest key;
     key.add(quint64(contentGeneration));
+    key.add(quint64(split ? (split->movingSide ? 2 : 1) : 0));
     key.add(installedDocument.data());
     key.add(context.templateSelected);
     key.add(context.singleSelection);
     key.add(showSelection);
     key.add(selectionColour);
+    if (split && split->movingSide) {
+        // What the holders hand down: a selected holder highlights, a shaded section halves.
+        for (const GraphicsData *holder : split->holders) {
+            key.add(static_cast<const void *>(holder));
+            key.add(holder->selected);
+        }
+        for (const GraphicsData *object : split->moving)
+            addObject(key, vxGraphics(const_cast<GraphicsData *>(object)), listsPending, nullptr,
+                      false);
+        return key.value();
+    }
     key.add(sourceImageVisible);
     key.add(sourceImageOpacity);
     key.add(plan.sectionLayer);
@@ -149,6 +173,6 @@ quint64 vGLWidget::contentKey(const ContentPlan &plan, const DrawContext &contex
     if (plan.sectionPictureBelow)
         addPicture(key, plan.sectionPicture);
     if (plan.root)
-        addObject(key, plan.root, listsPending);
+        addObject(key, plan.root, listsPending, split);
     return key.value();
 }

@@ -60,8 +60,7 @@ bool CanvasFrameCache::placement(const QTransform &view, const QSize &deviceSize
 }
 
 bool CanvasFrameCache::build(const QTransform &view, const QSize &deviceSize, int ratio,
-                             unsigned widgetFramebuffer,
-                             const Content &content)
+                             unsigned widgetFramebuffer, const Content &content, bool transparent)
 {
     built = false;
     QOpenGLContext *context = QOpenGLContext::currentContext();
@@ -119,7 +118,14 @@ bool CanvasFrameCache::build(const QTransform &view, const QSize &deviceSize, in
         QPainter painter(&device);
         painter.beginNativePainting();
         gl->glViewport(0, 0, wanted.width(), wanted.height());
+        GLfloat clearColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        if (transparent) {
+            gl->glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+            gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        }
         gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (transparent)
+            gl->glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
         painter.endNativePainting();
         const double shift = double(margin) / ratio;
         content(painter, view * QTransform::fromTranslate(shift, shift), wanted);
@@ -142,4 +148,15 @@ void CanvasFrameCache::draw(const QPoint &topLeft, const QSize &deviceSize) cons
     if (!built || !resolved)
         return;
     CanvasGL::copyTexture(resolved->texture(), QRect(topLeft, pixels), deviceSize);
+}
+
+void CanvasFrameCache::drawMoved(const QTransform &delta, const QSize &deviceSize) const
+{
+    if (!built || !resolved)
+        return;
+    // A move by whole pixels keeps the drawing's pixels as they are; any other is resampled.
+    const bool wholePixels = delta.type() <= QTransform::TxTranslate &&
+                             std::abs(delta.dx() - std::round(delta.dx())) < 1e-6 &&
+                             std::abs(delta.dy() - std::round(delta.dy())) < 1e-6;
+    CanvasGL::layTexture(resolved->texture(), coveredRect(), delta, deviceSize, !wholePixels);
 }

@@ -57,12 +57,22 @@ public:
     // Draws the content anew for `view` and a widget of `deviceSize` device pixels, multisampled
     // as the widget's framebuffer `widgetFramebuffer` is; that one is bound again at the end.
     // False when the framebuffers cannot be made (the canvas then draws straight).
+    // A transparent drawing starts from clear pixels (no colour, no alpha) instead of the
+    // context's clear colour, for a picture laid over another one.
     bool build(const QTransform &view, const QSize &deviceSize, int ratio,
-               unsigned widgetFramebuffer, const Content &content);
+               unsigned widgetFramebuffer, const Content &content, bool transparent = false);
 
     // Copies the texture onto the bound framebuffer with its top left at `topLeft`, for a
     // framebuffer of `deviceSize` pixels. Inside the painter's native painting.
     void draw(const QPoint &topLeft, const QSize &deviceSize) const;
+    // Lays a transparent drawing over the bound framebuffer, its device pixels carried by
+    // `delta` (device pixels of the view it was drawn for to those of the framebuffer).
+    void drawMoved(const QTransform &delta, const QSize &deviceSize) const;
+
+    QTransform view() const { return builtView; }
+    int ratio() const { return builtRatio; }
+    // The device pixels of the drawn view the texture covers.
+    QRect coveredRect() const { return QRect(QPoint(-margin, -margin), pixels); }
 
     QSize pixelSize() const { return pixels; }
 

@@ -98,4 +98,59 @@ void copyTexture(unsigned texture, const QRect &target, const QSize &framebuffer
     glPopAttrib(); // the enables, the viewport and the matrix mode
 }
 
+void layTexture(unsigned texture, const QRect &source, const QTransform &transform,
+                const QSize &framebuffer, bool smooth)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT |
+                 GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    setPixelProjection(framebuffer.width(), framebuffer.height());
+    glPushMatrix();
+    // The transform as a 4 x 4 matrix in column order; a projection keeps its perspective in
+    // the texture's sampling.
+    // clang-format off
+    const GLdouble matrix[16] = {transform.m11(), transform.m12(), 0.0, transform.m13(),
+                                 transform.m21(), transform.m22(), 0.0, transform.m23(),
+                                 0.0,             0.0,             1.0, 0.0,
+                                 transform.dx(),  transform.dy(),  0.0, transform.m33()};
+    // clang-format on
+    glLoadMatrixd(matrix);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    const GLfloat left = GLfloat(source.x());
+    const GLfloat top = GLfloat(source.y());
+    const GLfloat right = left + GLfloat(source.width());
+    const GLfloat bottom = top + GLfloat(source.height());
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(left, top);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(right, top);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(right, bottom);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(left, bottom);
+    glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopMatrix(); // model-view
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+}
+
 } // namespace CanvasGL

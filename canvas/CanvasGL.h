@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 
 // The canvas's own GL calls. Kept apart from the widget: GLEW's header and Qt's GL headers
 // cannot meet in one file.
@@ -26,5 +27,10 @@ void shadeRing(const QRectF &inner, const QRectF &outer, const QColor &color);
 // of a bound framebuffer of `framebuffer` pixels; the texture's rows run upwards as GL stores
 // them. The matrices and the state it changes are as they were afterwards.
 void copyTexture(unsigned texture, const QRect &target, const QSize &framebuffer);
+// Lays a texture of premultiplied pixels over a bound framebuffer of `framebuffer` pixels,
+// blended: its rectangle `source` (device pixels) is carried by `transform` (which may be a
+// projection), sampled linearly when `smooth`, else nearest. State as `copyTexture` leaves it.
+void layTexture(unsigned texture, const QRect &source, const QTransform &transform,
+                const QSize &framebuffer, bool smooth);
 
 } // namespace CanvasGL

@@ -5,6 +5,7 @@
 #include "canvas/vGLWidget.h"
 
 #include "canvas/AbstractToolData.h"
+#include "canvas/CanvasLiveMove.h"
 #include "canvas/FillerToolData.h"
 #include "canvas/FormCreatorToolData.h"
 #include "canvas/HandToolData.h"
@@ -85,6 +86,8 @@ void vGLWidget::holdDocumentForDrag()
 
 void vGLWidget::releaseDocumentForDrag()
 {
+    // Whatever ended the drag, what it moved takes its place among the other objects again.
+    CanvasLiveMove::end(this);
     if (!documentHeldForDrag)
         return;
     documentHeldForDrag = false;

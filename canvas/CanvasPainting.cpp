@@ -4,10 +4,12 @@
 
 #include "canvas/CanvasFrameCache.h"
 #include "canvas/CanvasGL.h"
+#include "canvas/CanvasLiveMove.h"
 #include "canvas/vGLWidget.h"
 
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
+#include "model/DrawSplit.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LogCategories.h"
 #include "model/LrSectionData.h"
@@ -21,6 +23,11 @@
 #include <QFontMetrics>
 #include <QOpenGLContext>
 #include <QPainter>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -59,6 +66,156 @@ public:
 private:
     std::atomic<int> &counter;
 };
+
+// A canvas's live move: its objects, their picture, the device transforms they had when it was
+// drawn and whether it held all of them.
+struct LiveMoveState
+{
+    QList<TGraphicsBase> objects;
+    std::unique_ptr<CanvasFrameCache> picture;
+    QVector<QTransform> drawnAt;
+    bool whole = false;
+    int builds = 0;
+};
+
+std::unordered_map<const vGLWidget *, LiveMoveState> &liveMoves()
+{
+    static std::unordered_map<const vGLWidget *, LiveMoveState> states;
+    return states;
+}
+
+LiveMoveState *liveMoveOf(const vGLWidget *canvas)
+{
+    auto found = liveMoves().find(canvas);
+    return found == liveMoves().end() ? nullptr : &found->second;
+}
+
+// The live move's objects as they stand in the tree drawn from `root`; false when none is drawn.
+bool splitForLiveMove(const vxGraphics &root, const QList<TGraphicsBase> &objects, DrawSplit &split)
+{
+    if (!root)
+        return false;
+    // A holder must draw its children one by one through the plain group drawing: a strokes
+    // group or a mesh draws them its own way, so that a moving object inside one moves it whole.
+    const auto honoursSplit = [](const vxGraphics &object) {
+        return groupOf(object) && !StrokesGroupData::fromHandle(object) &&
+               !dynamic_cast<DocumentData *>(object.data());
+    };
+    for (const vxGraphics &object : objects) {
+        if (!object)
+            continue;
+        QVector<vxGraphics> chain; // the object's ancestors up to the drawn root
+        bool underRoot = object == root;
+        for (vxGraphics p = object.as<GraphicsBaseData>()->parent(); p && !underRoot;
+             p = p.as<GraphicsBaseData>()->parent()) {
+            chain.append(p);
+            underRoot = p == root;
+        }
+        if (!underRoot)
+            continue; // not drawn by the content
+        vxGraphics moving = object;
+        int firstHolder = 0;
+        for (int i = chain.size() - 1; i >= 0; --i) {
+            if (!honoursSplit(chain.at(i))) {
+                moving = chain.at(i);
+                firstHolder = i + 1;
+                break;
+            }
+        }
+        if (!split.moving.contains(moving.data()))
+            split.moving.append(moving.data());
+        for (int i = firstHolder; i < chain.size(); ++i) {
+            if (!split.holders.contains(chain.at(i).data()))
+                split.holders.append(chain.at(i).data());
+        }
+    }
+    return !split.moving.isEmpty();
+}
+
+// The moving objects' transforms from their own coordinates to device pixels, as the content
+// draws them (the root with its own transform under the view), and their extents there.
+void movingDeviceTransforms(const vxGraphics &root, const DrawSplit &split, const QTransform &view,
+                            int ratio, QVector<QTransform> &transforms, QVector<QRectF> &extents)
+{
+    const QTransform below =
+        root.as<GraphicsBaseData>()->transform() * view * QTransform::fromScale(ratio, ratio);
+    transforms.clear();
+    extents.clear();
+    for (const GraphicsData *object : split.moving) {
+        const auto *base = static_cast<const GraphicsBaseData *>(object);
+        const QTransform own = object == root.data() ? QTransform() : base->transformUpTo(root);
+        transforms.append(own * below);
+        extents.append(transforms.last().mapRect(base->boundingRect()));
+    }
+}
+
+// Two moves of device pixels that agree to a thousandth of a pixel across a large widget.
+bool sameMove(const QTransform &a, const QTransform &b)
+{
+    const double linear[] = {a.m11() - b.m11(), a.m12() - b.m12(), a.m21() - b.m21(),
+                             a.m22() - b.m22(), a.m33() - b.m33()};
+    for (double d : linear) {
+        if (!(std::abs(d) <= 1e-7))
+            return false;
+    }
+    const double perspective[] = {a.m13() - b.m13(), a.m23() - b.m23()};
+    for (double d : perspective) {
+        if (!(std::abs(d) <= 1e-10))
+            return false;
+    }
+    return std::abs(a.dx() - b.dx()) <= 1e-3 && std::abs(a.dy() - b.dy()) <= 1e-3;
+}
+
+// Readies the picture of the moving objects, drawn by `draw` when the one kept cannot serve;
+// false when they must be drawn anew instead. `delta` carries the picture's device pixels to
+// where the objects now are.
+bool readyMovingPicture(LiveMoveState &live, const QTransform &view, const QSize &deviceSize,
+                        int ratio, unsigned widgetFramebuffer, quint64 key, bool listsPending,
+                        const QVector<QTransform> &now, const QVector<QRectF> &extents,
+                        const CanvasFrameCache::Content &draw,
+                        const std::function<quint64(bool &)> &keyAfter, QTransform &delta)
+{
+    if (!live.picture)
+        live.picture = std::make_unique<CanvasFrameCache>();
+    CanvasFrameCache &picture = *live.picture;
+    const QTransform drawnView = picture.view();
+    const bool sameScale = view.m11() == drawnView.m11() && view.m12() == drawnView.m12() &&
+                           view.m21() == drawnView.m21() && view.m22() == drawnView.m22();
+    if (!listsPending && picture.isBuilt() && picture.key() == key && sameScale &&
+        picture.ratio() == ratio && live.drawnAt.size() == now.size()) {
+        if (!live.whole)
+            return false;
+        // One move for all of them, or the picture cannot show them.
+        for (int i = 0; i < now.size(); ++i) {
+            bool invertible = false;
+            const QTransform d = live.drawnAt.at(i).inverted(&invertible) * now.at(i);
+            if (!invertible)
+                return false;
+            if (i == 0)
+                delta = d;
+            else if (!sameMove(d, delta))
+                return false;
+        }
+        return true;
+    }
+
+    if (!picture.build(view, deviceSize, ratio, widgetFramebuffer, draw, true))
+        return false;
+    ++live.builds;
+    bool pending = false;
+    picture.setKey(keyAfter(pending));
+    if (pending)
+        picture.invalidate();
+    live.drawnAt = now;
+    // The picture holds only what lay inside its texture: objects reaching out of it are drawn
+    // anew at every step.
+    const QRectF covered(picture.coveredRect());
+    live.whole = true;
+    for (const QRectF &extent : extents)
+        live.whole = live.whole && (extent.isEmpty() || covered.contains(extent));
+    delta = QTransform();
+    return live.whole;
+}
 
 } // namespace
 
@@ -147,8 +304,54 @@ void vGLWidget::releaseFrameCache()
         return;
     makeCurrent();
     frameCache->release();
+    if (LiveMoveState *live = liveMoveOf(this); live && live->picture)
+        live->picture->release();
     doneCurrent();
 }
+
+namespace CanvasLiveMove {
+
+void begin(vGLWidget *canvas, const QList<TGraphicsBase> &objects)
+{
+    if (!canvas)
+        return;
+    LiveMoveState &live = liveMoves()[canvas];
+    live.objects = objects;
+    live.drawnAt.clear();
+    if (live.picture)
+        live.picture->invalidate();
+}
+
+void end(vGLWidget *canvas)
+{
+    LiveMoveState *live = liveMoveOf(canvas);
+    if (!live || live->objects.isEmpty())
+        return;
+    live->objects.clear();
+    live->drawnAt.clear();
+    // The moved objects are drawn in their place among the others again.
+    canvas->invalidateFrameCache();
+    canvas->update();
+}
+
+bool isActive(const vGLWidget *canvas)
+{
+    const LiveMoveState *live = liveMoveOf(canvas);
+    return live && !live->objects.isEmpty();
+}
+
+int pictureBuilds(const vGLWidget *canvas)
+{
+    const LiveMoveState *live = liveMoveOf(canvas);
+    return live ? live->builds : 0;
+}
+
+void forget(const vGLWidget *canvas)
+{
+    liveMoves().erase(canvas);
+}
+
+} // namespace CanvasLiveMove
 
 void vGLWidget::paintGL()
 {
@@ -168,25 +371,71 @@ void vGLWidget::paintGL()
     context.devicePixelRatio = ratio;
     const ContentPlan plan = planContent(context);
     lastPaintedRect = rect();
+    const QSize deviceSize(width() * ratio, height() * ratio);
 
-    // The cache is drawn before the widget's painter begins: one painter at a time works on
-    // the context.
+    // While objects move, the cache holds what stays put and the moving objects are laid over
+    // it; the drawings are made before the widget's painter begins, as one painter at a time
+    // works on the context.
+    LiveMoveState *live = liveMoveOf(this);
+    DrawSplit split;
+    const bool moving = frameCacheOn && live && !live->objects.isEmpty() &&
+                        splitForLiveMove(plan.root, live->objects, split);
+    if (live && !moving && live->picture && live->picture->pixelSize().isValid())
+        live->picture->release();
     QPoint cacheTopLeft;
-    const bool fromCache = frameCacheOn && prepareFrameCache(plan, context, cacheTopLeft);
+    bool fromCache = false;
+    if (frameCacheOn) {
+        DrawSplit::Scope staying(moving ? &split : nullptr);
+        fromCache = prepareFrameCache(plan, context, cacheTopLeft);
+    }
+    QTransform movingDelta;
+    bool movingPicture = false;
+    if (moving && fromCache) {
+        DrawSplit movingSide = split;
+        movingSide.movingSide = true;
+        DrawSplit::Scope scope(&movingSide);
+        QVector<QTransform> now;
+        QVector<QRectF> extents;
+        movingDeviceTransforms(plan.root, movingSide, view, ratio, now, extents);
+        bool listsPending = false;
+        const quint64 key = contentKey(plan, context, listsPending);
+        const auto draw = [&](QPainter &painter, const QTransform &shiftedView,
+                              const QSize &pixels) {
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            painter.setTransform(shiftedView);
+            painter.beginNativePainting();
+            CanvasGL::setPixelProjection(pixels.width(), pixels.height());
+            painter.endNativePainting();
+            DrawContext inCache = context;
+            inCache.painter = &painter;
+            paintBelowOverlays(painter, inCache, plan);
+        };
+        const auto keyAfter = [&](bool &pending) { return contentKey(plan, context, pending); };
+        movingPicture =
+            readyMovingPicture(*live, view, deviceSize, ratio, defaultFramebufferObject(), key,
+                               listsPending, now, extents, draw, keyAfter, movingDelta);
+    }
 
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setTransform(view);
     painter.beginNativePainting();
-    CanvasGL::setPixelProjection(width() * ratio, height() * ratio);
+    CanvasGL::setPixelProjection(deviceSize.width(), deviceSize.height());
     if (fromCache) {
-        frameCache->draw(cacheTopLeft, QSize(width() * ratio, height() * ratio));
+        frameCache->draw(cacheTopLeft, deviceSize);
         ++cacheCopies;
+        if (movingPicture)
+            live->picture->drawMoved(movingDelta, deviceSize);
     }
     painter.endNativePainting();
     context.painter = &painter;
-    if (!fromCache)
+    if (!fromCache) {
         paintBelowOverlays(painter, context, plan);
+    } else if (moving && !movingPicture) {
+        split.movingSide = true;
+        DrawSplit::Scope scope(&split);
+        paintBelowOverlays(painter, context, plan);
+    }
     paintOverlays(painter, context, plan);
     paintInProgress = false;
 }
@@ -276,23 +525,35 @@ vGLWidget::ContentPlan vGLWidget::planContent(DrawContext &context)
 
 void vGLWidget::paintBelowOverlays(QPainter &, DrawContext &context, const ContentPlan &plan)
 {
-    pageBackground.as<GraphicsBaseData>()->draw(context);
-    const auto full = [](const vxGraphics &picture) {
-        return picture.as<GraphicsBaseData>()->transformUpTo(vxGraphics());
-    };
-    if (plan.sourcePicture)
-        drawTransformed(plan.sourcePicture, full(plan.sourcePicture), context);
+    // With a split, the moving side holds nothing but the moving objects.
+    const DrawSplit *split = DrawSplit::current();
+    const bool movingSide = split && split->movingSide;
+    if (!movingSide) {
+        pageBackground.as<GraphicsBaseData>()->draw(context);
+        const auto full = [](const vxGraphics &picture) {
+            return picture.as<GraphicsBaseData>()->transformUpTo(vxGraphics());
+        };
+        if (plan.sourcePicture)
+            drawTransformed(plan.sourcePicture, full(plan.sourcePicture), context);
+        if (plan.sectionLayer && plan.sectionPictureBelow)
+            drawTransformed(plan.sectionPicture, full(plan.sectionPicture), context);
+    }
     if (!plan.sectionLayer)
         return;
-    if (plan.sectionPictureBelow)
-        drawTransformed(plan.sectionPicture, full(plan.sectionPicture), context);
     if (plan.root) {
         context.drawStrokes = true;
         context.drawDecorations = false;
         context.tintSelected = showSelection;
         context.selectionColor = selectionColour;
         context.overlayColor = context.selectionColor;
-        drawTransformed(plan.root, plan.root.as<GraphicsBaseData>()->transform(), context);
+        bool drawn = true;
+        if (split && split->moving.contains(plan.root.data())) {
+            drawn = movingSide;
+            DrawSplit::setCurrent(nullptr);
+        }
+        if (drawn)
+            drawTransformed(plan.root, plan.root.as<GraphicsBaseData>()->transform(), context);
+        DrawSplit::setCurrent(split);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "canvas/SelectionToolData.h"
 
+#include "canvas/CanvasLiveMove.h"
 #include "canvas/CanvasServices.h"
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
@@ -241,6 +242,10 @@ void SelectionToolData::dragStarted(const vCanvasEvent &event)
             candidates.append(object);
     }
     collectDragSet(candidates);
+    QList<TGraphicsBase> moving;
+    for (const vxGraphics &object : set->childList())
+        moving.append(object);
+    CanvasLiveMove::begin(c, moving);
 }
 
 void SelectionToolData::collectDragSet(const QList<TGraphicsBase> &candidates)
@@ -329,6 +334,7 @@ void SelectionToolData::dragFinished(const vCanvasEvent &event)
         emitTransactionFinished();
         return;
     }
+    CanvasLiveMove::end(c);
     if (rubberBand) {
         c->unselectAll(true);
         if (band)

@@ -1,6 +1,7 @@
 #include "canvas/vGLWidget.h"
 
 #include "canvas/CanvasFrameCache.h"
+#include "canvas/CanvasLiveMove.h"
 #include "canvas/WorkspaceControls.h"
 
 #include "model/BackgroundData.h"
@@ -201,6 +202,7 @@ vGLWidget::~vGLWidget()
         releaseFrameCache();
     }
     releaseDocumentForDrag();
+    CanvasLiveMove::forget(this);
     DocumentGuard::Hold hold(DocumentGuard::Edit);
     if (hub()->canvasLink() == this)
         hub()->setGLWidget(nullptr, nullptr);
@@ -299,7 +301,9 @@ void vGLWidget::_update_workspace()
         return;
     }
     workspaceUpdatePending = false;
-    ++contentGeneration;
+    // A live move's steps announce moves its frames follow by themselves.
+    if (!CanvasLiveMove::isActive(this))
+        ++contentGeneration;
     validateObjects();
     update();
 }

@@ -1,5 +1,7 @@
 #include "model/GraphicsGroupData.h"
 
+#include "model/DrawSplit.h"
+
 #include "model/ObjectFactory.h"
 
 #include <QOpenGLContext>
@@ -141,6 +143,20 @@ QRectF GraphicsGroupData::boundingRect() const
     return extent.rect();
 }
 
+namespace {
+thread_local const DrawSplit *splitUnderWay = nullptr;
+} // namespace
+
+const DrawSplit *DrawSplit::current()
+{
+    return splitUnderWay;
+}
+
+void DrawSplit::setCurrent(const DrawSplit *split)
+{
+    splitUnderWay = split;
+}
+
 void GraphicsGroupData::draw(DrawContext &context)
 {
     const bool highlight = context.highlight;
@@ -152,6 +168,16 @@ void GraphicsGroupData::draw(DrawContext &context)
         }
         if (!child->visible)
             continue;
+        const DrawSplit *split = DrawSplit::current();
+        if (split) {
+            // Below a moving object, or beside the way to one, the whole subtree is one side's.
+            const bool moving = split->moving.contains(child.data());
+            if (moving || !split->holders.contains(child.data())) {
+                if (moving != split->movingSide)
+                    continue;
+                DrawSplit::setCurrent(nullptr);
+            }
+        }
         auto *base = child.as<GraphicsBaseData>();
         if (!base->transform().isIdentity() && context.painter) {
             const QTransform saved = context.painter->transform();
@@ -161,6 +187,7 @@ void GraphicsGroupData::draw(DrawContext &context)
         } else {
             base->draw(context);
         }
+        DrawSplit::setCurrent(split);
     }
     context.highlight = highlight;
 }

@@ -149,16 +149,21 @@ bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image)
 
 namespace {
 
-// The text of an "ImageData" element: PNG, qCompress, Base64.
+// The text of an "ImageData" element: PNG, qCompress, Base64. A first save of a large picture is
+// mostly this encoding. The PNG is deflated at zlib's fastest level: the default level takes
+// three to four times as long for a text about a seventh shorter on a photograph. Deflated
+// bytes leave nothing for qCompress to gain, so its stream stores them (level 0), which every
+// reader inflates alike.
 QByteArray imageDataText(const QImage &image)
 {
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG", -1);
+        // Qt's PNG writer takes its zlib level from the quality: (100 - quality) * 9 / 91.
+        image.save(&buffer, "PNG", 80);
     }
-    const QByteArray compressed = qCompress(png, -1);
+    const QByteArray compressed = qCompress(png, 0);
     png.clear();
     return compressed.toBase64();
 }

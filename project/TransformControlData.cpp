@@ -1,5 +1,6 @@
 #include "project/TransformControlData.h"
 
+#include "canvas/CanvasLiveMove.h"
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
@@ -627,6 +628,8 @@ void TransformControlData::dragStarted(const vCanvasEvent &event)
         angleAtStart = direction(pressPosition - pivot);
         angleNow = 0.0;
     }
+    if (vGLWidget *c = canvas())
+        CanvasLiveMove::begin(c, objects());
     emit hub()->needRenderRequest(initialBounds);
 }
 
@@ -695,8 +698,10 @@ void TransformControlData::dragMoved(const vCanvasEvent &event)
 void TransformControlData::dragFinished(const vCanvasEvent &)
 {
     zoneCode = 0;
-    if (vGLWidget *c = canvas())
+    if (vGLWidget *c = canvas()) {
+        CanvasLiveMove::end(c);
         c->validateObjects();
+    }
     emit hub()->updateWorkspace();
     emit hub()->transformChanged();
 }

@@ -313,6 +313,30 @@ TEST(PictData, ImageDataRoundTripsBitForBit)
     }
 }
 
+// Pictures written before the encoding took the fastest levels (PNG and qCompress at their
+// default levels) read as they did, and a picture written now reads to the same pixels.
+TEST(PictData, ImageDataOfEitherEncodingReadsToTheSamePixels)
+{
+    QImage photo(301, 203, QImage::Format_RGB32);
+    quint32 seed = 12345u;
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28);
+            photo.setPixel(x, y, qRgb((x + noise) % 256, (y * 2 + noise) % 256, (x ^ y) % 256));
+        }
+    }
+    QDomDocument document;
+    QImage decoded;
+    ASSERT_TRUE(decodeImageData(imageDataElement(document, photo), decoded));
+    EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), photo);
+
+    QImage older;
+    ASSERT_TRUE(
+        decodeImageData(imageDataFromBytes(document, qCompress(pngBytes(photo), -1)), older));
+    EXPECT_EQ(older.convertToFormat(QImage::Format_RGB32), photo);
+}
+
 // Decodes one element without the program's reader: Base64, the big-endian length, zlib, and
 // the PNG signature and header chunk.
 TEST(PictData, ImageDataMatchesAnIndependentDecoder)
@@ -323,9 +347,7 @@ TEST(PictData, ImageDataMatchesAnIndependentDecoder)
     const QByteArray payload = QByteArray::fromBase64(element.text().toLatin1());
     ASSERT_GT(payload.size(), 4);
 
-    const QByteArray png = pngBytes(source);
     const quint32 length = qFromBigEndian<quint32>(payload.constData());
-    EXPECT_EQ(length, quint32(png.size()));
     // The Base64 text starts with the encoding of the four length bytes.
     EXPECT_TRUE(element.text().startsWith(QString::fromLatin1(payload.left(3).toBase64())));
 
@@ -336,8 +358,8 @@ TEST(PictData, ImageDataMatchesAnIndependentDecoder)
                          uLong(payload.size() - 4)),
               Z_OK);
     ASSERT_EQ(inflatedSize, length);
-    EXPECT_EQ(inflated, png);
-    EXPECT_EQ(qUncompress(payload), png);
+    EXPECT_EQ(qUncompress(payload), inflated);
+    EXPECT_EQ(QImage::fromData(inflated, "PNG").convertToFormat(source.format()), source);
     EXPECT_TRUE(inflated.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)));
     EXPECT_EQ(inflated.mid(12, 4), "IHDR");
     EXPECT_EQ(qFromBigEndian<quint32>(inflated.constData() + 16), 37u);
