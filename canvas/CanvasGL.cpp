@@ -56,6 +56,36 @@ void shadeRing(const QRectF &r, const QRectF &b, const QColor &color)
     glDisable(GL_BLEND);
 }
 
+namespace {
+
+// The bound texture, upside down as a framebuffer's texture is, over `rect` in the current
+// matrices; then unbinds it and pops the model-view and projection matrices the caller pushed.
+void drawTextureQuad(const QRect &rect)
+{
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    const GLfloat left = GLfloat(rect.x());
+    const GLfloat top = GLfloat(rect.y());
+    const GLfloat right = left + GLfloat(rect.width());
+    const GLfloat bottom = top + GLfloat(rect.height());
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(left, top);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(right, top);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(right, bottom);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(left, bottom);
+    glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopMatrix(); // model-view
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+}
+
+} // namespace
+
 void copyTexture(unsigned texture, const QRect &target, const QSize &framebuffer)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT |
@@ -75,26 +105,7 @@ void copyTexture(unsigned texture, const QRect &target, const QSize &framebuffer
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    const GLfloat left = GLfloat(target.x());
-    const GLfloat top = GLfloat(target.y());
-    const GLfloat right = left + GLfloat(target.width());
-    const GLfloat bottom = top + GLfloat(target.height());
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(left, top);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(right, top);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(right, bottom);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(left, bottom);
-    glEnd();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glPopMatrix(); // model-view
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    drawTextureQuad(target);
     glPopAttrib(); // the enables, the viewport and the matrix mode
 }
 
@@ -130,26 +141,7 @@ void layTexture(unsigned texture, const QRect &source, const QTransform &transfo
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    const GLfloat left = GLfloat(source.x());
-    const GLfloat top = GLfloat(source.y());
-    const GLfloat right = left + GLfloat(source.width());
-    const GLfloat bottom = top + GLfloat(source.height());
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(left, top);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(right, top);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(right, bottom);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(left, bottom);
-    glEnd();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glPopMatrix(); // model-view
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    drawTextureQuad(source);
     glPopAttrib();
 }
 

@@ -1,11 +1,10 @@
 #include "panels/MaskingForm.h"
 
 #include "canvas/AbstractToolData.h"
+#include "canvas/SelectedMask.h"
 #include "canvas/vGLWidget.h"
 #include "canvas/MaskToolData.h"
-#include "model/GraphicsGroupData.h"
 #include "model/vEnvironment.h"
-#include "strokes/StrokesGroupData.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -65,19 +64,10 @@ void MaskingForm::_selection_changed(vxGraphics, bool)
 
 void MaskingForm::_mask_changed()
 {
-    if (!canvas)
-        return;
-    const vxGraphics selection = canvas->selectionGroup(false);
-    const GraphicsGroupData *group = selection ? selection.as<GraphicsGroupData>() : nullptr;
-    if (!group || group->childList().isEmpty())
-        return;
-    vxGraphics object = group->childList().first();
-    if (object && (object->classId() & 0x1001100u) == 0x1001100u)
-        object = object.as<GraphicsBaseData>()->parent();
-    if (object && (object->classId() & 0x1004100u) == 0x1004100u) {
-        if (const StrokesGroupData *strokes = StrokesGroupData::fromHandle(object))
-            solidMask->setChecked(strokes->maskMapCornerOpaque());
-    }
+    bool found = false;
+    const bool opaque = selectedMaskCornerOpaque(canvas, &found);
+    if (found)
+        solidMask->setChecked(opaque);
 }
 
 void MaskingForm::_mask_tool_radius_changed(int radius)

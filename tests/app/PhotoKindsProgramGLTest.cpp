@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -234,6 +235,25 @@ bool startAtForm(PhotoRoad &road)
     return road.start() && road.selectForm() && road.hideSource();
 }
 
+// A setting step of the kinds' table, done with the first kind tile's place.
+KindSetting atTile(bool (*step)(PhotoRoad &, const QPoint &), const QPoint &firstTile)
+{
+    return [step, firstTile](PhotoRoad &r) { return step(r, firstTile); };
+}
+
+// Each kind in turn, reached from the dock's tiles unless it is the wizard's own linear kind,
+// engraves the photograph unlike every kind before it.
+void engraveKinds(PhotoRoad &road, const QPoint &firstTile, std::initializer_list<KindCase> kinds,
+                  Engravings &before)
+{
+    for (const KindCase &test : kinds) {
+        SCOPED_TRACE(test.name);
+        if (test.kind != PhotoRoad::Linear)
+            ASSERT_NO_FATAL_FAILURE(reachKind(road, test, firstTile));
+        ASSERT_NO_FATAL_FAILURE(expectEngraving(road, test.name, before, test.leastInk));
+    }
+}
+
 } // namespace
 
 namespace {
@@ -252,19 +272,13 @@ TEST(PhotoKindsProgram, KindsFromTheDockEngraveAndUndoRedoDrawWhatTheyBringBack)
     ASSERT_TRUE(startAtForm(road)) << road.why.toStdString();
     const QPoint firstTile = road.ring;
 
-    const KindCase kinds[] = {
+    const std::initializer_list<KindCase> kinds = {
         {PhotoRoad::Linear, "linear"},
         {PhotoRoad::Wave, "wave"},
         {PhotoRoad::Circles, "circles"},
     };
     Engravings before;
-    for (const KindCase &test : kinds) {
-        SCOPED_TRACE(test.name);
-        if (test.kind != PhotoRoad::Linear) {
-            ASSERT_NO_FATAL_FAILURE(reachKind(road, test, firstTile));
-        }
-        ASSERT_NO_FATAL_FAILURE(expectEngraving(road, test.name, before));
-    }
+    ASSERT_NO_FATAL_FAILURE(engraveKinds(road, firstTile, kinds, before));
 
     // Undo brings the kind before back and a pass draws it; Redo the last one again.
     const auto press = [&](const QString &keys) {
@@ -299,17 +313,13 @@ TEST(PhotoKindsProgram, CentredKindsFromTheDockEngrave)
     PhotoRoad road;
     ASSERT_TRUE(startAtForm(road)) << road.why.toStdString();
     const QPoint firstTile = road.ring;
-    const KindCase kinds[] = {
+    const std::initializer_list<KindCase> kinds = {
         {PhotoRoad::Circles, "centred-circles"},
         {PhotoRoad::Spiral, "spiral"},
         {PhotoRoad::Radial, "radial"},
     };
     Engravings before;
-    for (const KindCase &test : kinds) {
-        SCOPED_TRACE(test.name);
-        ASSERT_NO_FATAL_FAILURE(reachKind(road, test, firstTile));
-        ASSERT_NO_FATAL_FAILURE(expectEngraving(road, test.name, before));
-    }
+    ASSERT_NO_FATAL_FAILURE(engraveKinds(road, firstTile, kinds, before));
 }
 
 // The Peano curve at a depth typed into the dock, and the outlines of the photograph's areas,
@@ -323,22 +333,13 @@ TEST(PhotoKindsProgram, PeanoAndOutlinesFromTheDockEngrave)
     PhotoRoad road;
     ASSERT_TRUE(startAtForm(road)) << road.why.toStdString();
     const QPoint firstTile = road.ring;
-    const auto with = [&](bool (*step)(PhotoRoad &, const QPoint &)) {
-        return [step, firstTile](PhotoRoad &r) { return step(r, firstTile); };
-    };
-    const KindCase kinds[] = {
+    const std::initializer_list<KindCase> kinds = {
         {PhotoRoad::Linear, "peano-linear"},
-        {PhotoRoad::Peano, "peano", with(deepenThePeanoCurve)},
+        {PhotoRoad::Peano, "peano", atTile(deepenThePeanoCurve, firstTile)},
         {PhotoRoad::Outlines, "outlines"},
     };
     Engravings before;
-    for (const KindCase &test : kinds) {
-        SCOPED_TRACE(test.name);
-        if (test.kind != PhotoRoad::Linear) {
-            ASSERT_NO_FATAL_FAILURE(reachKind(road, test, firstTile));
-        }
-        ASSERT_NO_FATAL_FAILURE(expectEngraving(road, test.name, before));
-    }
+    ASSERT_NO_FATAL_FAILURE(engraveKinds(road, firstTile, kinds, before));
 }
 
 } // namespace
@@ -356,24 +357,15 @@ TEST(PhotoKindsProgram, KindsWithTheirSettingFromTheDockEngrave)
     PhotoRoad road;
     ASSERT_TRUE(startAtForm(road)) << road.why.toStdString();
     const QPoint firstTile = road.ring;
-    const auto with = [&](bool (*step)(PhotoRoad &, const QPoint &)) {
-        return [step, firstTile](PhotoRoad &r) { return step(r, firstTile); };
-    };
-    const KindCase kinds[] = {
+    const std::initializer_list<KindCase> kinds = {
         {PhotoRoad::Linear, "set-linear"},
         // Dots of at most the thickness slider's largest size, one a cell of the size the form
         // sets: a light photograph leaves most of the page white.
-        {PhotoRoad::Halftone, "halftone", with(addACellShape), 0.015},
-        {PhotoRoad::Trace, "trace", with(narrowTheDarknessWindow)},
+        {PhotoRoad::Halftone, "halftone", atTile(addACellShape, firstTile), 0.015},
+        {PhotoRoad::Trace, "trace", atTile(narrowTheDarknessWindow, firstTile)},
     };
     Engravings before;
-    for (const KindCase &test : kinds) {
-        SCOPED_TRACE(test.name);
-        if (test.kind != PhotoRoad::Linear) {
-            ASSERT_NO_FATAL_FAILURE(reachKind(road, test, firstTile));
-        }
-        ASSERT_NO_FATAL_FAILURE(expectEngraving(road, test.name, before, test.leastInk));
-    }
+    ASSERT_NO_FATAL_FAILURE(engraveKinds(road, firstTile, kinds, before));
 }
 
 } // namespace

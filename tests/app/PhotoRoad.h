@@ -14,6 +14,7 @@
 // line that closes every pass), which tells a pass that ended from one not yet begun.
 
 #include "tests/app/DockOnScreen.h"
+#include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestArtifacts.h"
 
@@ -481,67 +482,9 @@ private:
         return QImage();
     }
 
-    // The workspace round the page: a blue-tinted mid grey. The page holds the photograph and
-    // the strokes, neutral greys; the docks are darker.
-    static bool isWorkspace(QRgb pixel)
-    {
-        const int grey = qGray(pixel);
-        const int tint = qBlue(pixel) - qRed(pixel);
-        return grey >= 95 && grey <= 150 && tint >= 10 && tint <= 25;
-    }
-
-    // The page on the screen: along the window's middle row, the widest stretch without the
-    // workspace's colour that has it on both sides, then down the middle of that stretch the
-    // same. Empty while the docks are not in place yet (the workspace then reaches the window's
-    // edges): the page moves once they come.
+    // The page on the screen, found as every road finds it.
     static QRect findPage(const QImage &screen, const QRect &window)
     {
-        const QRect area = window.intersected(screen.rect());
-        if (area.isEmpty())
-            return QRect();
-        // The widest run without the workspace between two runs of it, in [first, last].
-        const auto widest = [](int first, int last, const std::function<bool(int)> &workspace,
-                               int *outerFirst, int *outerLast) {
-            int bestStart = -1;
-            int bestEnd = -1;
-            int runStart = -1;
-            int lastWorkspace = -1;
-            *outerFirst = -1;
-            for (int i = first; i <= last; ++i) {
-                if (workspace(i)) {
-                    if (*outerFirst < 0)
-                        *outerFirst = i;
-                    if (runStart >= 0 && i - runStart > bestEnd - bestStart) {
-                        bestStart = runStart;
-                        bestEnd = i;
-                    }
-                    runStart = -1;
-                    lastWorkspace = i;
-                } else if (runStart < 0 && lastWorkspace >= 0) {
-                    runStart = i;
-                }
-            }
-            *outerLast = lastWorkspace;
-            return qMakePair(bestStart, bestEnd - 1);
-        };
-        int canvasLeft = 0;
-        int canvasRight = 0;
-        const int row = area.center().y();
-        const auto across = widest(
-            area.left(), area.right(), [&](int x) { return isWorkspace(screen.pixel(x, row)); },
-            &canvasLeft, &canvasRight);
-        if (across.first < 0 || across.second - across.first < 100)
-            return QRect();
-        if (canvasLeft < area.left() + 100 || canvasRight > area.right() - 100)
-            return QRect();
-        const int column = (across.first + across.second) / 2;
-        int canvasTop = 0;
-        int canvasBottom = 0;
-        const auto down = widest(
-            area.top(), area.bottom(), [&](int y) { return isWorkspace(screen.pixel(column, y)); },
-            &canvasTop, &canvasBottom);
-        if (down.first < 0 || down.second - down.first < 100)
-            return QRect();
-        return QRect(QPoint(across.first, down.first), QPoint(across.second, down.second));
+        return road::pageOnScreen(screen, window);
     }
 };
