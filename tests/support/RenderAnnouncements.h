@@ -2,6 +2,7 @@
 
 #include "model/DocumentGuard.h"
 #include "model/vEnvironment.h"
+#include "tests/support/HangBound.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -41,15 +42,14 @@ struct RenderAnnouncements
         return ends;
     }
 
-    // Runs the event loop until `passes` passes have ended; false when that does not happen
-    // within a generous deadline (a hung pass). The caller reads the tree next, as the GUI
-    // thread does: under the guard, which also orders it after everything the pass wrote.
+    // Runs the event loop until `passes` passes have ended; false when the pass hangs (see
+    // HangBound: a slow pass on a loaded machine still ends). The caller reads the tree next, as
+    // the GUI thread does: under the guard, which also orders it after everything the pass wrote.
     bool waitForPasses(int passes)
     {
-        QElapsedTimer deadline;
-        deadline.start();
+        HangBound bound;
         while (endedPasses() < passes) {
-            if (deadline.elapsed() > 30000)
+            if (bound.expired())
                 return false;
             QTest::qWait(1);
         }
