@@ -2,6 +2,7 @@
 #include "model/DocumentData.h"
 #include "model/ExportContext.h"
 #include "model/GraphicsGroupData.h"
+#include "model/WorkerThreads.h"
 #include "model/vEnvironment.h"
 #include "project/AicbReader.h"
 #include "project/vExportEPS.h"
@@ -159,11 +160,13 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // The A4 page written as EPS into a buffer. Vertices per second; allocations per vertex; time
-// over the two floors that write the same bytes without formatting them.
+// over the two floors that write the same bytes without formatting them. `threads`: the worker
+// threads the writer may use (0: the machine's cores).
 void BM_EpsWriteA4(benchmark::State &state)
 {
     ExportPage &p = page(1);
     const int mode = int(state.range(0));
+    WorkerThreads::setCount(int(state.range(1)));
     QByteArray bytes;
     p.write(ExportContext::EPS, bytes, mode);
     // A change to the writer that must not change its output is checked by comparing these
@@ -199,12 +202,14 @@ void BM_EpsWriteA4(benchmark::State &state)
         AllocationCounter::counting ? allocations / n / double(vertices) : -1.0;
     state.counters["over_textstream_floor"] = writeNs / textStreamNs;
     state.counters["over_fwrite_floor"] = writeNs / fwriteNs;
+    state.counters["threads"] = WorkerThreads::count();
+    WorkerThreads::setCount(0);
 }
 BENCHMARK(BM_EpsWriteA4)
-    ->ArgName("strokes_mode")
-    ->Arg(ExportContext::FilledStrokes)
-    ->Arg(ExportContext::StrokedLines)
-    ->Arg(ExportContext::ZigzagLines)
+    ->ArgNames({"strokes_mode", "threads"})
+    ->ArgsProduct({{ExportContext::FilledStrokes, ExportContext::StrokedLines,
+                    ExportContext::ZigzagLines},
+                   {1, 0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);

@@ -3,6 +3,8 @@
 #include "curves/CurveData.h"
 #include "model/ExportContext.h"
 
+#include <QIODevice>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include <charconv>
@@ -99,11 +101,6 @@ char *writeText(char *out, const char *text)
     return out;
 }
 
-void flush(QTextStream &stream, const char *begin, const char *end)
-{
-    stream << QLatin1String(begin, int(end - begin));
-}
-
 } // namespace
 
 char *writeFixedSix(char *out, double v)
@@ -154,51 +151,79 @@ QString cmykText(const QColor &color)
     return QString::fromLatin1(buffer, int(end - buffer));
 }
 
-void CurveData::writeEps(QTextStream &stream, ExportContext &context)
+void appendCurveEps(const CurveData &curve, const ExportContext &context, std::string &out)
 {
     // The writer's transform takes document points (y down) to the output box (y up); a curve is
     // written where it is painted only through it.
     const QTransform &toPage = context.transform;
-    // The text goes to the stream in large pieces: every stream write has a cost of its own. The
+    // The numbers are written into a buffer on the stack and go to `out` in large pieces. The
     // tail keeps room for a move-to and a curve-to (eight numbers and the operators) or the
     // colour and line lines.
     constexpr int piece = 16 * 1024;
     char buffer[piece + 10 * numberRoom];
-    char *out = buffer;
+    char *text = buffer;
     // Stroked paths need their width and colour in EPS as well: without them a reader strokes
     // them one point wide and black.
-    const bool filled = closed && brush.alpha() > 0;
+    const bool filled = curve.closed && curve.brush.alpha() > 0;
     if (context.format == ExportContext::AI || (context.format == ExportContext::EPS && !filled)) {
-        out = writeText(writeCmyk(out, pen), " K\n1 j\n0 J\n");
-        out = std::to_chars(out, out + numberRoom, lineWidth, std::chars_format::general, 6).ptr;
-        out = writeText(out, " w\n[]0 d\n");
+        text = writeText(writeCmyk(text, curve.pen), " K\n1 j\n0 J\n");
+        text =
+            std::to_chars(text, text + numberRoom, curve.lineWidth, std::chars_format::general, 6)
+                .ptr;
+        text = writeText(text, " w\n[]0 d\n");
     }
-    out = writeText(writeCmyk(out, brush), " k\n");
+    text = writeText(writeCmyk(text, curve.brush), " k\n");
 
     bool started = false;
     int index = 0;
     CubicSegment s;
-    while (nextSegment(index, s)) {
+    while (curve.nextSegment(index, s)) {
         if (s.hasNaN())
             continue;
         if (!started) {
-            out = writeText(writePoint(out, toPage.map(s.d)), " m\n");
+            text = writeText(writePoint(text, toPage.map(s.d)), " m\n");
             started = true;
         }
         if (s.kind == CubicSegment::Line) {
-            out = writeText(writePoint(out, toPage.map(s.endPoint())), " L\n");
+            text = writeText(writePoint(text, toPage.map(s.endPoint())), " L\n");
         } else {
-            out = writePoint(out, toPage.map(s.control1()));
-            *out++ = ' ';
-            out = writePoint(out, toPage.map(s.control2()));
-            *out++ = ' ';
-            out = writeText(writePoint(out, toPage.map(s.endPoint())), " C\n");
+            text = writePoint(text, toPage.map(s.control1()));
+            *text++ = ' ';
+            text = writePoint(text, toPage.map(s.control2()));
+            *text++ = ' ';
+            text = writeText(writePoint(text, toPage.map(s.endPoint())), " C\n");
         }
-        if (out - buffer >= piece) {
-            flush(stream, buffer, out);
-            out = buffer;
+        if (text - buffer >= piece) {
+            out.append(buffer, size_t(text - buffer));
+            text = buffer;
         }
     }
-    out = writeText(out, closed ? (brush.alpha() > 0 ? "f\n" : "s\n") : "S\n");
-    flush(stream, buffer, out);
+    text = writeText(text, curve.closed ? (curve.brush.alpha() > 0 ? "f\n" : "s\n") : "S\n");
+    out.append(buffer, size_t(text - buffer));
+}
+
+void CurveData::writeEps(QTextStream &stream, ExportContext &context)
+{
+    std::string text;
+    appendCurveEps(*this, context, text);
+    writeEpsBytes(stream, text.data(), qsizetype(text.size()));
+}
+
+void writeEpsBytes(QTextStream &stream, const char *data, qsizetype size)
+{
+    QIODevice *device = stream.device();
+    const QTextCodec *codec = stream.codec();
+    const int mib = codec ? codec->mibEnum() : 0;
+    // UTF-8, ISO 8859-1 and US-ASCII; a byte-order mark still to come must come first.
+    const bool asciiAsItIs = mib == 106 || mib == 4 || mib == 3;
+    if (!device || !asciiAsItIs || stream.generateByteOrderMark()) {
+        stream << QLatin1String(data, int(size));
+        return;
+    }
+    // What the stream holds goes first.
+    stream.flush();
+    if (stream.status() != QTextStream::Ok)
+        return;
+    if (device->write(data, size) != size)
+        stream.setStatus(QTextStream::WriteFailed);
 }

@@ -167,7 +167,9 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
         N = int(std::max<qint64>(10, std::min<qint64>(N, stepBudget)));
         stepBudget = std::max<qint64>(0, stepBudget - N);
     }
-    evaluator.segments = segments;
+    // Handed over rather than shared: the next fit's clear() would otherwise copy the list
+    // that the evaluator still shares. The two lists keep their room from fit to fit.
+    evaluator.segments.swap(segments);
     evaluator.count = T;
     evaluator.cursorIndex = -1;
     const auto at = [this](double t) { return evaluator.pointAt(t); };
@@ -179,7 +181,7 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
     // the trial cubics need not be built.
     bool everyTurnPasses = tolerance > 2.0 * M_PI + 1e-9;
     for (int k = 0; everyTurnPasses && k < T; ++k)
-        everyTurnPasses = modestSegment(segments.at(k));
+        everyTurnPasses = modestSegment(evaluator.segments.at(k));
     int a = 0;
     int b = 3;
     bool first = true;

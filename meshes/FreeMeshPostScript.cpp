@@ -4,6 +4,7 @@
 #include "curves/CurvePostScript.h"
 #include "meshes/FreeMeshData.h"
 #include "model/ExportContext.h"
+#include "model/WorkerThreads.h"
 #include "strokes/StrokesTemplateData.h"
 
 #include <QTextStream>
@@ -49,44 +50,30 @@ int segmentCountOf(const CurveData &curve)
 // Traced areas are written as one path: their holes must stay empty whatever the colour.
 constexpr quint32 TracedAreaKind = 0x01001109u;
 
+// Strokes go to the worker threads in runs of about this much work (nodes plus samples), so that
+// a page of short strokes does not pay a task for each while a run's text stays small.
+constexpr double RunWork = 4096.0;
+// What writing the stroke costs, about: its nodes, and the samples along the polygon of its
+// nodes (an outline or zigzag takes about one a pixel).
+double strokeWork(const CurveData &stroke, double pixelsPerPoint)
+{
+    const CurveNodeList &nodes = stroke.nodes;
+    double length = 0.0;
+    for (int i = 1; i < nodes.size(); ++i)
+        length += std::abs(nodes.at(i).x - nodes.at(i - 1).x) +
+                  std::abs(nodes.at(i).y - nodes.at(i - 1).y);
+    const double work = nodes.size() + length * pixelsPerPoint;
+    return std::isfinite(work) ? work : RunWork;
+}
+constexpr int RunsPerThread = 4;
+
 } // namespace
 
-MeshStrokeWriter::MeshStrokeWriter(QTextStream &out, ExportContext &exportContext)
-    : stream(out), context(exportContext)
+MeshStrokeWriter::MeshStrokeWriter(const ExportContext &exportContext, double pixelsPerPoint)
+    : context(exportContext), ppp(pixelsPerPoint)
 {
-    const double fallback =
-        context.scale > 0.0 && std::isfinite(context.scale) ? context.scale : 300.0 / 72.0;
-    ppp = canvasPixelsPerPoint(fallback);
     ppmm = ppp * 72.0 / 25.4;
     fitter.maxStepsPerSegment = MaxFitStepsPerPoint;
-}
-
-void MeshStrokeWriter::writeTemplate(const vxGraphics &templ)
-{
-    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
-    if (!t || !t->visible)
-        return;
-    const QColor colour = templateColour(*t);
-    if (t->drawMode == 1) {
-        writeSeparateStrokes(templ, colour);
-    } else if (t->drawMode == 2) {
-        stream << QLatin1String("*u\n");
-        if (t->classId() == TracedAreaKind)
-            writeAreaPath(templ, colour);
-        else
-            writeCompoundStrokes(templ, colour);
-        stream << QLatin1String("*U\n");
-    }
-}
-
-void MeshStrokeWriter::writeCompoundStrokes(const vxGraphics &templ, const QColor &colour)
-{
-    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
-    for (int i = t->strokesCount() - 1; i >= 0; --i) {
-        const vxGraphics stroke = templateChildAt(templ, i);
-        if (const CurveData *c = strokeCurve(stroke))
-            writeStroke(*c, colour, t->curve_cup);
-    }
 }
 
 void MeshStrokeWriter::writeAreaPath(const vxGraphics &templ, const QColor &colour)
@@ -102,11 +89,12 @@ void MeshStrokeWriter::writeAreaPath(const vxGraphics &templ, const QColor &colo
         *out++ = ' ';
         out = writeFixedSix(out, q.y());
     };
-    const auto text = [&out](const char *s) {
+    const auto put = [&out](const char *s) {
         while (*s)
             *out++ = *s++;
     };
-    stream << cmykText(colour) << QLatin1String(" k\n");
+    text += cmykText(colour).toStdString();
+    text += " k\n";
     bool any = false;
     for (int i = t->strokesCount() - 1; i >= 0; --i) {
         const CurveData *c = strokeCurve(templateChildAt(templ, i));
@@ -120,44 +108,35 @@ void MeshStrokeWriter::writeAreaPath(const vxGraphics &templ, const QColor &colo
                 continue;
             if (!started) {
                 point(s.d);
-                text(" m\n");
+                put(" m\n");
                 started = true;
             }
             if (s.kind == CubicSegment::Line) {
                 point(s.endPoint());
-                text(" L\n");
+                put(" L\n");
             } else {
                 point(s.control1());
                 *out++ = ' ';
                 point(s.control2());
                 *out++ = ' ';
                 point(s.endPoint());
-                text(" C\n");
+                put(" C\n");
             }
             if (out - buffer >= piece) {
-                stream << QLatin1String(buffer, int(out - buffer));
+                text.append(buffer, size_t(out - buffer));
                 out = buffer;
             }
         }
         any = any || started;
     }
     // Fill closes every subpath; a path with none is cleared instead.
-    text(any ? "F\n" : "n\n");
-    stream << QLatin1String(buffer, int(out - buffer));
+    put(any ? "F\n" : "n\n");
+    text.append(buffer, size_t(out - buffer));
 }
 
-void MeshStrokeWriter::writeSeparateStrokes(const vxGraphics &templ, const QColor &colour)
+void MeshStrokeWriter::writeConstantWidthStrokes(const vxGraphics &templ, const QColor &colour)
 {
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
-    if (!t->hasConstantWidth()) {
-        for (int i = t->strokesCount() - 1; i >= 0; --i) {
-            const vxGraphics stroke = templateChildAt(templ, i);
-            const CurveData *c = strokeCurve(stroke);
-            if (c && c->nodeCount() >= 2)
-                writeStroke(*c, colour, t->curve_cup);
-        }
-        return;
-    }
     QVector<vxGraphics> cut;
     QVector<vxGraphics> whole;
     for (int i = t->strokesCount() - 1; i >= 0; --i) {
@@ -253,7 +232,7 @@ void MeshStrokeWriter::writePath(CurveNodeList &nodes, bool closed, const QColor
     output.pen = pen;
     output.brush = brush;
     output.lineWidth = width;
-    output.writeEps(stream, context);
+    appendCurveEps(output, context, text);
     output.nodes.swap(nodes);
 }
 
@@ -493,18 +472,112 @@ void MeshStrokeWriter::writeZigzag(const CurveData &stroke, const QColor &colour
 
 // FreeMeshData ------------------------------------------------------------------------------------
 
+// MeshEpsOutput ----------------------------------------------------------------------------------
+
+MeshEpsOutput::MeshEpsOutput(QTextStream &out, const ExportContext &exportContext)
+    : stream(out), context(exportContext)
+{
+    const double fallback =
+        context.scale > 0.0 && std::isfinite(context.scale) ? context.scale : 300.0 / 72.0;
+    ppp = canvasPixelsPerPoint(fallback);
+    threads = std::max(1, WorkerThreads::count());
+    writers.push_back(std::make_unique<MeshStrokeWriter>(context, ppp));
+}
+
+MeshEpsOutput::~MeshEpsOutput() = default;
+
+void MeshEpsOutput::sendFirst()
+{
+    std::string &text = writers.front()->text;
+    writeEpsBytes(stream, text.data(), qsizetype(text.size()));
+    text.clear();
+}
+
+void MeshEpsOutput::writeTemplate(const vxGraphics &templ)
+{
+    const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
+    if (!t || !t->visible)
+        return;
+    const QColor colour = templateColour(*t);
+    MeshStrokeWriter &first = *writers.front();
+    // The strokes are written last to first. Shared strokes are placed here, on this thread.
+    QVector<vxGraphics> strokes;
+    const auto gather = [&](int leastNodes) {
+        strokes.reserve(t->strokesCount());
+        for (int i = t->strokesCount() - 1; i >= 0; --i) {
+            const vxGraphics stroke = templateChildAt(templ, i);
+            const CurveData *c = strokeCurve(stroke);
+            if (c && c->nodeCount() >= leastNodes)
+                strokes.append(stroke);
+        }
+    };
+    if (t->drawMode == 1) {
+        if (t->hasConstantWidth()) {
+            first.writeConstantWidthStrokes(templ, colour);
+            sendFirst();
+        } else {
+            gather(2);
+            writeStrokes(strokes, colour, t->curve_cup);
+        }
+    } else if (t->drawMode == 2) {
+        first.text += "*u\n";
+        if (t->classId() == TracedAreaKind) {
+            first.writeAreaPath(templ, colour);
+        } else {
+            sendFirst();
+            gather(0);
+            writeStrokes(strokes, colour, t->curve_cup);
+        }
+        first.text += "*U\n";
+        sendFirst();
+    }
+}
+
+void MeshEpsOutput::writeStrokes(const QVector<vxGraphics> &strokes, const QColor &colour, int cup)
+{
+    runEnds.clear();
+    double work = 0.0;
+    for (int i = 0; i < strokes.size(); ++i) {
+        work += strokeWork(*strokes.at(i).as<CurveData>(), ppp);
+        if (work >= RunWork || i + 1 == strokes.size()) {
+            runEnds.push_back(i + 1);
+            work = 0.0;
+        }
+    }
+    const int runs = int(runEnds.size());
+    const int perRound = threads * RunsPerThread;
+    for (int first = 0; first < runs; first += perRound) {
+        const int count = std::min(perRound, runs - first);
+        while (int(writers.size()) < count)
+            writers.push_back(std::make_unique<MeshStrokeWriter>(context, ppp));
+        WorkerThreads::run(count, std::min(threads, count), [&](int k) {
+            const int run = first + k;
+            MeshStrokeWriter &writer = *writers[size_t(k)];
+            for (int i = run == 0 ? 0 : runEnds[size_t(run - 1)]; i < runEnds[size_t(run)]; ++i)
+                writer.writeStroke(*strokes.at(i).as<CurveData>(), colour, cup);
+        });
+        for (int k = 0; k < count; ++k) {
+            std::string &text = writers[size_t(k)]->text;
+            writeEpsBytes(stream, text.data(), qsizetype(text.size()));
+            text.clear();
+        }
+    }
+}
+
+// FreeMeshData ------------------------------------------------------------------------------------
+
 void FreeMeshData::writeEps(QTextStream &stream, ExportContext &context)
 {
     if (context.level >= 0 && (context.level >= children.size() ||
                                !StrokesTemplateData::fromHandle(children.at(context.level))))
         return;
     refreshBounds();
-    MeshStrokeWriter writer(stream, context);
+    MeshEpsOutput output(stream, context);
     if (context.level < 0) {
         const QVector<vxGraphics> templates = children;
         for (const vxGraphics &templ : templates)
-            writer.writeTemplate(templ);
+            output.writeTemplate(templ);
     } else {
-        writer.writeTemplate(children.at(context.level));
+        output.writeTemplate(children.at(context.level));
     }
 }

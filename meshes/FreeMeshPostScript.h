@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QVector>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 class ExportContext;
@@ -17,20 +19,24 @@ class StrokesTemplateData;
 // by a zigzag (mode 1) or a zigzag (mode 2); strokes of constant width as stroked centre lines in
 // every mode.
 //
-// One writer serves one writeEps call on the caller's thread. It keeps every per-stroke value
-// (sample count, widths and colours of the written paths) to itself: the strokes belong to the
-// render thread and are only read here. Its buffers are reused from stroke to stroke.
+// A writer appends its text to its own `text`; MeshEpsOutput runs several of them side by side
+// and hands their texts to the stream in order. It keeps every per-stroke value (sample count,
+// widths and colours of the written paths) to itself: the strokes belong to the render thread
+// and are only read here. Its buffers are reused from stroke to stroke. One thread uses one
+// writer at a time.
 class MeshStrokeWriter
 {
 public:
     // Hard cap on offset-line levels for widths from damaged files.
     static constexpr int MaxOffsetLevels = 256;
 
-    MeshStrokeWriter(QTextStream &stream, ExportContext &context);
+    // `pixelsPerPoint`: the document's resolution, read from the environment on the GUI thread
+    // (canvasPixelsPerPoint).
+    MeshStrokeWriter(const ExportContext &context, double pixelsPerPoint);
 
-    void writeTemplate(const vxGraphics &templ);
-    void writeSeparateStrokes(const vxGraphics &templ, const QColor &colour);
-    void writeCompoundStrokes(const vxGraphics &templ, const QColor &colour);
+    // The strokes of a template of constant width: stroked centre lines, the whole strokes
+    // joined by their ends.
+    void writeConstantWidthStrokes(const vxGraphics &templ, const QColor &colour);
     // One stroked open path per visible interval, base width in millimetres.
     void writeConstantWidthStroke(const CurveData &stroke, const QColor &colour, double baseWidth);
     void writeStroke(const CurveData &stroke, const QColor &colour, int cup);
@@ -43,6 +49,8 @@ public:
     void writeAreaPath(const vxGraphics &templ, const QColor &colour);
 
     double pixelsPerPoint() const { return ppp; }
+
+    std::string text;
 
 private:
     // Writes the nodes as one path; the curve writer maps them through the export transform.
@@ -57,8 +65,7 @@ private:
     void zigzagCap(const MeshStroke::Sample &sample, const QPointF &direction, double zpp,
                    bool atEnd);
 
-    QTextStream &stream;
-    ExportContext &context;
+    const ExportContext &context;
     double ppp = 1.0;
     double ppmm = 1.0;
     int sampleCount = 0;
@@ -77,4 +84,33 @@ private:
     std::vector<double> corners;
     QPointF reference;
     bool haveReference = false;
+};
+
+// Writes the templates of one mesh into a stream. The strokes of a template are written on the
+// worker threads, a run of strokes to each writer, and the runs' texts go to the stream in the
+// template's order: the text is the same, byte for byte, whatever the number of threads.
+//
+// THREAD-SAFETY: made and used on the thread of the writeEps call, which must keep the strokes
+// from changing meanwhile (the export holds the document guard); the worker threads only read
+// the strokes and write their own writer.
+class MeshEpsOutput
+{
+public:
+    MeshEpsOutput(QTextStream &stream, const ExportContext &context);
+    ~MeshEpsOutput();
+
+    void writeTemplate(const vxGraphics &templ);
+
+private:
+    // Writes the strokes as writeStroke does, in list order.
+    void writeStrokes(const QVector<vxGraphics> &strokes, const QColor &colour, int cup);
+    // The first writer's text to the stream, emptied.
+    void sendFirst();
+
+    QTextStream &stream;
+    const ExportContext &context;
+    double ppp = 1.0;
+    int threads = 1;
+    std::vector<std::unique_ptr<MeshStrokeWriter>> writers;
+    std::vector<int> runEnds;
 };

@@ -2,6 +2,7 @@
 #include "model/DocumentData.h"
 #include "model/ExportContext.h"
 #include "model/GraphicsGroupData.h"
+#include "model/WorkerThreads.h"
 #include "model/vEnvironment.h"
 #include "project/vExportEPS.h"
 #include "templates/CircleStrokesTemplateData.h"
@@ -173,28 +174,39 @@ void compareWithReference(Page &page, const QString &name, bool illustrator)
                               {ExportContext::EPS, ExportContext::ZigzagLines, "mode2.eps"},
                               {ExportContext::AI, ExportContext::FilledStrokes, "mode0.ai"}};
     const bool rewrite = qEnvironmentVariableIntValue("TESSARIN_WRITE_EPS_TEXT") == 1;
-    for (const Output &o : outputs) {
-        if (o.format == ExportContext::AI && !illustrator)
-            continue;
-        const QString file = name + '-' + QLatin1String(o.suffix);
-        const QByteArray text = withoutDate(page.write(o.format, o.mode));
-        ASSERT_GT(text.count('\n'), 500) << file.toStdString(); // the strokes are there
-        QFile reference(ReferenceFolder + file + ".z");
-        if (rewrite) {
-            ASSERT_TRUE(reference.open(QIODevice::WriteOnly)) << file.toStdString();
-            reference.write(qCompress(text, 9));
-            continue;
-        }
-        ASSERT_TRUE(reference.open(QIODevice::ReadOnly)) << file.toStdString();
-        const QByteArray expected = qUncompress(reference.readAll());
-        ASSERT_FALSE(expected.isEmpty()) << file.toStdString();
-        if (expected != text) {
-            QFile written(testArtifactPath(QStringLiteral("project"), file));
-            if (written.open(QIODevice::WriteOnly))
-                written.write(text);
-            ADD_FAILURE() << file.toStdString() << ": "
-                          << firstDifference(expected, text).toStdString() << " (written to "
-                          << written.fileName().toStdString() << ")";
+    struct MachineThreadsAfter
+    {
+        ~MachineThreadsAfter() { WorkerThreads::setCount(0); }
+    } restore;
+    // The strokes are written on worker threads: one thread or several, the text is the same.
+    for (const int threads : {1, 3}) {
+        WorkerThreads::setCount(threads);
+        for (const Output &o : outputs) {
+            if (o.format == ExportContext::AI && !illustrator)
+                continue;
+            if (rewrite && threads > 1)
+                continue;
+            const QString file = name + '-' + QLatin1String(o.suffix);
+            SCOPED_TRACE(threads);
+            const QByteArray text = withoutDate(page.write(o.format, o.mode));
+            ASSERT_GT(text.count('\n'), 500) << file.toStdString(); // the strokes are there
+            QFile reference(ReferenceFolder + file + ".z");
+            if (rewrite) {
+                ASSERT_TRUE(reference.open(QIODevice::WriteOnly)) << file.toStdString();
+                reference.write(qCompress(text, 9));
+                continue;
+            }
+            ASSERT_TRUE(reference.open(QIODevice::ReadOnly)) << file.toStdString();
+            const QByteArray expected = qUncompress(reference.readAll());
+            ASSERT_FALSE(expected.isEmpty()) << file.toStdString();
+            if (expected != text) {
+                QFile written(testArtifactPath(QStringLiteral("project"), file));
+                if (written.open(QIODevice::WriteOnly))
+                    written.write(text);
+                ADD_FAILURE() << file.toStdString() << ": "
+                              << firstDifference(expected, text).toStdString() << " (written to "
+                              << written.fileName().toStdString() << ")";
+            }
         }
     }
 }
