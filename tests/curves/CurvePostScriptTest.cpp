@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include <charconv>
@@ -52,15 +54,66 @@ TEST(CurvePostScript, ClosedSquareText)
                     .startsWith("0 0 0 1 K\n1 j\n0 J\n0.5 w\n[]0 d\n0 0 0 0 k\n0 0 m\n"));
 }
 
+// The path text reaches a stream on a device, past its codec when that writes ASCII as it is,
+// between what the stream was given before and after it; a stream on a string, or one whose
+// codec widens the text, gets it through the stream.
+TEST(CurvePostScript, PathTextKeepsItsPlaceInEveryKindOfStream)
+{
+    const vxGraphics curve = square(Qt::red);
+    const QString path = eps(curve, ExportContext::EPS);
+    ASSERT_TRUE(path.endsWith("f\n"));
+    const QString expected = "before\n" + path + "after\n";
+    struct Case
+    {
+        const char *codec; // null: the stream writes into a string
+        bool byteOrderMark;
+    };
+    const Case cases[] = {{nullptr, false}, {"UTF-8", false},    {"ISO-8859-1", false},
+                          {"UTF-8", true},  {"UTF-16LE", false}, {"UTF-16", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codec ? c.codec : "string");
+        ExportContext context(ExportContext::EPS, false, 72, QRectF(0, 0, 100, 100));
+        if (!c.codec) {
+            QString text;
+            QTextStream stream(&text);
+            stream << "before\n";
+            curve.as<CurveData>()->writeEps(stream, context);
+            stream << "after\n";
+            stream.flush();
+            EXPECT_EQ(text, expected);
+            continue;
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QTextStream stream(&buffer);
+        QTextCodec *codec = QTextCodec::codecForName(c.codec);
+        ASSERT_NE(codec, nullptr);
+        stream.setCodec(codec);
+        stream.setGenerateByteOrderMark(c.byteOrderMark);
+        stream << "before\n";
+        curve.as<CurveData>()->writeEps(stream, context);
+        stream << "after\n";
+        stream.flush();
+        EXPECT_EQ(stream.status(), QTextStream::Ok);
+        EXPECT_EQ(codec->toUnicode(bytes), expected);
+        if (c.byteOrderMark) {
+            EXPECT_FALSE(bytes.startsWith("before")); // the mark comes first
+        }
+    }
+}
+
 TEST(CurvePostScript, CubicSegmentsWriteControlPoints)
 {
     const vxGraphics curve = CurveData::fromNodes(
         {{0, 0, A}, {0, 12.5, C}, {10, 10, C}, {10, 0, A}}, false, Qt::black, Qt::black);
-    EXPECT_EQ(eps(curve, ExportContext::EPS), "0 0 0 1 K\n1 j\n0 J\n0 w\n[]0 d\n0 0 0 1 k\n0 0 m\n0 12.500000 10 10 10 0 C\nS\n");
+    EXPECT_EQ(eps(curve, ExportContext::EPS),
+              "0 0 0 1 K\n1 j\n0 J\n0 w\n[]0 d\n0 0 0 1 k\n0 0 m\n0 12.500000 10 10 10 0 C\nS\n");
     // A spline segment is written by its Bezier control points too.
     const vxGraphics spline =
         CurveData::fromNodes({{0, 0, S}, {6, 0, S}}, false, Qt::black, Qt::black);
-    EXPECT_EQ(eps(spline, ExportContext::EPS), "0 0 0 1 K\n1 j\n0 J\n0 w\n[]0 d\n0 0 0 1 k\n0 0 m\n2 0 4 0 6 0 C\nS\n");
+    EXPECT_EQ(eps(spline, ExportContext::EPS),
+              "0 0 0 1 K\n1 j\n0 J\n0 w\n[]0 d\n0 0 0 1 k\n0 0 m\n2 0 4 0 6 0 C\nS\n");
 }
 
 TEST(CurvePostScript, NumberAndColourTexts)
