@@ -309,3 +309,43 @@ inline QString waitForOtherWindow(const DisplayedProgram &program, const QString
 }
 
 } // namespace road
+
+// Further steps of the roads, kept below the others.
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace road {
+
+// Whether a road can run here: the program built, and openbox and the X clients the roads call.
+inline bool canDrive(const QString &executable)
+{
+    for (const char *client : {"xdotool", "xwininfo", "import"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(client)).isEmpty())
+            return false;
+    }
+    return QFileInfo::exists(executable) && PrivateDisplay::hasOpenbox();
+}
+
+// Answers a dialog or a box with keys until it is gone: on a loaded machine a key can reach it
+// before it takes keys, and a user would press again. False when it stayed.
+inline bool answerUntilClosed(const DisplayedProgram &program, const QString &id,
+                              const QStringList &keys)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (!program.otherWindows().contains(id))
+            return true;
+        program.keysTo(id, keys);
+        if (pollFor([&] { return !program.otherWindows().contains(id); }, 5000))
+            return true;
+    }
+    return pollFor([&] { return !program.otherWindows().contains(id); }, 20000);
+}
+
+// A window's inside as the screen shows it now, as the X server places it.
+inline QImage grabWindow(const PrivateDisplay &display, const QString &id)
+{
+    const QRect place = clientRect(display, id);
+    return place.isEmpty() ? QImage() : display.grab().copy(place);
+}
+
+} // namespace road

@@ -5,6 +5,7 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/vEnvironment.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <QElapsedTimer>
@@ -128,14 +129,13 @@ struct SourceImageState
     double oldOpacity;
 };
 
-// Runs the event loop until the condition holds; false when it does not within a generous
-// deadline.
-inline bool waitFor(const std::function<bool()> &condition, int deadlineMs = 30000)
+// Runs the event loop until the condition holds; false when the wait has hung (see HangBound: the
+// render and tessellation threads of a canvas still working on a loaded machine keep it going).
+inline bool waitFor(const std::function<bool()> &condition)
 {
-    QElapsedTimer timer;
-    timer.start();
+    HangBound bound;
     while (!condition()) {
-        if (timer.elapsed() > deadlineMs)
+        if (bound.expired())
             return false;
         QTest::qWait(1);
     }

@@ -26,6 +26,13 @@ public:
     {
         shot = item && item->window() ? item->window()->grabWindow() : QImage();
     }
+    // Asks the item's window for a frame: waitForRendering ends on the next frame, which a
+    // scene that has not changed since the last one never gets.
+    Q_INVOKABLE void requestFrame(QQuickItem *item)
+    {
+        if (item && item->window())
+            item->window()->update();
+    }
     Q_INVOKABLE int deviceWidth() const { return shot.width(); }
     // The colour at a point in the item's logical coordinates, as "#aarrggbb".
     Q_INVOKABLE QString at(QQuickItem *item, qreal x, qreal y) const

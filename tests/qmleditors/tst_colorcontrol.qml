@@ -21,6 +21,21 @@ Item {
 
         readonly property real code: 4294967296 + 1
 
+        // The views cross-fade when the editor's state changes: settled once its transition has
+        // run and no view is part-way, however long a loaded machine stretches the fade.
+        function settle(editor) {
+            tryVerify(function () {
+                if (editor.transitions[0].running)
+                    return false
+                for (var i = 0; i < editor.children.length; ++i) {
+                    var opacity = editor.children[i].opacity
+                    if (opacity > 0 && opacity < 1)
+                        return false
+                }
+                return true
+            }, 5000, "the views' fade ended")
+        }
+
         function make(changes) {
             var values = { IsEnabled: true, SelectedPreview: false, ColorMode: 0,
                            Color: "#000000" }
@@ -32,7 +47,7 @@ Item {
                                                { dataProvider: provider, codeControl: code })
             verify(editor !== null)
             waitForRendering(editor)
-            wait(250)
+            settle(editor)
             // The view not on show fades out at creation; a loaded machine may stretch the fade.
             tryCompare(findChild(editor, editor.state === "SLIDER" ? "colorRow" : "colorSlider"),
                        "visible", false, 1000)

@@ -33,7 +33,21 @@ Item {
 
         readonly property real code: 4294967296 + 1
 
-        // Black 85 and white 170, not inverted: the limits in their darkness form.
+        // The views cross-fade when the editor's state changes: settled once its transition has
+        // run and no view is part-way, however long a loaded machine stretches the fade.
+        function settle(editor) {
+            tryVerify(function () {
+                if (editor.transitions[0].running)
+                    return false
+                for (var i = 0; i < editor.children.length; ++i) {
+                    var opacity = editor.children[i].opacity
+                    if (opacity > 0 && opacity < 1)
+                        return false
+                }
+                return true
+            }, 5000, "the views' fade ended")
+        }
+
         function make(changes) {
             var values = {
                 IsEnabled: true, SelectedPreview: false, ContinuityInverted: false,
@@ -48,7 +62,7 @@ Item {
                                                { dataProvider: provider, codeControl: code })
             verify(editor !== null)
             waitForRendering(editor)
-            wait(250)
+            settle(editor)
             // The row fades out at creation; a loaded machine may stretch the fade.
             if (editor.state === "SLIDER")
                 tryCompare(findChild(editor, "continuityRow"), "visible", false, 1000)
@@ -123,7 +137,7 @@ Item {
             })
             editor.doChangeEditMode()
             compare(editor.state, "ROW")
-            wait(250)
+            settle(editor)
             typeInto(editor, "editDown", "200")
             typeInto(editor, "editUp", "40")
             provider.clearLog()

@@ -48,6 +48,21 @@ Item {
                 provider.put(c, DataProvider[key], values[key])
         }
 
+        // The views cross-fade when the editor's state changes: settled once its transition has
+        // run and no view is part-way, however long a loaded machine stretches the fade.
+        function settle(editor) {
+            tryVerify(function () {
+                if (editor.transitions[0].running)
+                    return false
+                for (var i = 0; i < editor.children.length; ++i) {
+                    var opacity = editor.children[i].opacity
+                    if (opacity > 0 && opacity < 1)
+                        return false
+                }
+                return true
+            }, 5000, "the views' fade ended")
+        }
+
         function make(changes, properties) {
             fill(code, changes)
             var init = { dataProvider: provider, codeControl: code }
@@ -56,7 +71,7 @@ Item {
             var editor = createTemporaryObject(editorComponent, groupPanel, init)
             verify(editor !== null)
             waitForRendering(editor)
-            wait(250)
+            settle(editor)
             // The row fades out at creation; a loaded machine may stretch the fade.
             if (editor.state === "SLIDER")
                 tryCompare(findChild(editor, "dashesRow"), "visible", false, 1000)
@@ -86,7 +101,7 @@ Item {
         function toRow(editor) {
             editor.doChangeEditMode()
             compare(editor.state, "ROW")
-            wait(250)
+            settle(editor)
         }
 
         // A field of the row changed as the user does: clicked, stepped up, confirmed.

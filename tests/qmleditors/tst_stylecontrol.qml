@@ -33,7 +33,21 @@ Item {
 
         readonly property real code: 4294967296 + 1
 
-        // Terminal length 2.5 of 5 and smoothing 10 of 20: both knobs at x 42 of their halves.
+        // The views cross-fade when the editor's state changes: settled once its transition has
+        // run and no view is part-way, however long a loaded machine stretches the fade.
+        function settle(editor) {
+            tryVerify(function () {
+                if (editor.transitions[0].running)
+                    return false
+                for (var i = 0; i < editor.children.length; ++i) {
+                    var opacity = editor.children[i].opacity
+                    if (opacity > 0 && opacity < 1)
+                        return false
+                }
+                return true
+            }, 5000, "the views' fade ended")
+        }
+
         function make(changes) {
             var values = {
                 IsEnabled: true, SelectedPreview: false, TerminalNodes: 2.5,
@@ -48,7 +62,7 @@ Item {
                                                { dataProvider: provider, codeControl: code })
             verify(editor !== null)
             waitForRendering(editor)
-            wait(250)
+            settle(editor)
             // The row fades out at creation; a loaded machine may stretch the fade.
             if (editor.state === "SLIDER")
                 tryCompare(findChild(editor, "styleRow"), "visible", false, 1000)
@@ -157,7 +171,7 @@ Item {
             editor.doChangeEditMode()
             compare(editor.state, "ROW")
             compare(editor.height, 64)
-            wait(250)
+            settle(editor)
             compare(part(editor, "curvatureListBox").selectedIndex, 1)
             compare(part(editor, "thickCupListBox").selectedIndex, 1)
             choose(editor, "curveCupListBox", 1)

@@ -50,6 +50,21 @@ Item {
                 target.put(c, DataProvider[key], values[key])
         }
 
+        // The views cross-fade when the editor's state changes: settled once its transition has
+        // run and no view is part-way, however long a loaded machine stretches the fade.
+        function settle(editor) {
+            tryVerify(function () {
+                if (editor.transitions[0].running)
+                    return false
+                for (var i = 0; i < editor.children.length; ++i) {
+                    var opacity = editor.children[i].opacity
+                    if (opacity > 0 && opacity < 1)
+                        return false
+                }
+                return true
+            }, 5000, "the views' fade ended")
+        }
+
         function make(changes, properties) {
             var p = (properties && properties.dataProvider) || provider
             var c = (properties && properties.codeControl) || code
@@ -61,7 +76,7 @@ Item {
             verify(editor !== null)
             waitForRendering(editor)
             // The views cross-fade in at creation.
-            wait(250)
+            settle(editor)
             return editor
         }
 
@@ -88,7 +103,7 @@ Item {
         function toRow(editor) {
             editor.doChangeEditMode()
             compare(editor.state, "ROW")
-            wait(250)
+            settle(editor)
         }
 
         function init() {
@@ -227,7 +242,7 @@ Item {
             compare(row.thickValue, 1.5)
             compare(row.baseValue, 0.5)
             compare(row.thickMaxValue, 2)
-            wait(250)
+            settle(editor)
             verify(row.visible)
             // The empty left end of the row lets the double-click through to the box.
             mouseDoubleClickSequence(box, 8, 16)
@@ -463,6 +478,9 @@ Item {
         function sliderShot(changes, name) {
             var editor = make(changes)
             var slider = part(editor, "thicknessSlider")
+            // make() has seen its frames out: a frame is asked for, else the wait would wait for
+            // one that nothing changed calls for.
+            devicePixels.requestFrame(slider)
             waitForRendering(slider)
             devicePixels.grab(slider)
             if (name)

@@ -31,11 +31,16 @@ struct A4Screen
         auto *t = StrokesTemplateData::fromHandle(templ);
         t->base_width = 0.25;
         t->multiplier = 0.25;
-        mesh = a4MeshWith({templ});
-        if (!picture.isNull()) {
+        if (picture.isNull()) {
+            mesh = a4MeshWith({templ});
+        } else {
+            // The mesh of a4MeshWith over the given picture: the photo-like page it would make
+            // first is several seconds of a 2-core machine's time, thrown away.
+            mesh = FreeMeshData::create(BenchPage::PageRect);
             FreeMeshData::fromHandle(mesh)->setSourcePicture(
                 PictData::create(picture, BenchPage::PixelsWide / BenchPage::PageRect.width(),
                                  BenchPage::PixelsHigh / BenchPage::PageRect.height()));
+            FreeMeshData::fromHandle(mesh)->appendChild(templ);
         }
         groupOf(DocumentData::model(document))->appendChild(mesh);
         canvas->setDocument(document);
