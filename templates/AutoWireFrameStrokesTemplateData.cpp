@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace PictureTracing;
 
@@ -215,6 +216,7 @@ void AutoWireFrameStrokesTemplateData::generateOutlines(StrokesRenderContext &co
     basreliefDirty = continuityDirty = thicknessDirty = colorDirty = true;
     generationBroken = false;
     lastLevelCounts.clear();
+    lastTracedLevels.clear();
     lastNodeCount = 0;
     lastStepCount = 0;
     if (!source_curves)
@@ -361,27 +363,117 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
         for (int x = 0; x < image.width(); ++x)
             line[x] = uchar(in[x] & 0xFFu);
     }
+    // The pixel edges each level's contours run along, specks included: a pair of neighbours, the
+    // border counted as white, is crossed by the levels above the darker and up to the brighter.
+    // One pass over the picture tells how the contours are spread over the levels before any is
+    // walked.
+    std::vector<qint64> edgesOf(258, 0);
+    {
+        const int w = blue.width();
+        const int h = blue.height();
+        const auto cross = [&edgesOf](int a, int b) {
+            if (a == b)
+                return;
+            ++edgesOf[size_t(std::min(a, b)) + 1];
+            --edgesOf[size_t(std::max(a, b)) + 1];
+        };
+        for (int y = 1; y + 1 < h; ++y) {
+            const uchar *line = blue.constScanLine(y);
+            const uchar *below = y + 2 < h ? blue.constScanLine(y + 1) : nullptr;
+            cross(255, line[1]);
+            for (int x = 1; x + 1 < w; ++x) {
+                cross(line[x], x + 2 < w ? line[x + 1] : 255);
+                cross(line[x], below ? below[x] : 255);
+                if (y == 1)
+                    cross(255, line[x]);
+            }
+        }
+        for (size_t l = 1; l < edgesOf.size(); ++l)
+            edgesOf[l] += edgesOf[l - 1];
+    }
+    // The edges of the levels from each one on.
+    std::vector<qint64> edgesFrom(size_t(levelList.size()) + 1, 0);
+    for (int i = levelList.size() - 1; i >= 0; --i)
+        edgesFrom[size_t(i)] = edgesFrom[size_t(i) + 1] + edgesOf[size_t(levelList.at(i))];
+
     // The node budget is shared by the levels: each may take what is left over the levels still
-    // to come, so a picture too rich for the budget loses a little at each level rather than
-    // every level after the first few.
+    // to come. A picture whose levels ask for more than the budget, judged from the nodes the
+    // levels traced so far kept for their edges, traces fewer levels, spread evenly over the rest
+    // of the grey range, so that every part of the page keeps its contours. A level still past its
+    // share is thinned evenly over the page: it keeps every other of its contours, then every
+    // fourth and so on, counted in the order they are traced, instead of the rows traced first.
     qint64 budget = nodeBudget;
     qint64 share = 0;
-    int shared = -1;
+    qint64 levelNodes = 0;
+    int levelStart = 0;
+    int candidates = 0;
+    int stride = 1;
+    QVector<int> levelOrder;
+    bool thinned = false;
     bool cancelled = false;
     bool trimmed = false;
-    int kept = 0;
+    bool skipping = false;
+    bool skipLevel = false;
+    double spread = 0.5;
+    // The nodes the traced levels kept, the thinned ones counted whole, for their edges.
+    double tracedNodes = 0.0;
+    double tracedEdges = 0.0;
+    const auto startLevel = [&](int index) {
+        levelNodes = 0;
+        levelStart = out.size();
+        candidates = 0;
+        stride = 1;
+        levelOrder.resize(0);
+        thinned = false;
+        skipLevel = false;
+        if (index >= levelList.size())
+            return;
+        const int left = levelList.size() - index;
+        share = budget / left;
+        if (tracedEdges <= 0.0)
+            return;
+        const double predicted = tracedNodes / tracedEdges * double(edgesFrom[size_t(index)]);
+        // A little over the budget is left to the thinning of single levels.
+        if (!skipping && !(predicted > LevelSkipMargin * double(budget)))
+            return;
+        skipping = true;
+        const double part = predicted > double(budget) ? double(budget) / predicted : 1.0;
+        spread += part;
+        if (spread < 1.0) {
+            skipLevel = true;
+            return;
+        }
+        spread -= 1.0;
+        share = qint64(double(budget) / std::max(1.0, part * left));
+    };
+    // Keeps the level's contours whose order falls on the doubled stride.
+    const auto thinLevel = [&] {
+        stride *= 2;
+        thinned = true;
+        int k = levelStart;
+        levelNodes = 0;
+        int kept = 0;
+        for (int i = 0; i < levelOrder.size(); ++i) {
+            if (levelOrder.at(i) % stride != 0)
+                continue;
+            levelNodes += out.at(levelStart + i).as<CurveData>()->nodes.size();
+            levelOrder[kept++] = levelOrder.at(i);
+            std::swap(out[k++], out[levelStart + i]);
+        }
+        levelOrder.resize(kept);
+        out.resize(k);
+    };
+    startLevel(0);
     const vxGraphics scratch = CurveData::fromNodes({}, false, Qt::black, QColor(0, 0, 0, 0));
     auto *work = scratch.as<CurveData>();
     work->setClosed(true);
-    const auto receive = [&](int index, const TracedContour &contour) {
-        if (shared != index) {
-            shared = index;
-            share = budget / (levelList.size() - index);
-        }
+    const auto receive = [&](int, const TracedContour &contour) {
         if (context.cancelled()) {
             cancelled = true;
             return false;
         }
+        if (skipLevel)
+            return false;
         if (contour.points.size() < 5)
             return true;
         // Smoothing averages neighbouring points, so it never widens their extent: a contour
@@ -395,6 +487,10 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
             bottom = std::max(bottom, p.y());
         }
         if (right - left <= minimum && bottom - top <= minimum)
+            return true;
+        // A contour off the thinned level's stride is not built at all.
+        const int order = candidates++;
+        if (order % stride != 0)
             return true;
         // Built in a curve kept for the whole trace: the contour's own nodes, six times those
         // that are kept, are neither allocated nor copied per contour.
@@ -411,30 +507,42 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
         // Unsmoothed contours keep their corners, which longer chords would round off.
         if (window >= 2)
             dropNodesAlongChords(nodes, ChordTolerance, MaxChord);
+        const qint64 size = nodes.size();
+        while (levelNodes > 0 && levelNodes + size > share) {
+            thinLevel();
+            if (order % stride != 0)
+                return true;
+        }
+        if (size > share) {
+            thinned = true;
+            return true;
+        }
         vxGraphics curve = CurveData::fromNodes(nodes, true, Qt::black, QColor(0, 0, 0, 0));
-        auto *c = curve.as<CurveData>();
-        c->refresh();
-        share -= c->nodes.size();
-        if (share < 0)
-            return false;
-        budget -= c->nodes.size();
-        lastNodeCount += c->nodes.size();
+        curve.as<CurveData>()->refresh();
+        levelNodes += size;
+        levelOrder.append(order);
         out.append(curve);
-        ++kept;
         return true;
     };
     const auto levelDone = [&](int index, bool finished) {
-        lastLevelCounts.append(kept);
-        kept = 0;
+        lastLevelCounts.append(levelOrder.size());
+        budget -= levelNodes;
+        lastNodeCount += levelNodes;
+        if (!skipLevel) {
+            lastTracedLevels.append(levelList.at(index));
+            tracedNodes += double(levelNodes) * stride;
+            tracedEdges += double(edgesOf[size_t(levelList.at(index))]);
+        }
         if (cancelled || context.cancelled()) {
             cancelled = true;
             return false;
         }
-        if (!finished && !trimmed) {
+        if ((!finished || thinned || skipLevel) && !trimmed) {
             trimmed = true;
             qCWarning(lcRender) << "outlines trimmed from level" << levelList.at(index)
                                 << ": the picture has more contours than a render keeps";
         }
+        startLevel(index + 1);
         return true;
     };
     traceLevelRegions(blue, levelList, receive, levelDone, MaxLevelSteps, &lastStepCount);
