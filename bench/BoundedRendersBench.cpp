@@ -70,6 +70,7 @@ double renderSeconds(const vxGraphics &templ, const QImage &picture, double poin
 double linearSeconds(const QImage &picture, double pointsPerPixel)
 {
     static std::map<std::pair<qint64, double>, double> measured;
+    // The least of three renders: the shared machine's load slows some of them.
     const auto key = std::make_pair(picture.cacheKey(), pointsPerPixel);
     const auto found = measured.find(key);
     if (found != measured.end())
@@ -80,7 +81,9 @@ double linearSeconds(const QImage &picture, double pointsPerPixel)
         return t;
     };
     renderSeconds(linear(), picture, pointsPerPixel);
-    const double seconds = renderSeconds(linear(), picture, pointsPerPixel);
+    double seconds = renderSeconds(linear(), picture, pointsPerPixel);
+    for (int i = 0; i < 2; ++i)
+        seconds = std::min(seconds, renderSeconds(linear(), picture, pointsPerPixel));
     measured[key] = seconds;
     return seconds;
 }
@@ -117,13 +120,24 @@ void timeBound(benchmark::State &state, const std::function<vxGraphics()> &make,
                const QImage &picture, double pointsPerPixel)
 {
     double total = 0.0;
-    for (auto _ : state)
-        total += renderSeconds(make(), picture, pointsPerPixel);
+    vxGraphics templ;
+    for (auto _ : state) {
+        templ = make();
+        total += renderSeconds(templ, picture, pointsPerPixel);
+    }
     const double seconds = total / std::max<benchmark::IterationCount>(1, state.iterations());
     const double linear = linearSeconds(picture, pointsPerPixel);
     state.counters["s"] = seconds;
     state.counters["linear_0.5mm_s"] = linear;
     state.counters["ratio_to_linear"] = seconds / linear;
+    if (const auto *t = AutoWireFrameStrokesTemplateData::of(templ)) {
+        state.counters["nodes"] = double(t->lastNodeCount);
+        if (t->outline_type == 1) {
+            state.counters["levels"] = t->levels().size();
+            state.counters["levels_traced"] = t->lastTracedLevels.size();
+            state.counters["steps"] = double(t->lastStepCount);
+        }
+    }
 }
 
 // Pictures a pixel a point, as the tracing kinds' bound tests render them.

@@ -472,8 +472,6 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
             cancelled = true;
             return false;
         }
-        if (skipLevel)
-            return false;
         if (contour.points.size() < 5)
             return true;
         // Smoothing averages neighbouring points, so it never widens their extent: a contour
@@ -545,7 +543,8 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
         startLevel(index + 1);
         return true;
     };
-    traceLevelRegions(blue, levelList, receive, levelDone, MaxLevelSteps, &lastStepCount);
+    traceLevelRegions(blue, levelList, receive, levelDone, MaxLevelSteps, &lastStepCount,
+                      [&](int) { return !skipLevel; });
     return !cancelled;
 }
 

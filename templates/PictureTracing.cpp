@@ -426,7 +426,7 @@ std::vector<quint8> outsideLevels(const std::vector<quint8> &grey, int w, int h)
 bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
                        const std::function<bool(int, const TracedContour &)> &receive,
                        const std::function<bool(int, bool)> &levelDone, qint64 stepBudget,
-                       qint64 *steps)
+                       qint64 *steps, const std::function<bool(int)> &traced)
 {
     qint64 walkedSteps = 0;
     if (steps)
@@ -561,7 +561,8 @@ bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
                     update(p + w);
             }
         }
-        const bool finished = pass(index, false, outerStarts) && pass(index, true, holeStarts);
+        const bool finished = (traced && !traced(index)) ||
+                               (pass(index, false, outerStarts) && pass(index, true, holeStarts));
         if (steps)
             *steps = walkedSteps;
         if (!levelDone(index, finished))
