@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 using namespace PictureTracing;
@@ -576,14 +577,18 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     // Qt scales in 16.16 fixed point: past 32,767 pixels a scaled raster is garbage (a picture
     // 20,000 pixels wide walked at twice its size filled its right part with phantom walks).
     z = std::max(1.0, std::min(z, MaxScaledSide / std::max(w, h)));
-    // Scaled once: the walks brighten a copy, and walks thinned out past the budget start again
-    // from another.
-    const QImage scaledRaster =
+    // Scaled once: the walks brighten it, and walks thinned out past the budget start again from
+    // it as it was, the pixels the first walks brightened put back (a copy of the whole raster
+    // costs more than all the walks' pixels).
+    QImage raster =
         image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .convertToFormat(QImage::Format_ARGB32);
-    QImage raster = scaledRaster;
     if (raster.isNull())
         return true;
+    auto *rasterBits = reinterpret_cast<quint32 *>(raster.bits());
+    const qsizetype rasterStride = raster.bytesPerLine() / qsizetype(sizeof(quint32));
+    std::vector<std::pair<quint32, quint32>> brightened;
+    bool keepBrightened = true;
 
     // The painter leaves pixels past 32,767 untouched, as the scaling above garbles them.
     const double o = std::min(
@@ -685,8 +690,11 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
             last = n;
             if (!raster.rect().contains(n))
                 break;
-            const int u = std::min(255, int(blueAt(raster, n) * 1.1));
-            reinterpret_cast<quint32 *>(raster.scanLine(n.y()))[n.x()] = quint32(u);
+            const qsizetype at = n.y() * rasterStride + n.x();
+            const int u = std::min(255, int(int(rasterBits[at] & 0xFFu) * 1.1));
+            if (keepBrightened)
+                brightened.emplace_back(quint32(at), rasterBits[at]);
+            rasterBits[at] = quint32(u);
             if (u == 255)
                 break;
             nodes.append(CurveNode(n.x() / z, n.y() / z, NodeKind::Spline));
@@ -760,7 +768,10 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         painter.end();
         overlay.fill(Qt::transparent);
         beginPainting();
-        raster = scaledRaster;
+        for (auto b = brightened.rbegin(); b != brightened.rend(); ++b)
+            rasterBits[b->first] = b->second;
+        std::vector<std::pair<quint32, quint32>>().swap(brightened);
+        keepBrightened = false;
         spent = 0;
         steps = 0;
         const qint64 count = seeds.size();

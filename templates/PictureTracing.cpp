@@ -562,7 +562,7 @@ bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
             }
         }
         const bool finished = (traced && !traced(index)) ||
-                               (pass(index, false, outerStarts) && pass(index, true, holeStarts));
+                              (pass(index, false, outerStarts) && pass(index, true, holeStarts));
         if (steps)
             *steps = walkedSteps;
         if (!levelDone(index, finished))
