@@ -419,6 +419,8 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
     // The nodes the traced levels kept, the thinned ones counted whole, for their edges.
     double tracedNodes = 0.0;
     double tracedEdges = 0.0;
+    // The share of the steps left each traced level may walk.
+    double stepPart = 1.0;
     const auto startLevel = [&](int index) {
         levelNodes = 0;
         levelStart = out.size();
@@ -431,21 +433,29 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
             return;
         const int left = levelList.size() - index;
         share = budget / left;
-        if (tracedEdges <= 0.0)
-            return;
-        const double predicted = tracedNodes / tracedEdges * double(edgesFrom[size_t(index)]);
-        // A little over the budget is left to the thinning of single levels.
-        if (!skipping && !(predicted > LevelSkipMargin * double(budget)))
+        stepPart = left;
+        // The edges of the levels still to trace are about the steps their walks take.
+        const double edges = double(edgesFrom[size_t(index)]);
+        const double stepsLeft = double(MaxLevelSteps - lastStepCount);
+        const double predicted =
+            tracedEdges > 0.0 ? tracedNodes / tracedEdges * edges : 0.0;
+        // A little over the budgets is left to the thinning and the step shares of single
+        // levels.
+        if (!skipping && !(predicted > LevelSkipMargin * double(budget)) &&
+            !(edges > LevelSkipMargin * stepsLeft))
             return;
         skipping = true;
-        const double part = predicted > double(budget) ? double(budget) / predicted : 1.0;
+        double part = predicted > double(budget) ? double(budget) / predicted : 1.0;
+        if (edges > stepsLeft)
+            part = std::min(part, stepsLeft / edges);
         spread += part;
         if (spread < 1.0) {
             skipLevel = true;
             return;
         }
         spread -= 1.0;
-        share = qint64(double(budget) / std::max(1.0, part * left));
+        stepPart = std::max(1.0, part * left);
+        share = qint64(double(budget) / stepPart);
     };
     // Keeps the level's contours whose order falls on the doubled stride.
     const auto thinLevel = [&] {
@@ -545,7 +555,9 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
         return true;
     };
     traceLevelRegions(blue, levelList, receive, levelDone, MaxLevelSteps, &lastStepCount,
-                      [&](int) { return !skipLevel; });
+                      [&](int, qint64 stepsLeft) {
+                          return skipLevel ? 0 : qint64(double(stepsLeft) / stepPart);
+                      });
     return !cancelled;
 }
 
