@@ -437,8 +437,7 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
         // The edges of the levels still to trace are about the steps their walks take.
         const double edges = double(edgesFrom[size_t(index)]);
         const double stepsLeft = double(MaxLevelSteps - lastStepCount);
-        const double predicted =
-            tracedEdges > 0.0 ? tracedNodes / tracedEdges * edges : 0.0;
+        const double predicted = tracedEdges > 0.0 ? tracedNodes / tracedEdges * edges : 0.0;
         // A little over the budgets is left to the thinning and the step shares of single
         // levels.
         if (!skipping && !(predicted > LevelSkipMargin * double(budget)) &&
