@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 using namespace PictureTracing;
 
@@ -215,6 +217,7 @@ void AutoWireFrameStrokesTemplateData::generateOutlines(StrokesRenderContext &co
     basreliefDirty = continuityDirty = thicknessDirty = colorDirty = true;
     generationBroken = false;
     lastLevelCounts.clear();
+    lastTracedLevels.clear();
     lastNodeCount = 0;
     lastStepCount = 0;
     if (!source_curves)
@@ -361,23 +364,120 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
         for (int x = 0; x < image.width(); ++x)
             line[x] = uchar(in[x] & 0xFFu);
     }
+    // The pixel edges each level's contours run along, specks included: a pair of neighbours, the
+    // border counted as white, is crossed by the levels above the darker and up to the brighter.
+    // One pass over the picture tells how the contours are spread over the levels before any is
+    // walked.
+    std::vector<qint64> edgesOf(258, 0);
+    {
+        const int w = blue.width();
+        const int h = blue.height();
+        const auto cross = [&edgesOf](int a, int b) {
+            if (a == b)
+                return;
+            ++edgesOf[size_t(std::min(a, b)) + 1];
+            --edgesOf[size_t(std::max(a, b)) + 1];
+        };
+        for (int y = 1; y + 1 < h; ++y) {
+            const uchar *line = blue.constScanLine(y);
+            const uchar *below = y + 2 < h ? blue.constScanLine(y + 1) : nullptr;
+            cross(255, line[1]);
+            for (int x = 1; x + 1 < w; ++x) {
+                cross(line[x], x + 2 < w ? line[x + 1] : 255);
+                cross(line[x], below ? below[x] : 255);
+                if (y == 1)
+                    cross(255, line[x]);
+            }
+        }
+        for (size_t l = 1; l < edgesOf.size(); ++l)
+            edgesOf[l] += edgesOf[l - 1];
+    }
+    // The edges of the levels from each one on.
+    std::vector<qint64> edgesFrom(size_t(levelList.size()) + 1, 0);
+    for (int i = levelList.size() - 1; i >= 0; --i)
+        edgesFrom[size_t(i)] = edgesFrom[size_t(i) + 1] + edgesOf[size_t(levelList.at(i))];
+
     // The node budget is shared by the levels: each may take what is left over the levels still
-    // to come, so a picture too rich for the budget loses a little at each level rather than
-    // every level after the first few.
+    // to come. A picture whose levels ask for more than the budget, judged from the nodes the
+    // levels traced so far kept for their edges, traces fewer levels, spread evenly over the rest
+    // of the grey range, so that every part of the page keeps its contours. A level still past its
+    // share is thinned evenly over the page: it keeps every other of its contours, then every
+    // fourth and so on, counted in the order they are traced, instead of the rows traced first.
     qint64 budget = nodeBudget;
     qint64 share = 0;
-    int shared = -1;
+    qint64 levelNodes = 0;
+    int levelStart = 0;
+    int candidates = 0;
+    int stride = 1;
+    QVector<int> levelOrder;
+    bool thinned = false;
     bool cancelled = false;
     bool trimmed = false;
-    int kept = 0;
+    bool skipping = false;
+    bool skipLevel = false;
+    double spread = 0.5;
+    // The nodes the traced levels kept, the thinned ones counted whole, for their edges.
+    double tracedNodes = 0.0;
+    double tracedEdges = 0.0;
+    // The share of the steps left each traced level may walk.
+    double stepPart = 1.0;
+    const auto startLevel = [&](int index) {
+        levelNodes = 0;
+        levelStart = out.size();
+        candidates = 0;
+        stride = 1;
+        levelOrder.resize(0);
+        thinned = false;
+        skipLevel = false;
+        if (index >= levelList.size())
+            return;
+        const int left = levelList.size() - index;
+        share = budget / left;
+        stepPart = left;
+        // The edges of the levels still to trace are about the steps their walks take.
+        const double edges = double(edgesFrom[size_t(index)]);
+        const double stepsLeft = double(MaxLevelSteps - lastStepCount);
+        const double predicted = tracedEdges > 0.0 ? tracedNodes / tracedEdges * edges : 0.0;
+        // A little over the budgets is left to the thinning and the step shares of single
+        // levels.
+        if (!skipping && !(predicted > LevelSkipMargin * double(budget)) &&
+            !(edges > LevelSkipMargin * stepsLeft))
+            return;
+        skipping = true;
+        double part = predicted > double(budget) ? double(budget) / predicted : 1.0;
+        if (edges > stepsLeft)
+            part = std::min(part, stepsLeft / edges);
+        spread += part;
+        if (spread < 1.0) {
+            skipLevel = true;
+            return;
+        }
+        spread -= 1.0;
+        stepPart = std::max(1.0, part * left);
+        share = qint64(double(budget) / stepPart);
+    };
+    // Keeps the level's contours whose order falls on the doubled stride.
+    const auto thinLevel = [&] {
+        stride *= 2;
+        thinned = true;
+        int k = levelStart;
+        levelNodes = 0;
+        int kept = 0;
+        for (int i = 0; i < levelOrder.size(); ++i) {
+            if (levelOrder.at(i) % stride != 0)
+                continue;
+            levelNodes += out.at(levelStart + i).as<CurveData>()->nodes.size();
+            levelOrder[kept++] = levelOrder.at(i);
+            std::swap(out[k++], out[levelStart + i]);
+        }
+        levelOrder.resize(kept);
+        out.resize(k);
+    };
+    startLevel(0);
     const vxGraphics scratch = CurveData::fromNodes({}, false, Qt::black, QColor(0, 0, 0, 0));
     auto *work = scratch.as<CurveData>();
     work->setClosed(true);
-    const auto receive = [&](int index, const TracedContour &contour) {
-        if (shared != index) {
-            shared = index;
-            share = budget / (levelList.size() - index);
-        }
+    const auto receive = [&](int, const TracedContour &contour) {
         if (context.cancelled()) {
             cancelled = true;
             return false;
@@ -396,6 +496,10 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
         }
         if (right - left <= minimum && bottom - top <= minimum)
             return true;
+        // A contour off the thinned level's stride is not built at all.
+        const int order = candidates++;
+        if (order % stride != 0)
+            return true;
         // Built in a curve kept for the whole trace: the contour's own nodes, six times those
         // that are kept, are neither allocated nor copied per contour.
         CurveNodeList &nodes = work->nodes;
@@ -411,33 +515,48 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
         // Unsmoothed contours keep their corners, which longer chords would round off.
         if (window >= 2)
             dropNodesAlongChords(nodes, ChordTolerance, MaxChord);
+        const qint64 size = nodes.size();
+        while (levelNodes > 0 && levelNodes + size > share) {
+            thinLevel();
+            if (order % stride != 0)
+                return true;
+        }
+        if (size > share) {
+            thinned = true;
+            return true;
+        }
         vxGraphics curve = CurveData::fromNodes(nodes, true, Qt::black, QColor(0, 0, 0, 0));
-        auto *c = curve.as<CurveData>();
-        c->refresh();
-        share -= c->nodes.size();
-        if (share < 0)
-            return false;
-        budget -= c->nodes.size();
-        lastNodeCount += c->nodes.size();
+        curve.as<CurveData>()->refresh();
+        levelNodes += size;
+        levelOrder.append(order);
         out.append(curve);
-        ++kept;
         return true;
     };
     const auto levelDone = [&](int index, bool finished) {
-        lastLevelCounts.append(kept);
-        kept = 0;
+        lastLevelCounts.append(levelOrder.size());
+        budget -= levelNodes;
+        lastNodeCount += levelNodes;
+        if (!skipLevel) {
+            lastTracedLevels.append(levelList.at(index));
+            tracedNodes += double(levelNodes) * stride;
+            tracedEdges += double(edgesOf[size_t(levelList.at(index))]);
+        }
         if (cancelled || context.cancelled()) {
             cancelled = true;
             return false;
         }
-        if (!finished && !trimmed) {
+        if ((!finished || thinned || skipLevel) && !trimmed) {
             trimmed = true;
             qCWarning(lcRender) << "outlines trimmed from level" << levelList.at(index)
                                 << ": the picture has more contours than a render keeps";
         }
+        startLevel(index + 1);
         return true;
     };
-    traceLevelRegions(blue, levelList, receive, levelDone, MaxLevelSteps, &lastStepCount);
+    traceLevelRegions(blue, levelList, receive, levelDone, MaxLevelSteps, &lastStepCount,
+                      [&](int, qint64 stepsLeft) {
+                          return skipLevel ? 0 : qint64(double(stepsLeft) / stepPart);
+                      });
     return !cancelled;
 }
 
@@ -469,14 +588,18 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     // Qt scales in 16.16 fixed point: past 32,767 pixels a scaled raster is garbage (a picture
     // 20,000 pixels wide walked at twice its size filled its right part with phantom walks).
     z = std::max(1.0, std::min(z, MaxScaledSide / std::max(w, h)));
-    // Scaled once: the walks brighten a copy, and walks thinned out past the budget start again
-    // from another.
-    const QImage scaledRaster =
+    // Scaled once: the walks brighten it, and walks thinned out past the budget start again from
+    // it as it was, the pixels the first walks brightened put back (a copy of the whole raster
+    // costs more than all the walks' pixels).
+    QImage raster =
         image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .convertToFormat(QImage::Format_ARGB32);
-    QImage raster = scaledRaster;
     if (raster.isNull())
         return true;
+    auto *rasterBits = reinterpret_cast<quint32 *>(raster.bits());
+    const qsizetype rasterStride = raster.bytesPerLine() / qsizetype(sizeof(quint32));
+    std::vector<std::pair<quint32, quint32>> brightened;
+    bool keepBrightened = true;
 
     // The painter leaves pixels past 32,767 untouched, as the scaling above garbles them.
     const double o = std::min(
@@ -578,8 +701,11 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
             last = n;
             if (!raster.rect().contains(n))
                 break;
-            const int u = std::min(255, int(blueAt(raster, n) * 1.1));
-            reinterpret_cast<quint32 *>(raster.scanLine(n.y()))[n.x()] = quint32(u);
+            const qsizetype at = n.y() * rasterStride + n.x();
+            const int u = std::min(255, int(int(rasterBits[at] & 0xFFu) * 1.1));
+            if (keepBrightened)
+                brightened.emplace_back(quint32(at), rasterBits[at]);
+            rasterBits[at] = quint32(u);
             if (u == 255)
                 break;
             nodes.append(CurveNode(n.x() / z, n.y() / z, NodeKind::Spline));
@@ -653,7 +779,10 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         painter.end();
         overlay.fill(Qt::transparent);
         beginPainting();
-        raster = scaledRaster;
+        for (auto b = brightened.rbegin(); b != brightened.rend(); ++b)
+            rasterBits[b->first] = b->second;
+        std::vector<std::pair<quint32, quint32>>().swap(brightened);
+        keepBrightened = false;
         spent = 0;
         steps = 0;
         const qint64 count = seeds.size();

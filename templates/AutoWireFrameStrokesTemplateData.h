@@ -108,8 +108,13 @@ public:
     // maps to a cubic piece of three.
     static constexpr qint64 MaxLevelNodes = PictureTracing::MaxTracedNodes / 3;
     // The walks along the pixels' edges at all levels, specks included, are held to this many
-    // steps: a picture of noise has a contour round nearly every pixel at every level.
-    static constexpr qint64 MaxLevelSteps = qint64(1) << 26;
+    // steps: a picture of noise has a contour round nearly every pixel at every level. A step
+    // costs some twenty nanoseconds; an A4 photograph at 300 dpi walks a third of these at the
+    // default detailing.
+    static constexpr qint64 MaxLevelSteps = qint64(3) << 23;
+    // Levels are left out once the levels still to trace look this much larger than what is left
+    // of the budget: a picture within it, or a little over, traces every level.
+    static constexpr double LevelSkipMargin = 1.25;
 
     // The most nodes one generation keeps in all (memory stays bounded on a picture of noise).
     qint64 nodeBudget = MaxLevelNodes;
@@ -118,6 +123,9 @@ public:
     // Curves made at each level by the last type 1 generation and the nodes they kept in all,
     // for the log, the tests and the benchmarks.
     QVector<int> lastLevelCounts;
+    // The levels the last type 1 generation traced: all of them unless the picture asked for
+    // more nodes than the budget.
+    QVector<int> lastTracedLevels;
     qint64 lastNodeCount = 0;
     qint64 lastStepCount = 0;
 };

@@ -426,7 +426,7 @@ std::vector<quint8> outsideLevels(const std::vector<quint8> &grey, int w, int h)
 bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
                        const std::function<bool(int, const TracedContour &)> &receive,
                        const std::function<bool(int, bool)> &levelDone, qint64 stepBudget,
-                       qint64 *steps)
+                       qint64 *steps, const std::function<qint64(int, qint64)> &stepShareOf)
 {
     qint64 walkedSteps = 0;
     if (steps)
@@ -501,7 +501,8 @@ bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
     qint64 stepShare = 0;
     const auto pass = [&](int index, bool holes, const std::vector<quint64> &starts) {
         if (!holes)
-            stepShare = (stepBudget - walkedSteps) / (levels.size() - index);
+            stepShare = stepShareOf ? stepShareOf(index, stepBudget - walkedSteps)
+                                    : (stepBudget - walkedSteps) / (levels.size() - index);
         bool finished = true;
         const auto regionAt = [bits, &level](qsizetype offset) { return bits[offset] < level; };
         const auto backgroundAt = [bits, &level](qsizetype offset) {
@@ -561,7 +562,9 @@ bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
                     update(p + w);
             }
         }
-        const bool finished = pass(index, false, outerStarts) && pass(index, true, holeStarts);
+        const bool untraced = stepShareOf && stepShareOf(index, stepBudget - walkedSteps) <= 0;
+        const bool finished =
+            untraced || (pass(index, false, outerStarts) && pass(index, true, holeStarts));
         if (steps)
             *steps = walkedSteps;
         if (!levelDone(index, finished))

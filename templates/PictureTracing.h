@@ -108,11 +108,14 @@ bool traceRegions(QImage &image, const std::function<bool(const TracedContour &)
 // from inside included, are held to `stepBudget` steps in all, shared by the levels as the
 // outlines share their nodes: a level ends early when it passes what is left over the levels still
 // to come. `steps`, when given, gets the steps walked. False when stopped, or when the levels do
-// not fall.
+// not fall. `stepShareOf(index, stepsLeft)`, when given, tells the steps the level at `index` may
+// walk of the `stepsLeft` (a caller that leaves levels out gives the traced ones more); none leaves
+// the level untraced: no contour of it is walked, and its `levelDone` follows as a finished one's.
 bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
                        const std::function<bool(int, const TracedContour &)> &receive,
                        const std::function<bool(int, bool)> &levelDone,
                        qint64 stepBudget = std::numeric_limits<qint64>::max(),
-                       qint64 *steps = nullptr);
+                       qint64 *steps = nullptr,
+                       const std::function<qint64(int, qint64)> &stepShareOf = {});
 
 } // namespace PictureTracing

@@ -23,6 +23,7 @@
 #include "templates/TracedAreaTemplateData.h"
 #include "tests/support/LogCapture.h"
 
+#include "bench/AbsurdValuePages.h"
 #include "bench/FreeStrokesPage.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+
+using namespace AbsurdValuePages;
 
 namespace {
 
@@ -111,19 +114,6 @@ vxGraphics freeKind(int typeConv, double interval, const QVector<vxGraphics> &cu
     t->interval = interval;
     t->addTemplateCurves(curves);
     return made;
-}
-
-// A drawn curve of a million nodes waving across the page, as a pencil stroke kept at every
-// sample would be.
-vxGraphics millionNodeCurve()
-{
-    QVector<QPointF> points;
-    points.reserve(1000000);
-    for (int i = 0; i < 1000000; ++i) {
-        const double u = i / 1e6;
-        points.append(QPointF(0.1 + 0.8 * u, 0.5 + 0.2 * std::sin(6.0 * M_PI * u)));
-    }
-    return CurveData::fromPoints(points, false, Qt::red, QColor(0, 0, 0, 0));
 }
 
 } // namespace
@@ -260,37 +250,6 @@ Rendered renderOver(const vxGraphics &templ, const QImage &picture)
     r.cutSaid = r.cutLines > 0;
     mesh->dispose();
     return r;
-}
-
-QImage noisePicture(int w, int h)
-{
-    std::srand(5);
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int g = std::rand() % 256;
-            line[x] = qRgb(g, g, g);
-        }
-    }
-    return image;
-}
-
-// A photograph-like page: soft shapes in every grey with a little grain.
-QImage photoPicture(int w, int h)
-{
-    std::srand(9);
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int g = std::clamp(int(128 + 80 * std::sin(x / 37.0) * std::cos(y / 53.0) +
-                                         40 * std::sin((x + y) / 91.0) + std::rand() % 17 - 8),
-                                     0, 255);
-            line[x] = qRgb(g, g, g);
-        }
-    }
-    return image;
 }
 
 vxGraphics outlines(int type, double detailing)

@@ -553,10 +553,75 @@ TEST(OutlinesTemplate, ANodeBudgetTooSmallForThePictureIsSharedByEveryLevel)
     EXPECT_GE(nodes, f.t().nodeBudget / 2);
     const QVector<int> levels = f.t().levels();
     ASSERT_EQ(f.t().lastLevelCounts.size(), levels.size());
+    const QVector<int> &traced = f.t().lastTracedLevels;
+    ASSERT_GE(traced.size(), 2);
     for (int i = 0; i < levels.size(); ++i) {
         // The darkest discs are black, below every level.
-        EXPECT_GT(f.t().lastLevelCounts[i], 0) << "level " << levels[i];
+        if (traced.contains(levels[i]))
+            EXPECT_GT(f.t().lastLevelCounts[i], 0) << "level " << levels[i];
+        else
+            EXPECT_EQ(f.t().lastLevelCounts[i], 0) << "level " << levels[i];
         EXPECT_LE(f.t().lastLevelCounts[i], whole.t().lastLevelCounts[i]) << "level " << levels[i];
+    }
+}
+
+// A picture of the same detail all over, too rich for the budget, keeps its contours over the
+// whole page and the whole grey range: the lower half of the page as many as the upper, and
+// levels from the bright end of the range to the dark one, where the budget once ran out row by row
+// at every level.
+TEST(OutlinesTemplate, ALevelBudgetTooSmallKeepsContoursOverTheWholePageAndGreyRange)
+{
+    // Soft dark bumps of every grey, 24 pixels apart, in rows down the page.
+    QImage image(480, 480, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const double dx = (x % 24) - 11.5;
+            const double dy = (y % 24) - 11.5;
+            const int g = std::clamp(int(std::sqrt(dx * dx + dy * dy) * 255 / 12.0), 0, 255);
+            image.setPixel(x, y, qRgb(g, g, g));
+        }
+    }
+    const auto halves = [](const QVector<vxGraphics> &curves, qint64 half[2]) {
+        half[0] = half[1] = 0;
+        for (const vxGraphics &c : curves) {
+            for (const CurveNode &n : c.as<CurveData>()->nodes)
+                ++half[n.y >= 0.5 ? 1 : 0];
+        }
+    };
+    Outlines whole;
+    whole.t().outline_type = 1;
+    whole.t().detailing = 97;
+    whole.t().clearing_level = 0;
+    qint64 wholeHalf[2];
+    halves(whole.generate(image), wholeHalf);
+    ASSERT_GT(wholeHalf[0], 1000);
+    EXPECT_EQ(whole.t().lastTracedLevels, whole.t().levels());
+
+    for (const qint64 part : {3, 10}) {
+        SCOPED_TRACE(part);
+        Outlines f;
+        f.t().outline_type = 1;
+        f.t().detailing = 97;
+        f.t().clearing_level = 0;
+        f.t().nodeBudget = (wholeHalf[0] + wholeHalf[1]) / part;
+        qint64 half[2];
+        halves(f.generate(image), half);
+        EXPECT_LE(half[0] + half[1], f.t().nodeBudget);
+        EXPECT_GE(half[0] + half[1], f.t().nodeBudget / 2);
+        EXPECT_GE(half[1], half[0] * 4 / 5) << half[0] << " nodes above, " << half[1] << " below";
+        EXPECT_GE(half[0], half[1] * 4 / 5) << half[0] << " nodes above, " << half[1] << " below";
+        // The traced levels reach from the bright end of the range to the dark end, none far
+        // from the next.
+        const QVector<int> levels = f.t().levels();
+        const QVector<int> &traced = f.t().lastTracedLevels;
+        ASSERT_GE(traced.size(), 3);
+        EXPECT_LT(traced.size(), levels.size());
+        EXPECT_EQ(traced.first(), levels.first());
+        EXPECT_LE(traced.last() - levels.last(),
+                  4 * (levels.first() - levels.last()) / traced.size());
+        for (int i = 1; i < traced.size(); ++i)
+            EXPECT_LE(traced[i - 1] - traced[i], (levels.first() - levels.last()) / 6)
+                << "from level " << traced[i - 1];
     }
 }
 
@@ -564,15 +629,14 @@ namespace {
 
 // The level contours of a picture as tracing each level of it alone makes them: the picture
 // binarised at the level and traced, each contour of five points or more wider or taller than the
-// clearing size closed, smoothed, cleared again and thinned, within each level's share of the
-// budget; in working-image pixels.
+// clearing size closed, smoothed, cleared again and thinned, within each level's share of
+// `budget`; in working-image pixels.
 QVector<CurveNodeList> contoursLevelByLevel(AutoWireFrameStrokesTemplateData &t,
-                                            const QImage &image)
+                                            const QImage &image, const QVector<int> &levels,
+                                            qint64 budget)
 {
     using namespace PictureTracing;
     const double minimum = t.clearing_level * AutoWireFrameStrokesTemplateData::ClearingScale;
-    const QVector<int> levels = t.levels();
-    qint64 budget = t.nodeBudget;
     QVector<CurveNodeList> out;
     QImage work;
     for (int i = 0; i < levels.size(); ++i) {
@@ -610,8 +674,9 @@ QVector<CurveNodeList> contoursLevelByLevel(AutoWireFrameStrokesTemplateData &t,
 } // namespace
 
 // The outlines trace all their levels in one pass over the picture; the curves are those that
-// tracing each level alone gives, node for node and in the same order, also where the node budget
-// cuts levels short.
+// tracing each level alone gives, node for node and in the same order. Where the node budget
+// leaves levels out or thins them, the curves are some of those of the levels it traced, still
+// node for node and in order.
 TEST(OutlinesTemplate, LevelContoursAreThoseOfEachLevelTracedAlone)
 {
     std::srand(11);
@@ -645,18 +710,44 @@ TEST(OutlinesTemplate, LevelContoursAreThoseOfEachLevelTracedAlone)
         QVector<vxGraphics> curves;
         StrokesRenderContext context;
         ASSERT_TRUE(f.t().traceLevels(image, context, curves));
-        const QVector<CurveNodeList> expected = contoursLevelByLevel(f.t(), image);
-        ASSERT_EQ(curves.size(), expected.size());
         EXPECT_GT(curves.size(), 20);
+        if (c.budget == PictureTracing::MaxTracedNodes) {
+            EXPECT_EQ(f.t().lastTracedLevels, f.t().levels());
+            const QVector<CurveNodeList> expected =
+                contoursLevelByLevel(f.t(), image, f.t().levels(), c.budget);
+            ASSERT_EQ(curves.size(), expected.size());
+            for (int i = 0; i < curves.size(); ++i) {
+                ASSERT_TRUE(curves[i].as<CurveData>()->closed);
+                const CurveNodeList &nodes = curves[i].as<CurveData>()->nodes;
+                ASSERT_EQ(nodes.size(), expected[i].size()) << "curve " << i;
+                for (int k = 0; k < nodes.size(); ++k) {
+                    ASSERT_EQ(nodes[k].x, expected[i][k].x) << "curve " << i << " node " << k;
+                    ASSERT_EQ(nodes[k].y, expected[i][k].y) << "curve " << i << " node " << k;
+                    ASSERT_EQ(nodes[k].state, expected[i][k].state)
+                        << "curve " << i << " node " << k;
+                }
+            }
+            continue;
+        }
+        const QVector<CurveNodeList> traced = contoursLevelByLevel(
+            f.t(), image, f.t().lastTracedLevels, std::numeric_limits<qint64>::max());
+        const auto same = [](const CurveNodeList &a, const CurveNodeList &b) {
+            if (a.size() != b.size())
+                return false;
+            for (int k = 0; k < a.size(); ++k) {
+                if (a[k].x != b[k].x || a[k].y != b[k].y || a[k].state != b[k].state)
+                    return false;
+            }
+            return true;
+        };
+        int from = 0;
         for (int i = 0; i < curves.size(); ++i) {
             ASSERT_TRUE(curves[i].as<CurveData>()->closed);
             const CurveNodeList &nodes = curves[i].as<CurveData>()->nodes;
-            ASSERT_EQ(nodes.size(), expected[i].size()) << "curve " << i;
-            for (int k = 0; k < nodes.size(); ++k) {
-                ASSERT_EQ(nodes[k].x, expected[i][k].x) << "curve " << i << " node " << k;
-                ASSERT_EQ(nodes[k].y, expected[i][k].y) << "curve " << i << " node " << k;
-                ASSERT_EQ(nodes[k].state, expected[i][k].state) << "curve " << i << " node " << k;
-            }
+            while (from < traced.size() && !same(nodes, traced[from]))
+                ++from;
+            ASSERT_LT(from, traced.size()) << "curve " << i << " is none of the traced levels'";
+            ++from;
         }
     }
 }

@@ -1,0 +1,202 @@
+#include "bench/AbsurdValuePages.h"
+#include "bench/BenchMain.h"
+#include "bench/FreeStrokesPage.h"
+#include "meshes/FreeMeshData.h"
+#include "model/ObjectFactory.h"
+#include "model/PictData.h"
+#include "strokes/StrokesRenderContext.h"
+#include "templates/AutoWireFrameStrokesTemplateData.h"
+#include "templates/FreeStrokesTemplateData.h"
+#include "templates/LinearStrokesTemplateData.h"
+#include "templates/RadialStrokesTemplateData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDomDocument>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <map>
+
+// The kinds at their mapped-node bound, as values from a damaged or hand-made file take them
+// there, each timed as one whole render beside the 0.5 mm linear kind's render of the same page
+// and picture in the same run. The bound's promise is a second a template on a quiet machine.
+namespace {
+
+using namespace AbsurdValuePages;
+
+const QImage &a4Photo()
+{
+    static const QImage image = photoPicture(2480, 3508);
+    return image;
+}
+
+const QImage &a4Noise()
+{
+    static const QImage image = noisePicture(2480, 3508);
+    return image;
+}
+
+// A grey 60 × 84 picture under an A4 page of points, as the drawn kinds render over one.
+const QImage &greyPicture()
+{
+    static const QImage image = [] {
+        QImage grey(60, 84, QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+        return grey;
+    }();
+    return image;
+}
+
+// Seconds of one render of the template alone on a mesh over `picture`, the mesh `pointsPerPixel`
+// points a pixel, as the render thread renders it.
+double renderSeconds(const vxGraphics &templ, const QImage &picture, double pointsPerPixel)
+{
+    const QRectF page(0, 0, picture.width() * pointsPerPixel, picture.height() * pointsPerPixel);
+    const vxGraphics mesh = FreeMeshData::create(page);
+    FreeMeshData::fromHandle(mesh)->setSourcePicture(
+        PictData::create(picture, pointsPerPixel, pointsPerPixel));
+    FreeMeshData::fromHandle(mesh)->appendChild(templ);
+    StrokesRenderContext context;
+    QElapsedTimer timer;
+    timer.start();
+    FreeMeshData::fromHandle(mesh)->render(context);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    mesh->dispose();
+    return seconds;
+}
+
+// The 0.5 mm linear kind on the same page, measured once a page.
+double linearSeconds(const QImage &picture, double pointsPerPixel)
+{
+    static std::map<std::pair<qint64, double>, double> measured;
+    // The least of three renders: the shared machine's load slows some of them.
+    const auto key = std::make_pair(picture.cacheKey(), pointsPerPixel);
+    const auto found = measured.find(key);
+    if (found != measured.end())
+        return found->second;
+    const auto linear = [] {
+        const vxGraphics t = LinearStrokesTemplateData::create();
+        LinearStrokesTemplateData::of(t)->interval = 0.5 * LinearStrokesTemplateData::PointsPerMm;
+        return t;
+    };
+    renderSeconds(linear(), picture, pointsPerPixel);
+    double seconds = renderSeconds(linear(), picture, pointsPerPixel);
+    for (int i = 0; i < 2; ++i)
+        seconds = std::min(seconds, renderSeconds(linear(), picture, pointsPerPixel));
+    measured[key] = seconds;
+    return seconds;
+}
+
+vxGraphics fromFile(quint32 code, const char *field, double value)
+{
+    const vxGraphics object = createGraphicsObject(code);
+    QDomDocument doc;
+    QDomElement e = doc.createElement(QStringLiteral("T"));
+    object->writeXml(e, doc, nullptr);
+    e.setAttribute(QString::fromLatin1(field), QString::number(value, 'g', 17));
+    object->readXml(e, nullptr);
+    return object;
+}
+
+vxGraphics outlines(int type, double detailing)
+{
+    const vxGraphics t = fromFile(ClassIds::OutlinesTemplate, "detailing", detailing);
+    AutoWireFrameStrokesTemplateData::of(t)->outline_type = type;
+    return t;
+}
+
+vxGraphics freeKind(int typeConv, double interval, const QVector<vxGraphics> &curves)
+{
+    const vxGraphics made = FreeCurveStrokesTemplateData::create();
+    FreeStrokesTemplateData *t = FreeStrokesTemplateData::of(made);
+    t->type_conv = typeConv;
+    t->interval = interval;
+    t->addTemplateCurves(curves);
+    return made;
+}
+
+void timeBound(benchmark::State &state, const std::function<vxGraphics()> &make,
+               const QImage &picture, double pointsPerPixel)
+{
+    double total = 0.0;
+    vxGraphics templ;
+    for (auto _ : state) {
+        templ = make();
+        total += renderSeconds(templ, picture, pointsPerPixel);
+    }
+    const double seconds = total / std::max<benchmark::IterationCount>(1, state.iterations());
+    const double linear = linearSeconds(picture, pointsPerPixel);
+    state.counters["s"] = seconds;
+    state.counters["linear_0.5mm_s"] = linear;
+    state.counters["ratio_to_linear"] = seconds / linear;
+    if (const auto *t = AutoWireFrameStrokesTemplateData::of(templ)) {
+        state.counters["nodes"] = double(t->lastNodeCount);
+        if (t->outline_type == 1) {
+            state.counters["levels"] = t->levels().size();
+            state.counters["levels_traced"] = t->lastTracedLevels.size();
+            state.counters["steps"] = double(t->lastStepCount);
+        }
+    }
+}
+
+// Pictures a pixel a point, as the tracing kinds' bound tests render them.
+void BM_BoundWalksDetailing100000(benchmark::State &state)
+{
+    timeBound(
+        state, [] { return outlines(0, 100000); }, a4Photo(), 1.0);
+}
+void BM_BoundWalksOverNoise(benchmark::State &state)
+{
+    timeBound(
+        state, [] { return outlines(0, 90); }, a4Noise(), 1.0);
+}
+void BM_BoundLevelsDetailing100(benchmark::State &state)
+{
+    timeBound(
+        state, [] { return outlines(1, 100); }, a4Photo(), 1.0);
+}
+void BM_BoundLevelsOverNoise(benchmark::State &state)
+{
+    timeBound(
+        state, [] { return outlines(1, 100); }, a4Noise(), 1.0);
+}
+// Drawn kinds on an A4 page of points.
+void BM_BoundMorphSpacing1e5(benchmark::State &state)
+{
+    timeBound(
+        state, [] { return freeKind(1, 1e-5, FreeStrokesPage::twoGuides()); }, greyPicture(),
+        595.0 / 60.0);
+}
+void BM_BoundSquareContoursMillionNodes(benchmark::State &state)
+{
+    timeBound(
+        state, [] { return freeKind(3, 2.83, {millionNodeCurve()}); }, greyPicture(), 595.0 / 60.0);
+}
+void BM_BoundRoundContoursMillionNodes(benchmark::State &state)
+{
+    timeBound(
+        state, [] { return freeKind(5, 2.83, {millionNodeCurve()}); }, greyPicture(), 595.0 / 60.0);
+}
+void BM_BoundRaysSpacing1e300(benchmark::State &state)
+{
+    timeBound(
+        state, [] { return fromFile(RadialStrokesTemplateData::Code, "interval", 1e-300); },
+        greyPicture(), 595.0 / 60.0);
+}
+
+} // namespace
+
+BENCHMARK(BM_BoundWalksDetailing100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundWalksOverNoise)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundLevelsDetailing100)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundLevelsOverNoise)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundMorphSpacing1e5)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundSquareContoursMillionNodes)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundRoundContoursMillionNodes)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundRaysSpacing1e300)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}
