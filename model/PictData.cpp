@@ -311,6 +311,8 @@ bool decodeImageData(const QDomElement &element, QImage &image, QString *why)
         if (!boundedUncompressBase64(text, png))
             return fail(QStringLiteral("its compressed data is damaged"));
     }
+    if (png.size() >= 8 * 1024 * 1024)
+        releaseFreedHeap();
     const bool loaded = loadBoundedImage(png, "PNG", image);
     const int pngSize = png.size();
     png = QByteArray();
