@@ -3,6 +3,7 @@
 #include "model/DeferredImageTexts.h"
 #include "model/EncodedImageCache.h"
 #include "model/ImageBlur.h"
+#include "model/ImageTextsAside.h"
 #include "model/ObjStreamReader.h"
 #include "model/PictureMeasure.h"
 #include "model/XmlIoContext.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -95,22 +97,110 @@ BitmapRead readStreamBitmap(ObjStreamReader &reader, QImage &image)
 
 } // namespace
 
-bool boundedUncompress(const QByteArray &data, QByteArray &out)
+namespace {
+
+// Compressed bytes handed to the inflater a block at a time.
+class CompressedSource
+{
+public:
+    virtual ~CompressedSource() = default;
+    // The number of bytes in all.
+    virtual qint64 size() const = 0;
+    // The next bytes, at most `room`; 0 at the end.
+    virtual int read(char *to, int room) = 0;
+};
+
+class PlainBytes : public CompressedSource
+{
+public:
+    explicit PlainBytes(const QByteArray &bytes) : data(bytes) {}
+    qint64 size() const override { return data.size(); }
+    int read(char *to, int room) override
+    {
+        const int n = int(qMin<qint64>(room, data.size() - at));
+        memcpy(to, data.constData() + at, size_t(n));
+        at += n;
+        return n;
+    }
+
+private:
+    const QByteArray &data;
+    qint64 at = 0;
+};
+
+// The bytes of Base64 text decoded as QByteArray::fromBase64 decodes them (characters outside
+// the alphabet are passed by), a block at a time: a picture's compressed bytes never stand in
+// memory whole beside its text and its PNG.
+class Base64Bytes : public CompressedSource
+{
+public:
+    explicit Base64Bytes(const QByteArray &base64) : text(base64)
+    {
+        qint64 digits = 0;
+        for (const char c : text)
+            digits += value(uchar(c)) >= 0;
+        total = digits * 6 / 8;
+    }
+    qint64 size() const override { return total; }
+    int read(char *to, int room) override
+    {
+        const auto *in = reinterpret_cast<const uchar *>(text.constData());
+        const int end = text.size();
+        int n = 0;
+        while (n < room && at < end) {
+            const int d = value(in[at++]);
+            if (d < 0)
+                continue;
+            bits = (bits << 6) | uint(d);
+            count += 6;
+            if (count >= 8) {
+                count -= 8;
+                to[n++] = char(bits >> count);
+                bits &= (1u << count) - 1;
+            }
+        }
+        return n;
+    }
+
+private:
+    static int value(uchar c)
+    {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
+        return -1;
+    }
+
+    const QByteArray &text;
+    qint64 total = 0;
+    int at = 0;
+    uint bits = 0;
+    int count = 0;
+};
+
+bool boundedUncompress(CompressedSource &source, QByteArray &out)
 {
     out.clear();
-    if (data.size() < 4)
+    const qint64 size = source.size();
+    char head[4];
+    if (size < 4 || source.read(head, 4) != 4)
         return false;
-    const qint64 expected = qFromBigEndian<quint32>(data.constData());
-    const qint64 limit =
-        qMin(maxUncompressedSize, (qint64(data.size()) - 4) * maxDeflateRatio + 1024);
+    const qint64 expected = qFromBigEndian<quint32>(head);
+    const qint64 limit = qMin(maxUncompressedSize, (size - 4) * maxDeflateRatio + 1024);
     if (expected > limit)
         return false;
 
     z_stream stream = {};
     if (inflateInit(&stream) != Z_OK)
         return false;
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData() + 4));
-    stream.avail_in = uInt(data.size() - 4);
+    char block[64 * 1024];
     out.resize(int(qMax<qint64>(expected, 64)));
     qint64 produced = 0;
     bool done = false;
@@ -119,6 +209,10 @@ bool boundedUncompress(const QByteArray &data, QByteArray &out)
             if (out.size() >= limit)
                 break;
             out.resize(int(qMin<qint64>(limit, qint64(out.size()) * 2)));
+        }
+        if (stream.avail_in == 0) {
+            stream.next_in = reinterpret_cast<Bytef *>(block);
+            stream.avail_in = uInt(source.read(block, int(sizeof block)));
         }
         stream.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
         stream.avail_out = uInt(out.size() - produced);
@@ -136,6 +230,20 @@ bool boundedUncompress(const QByteArray &data, QByteArray &out)
     }
     out.resize(int(produced));
     return true;
+}
+
+} // namespace
+
+bool boundedUncompress(const QByteArray &data, QByteArray &out)
+{
+    PlainBytes source(data);
+    return boundedUncompress(source, out);
+}
+
+bool boundedUncompressBase64(const QByteArray &base64, QByteArray &out)
+{
+    Base64Bytes source(base64);
+    return boundedUncompress(source, out);
 }
 
 bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image)
@@ -199,11 +307,20 @@ bool decodeImageData(const QDomElement &element, QImage &image, QString *why)
         return fail(QStringLiteral("it holds no picture data"));
     QByteArray png;
     {
-        const QByteArray compressed = QByteArray::fromBase64(element.text().toLatin1());
-        if (!boundedUncompress(compressed, png))
+        const QByteArray text = ImageTextsAside::textOf(element);
+        if (!boundedUncompressBase64(text, png))
             return fail(QStringLiteral("its compressed data is damaged"));
     }
-    if (loadBoundedImage(png, "PNG", image))
+    if (png.size() >= 8 * 1024 * 1024)
+        releaseFreedHeap();
+    const bool loaded = loadBoundedImage(png, "PNG", image);
+    const int pngSize = png.size();
+    png = QByteArray();
+    // A large PNG freed inside the heap stays resident under the decoded picture and whatever
+    // the read makes next (the page): it is handed back at once.
+    if (pngSize >= 8 * 1024 * 1024)
+        releaseFreedHeap();
+    if (loaded)
         return true;
     // The size the writer noted beside the data tells a picture too large to open from a
     // damaged one; the PNG's own header was checked by the load.
@@ -438,8 +555,10 @@ bool PictData::readXml(const QDomElement &element, XmlIoContext *context)
     undecodedWhy.clear();
     if (undecoded) {
         // Only this element is copied: the picture must not hold the whole file's tree.
-        if (!data.isNull())
+        if (!data.isNull()) {
             undecodedData.appendChild(undecodedData.importNode(data, true));
+            ImageTextsAside::putTextsBack(undecodedData);
+        }
         const QString name = caption.isEmpty()
                                  ? element.tagName()
                                  : QStringLiteral("%1 \"%2\"").arg(element.tagName(), caption);

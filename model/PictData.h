@@ -142,6 +142,8 @@ bool loadBoundedImage(const QByteArray &data, const char *format, QImage &image)
 // Inverts qCompress without trusting its length prefix: the output may grow only as far as a
 // zlib stream of that size can expand.
 bool boundedUncompress(const QByteArray &data, QByteArray &out);
+// The same of the bytes of Base64 text, decoded as QByteArray::fromBase64 decodes them.
+bool boundedUncompressBase64(const QByteArray &base64, QByteArray &out);
 
 // True for a picture of either class (PictData, BigPictData); readers check what a file put into
 // a picture's place before they use it as one.

@@ -5,6 +5,7 @@
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
+#include "model/ImageTextsAside.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
@@ -44,7 +45,7 @@ quint32 readBigEndian32(const unsigned char *bytes)
 // be read.
 bool claimedPngSize(const QDomElement &imageData, QSize &size)
 {
-    const QByteArray compressed = QByteArray::fromBase64(imageData.text().toLatin1());
+    const QByteArray compressed = QByteArray::fromBase64(ImageTextsAside::textOf(imageData));
     if (compressed.size() <= 4)
         return false;
     // The signature, then the IHDR chunk's length, type, width and height.

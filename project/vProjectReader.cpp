@@ -3,6 +3,7 @@
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
+#include "model/ImageTextsAside.h"
 #include "model/LrSectionData.h"
 #include "model/ObjStreamReader.h"
 #include "model/PictData.h"
@@ -165,12 +166,26 @@ void vXProjectReader::run()
 
 bool vXProjectReader::readProject(QFile &file)
 {
+    if (file.size() > maxFileSize())
+        return false;
+    // The pictures' texts are read from the file as each picture is decoded: held in the tree,
+    // they took twice their bytes beside the file and the decoded pictures.
+    ImageTextsAside aside(&file);
     QDomDocument dom;
     {
-        if (file.size() > maxFileSize())
-            return false;
+        QByteArray text = aside.cut(file.readAll());
+        releaseFreedHeap();
         QString message;
-        if (!loadXmlDocument(file, dom, false, &message)) {
+        bool loaded = false;
+        if (aside.cutCount() > 0) {
+            loaded = loadXmlDocument(text, dom, false, &message);
+        } else {
+            // Streamed from the file as before: a file of no pictures is not held whole beside
+            // its tree.
+            text = QByteArray();
+            loaded = file.seek(0) && loadXmlDocument(file, dom, false, &message);
+        }
+        if (!loaded) {
             qWarning().noquote() << message;
             return false;
         }

@@ -3,6 +3,7 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 #include "model/DocumentGuard.h"
+#include "model/ImageTextsAside.h"
 #include "model/LogCategories.h"
 #include "model/PluginInterfaces.h"
 #include "model/vPluginsManager.h"
@@ -270,6 +271,7 @@ bool PluginPlaceholderTemplateData::readXml(const QDomElement &element, XmlIoCon
 {
     kept = QDomDocument();
     kept.appendChild(kept.importNode(element, true));
+    ImageTextsAside::putTextsBack(kept);
     caption = element.attribute(QStringLiteral("caption"), caption);
     return true;
 }
