@@ -278,6 +278,7 @@ void renderAfterEdits(benchmark::State &state, Document &doc)
     renderMs /= state.iterations();
     report(state, samples);
     state.counters["icon_ms"] = iconMs;
+    state.counters["icon_over_render"] = renderMs > 0.0 ? iconMs / renderMs : 0.0;
     state.counters["render_ms"] = renderMs;
     state.counters["floor_ms"] = floorMs;
     state.counters["over_floor"] = renderMs / floorMs;
@@ -302,6 +303,31 @@ void BM_Render(benchmark::State &state)
 void BM_RenderPair(benchmark::State &state)
 {
     renderAfterEdits(state, pairDocument());
+}
+
+// The preview icon of the rendered pair, made again and again as a panel that shows the group
+// after each render would, against a full render on one thread measured in the same run.
+void BM_PreviewIcon(benchmark::State &state)
+{
+    Document &doc = pairDocument();
+    WorkerThreads::setCount(1);
+    doc.render();
+    double renderMs = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double ms = timedRender(doc, 1);
+        renderMs = k == 0 ? ms : std::min(renderMs, ms);
+    }
+    WorkerThreads::setCount(0);
+    auto *mesh = doc.mesh.as<StrokesGroupData>();
+    double iconMs = 0.0;
+    for (auto _ : state) {
+        mesh->setPreviewIcon(vxGraphics());
+        iconMs += timedIcon(doc);
+    }
+    iconMs /= state.iterations();
+    state.counters["icon_ms"] = iconMs;
+    state.counters["render_ms"] = renderMs;
+    state.counters["icon_over_render"] = iconMs / renderMs;
 }
 
 // The passes that combine templates, run on the 0.5 mm 0° template of the page again and again
@@ -511,6 +537,7 @@ BENCHMARK(BM_EdgedStrokes)
     ->Args({0, 100})
     ->Args({0, 50})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewIcon)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPair)
     ->ArgNames({"level", "threads"})
     ->Args({1, 1})

@@ -208,7 +208,9 @@ void MeshStrokePainter::paintStroke(const StrokesTemplateData &templ, const Curv
             return;
         // A stroke wholly outside the picture (another band of a page painted in bands) costs
         // its outline for nothing; two pixels of margin cover antialiasing.
-        if (!area.isNull()) {
+        // The reach reads every node of the width function: only wanted when the stroke's
+        // centre line alone lies outside the picture.
+        if (!area.isNull() && !device.adjusted(-2, -2, 2, 2).intersects(area)) {
             const double reach = outlineReach(stroke, templ.base_width * PointsPerMm);
             const QRectF reached =
                 painter.transform().mapRect(bounds.adjusted(-reach, -reach, reach, reach));

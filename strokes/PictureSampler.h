@@ -79,6 +79,16 @@ public:
             return reinterpret_cast<const QRgb *>(image.bits + y * image.bytesPerLine)[x];
         return image.image->pixel(x, y);
     }
+    // The pixel that pixelValue reads at a pixel position in an image of the size: false where
+    // it gives white instead (outside the source's pixel rectangle or the image).
+    bool pixelIndex(int width, int height, double px, double py, int &x, int &y) const
+    {
+        if (!(px >= 0.0 && py >= 0.0 && px <= maxX && py <= maxY))
+            return false;
+        x = int(px);
+        y = int(py);
+        return x < width && y < height;
+    }
     // Alpha of an image's pixel at integer coordinates, `outside` beyond the image. The raster
     // masks read their own picture and the page rendered so far (the target) this way; a pass
     // without a target image reads `outside` everywhere.

@@ -9,6 +9,7 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
+#include "strokes/WidthNodeBuffers.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,8 +69,10 @@ void StrokesTemplateData::runPasses(StrokesRenderContext &context)
     const quint32 request = context.requestFlags;
     // Set 0 is new when the base curves or the continuity pass are.
     bool freshContinuity = false;
+    bool freshBase = false;
     if (baseDirty && requestsBase(request)) {
         generateBase(context);
+        freshBase = true;
         freshContinuity = true;
         basreliefDirty = enbl_basrelief;
         continuityDirty = thicknessDirty = true;
@@ -118,8 +121,12 @@ void StrokesTemplateData::runPasses(StrokesRenderContext &context)
         changed = true;
     }
     if (changed) {
+        QVector<vxGraphics> previous = std::move(children);
         children = strokes;
         rebuildDrawing = true;
+        // Base curves made anew leave the old strokes behind with the widths they carried.
+        if (freshBase)
+            WidthNodeBuffers::keep(this, previous);
     }
     if (freshContinuity)
         keepOwnIntervals();

@@ -8,6 +8,7 @@
 #include "model/vEnvironment.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
+#include "strokes/WidthNodeBuffers.h"
 
 #include <QColor>
 #include <QDomDocument>
@@ -51,7 +52,10 @@ StrokesTemplateData::StrokesTemplateData()
 
 // Members release the pictures, the source template, the source curves, the image and the
 // notifier; the group part then releases the strokes.
-StrokesTemplateData::~StrokesTemplateData() = default;
+StrokesTemplateData::~StrokesTemplateData()
+{
+    WidthNodeBuffers::forget(this);
+}
 
 StrokesTemplateData *StrokesTemplateData::fromHandle(const vxGraphics &object)
 {

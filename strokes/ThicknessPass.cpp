@@ -8,10 +8,13 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
+#include "strokes/WidthNodeBuffers.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -92,6 +95,82 @@ int shapeGrey(int grey, int widthMode)
     }
 }
 
+// The weighted sum 11 R + 16 G + 5 B of every pixel of a picture, stored column after column. A
+// stroke running down the page reads a pixel per row: read from the picture's rows, every sample
+// costs a cache line and often a page of its own, read from the columns a line serves many
+// samples. The sum gives the grey as PictureSampler::grey does: sum / 32, or (WhiteSum - sum) / 32
+// when the channel is inverted.
+struct ColumnSums
+{
+    qint64 imageKey = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<quint16> sums;
+
+    int at(int x, int y) const { return sums[size_t(x) * size_t(height) + size_t(y)]; }
+};
+constexpr int WhiteSum = 255 * 32;
+// Larger pictures are read from their rows: the sums would take half as much memory again.
+constexpr qint64 MaxColumnSumsPixels = qint64(1) << 26;
+
+std::shared_ptr<const ColumnSums> buildColumnSums(const QImage &image)
+{
+    auto made = std::make_shared<ColumnSums>();
+    made->imageKey = image.cacheKey();
+    made->width = image.width();
+    made->height = image.height();
+    const int w = made->width;
+    const int h = made->height;
+    made->sums.resize(size_t(w) * size_t(h));
+    quint16 *out = made->sums.data();
+    const uchar *bits = image.constBits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    // In tiles, so that the rows read and the columns written both stay in the cache.
+    constexpr int Tile = 64;
+    for (int x0 = 0; x0 < w; x0 += Tile) {
+        const int x1 = std::min(w, x0 + Tile);
+        for (int y0 = 0; y0 < h; y0 += Tile) {
+            const int y1 = std::min(h, y0 + Tile);
+            for (int y = y0; y < y1; ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(bits + y * bytesPerLine);
+                for (int x = x0; x < x1; ++x) {
+                    const QRgb c = line[x];
+                    out[size_t(x) * size_t(h) + size_t(y)] =
+                        quint16(qRed(c) * 11 + qGreen(c) * 16 + qBlue(c) * 5);
+                }
+            }
+        }
+    }
+    return made;
+}
+
+// The column sums of a 32-bit picture, made once for the renders that read it: templates
+// rendering side by side on several threads share them, and the last two pictures are kept.
+std::shared_ptr<const ColumnSums> columnSumsOf(const QImage &image)
+{
+    static std::mutex mutex;
+    static std::shared_ptr<const ColumnSums> kept[2];
+    const qint64 key = image.cacheKey();
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto &entry : kept) {
+        if (entry && entry->imageKey == key && entry->width == image.width() &&
+            entry->height == image.height())
+            return entry;
+    }
+    kept[1] = std::move(kept[0]);
+    kept[0] = buildColumnSums(image);
+    return kept[0];
+}
+
+// Whether a stroke from `from` to `to` on the page runs more down the picture than across it.
+bool runsDown(const PictureSampler &sampler, double fromX, double fromY, double toX, double toY)
+{
+    double ax, ay, bx, by;
+    sampler.pixelOf(fromX, fromY, ax, ay);
+    sampler.pixelOf(toX, toY, bx, by);
+    return std::abs(by - ay) > std::abs(bx - ax);
+}
+
 } // namespace
 
 void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
@@ -159,6 +238,35 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
     const double randomAmount = bsrf_random;
     const PictureSampler pixels = sampler;
 
+    // Strokes running down the picture read it from its columns, when it is one that the
+    // samples read directly and some stroke runs that way.
+    std::shared_ptr<const ColumnSums> columns;
+    if (readsPicture && thicknessImage.bits && !basrelief && !mask.on() &&
+        qint64(thicknessImage.width) * thicknessImage.height <= MaxColumnSumsPixels) {
+        for (const vxGraphics &strokeHandle : strokes) {
+            if (!isCurve(strokeHandle))
+                continue;
+            const CurveNodeList &nodes = strokeHandle.as<CurveData>()->nodes;
+            if (nodes.size() >= 2 && runsDown(pixels, nodes.first().x, nodes.first().y,
+                                              nodes.last().x, nodes.last().y)) {
+                columns = columnSumsOf(thicknessPixels);
+                break;
+            }
+        }
+    }
+    const ColumnSums *columnSums = columns.get();
+    // Node buffers the last render's strokes left, for new width functions made on this thread;
+    // what is left over (fewer strokes than before) goes with the pass.
+    std::vector<CurveNodeList> spare = WidthNodeBuffers::take(this);
+    const auto newWidthFunction = [&spare](int n) {
+        const vxGraphics function = CurveData::create(spare.empty() ? n : 0);
+        if (!spare.empty()) {
+            function.as<CurveData>()->nodes.swap(spare.back());
+            spare.pop_back();
+        }
+        return function;
+    };
+
     StrokesGroupData *group = StrokesGroupData::fromHandle(parent());
     qint32 randomState = RandomSeed;
     std::atomic<int> counter{0};
@@ -166,9 +274,10 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
     const QHash<quint32, QByteArray> &greysKept = greys.samples;
 
     // One stroke: its width function, and in `read` the greys it read. `measured` is its length
-    // when it was measured before, or below 0.
+    // when it was measured before, or below 0; `serial` when on the render's own thread, which
+    // alone may take spare node buffers.
     const auto thicken = [&](const vxGraphics &strokeHandle, QHash<quint32, QByteArray> &read,
-                             double measured) {
+                             double measured, bool serial) {
         if (!isCurve(strokeHandle))
             return;
         CurveData *stroke = strokeHandle.as<CurveData>();
@@ -195,7 +304,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
 
         if (!isCurve(stroke->widthFunction()))
-            stroke->setWidthFunction(CurveData::create(n));
+            stroke->setWidthFunction(serial ? newWidthFunction(n) : CurveData::create(n));
         CurveData *widths = stroke->widthFunction().as<CurveData>();
         widths->nodes.resize(n);
         CurveNode *node = widths->nodes.data();
@@ -243,6 +352,8 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         const CubicSegment *segmentData = segments.segmentList().constData();
         int loaded = -1;
         double ax = 0, ay = 0, bx = 0, by = 0, cx = 0, cy = 0, dx = 0, dy = 0;
+        // The loaded segment runs down the picture: its samples read the column sums.
+        bool down = false;
         const double step = double(S) / n;
         // One loop body, compiled twice: with every feature, and without the optional ones (no
         // bas-relief, mask, profile or taper), which is how most strokes of a page are made.
@@ -263,6 +374,9 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                     const CubicSegment &c = segmentData[segment];
                     ax = c.a.x(), ay = c.a.y(), bx = c.b.x(), by = c.b.y();
                     cx = c.c.x(), cy = c.c.y(), dx = c.d.x(), dy = c.d.y();
+                    if (plain)
+                        down = columnSums &&
+                               runsDown(pixels, dx, dy, ax + bx + cx + dx, ay + by + cy + dy);
                 }
                 const double x = ((ax * u + bx) * u + cx) * u + dx;
                 const double y = ((ay * u + by) * u + cy) * u + dy;
@@ -300,6 +414,20 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
 
                 double px, py;
                 pixels.pixelOf(sampleX, sampleY, px, py);
+                if (plain && down) {
+                    int x, y;
+                    const int sum =
+                        pixels.pixelIndex(columnSums->width, columnSums->height, px, py, x, y)
+                            ? columnSums->at(x, y)
+                            : WhiteSum;
+                    const int grey = (invertChannel ? WhiteSum - sum : sum) / 32;
+                    record[i] = uchar(grey);
+                    CurveNode &out = node[i];
+                    out.x = 0.0;
+                    out.y = (variablePart[grey] + base) * PointsPerMm;
+                    out.state = NodeKind::Anchor;
+                    continue;
+                }
                 const QRgb value =
                     plain || readsPicture ? pixels.pixelValue(thicknessImage, px, py) : White;
                 const int grey = PictureSampler::grey(value, invertChannel);
@@ -368,7 +496,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         for (const vxGraphics &strokeHandle : strokes) {
             if (context.cancelled())
                 return;
-            thicken(strokeHandle, greysRead, -1.0);
+            thicken(strokeHandle, greysRead, -1.0, true);
         }
     } else {
         const int shares = (total + StrokesPerShare - 1) / StrokesPerShare;
@@ -412,7 +540,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
             const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
             // Room only: the helpers write the nodes, so that the first touches of the memory
             // are shared out too.
-            stroke->setWidthFunction(CurveData::create(n));
+            stroke->setWidthFunction(newWidthFunction(n));
         }
         std::vector<QHash<quint32, QByteArray>> shareGreys(static_cast<size_t>(shares));
         WorkerThreads::forEachShared(shares, [&](int share) {
@@ -420,7 +548,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
             read.reserve(StrokesPerShare);
             const int end = std::min(total, (share + 1) * StrokesPerShare);
             for (int i = share * StrokesPerShare; i < end && !context.cancelled(); ++i)
-                thicken(strokes.at(i), read, lengths[size_t(i)]);
+                thicken(strokes.at(i), read, lengths[size_t(i)], false);
         });
         if (context.cancelled())
             return;

@@ -2,10 +2,14 @@
 
 #include "curves/CurveData.h"
 #include "model/PictData.h"
+#include "model/WorkerThreads.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
+#include "strokes/WidthNodeBuffers.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineF>
 
 #include <cmath>
 #include <limits>
@@ -457,4 +461,156 @@ TEST_F(ThicknessPass, SmoothingKeepsOneNodePerSample)
     ASSERT_EQ(widths->nodeCount(), 40);
     for (int i = 0; i < 40; ++i)
         EXPECT_NEAR(widths->nodes.at(i).y, widthFor(127 * 4 / 255.0), 1e-9) << i;
+}
+
+namespace {
+
+// A picture with a different grey in nearly every pixel, so that a sample read one pixel off
+// shows.
+QImage noisyImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 4711u;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, qRgb(int(seed >> 24), int(seed >> 16) & 255, (x * 3 + y) & 255));
+        }
+    return image;
+}
+
+// Strokes of several directions over a 64 x 64 picture: across, down, up, steep and shallow
+// slants, a curve that turns from across to down, and a stroke that leaves the picture.
+QVector<vxGraphics> strokesOfEveryDirection()
+{
+    QVector<vxGraphics> strokes;
+    const auto add = [&strokes](double x0, double y0, double x1, double y1) {
+        strokes << CurveData::fromTwoPoints(QPointF(x0, y0), QPointF(x1, y1), Qt::black);
+    };
+    add(3.5, 10.25, 60.5, 10.25); // 0 degrees
+    add(20.75, 2.5, 20.75, 61.5); // 90 degrees
+    add(41.3, 62.0, 41.3, 1.2);   // 270 degrees
+    add(5.0, 5.0, 55.0, 33.9);    // 30 degrees
+    add(12.0, 3.0, 40.9, 53.0);   // 60 degrees
+    add(50.0, -10.0, 50.0, 80.0); // down, beyond the picture at both ends
+    QVector<QPointF> arc;
+    for (int i = 0; i <= 12; ++i) {
+        const double a = M_PI / 2 * i / 12;
+        arc << QPointF(8.0 + 45.0 * std::sin(a), 60.0 - 45.0 * std::cos(a));
+    }
+    strokes << CurveData::fromPoints(arc, false, Qt::black, QColor(0, 0, 0, 0));
+    return strokes;
+}
+
+// The values of a curve's nodes, byte for byte (the padding of a node left out).
+QByteArray nodeBytes(const CurveData &curve)
+{
+    QByteArray bytes;
+    for (const CurveNode &node : curve.nodes) {
+        bytes.append(reinterpret_cast<const char *>(&node.x), sizeof(node.x));
+        bytes.append(reinterpret_cast<const char *>(&node.y), sizeof(node.y));
+        bytes.append(reinterpret_cast<const char *>(&node.state), sizeof(node.state));
+    }
+    return bytes;
+}
+
+// The width nodes, as bytes, of every stroke after a thickness pass over the picture.
+QVector<QByteArray> widthBytes(const QImage &image, bool invertChannel, int threads)
+{
+    const vxGraphics owner = TestTemplate::create();
+    StrokesTemplateData &t = *owner.as<StrokesTemplateData>();
+    t.multiplier = 3.0;
+    t.base_width = 1.0;
+    t.smooth_width = 0;
+    t.channel_invert = invertChannel;
+    StrokesRenderContext context;
+    context.thicknessMul = 2.0;
+    context.pixelsPerPoint = 3.0;
+    context.sourcePicture = pictureOf(image);
+    const QVector<vxGraphics> strokes = strokesOfEveryDirection();
+    WorkerThreads::setCount(threads);
+    t.applyThickness(context, strokes);
+    WorkerThreads::setCount(0);
+    QVector<QByteArray> bytes;
+    for (const vxGraphics &stroke : strokes) {
+        const CurveData *widths = widthsOf(stroke);
+        bytes << (widths ? nodeBytes(*widths) : QByteArray());
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Strokes running down a 32-bit picture read it from its columns; pictures of other formats are
+// read pixel by pixel. Both must give the very same widths, in every direction.
+TEST(ThicknessPassColumns, EveryDirectionReadsTheSameGreysAsPixelByPixel)
+{
+    const QImage rows = noisyImage(64, 64);
+    // Opaque, so every pixel reads back as the same value.
+    const QImage pixelByPixel = rows.convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(pixelByPixel.pixel(17, 40), rows.pixel(17, 40));
+    for (const bool invert : {false, true}) {
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "inverted " << invert << ", threads " << threads);
+            const QVector<QByteArray> fast = widthBytes(rows, invert, threads);
+            const QVector<QByteArray> plain = widthBytes(pixelByPixel, invert, threads);
+            ASSERT_EQ(fast.size(), plain.size());
+            for (int i = 0; i < fast.size(); ++i) {
+                EXPECT_FALSE(fast.at(i).isEmpty()) << "stroke " << i;
+                EXPECT_TRUE(fast.at(i) == plain.at(i)) << "stroke " << i;
+            }
+        }
+    }
+}
+
+// The node buffers of strokes a render dropped serve the next pass's new strokes, longer or
+// shorter: the widths are those a pass without them writes.
+TEST(ThicknessPassColumns, SpareNodeBuffersGiveTheSameWidths)
+{
+    const QImage image = noisyImage(64, 64);
+    const auto pass = [&image](StrokesTemplateData &t, const QVector<vxGraphics> &strokes) {
+        t.multiplier = 3.0;
+        t.base_width = 1.0;
+        t.smooth_width = 2;
+        StrokesRenderContext context;
+        context.thicknessMul = 2.0;
+        context.pixelsPerPoint = 2.0;
+        context.sourcePicture = pictureOf(image);
+        t.applyThickness(context, strokes);
+    };
+    const vxGraphics reused = TestTemplate::create();
+    StrokesTemplateData &t = *reused.as<StrokesTemplateData>();
+    QVector<vxGraphics> first;
+    for (int i = 0; i < 6; ++i)
+        first << line(2.5, 4.5 + 9 * i, 30.5 + 4 * i, 4.5 + 9 * i);
+    pass(t, first);
+    WidthNodeBuffers::keep(&t, first);
+    EXPECT_EQ(WidthNodeBuffers::count(&t), 6);
+
+    // Fewer strokes, some longer and some shorter than before, across and down.
+    QVector<vxGraphics> second;
+    QVector<vxGraphics> fresh;
+    for (int i = 0; i < 4; ++i) {
+        const QLineF l(3.5 + 13 * i, 1.5, 3.5 + 13 * i, 12.5 + 15 * i);
+        second << line(l.x1(), l.y1(), l.x2(), l.y2());
+        fresh << line(l.x1(), l.y1(), l.x2(), l.y2());
+    }
+    pass(t, second);
+    EXPECT_EQ(WidthNodeBuffers::count(&t), 0);
+    const vxGraphics plain = TestTemplate::create();
+    pass(*plain.as<StrokesTemplateData>(), fresh);
+    for (int i = 0; i < 4; ++i) {
+        const CurveData *a = widthsOf(second.at(i));
+        const CurveData *b = widthsOf(fresh.at(i));
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->nodeCount(), b->nodeCount()) << i;
+        EXPECT_TRUE(nodeBytes(*a) == nodeBytes(*b)) << i;
+    }
+
+    // A stroke that something else still holds keeps its width function whole.
+    const QVector<vxGraphics> holder = {second.at(0)};
+    QVector<vxGraphics> held = std::move(second);
+    WidthNodeBuffers::keep(&t, held);
+    EXPECT_EQ(WidthNodeBuffers::count(&t), 3);
+    EXPECT_EQ(widthsOf(holder.at(0))->nodeCount(), widthsOf(fresh.at(0))->nodeCount());
 }
