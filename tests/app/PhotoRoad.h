@@ -232,6 +232,18 @@ public:
             timeoutMs, 100);
     }
 
+    // How long the last pass that ended took, in milliseconds, from its log line; -1 when none
+    // ended.
+    qint64 lastPassMs()
+    {
+        const QString log = program.standardError();
+        const QLatin1String mark("run().elapsed:");
+        const int at = log.lastIndexOf(mark);
+        if (at < 0)
+            return -1;
+        return log.mid(at + mark.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
+    }
+
     // Waits until more than `before` passes have ended.
     bool waitForPass(int before, int timeoutMs)
     {
@@ -432,6 +444,125 @@ public:
                 if (ring)
                     return true;
             }
+        }
+        return false;
+    }
+
+    // Picks an entry of a menu of the menu bar, as a user does with the mouse: the menus are
+    // opened from the bar's left end until one shows `rows` entries (Tools has eight), and the
+    // entry's row is clicked. False with `why` said when no such menu opens.
+    bool chooseFromMenu(int rows, int row)
+    {
+        const QList<QPoint> words = menuBarWords(display.grab(), clientRect(program.window));
+        for (const QPoint &title : words) {
+            QString menu;
+            program.click(title);
+            pollFor(
+                [&] {
+                    for (const QString &id : program.otherWindows())
+                        if (program.windowGeometry(id).height() > 30)
+                            menu = id;
+                    return !menu.isEmpty();
+                },
+                5000);
+            if (menu.isEmpty())
+                continue;
+            // Its entries are drawn once it shows.
+            QList<QPair<int, int>> found;
+            pollFor(
+                [&] {
+                    found = menuRows(display.grab(), program.windowGeometry(menu));
+                    return found.size() == rows;
+                },
+                1500);
+            if (found.size() == rows) {
+                const QRect place = program.windowGeometry(menu);
+                program.click(QPoint(place.left() + 60, found.at(row).first));
+                park();
+                return pollFor([&] { return !program.otherWindows().contains(menu); }, 10000) ||
+                       fail(QStringLiteral("the menu stayed open"));
+            }
+            // Closed by its title again: Escape would reach the canvas too.
+            program.click(title);
+            pollFor([&] { return !program.otherWindows().contains(menu); }, 5000);
+        }
+        return fail(
+            QStringLiteral("no menu of %1 entries among %2 titles").arg(rows).arg(words.size()));
+    }
+
+    // The words of the menu bar, left to right: runs of light text pixels on the dark bar, split
+    // where a gap wider than 8 pixels opens, in the row of the window's inside that shows most.
+    // Only the bar's height is looked at: the tool bar's light icons below it make more runs.
+    static QList<QPoint> menuBarWords(const QImage &screen, const QRect &window)
+    {
+        QList<QPoint> best;
+        for (int y = window.top() + 3; y < window.top() + 22; ++y) {
+            QList<QPoint> words;
+            int start = -1;
+            int last = -100;
+            for (int x = window.left(); x < window.left() + 500; ++x) {
+                bool text = false;
+                for (int dy = -3; dy <= 3 && !text; ++dy)
+                    text = greyAt(screen, x, y + dy) > 170;
+                if (!text)
+                    continue;
+                if (x - last > 8) {
+                    if (start >= 0)
+                        words << QPoint((start + last) / 2, y);
+                    start = x;
+                }
+                last = x;
+            }
+            if (start >= 0)
+                words << QPoint((start + last) / 2, y);
+            if (words.size() > best.size())
+                best = words;
+        }
+        return best;
+    }
+
+    // The text rows of a shown menu, top to bottom, each with its lightest text pixel.
+    static QList<QPair<int, int>> menuRows(const QImage &screen, const QRect &menu)
+    {
+        QList<QPair<int, int>> rows;
+        int start = -1;
+        int lightest = 0;
+        for (int y = menu.top(); y <= menu.bottom() + 1; ++y) {
+            int rowLightest = 0;
+            if (y <= menu.bottom())
+                for (int x = menu.left() + 20; x < menu.left() + 140; ++x)
+                    rowLightest = qMax(rowLightest, greyAt(screen, x, y));
+            const bool text = rowLightest > 110;
+            if (text && start < 0) {
+                start = y;
+                lightest = 0;
+            }
+            if (text)
+                lightest = qMax(lightest, rowLightest);
+            if (!text && start >= 0) {
+                if (y - start >= 5)
+                    rows << qMakePair((start + y) / 2, lightest);
+                start = -1;
+            }
+        }
+        return rows;
+    }
+
+    // Whether the canvas shows the render's progress bar: the light blue strip over the canvas's
+    // bottom rows, as wide as the canvas, whatever lies under it (page, strokes or the grey
+    // round the page). Looked for under the page's width in the window's lower half.
+    bool showsProgressBar(const QImage &screen) const
+    {
+        int tinted = 0;
+        for (int y = program.geometry.center().y(); y < program.geometry.bottom(); ++y) {
+            int blue = 0;
+            for (int x = page.left(); x <= page.right(); ++x) {
+                const QRgb p = screen.pixel(x, y);
+                blue += qBlue(p) - qRed(p) >= 30;
+            }
+            tinted = blue > page.width() * 9 / 10 ? tinted + 1 : 0;
+            if (tinted >= 15)
+                return true;
         }
         return false;
     }
