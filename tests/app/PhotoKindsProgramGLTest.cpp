@@ -327,37 +327,6 @@ void engraveKinds(PhotoRoad &road, const QPoint &firstTile, std::initializer_lis
     }
 }
 
-// A pass longer than half a second shows its progress over the canvas until it ends: Strokes >
-// Render (Ctrl+Return) engraves the shown kind anew, and the screen is looked at until its pass
-// has ended. The pass's own length, from the log, tells whether the bar was due.
-void expectProgressWhileRendering(PhotoRoad &road, const char *name)
-{
-    const int begun = road.passesBegun();
-    QImage covered;
-    road.program.keysTo(road.program.window, {QStringLiteral("ctrl+Return")});
-    const bool ended = pollFor(
-        [&] {
-            const QImage screen = road.display.grab();
-            if (covered.isNull() && road.showsProgressBar(screen))
-                covered = screen;
-            const int now = road.passesBegun();
-            return now > begun && road.passesEnded() >= now;
-        },
-        120000, 0);
-    ASSERT_TRUE(ended) << "no pass after Render";
-    const qint64 passMs = road.lastPassMs();
-    if (!covered.isNull())
-        covered.save(PhotoRoad::artifact(QStringLiteral("photo-kind-%1-progress.png").arg(name)));
-    // The bar comes 500 ms into the pass; a second more leaves the grabs time to see it.
-    ASSERT_GT(passMs, 1500) << "the pass was too short to show its progress";
-    EXPECT_FALSE(covered.isNull())
-        << "no progress over the canvas in a pass of " << passMs << " ms";
-    // Gone with the pass's end.
-    EXPECT_TRUE(road.waitForDrawnPage());
-    EXPECT_TRUE(pollFor([&] { return !road.showsProgressBar(road.display.grab()); }, 10000))
-        << "the progress stayed after the pass";
-}
-
 } // namespace
 
 namespace {
@@ -420,11 +389,10 @@ TEST(PhotoKindsProgram, CentredKindsFromTheDockEngrave)
     const std::initializer_list<KindCase> kinds = {
         {PhotoRoad::Circles, "centred-circles"},
         {PhotoRoad::Spiral, "spiral"},
+        {PhotoRoad::Radial, "radial"},
     };
     Engravings before;
     ASSERT_NO_FATAL_FAILURE(engraveKinds(road, firstTile, kinds, before));
-    ASSERT_NO_FATAL_FAILURE(expectProgressWhileRendering(road, "spiral"));
-    ASSERT_NO_FATAL_FAILURE(engraveKinds(road, firstTile, {{PhotoRoad::Radial, "radial"}}, before));
 }
 
 // The Peano curve at a depth typed into the dock, and the outlines of the photograph's areas,

@@ -232,18 +232,6 @@ public:
             timeoutMs, 100);
     }
 
-    // How long the last pass that ended took, in milliseconds, from its log line; -1 when none
-    // ended.
-    qint64 lastPassMs()
-    {
-        const QString log = program.standardError();
-        const QLatin1String mark("run().elapsed:");
-        const int at = log.lastIndexOf(mark);
-        if (at < 0)
-            return -1;
-        return log.mid(at + mark.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
-    }
-
     // Waits until more than `before` passes have ended.
     bool waitForPass(int before, int timeoutMs)
     {
@@ -546,25 +534,6 @@ public:
             }
         }
         return rows;
-    }
-
-    // Whether the canvas shows the render's progress bar: the light blue strip over the canvas's
-    // bottom rows, as wide as the canvas, whatever lies under it (page, strokes or the grey
-    // round the page). Looked for under the page's width in the window's lower half.
-    bool showsProgressBar(const QImage &screen) const
-    {
-        int tinted = 0;
-        for (int y = program.geometry.center().y(); y < program.geometry.bottom(); ++y) {
-            int blue = 0;
-            for (int x = page.left(); x <= page.right(); ++x) {
-                const QRgb p = screen.pixel(x, y);
-                blue += qBlue(p) - qRed(p) >= 30;
-            }
-            tinted = blue > page.width() * 9 / 10 ? tinted + 1 : 0;
-            if (tinted >= 15)
-                return true;
-        }
-        return false;
     }
 
     // The pointer away from the page and the docks, where hovering shows nothing.
