@@ -1,4 +1,5 @@
 import QtQuick 2.0
+import QtQuick.Window 2.2
 import com.solvenar.DataProvider 1.0
 
 // The properties dock: one section per property group, and the one drop-down that every icon
@@ -78,9 +79,25 @@ Item {
         FocusScope {
             id: dropDownScope
             anchors.fill: parent
+            // Focus taken by another item of the dock closes the list at once. The window's own
+            // focus may leave and come back under a click into the docked view, between the
+            // press on an entry and its release: only a loss that lasts closes the list then.
             onActiveFocusChanged: {
-                if (!activeFocus)
+                if (activeFocus)
+                    return
+                if (Window.active)
                     dropDown.closeWithoutChoice()
+                else
+                    focusLossTimer.restart()
+            }
+
+            Timer {
+                id: focusLossTimer
+                interval: 200
+                onTriggered: {
+                    if (!dropDownScope.activeFocus)
+                        dropDown.closeWithoutChoice()
+                }
             }
 
             Component {

@@ -40,7 +40,10 @@ Item {
             if (!propertiesControl.ignoreEvents)
                 selectionBox.selected = false
         }
+        // A new kind may list as many rows as the old one did: a model of the same count would
+        // keep the old rows, which then edit the old kind's parameters on the new templates.
         function onTemplatesChanged() {
+            propertiesRepetear.model = 0
             propertiesRepetear.model = getPropertiesCount()
         }
     }

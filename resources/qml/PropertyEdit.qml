@@ -104,6 +104,10 @@ Item {
         if (row === null)
             return
         if (row[0] === "spin") {
+            // A row that showed another kind of parameter before shows the spin edit alone.
+            state = "SPINEDIT"
+            itemsListRow.visible = false
+            icon.width = 16
             var min = row[2]
             var max = row[3]
             if (propertyId === DataProvider.Interval) {
@@ -114,6 +118,7 @@ Item {
                            row[4], row[5], row[6], row[7])
         } else if (row[0] === "check") {
             state = "CHECKBOX"
+            itemsListRow.visible = false
             checkBox.checked = dataProvider.getBoolValue(codeControl, propertyId)
             icon.width = 4
             checkBox.text = row[1]

@@ -24,7 +24,11 @@ Item {
         caption.color = modelItem.isSelected() ? "#30343a" : "#dcdfe9"
         caption.text = modelItem.caption()
         var mode = modelItem.pageMode()
-        if (modelItem.gathersEnabled()) {
+        // Without gathers the page mode has no icon, and its place beside the caption is the
+        // row's: a click there selects the template rather than stepping a mode nobody sees.
+        var gathers = modelItem.gathersEnabled()
+        pageModeButton.enabled = gathers
+        if (gathers) {
             imagePageMode.visible = true
             if (mode >= 0 && mode < pageModeIcons.length)
                 imagePageMode.source = pageModeIcons[mode]

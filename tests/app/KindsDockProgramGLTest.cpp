@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #ifndef TESSARIN_EXECUTABLE
 #define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
 #endif
@@ -177,10 +179,13 @@ QList<int> savedCellShapes(const QString &path)
 // The words of the menu bar, left to right: runs of light text pixels on the dark bar, split
 // where a gap wider than 8 pixels opens, in the top row of the window that shows most. Counted
 // from the right, the last being Window: whatever the bar shows left of File does not matter.
+// The first row of nine words or more is the bar's: the tool bar's light icons below it make
+// more runs. Under a window manager the window's place is told lower by the frame's title bar,
+// so the rows looked at begin above it (the title's few words are no bar).
 QList<QPoint> menuBarWords(const QImage &screen, const QRect &window)
 {
     QList<QPoint> best;
-    for (int y = window.top(); y < window.top() + 40; ++y) {
+    for (int y = std::max(0, window.top() - 40); y < window.top() + 40; ++y) {
         QList<QPoint> words;
         int start = -1;
         int last = -100;
@@ -199,6 +204,8 @@ QList<QPoint> menuBarWords(const QImage &screen, const QRect &window)
         }
         if (start >= 0)
             words << QPoint((start + last) / 2, y);
+        if (words.size() >= 9)
+            return words;
         if (words.size() > best.size())
             best = words;
     }
@@ -455,12 +462,10 @@ TEST(KindsDockProgram, DeleteRemovesTheClickedShapeAndSaveKeepsTheRest)
 }
 
 // The template picked in the layers dock, then Actions > Apply To Files with a picture and an
-// output folder typed into its field: the batch writes the picture's engraving there. Disabled:
-// the click lands on the template's row (its caption below the form's band,
-// kinds-template-picked.png) and the form stays selected, clicked again for 20 s; the window's
-// own handling of a template row's click is not traced yet (the data server's SelectOne of a
-// template does select it in the window test of the tools).
-TEST(KindsDockProgram, DISABLED_ApplyToFilesWithATemplateSelectedWritesIntoATypedFolder)
+// output folder typed into its field: the batch writes the picture's engraving there. The click
+// goes to the middle of the template's row, beside its caption, where a form without gathers
+// shows no page-mode icon.
+TEST(KindsDockProgram, ApplyToFilesWithATemplateSelectedWritesIntoATypedFolder)
 {
     if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
         GTEST_SKIP() << "the program is not built";
@@ -523,6 +528,8 @@ TEST(KindsDockProgram, DISABLED_ApplyToFilesWithATemplateSelectedWritesIntoAType
 
     // Actions > Apply To Files, offered for the template.
     const QString actionsMenu = openMenuOfRows(program, words, 2);
+    if (actionsMenu.isEmpty())
+        program.grabScreen().save(roadPath(QStringLiteral("kinds-no-actions-menu.png")));
     ASSERT_FALSE(actionsMenu.isEmpty());
     const QRect actionsPlace = program.windowGeometry(actionsMenu);
     const QList<QPair<int, int>> actionRows = menuRows(program.grabScreen(), actionsPlace);

@@ -229,6 +229,79 @@ bool addACellShape(PhotoRoad &road, const QPoint &firstTile)
     });
 }
 
+// The free-curve kind turns the curves drawn with the pencil into strokes, as its drawing type
+// says. At the type a new template has, the hand, the drawn curve itself is the one stroke. The
+// dock's type list, the first row under the kind tiles, offers contours round the drawn curves,
+// one interval apart over the whole form: its last entry, the round ones, engraves the
+// photograph along the curve a user drew with Tools > Pencil.
+bool drawAGuideAndContourIt(PhotoRoad &road, const QPoint &firstTile)
+{
+    // Tools has eight entries; Pencil is the second.
+    if (!road.chooseFromMenu(8, 1))
+        return false;
+    const QRect page = road.page;
+    const auto at = [&](double x, double y) {
+        return page.topLeft() + QPoint(int(x * page.width()), int(y * page.height()));
+    };
+    const bool drawn = road.renderAfter([&] {
+        dragThrough(road, {at(0.15, 0.3), at(0.35, 0.45), at(0.6, 0.5), at(0.85, 0.7)});
+    });
+    road.keepPage(QStringLiteral("photo-kind-free-pencil.png"));
+    if (!drawn) {
+        road.why = QStringLiteral("no pass after the pencil's stroke");
+        return false;
+    }
+    // The curve alone, a thin line.
+    const double alone = PhotoRoad::inkCoverage(road.grabPage());
+    if (!(alone > 0.0 && alone < 0.05)) {
+        road.why =
+            QStringLiteral("the pencil's curve is not drawn as one stroke: %1 ink").arg(alone);
+        return false;
+    }
+    const QPoint list = firstTile + QPoint(30, 52);
+    // The list opens centred on its box, six entries of 20 pixels: the round ones, the last,
+    // 50 pixels under the box's middle. Once closed, the box shows the entry picked.
+    const QPoint round = list + QPoint(0, 50);
+    const QRect box(list - QPoint(12, 7), QSize(24, 14));
+    const QRect below(list + QPoint(-20, 12), QSize(40, 50));
+    // The dock takes the keyboard first, by a click into the interval's field beside the list,
+    // as for typing: the list closes unpicked when the window's focus moves under it.
+    DisplayedProgram &program = road.program;
+    program.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), program.window});
+    program.click(list + QPoint(91, 0));
+    pollFor(
+        [&] {
+            return program.xdotool({QStringLiteral("getwindowfocus")}).trimmed() != program.window;
+        },
+        10000, 50);
+    road.park();
+    const QImage before = road.display.grab();
+    const QImage hand = before.copy(box);
+    const QImage closedBelow = before.copy(below);
+    const bool picked = pollFor(
+        [&] {
+            road.program.click(list);
+            road.park();
+            if (!pollFor([&] { return road.display.grab().copy(below) != closedBelow; }, 3000))
+                return false;
+            road.keepScreen(QStringLiteral("photo-kind-free-types.png"));
+            road.program.click(round);
+            road.park();
+            return pollFor(
+                [&] {
+                    const QImage now = road.display.grab();
+                    return now.copy(below) == closedBelow && now.copy(box) != hand;
+                },
+                3000);
+        },
+        30000, 0);
+    if (!picked) {
+        road.why = QStringLiteral("no type picked in the dock's list");
+        return false;
+    }
+    return true;
+}
+
 // The road to the wizard's engraving with its form selected and the photograph hidden.
 bool startAtForm(PhotoRoad &road)
 {
@@ -363,6 +436,30 @@ TEST(PhotoKindsProgram, KindsWithTheirSettingFromTheDockEngrave)
         // sets: a light photograph leaves most of the page white.
         {PhotoRoad::Halftone, "halftone", atTile(addACellShape, firstTile), 0.015},
         {PhotoRoad::Trace, "trace", atTile(narrowTheDarknessWindow, firstTile)},
+    };
+    Engravings before;
+    ASSERT_NO_FATAL_FAILURE(engraveKinds(road, firstTile, kinds, before));
+}
+
+} // namespace
+
+namespace {
+
+// The free-curve kind after the traced kind, from the dock's tiles: the dock shows the new kind's
+// rows, the pencil draws a curve into the form's template, and the contours round it, the type
+// chosen in the dock, engrave the photograph unlike the wizard's lines and the traced areas.
+TEST(PhotoKindsProgram, FreeCurveKindFromTheDockEngravesAlongAPencilCurve)
+{
+    const QString missing = PhotoRoad::missing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    PhotoRoad road;
+    ASSERT_TRUE(startAtForm(road)) << road.why.toStdString();
+    const QPoint firstTile = road.ring;
+    const std::initializer_list<KindCase> kinds = {
+        {PhotoRoad::Linear, "free-linear"},
+        {PhotoRoad::Trace, "free-after-trace", atTile(narrowTheDarknessWindow, firstTile)},
+        {PhotoRoad::Free, "free", atTile(drawAGuideAndContourIt, firstTile)},
     };
     Engravings before;
     ASSERT_NO_FATAL_FAILURE(engraveKinds(road, firstTile, kinds, before));

@@ -436,6 +436,106 @@ public:
         return false;
     }
 
+    // Picks an entry of a menu of the menu bar, as a user does with the mouse: the menus are
+    // opened from the bar's left end until one shows `rows` entries (Tools has eight), and the
+    // entry's row is clicked. False with `why` said when no such menu opens.
+    bool chooseFromMenu(int rows, int row)
+    {
+        const QList<QPoint> words = menuBarWords(display.grab(), clientRect(program.window));
+        for (const QPoint &title : words) {
+            QString menu;
+            program.click(title);
+            pollFor(
+                [&] {
+                    for (const QString &id : program.otherWindows())
+                        if (program.windowGeometry(id).height() > 30)
+                            menu = id;
+                    return !menu.isEmpty();
+                },
+                5000);
+            if (menu.isEmpty())
+                continue;
+            // Its entries are drawn once it shows.
+            QList<QPair<int, int>> found;
+            pollFor(
+                [&] {
+                    found = menuRows(display.grab(), program.windowGeometry(menu));
+                    return found.size() == rows;
+                },
+                1500);
+            if (found.size() == rows) {
+                const QRect place = program.windowGeometry(menu);
+                program.click(QPoint(place.left() + 60, found.at(row).first));
+                park();
+                return pollFor([&] { return !program.otherWindows().contains(menu); }, 10000) ||
+                       fail(QStringLiteral("the menu stayed open"));
+            }
+            // Closed by its title again: Escape would reach the canvas too.
+            program.click(title);
+            pollFor([&] { return !program.otherWindows().contains(menu); }, 5000);
+        }
+        return fail(
+            QStringLiteral("no menu of %1 entries among %2 titles").arg(rows).arg(words.size()));
+    }
+
+    // The words of the menu bar, left to right: runs of light text pixels on the dark bar, split
+    // where a gap wider than 8 pixels opens, in the row of the window's inside that shows most.
+    // Only the bar's height is looked at: the tool bar's light icons below it make more runs.
+    static QList<QPoint> menuBarWords(const QImage &screen, const QRect &window)
+    {
+        QList<QPoint> best;
+        for (int y = window.top() + 3; y < window.top() + 22; ++y) {
+            QList<QPoint> words;
+            int start = -1;
+            int last = -100;
+            for (int x = window.left(); x < window.left() + 500; ++x) {
+                bool text = false;
+                for (int dy = -3; dy <= 3 && !text; ++dy)
+                    text = greyAt(screen, x, y + dy) > 170;
+                if (!text)
+                    continue;
+                if (x - last > 8) {
+                    if (start >= 0)
+                        words << QPoint((start + last) / 2, y);
+                    start = x;
+                }
+                last = x;
+            }
+            if (start >= 0)
+                words << QPoint((start + last) / 2, y);
+            if (words.size() > best.size())
+                best = words;
+        }
+        return best;
+    }
+
+    // The text rows of a shown menu, top to bottom, each with its lightest text pixel.
+    static QList<QPair<int, int>> menuRows(const QImage &screen, const QRect &menu)
+    {
+        QList<QPair<int, int>> rows;
+        int start = -1;
+        int lightest = 0;
+        for (int y = menu.top(); y <= menu.bottom() + 1; ++y) {
+            int rowLightest = 0;
+            if (y <= menu.bottom())
+                for (int x = menu.left() + 20; x < menu.left() + 140; ++x)
+                    rowLightest = qMax(rowLightest, greyAt(screen, x, y));
+            const bool text = rowLightest > 110;
+            if (text && start < 0) {
+                start = y;
+                lightest = 0;
+            }
+            if (text)
+                lightest = qMax(lightest, rowLightest);
+            if (!text && start >= 0) {
+                if (y - start >= 5)
+                    rows << qMakePair((start + y) / 2, lightest);
+                start = -1;
+            }
+        }
+        return rows;
+    }
+
     // The pointer away from the page and the docks, where hovering shows nothing.
     void park() const { ::park(program); }
 

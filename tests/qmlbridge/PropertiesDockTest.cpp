@@ -2,6 +2,7 @@
 #include "DockView.h"
 #include "QmlWarnings.h"
 
+#include "meshes/FreeMeshData.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
 #include "qmlbridge/vDataProvider.h"
 #include "qmlbridge/vDataServer.h"
@@ -232,6 +233,42 @@ TEST_F(PropertiesDock, EditEndedAfterSelectionChangeDoesNotReachTheNewSelection)
     // Whatever the old row does with its text now, the new selection keeps its value.
     EXPECT_DOUBLE_EQ(other->doubleProperty(intervalId, 0.0), 1.0);
     EXPECT_EQ(undoStack.count(), 0);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The traced kind and the free-curve kind list two parameters each: after the kind change the
+// rows are the new kind's, the drawing type's icons and the interval, not the traced kind's
+// smoothness and minimal size.
+TEST_F(PropertiesDock, KindChangeToAKindOfAsManyRowsShowsTheNewKindsRows)
+{
+    const vxGraphics otherMesh = FreeMeshData::create();
+    add(otherMesh, makeTemplate(vDataProvider::Trace));
+    add(root, otherMesh);
+    select({child(otherMesh, 0)});
+    ASSERT_TRUE(spinRow(QStringLiteral("Smoothness")));
+    ASSERT_TRUE(spinRow(QStringLiteral("Minimal size")));
+    const QList<QQuickItem *> controls =
+        itemsNamed(view.rootObject(), QStringLiteral("propertiesControl"));
+    ASSERT_EQ(controls.size(), 1);
+    auto *provider = qvariant_cast<vDataProvider *>(controls.first()->property("dataProvider"));
+    ASSERT_TRUE(provider);
+    const QVariant code = controls.first()->property("codeControl");
+    provider->setVariantValue(code, vDataProvider::TemplateType,
+                              QVariant(uint(vDataProvider::Painting)));
+    settleDock(view);
+    const vxGraphics made = child(otherMesh, 0);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->classId(), quint32(vDataProvider::Painting));
+    grab(QStringLiteral("trace-to-free"));
+    EXPECT_FALSE(spinRow(QStringLiteral("Smoothness")));
+    EXPECT_FALSE(spinRow(QStringLiteral("Minimal size")));
+    QQuickItem *interval = spinRow(QStringLiteral("Interval"));
+    ASSERT_TRUE(interval);
+    EXPECT_EQ(shownText(interval), QStringLiteral("1.00")) << shownText(interval).toStdString();
+    // The drawing type's icons, at the template's own type, the hand.
+    const QList<QQuickItem *> lists = itemsNamed(view.rootObject(), QStringLiteral("itemsListBox"));
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_EQ(lists.first()->property("selectedIndex").toInt(), 0);
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
