@@ -24,11 +24,7 @@ Item {
         caption.color = modelItem.isSelected() ? "#30343a" : "#dcdfe9"
         caption.text = modelItem.caption()
         var mode = modelItem.pageMode()
-        // Without gathers the page mode has no icon, and its place beside the caption is the
-        // row's: a click there selects the template rather than stepping a mode nobody sees.
-        var gathers = modelItem.gathersEnabled()
-        pageModeButton.enabled = gathers
-        if (gathers) {
+        if (modelItem.gathersEnabled()) {
             imagePageMode.visible = true
             if (mode >= 0 && mode < pageModeIcons.length)
                 imagePageMode.source = pageModeIcons[mode]

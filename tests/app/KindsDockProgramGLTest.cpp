@@ -463,8 +463,8 @@ TEST(KindsDockProgram, DeleteRemovesTheClickedShapeAndSaveKeepsTheRest)
 
 // The template picked in the layers dock, then Actions > Apply To Files with a picture and an
 // output folder typed into its field: the batch writes the picture's engraving there. The click
-// goes to the middle of the template's row, beside its caption, where a form without gathers
-// shows no page-mode icon.
+// goes to the template's caption: the middle of the row beside it is the page-mode button's
+// place, which steps the page mode even where a form without gathers shows no icon.
 TEST(KindsDockProgram, ApplyToFilesWithATemplateSelectedWritesIntoATypedFolder)
 {
     if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
@@ -514,10 +514,31 @@ TEST(KindsDockProgram, ApplyToFilesWithATemplateSelectedWritesIntoATypedFolder)
         EXPECT_TRUE(pollFor([&] { return captionBelow(program.grabScreen()); }, 10000))
             << "the form's row did not unfold";
     }
+    // The caption's first letters: the first light columns of the row are the template's icon
+    // (a click there hides the template), the next ones after a gap are its caption's.
+    QPoint caption = templateRow;
+    {
+        const QImage shot = program.grabScreen();
+        const auto lightColumn = [&](int x) {
+            for (int y = formRow.bottom() + 4; y < formRow.bottom() + formRow.height() - 4; ++y)
+                if (greyAt(shot, x, y) > 170)
+                    return true;
+            return false;
+        };
+        int x = formRow.left();
+        while (x <= formRow.right() && !lightColumn(x))
+            ++x;
+        while (x <= formRow.right() && lightColumn(x))
+            ++x;
+        while (x <= formRow.right() && !lightColumn(x))
+            ++x;
+        if (x <= formRow.right())
+            caption = QPoint(x + 8, templateRow.y());
+    }
     QRect picked;
     EXPECT_TRUE(pollFor(
         [&] {
-            program.click(templateRow);
+            program.click(caption);
             park(program);
             QTest::qWait(700);
             picked = selectedLayerRows(program.grabScreen(), program.geometry);

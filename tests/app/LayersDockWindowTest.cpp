@@ -297,25 +297,6 @@ TEST_F(LayersDockWindow, TheColourSpotOpensTheDialogAndShowsTheChoiceAtOnce)
     EXPECT_EQ(first(rowOf(t1), "colorRect")->property("color").value<QColor>(), QColor(Qt::red));
 }
 
-// The form picked on the canvas, then a plain click on the middle of a template's row below it,
-// beside its caption where a form without gathers shows no page-mode icon: the template alone is
-// selected, in the canvas and in the dock, and its page mode stays.
-TEST_F(LayersDockWindow, AClickOnATemplateRowUnderThePickedFormSelectsTheTemplate)
-{
-    openAll();
-    canvas()->setSelected(m1, true, true);
-    ASSERT_TRUE(waitFor([this] { return itemOf(m1) && itemOf(m1)->isSelected(); }));
-    QTest::qWait(500); // no double click
-    // The middle of a row in a dock of this width.
-    click(first(rowOf(t1), "pageModeButton"));
-    EXPECT_TRUE(waitFor([this] { return t1->selected && !m1->selected; }))
-        << "template " << t1->selected << " form " << m1->selected;
-    EXPECT_EQ(groupOf(canvas()->selectionGroup(false))->childList(), QVector<vxGraphics>({t1}));
-    EXPECT_TRUE(itemOf(t1)->isSelected());
-    EXPECT_FALSE(itemOf(m1)->isSelected());
-    EXPECT_EQ(StrokesTemplateData::fromHandle(t1)->page_b, 0);
-}
-
 TEST_F(LayersDockWindow, APreviewClickHidesTheObjectAndASecondShowsIt)
 {
     openAll();
@@ -395,8 +376,6 @@ TEST_F(LayersDockWindow, APreviewClickTakesTheStrokesOffTheCanvasAndBack)
 // one marks it modified, so that closing the window asks to save it.
 TEST_F(LayersDockWindow, EveryToggleMarksTheDocumentModifiedWithoutAnUndoStep)
 {
-    // The page-mode button takes clicks where gathers give it an icon.
-    FreeMeshData::setGathersEnabled(m1, true);
     openAll();
     {
         DocumentGuard::Hold hold;
@@ -454,7 +433,6 @@ TEST_F(LayersDockWindow, EveryToggleMarksTheDocumentModifiedWithoutAnUndoStep)
 // beside the pass that reads it is reported.
 TEST_F(LayersDockWindow, TogglesDuringAPassBreakItOffAndTheirValuesStay)
 {
-    FreeMeshData::setGathersEnabled(m1, true);
     openAll();
     Gate gate;
     auto *held = new PassHoldingLinear;

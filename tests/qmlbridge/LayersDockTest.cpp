@@ -2,12 +2,10 @@
 // and a canvas stand-in: rows, folding, clicks, keys, caption editing and the drops of a drag,
 // driven through QTest and read back from the server, the hub and grabs of the view.
 #include "BridgeFixture.h"
-
 #include "DockView.h"
 #include "HubRecorder.h"
 #include "QmlWarnings.h"
 
-#include "meshes/FreeMeshData.h"
 #include "qmlbridge/ModelItem.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
 #include "qmlbridge/vDataServer.h"
@@ -946,15 +944,11 @@ TEST_F(LayersDock, LockShowsItsIconAndMovesTheNextOne)
         QLatin1String("icob_lock_l.png")));
 }
 
-// In a form with gathers the page-mode icon shows beside the caption and steps through the
-// three modes.
 TEST_F(LayersDock, ThePageModeButtonCyclesThroughThreeModes)
 {
-    FreeMeshData::setGathersEnabled(m1, true);
     openAll();
     QQuickItem *button = named(rowOf(t1), "pageModeButton");
     ASSERT_TRUE(button);
-    EXPECT_TRUE(named(rowOf(t1), "imagePageMode")->isVisible());
     QList<int> modes = {item(t1)->pageMode()};
     for (int i = 0; i < 3; ++i) {
         QTest::qWait(450);
@@ -962,19 +956,7 @@ TEST_F(LayersDock, ThePageModeButtonCyclesThroughThreeModes)
         modes << item(t1)->pageMode();
     }
     EXPECT_EQ(modes, QList<int>({0, 1, 2, 0}));
-}
-
-// Without gathers the page mode has no icon: a click on its place is the row's and selects the
-// template, the page mode stays.
-TEST_F(LayersDock, WithoutGathersTheHiddenPageModePlaceSelectsTheRow)
-{
-    openAll();
-    QQuickItem *button = named(rowOf(t1), "pageModeButton");
-    ASSERT_TRUE(button);
-    EXPECT_FALSE(named(rowOf(t1), "imagePageMode")->isVisible());
-    clickCentre(view, button);
-    EXPECT_EQ(item(t1)->pageMode(), 0);
-    EXPECT_TRUE(item(t1)->isSelected());
+    EXPECT_FALSE(named(rowOf(t1), "imagePageMode")->isVisible()); // no gathers here
 }
 
 TEST_F(LayersDock, EveryFileLoadsWithoutAWarning)
