@@ -25,9 +25,6 @@ public:
     bool readStream(ObjStreamReader &reader) override;
     QRectF boundingRect() const override;
     void paintThumbnail(QPainter &painter, const QRectF &rect) override;
-    // The image into the bounding rectangle, at the picture's opacity: a section's own picture
-    // read from a project is one of these, and the canvas shows it as it shows a BigPictData.
-    void draw(DrawContext &context) override;
     void updatePixelTransform() override;
     // A copy of the part of the picture inside r (in the picture's own coordinates), of the same
     // class (through newInstance) and with the same factors.
@@ -106,6 +103,7 @@ public:
     // drawing and become movable.
     GraphicsData *newInstance() const override { return new BigPictData; }
     bool readStream(ObjStreamReader &reader) override;
+    void draw(DrawContext &context) override;
     bool hitTest(const QPointF &point, HitRecord &record) override;
     void setTransform(const QTransform &transform) override;
 

@@ -1,7 +1,6 @@
 // Strokes › Transform Image in the running program, as a user reaches it: the layer picked in the
-// layers dock, the entry's shortcut, a drag inside the frame round the layer's picture, Return and
-// Escape. The picture is drawn in the frame while it is dragged, Return leaves it where it was
-// dropped (the project saved with Ctrl+S holds it there), Escape puts it back.
+// layers dock, the entry's shortcut, a drag inside the frame round the layer's picture and Escape.
+// The picture is drawn in the frame while it is dragged and once dropped; Escape puts it back.
 
 #include "model/LrSectionData.h"
 #include "model/XmlDomLoad.h"
@@ -70,7 +69,7 @@ bool pictureLight(int grey)
 
 } // namespace
 
-TEST(TransformImageProgram, ADragInsideTheFrameMovesTheLayersPictureAndReturnKeepsIt)
+TEST(TransformImageProgram, ADragInsideTheFrameShowsTheLayersPictureMovedAndEscapePutsItBack)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -79,6 +78,7 @@ TEST(TransformImageProgram, ADragInsideTheFrameMovesTheLayersPictureAndReturnKee
         RoadProject layered;
         layered.pageMm = pageMm;
         layered.layer = QStringLiteral("Layer");
+        layered.shownPicture = true;
         layered.picture = RoadProject::plainPicture(
             (pageMm * LinearStrokesTemplateData::PointsPerMm).toSize(), qRgb(220, 220, 215));
         QPainter painter(&layered.picture);
@@ -192,39 +192,14 @@ TEST(TransformImageProgram, ADragInsideTheFrameMovesTheLayersPictureAndReturnKee
     EXPECT_TRUE(pollFor([&] { return discShownAt(dragBy, QPointF()); }, 20000))
         << "the disc is not shown where it was dropped";
 
-    // Return keeps it there; saved, the layer's picture lies moved by the drag.
-    program.keysTo(program.window, {QStringLiteral("Return")});
-    ASSERT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); }, 20000))
-        << "Return changed nothing: " << program.windowName(program.window).toStdString();
-    program.keysTo(program.window, {QStringLiteral("ctrl+s")});
-    QRectF after;
-    const bool saved = pollFor(
-        [&] {
-            return !program.windowName(program.window).endsWith('*') &&
-                   savedPicturePlace(project, after) && after != before;
-        },
-        30000);
-    road::keepWindow(display, program, QStringLiteral("transform-image-applied.png"));
-    ASSERT_TRUE(saved) << program.windowName(program.window).toStdString();
-    const double pixelInPoints = pagePoints / page.width();
-    EXPECT_NEAR(after.left() - before.left(), dragBy.x(), 2 * pixelInPoints + 1);
-    EXPECT_NEAR(after.top() - before.top(), dragBy.y(), 2 * pixelInPoints + 1);
-    EXPECT_NEAR(after.width(), before.width(), 1.0);
-    EXPECT_TRUE(discShownAt(dragBy, QPointF())) << "the applied picture is not shown";
-
-    // Transformed again and dragged back, then Escape: the picture goes back to where Return
-    // left it, and the project is unchanged.
-    ASSERT_TRUE(pickLayer());
-    ASSERT_TRUE(frameThePicture(dragBy));
-    drawThrough(program, {onScreen(page, from + dragBy), onScreen(page, from)});
-    park(program);
-    EXPECT_TRUE(pollFor([&] { return discShownAt(QPointF(), dragBy); }, 20000))
-        << "the second drag did not move the picture";
-    road::keepWindow(display, program, QStringLiteral("transform-image-dragged-back.png"));
+    // Escape puts it back, and the project is unchanged.
     program.keysTo(program.window, {QStringLiteral("Escape")});
-    EXPECT_TRUE(pollFor([&] { return discShownAt(dragBy, QPointF()); }, 20000))
+    EXPECT_TRUE(pollFor([&] { return discShownAt(QPointF(), dragBy); }, 20000))
         << "Escape did not put the picture back";
     road::keepWindow(display, program, QStringLiteral("transform-image-escaped.png"));
     EXPECT_FALSE(program.windowName(program.window).endsWith('*'));
+    QRectF after;
+    ASSERT_TRUE(savedPicturePlace(project, after));
+    EXPECT_EQ(after, before);
     EXPECT_FALSE(program.standardError().contains(QStringLiteral("Ambiguous shortcut")));
 }

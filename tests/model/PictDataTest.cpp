@@ -584,44 +584,37 @@ TEST(PictData, BigPictureStaysInPlaceAndIsNeverHit)
     EXPECT_EQ(p->updateState, UpdateChanged);
 }
 
-// A section's own picture read from a project is a plain PictData: the canvas shows it as it
-// shows a BigPictData.
-TEST(PictData, BothPictureClassesDrawWithTheirOpacity)
+TEST(PictData, BigPictureDrawsWithItsOpacity)
 {
     QImage black(4, 4, QImage::Format_ARGB32);
     black.fill(Qt::black);
-    for (const bool big : {true, false}) {
-        SCOPED_TRACE(big ? "BigPictData" : "PictData");
-        // 8 x 8 document units
-        const vxGraphics picture =
-            big ? BigPictData::create(black, 0.5, 0.5) : PictData::create(black, 0.5, 0.5);
-        PictData::setOpacity(picture, 0.5);
+    const vxGraphics picture = BigPictData::create(black, 0.5, 0.5); // 8 x 8 document units
+    PictData::setOpacity(picture, 0.5);
 
-        QImage target(10, 10, QImage::Format_ARGB32);
-        target.fill(Qt::white);
-        QPainter painter(&target);
-        DrawContext context;
-        context.painter = &painter;
-        picture.as<GraphicsBaseData>()->draw(context);
-        EXPECT_EQ(painter.opacity(), 1.0);
-        painter.end();
-        EXPECT_NEAR(qGray(target.pixel(7, 7)), 128, 2);
-        EXPECT_EQ(target.pixel(9, 9), 0xFFFFFFFFu);
+    QImage target(10, 10, QImage::Format_ARGB32);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    DrawContext context;
+    context.painter = &painter;
+    picture.as<BigPictData>()->draw(context);
+    EXPECT_EQ(painter.opacity(), 1.0);
+    painter.end();
+    EXPECT_NEAR(qGray(target.pixel(7, 7)), 128, 2);
+    EXPECT_EQ(target.pixel(9, 9), 0xFFFFFFFFu);
 
-        DrawContext noPainter;
-        picture.as<GraphicsBaseData>()->draw(noPainter); // nothing to draw on: nothing happens
+    DrawContext noPainter;
+    picture.as<BigPictData>()->draw(noPainter); // nothing to draw on: nothing happens
 
-        // The overlay pass, which walks the model again for its marks, leaves it out.
-        QImage overlaid(10, 10, QImage::Format_ARGB32);
-        overlaid.fill(Qt::white);
-        QPainter overlayPainter(&overlaid);
-        DrawContext overlay;
-        overlay.painter = &overlayPainter;
-        overlay.maskOverlay = true;
-        picture.as<GraphicsBaseData>()->draw(overlay);
-        overlayPainter.end();
-        EXPECT_EQ(overlaid.pixel(7, 7), 0xFFFFFFFFu);
-    }
+    // The canvas's overlay pass, which walks the model again for its marks, leaves it out.
+    QImage overlaid(10, 10, QImage::Format_ARGB32);
+    overlaid.fill(Qt::white);
+    QPainter overlayPainter(&overlaid);
+    DrawContext overlay;
+    overlay.painter = &overlayPainter;
+    overlay.maskOverlay = true;
+    picture.as<BigPictData>()->draw(overlay);
+    overlayPainter.end();
+    EXPECT_EQ(overlaid.pixel(7, 7), 0xFFFFFFFFu);
 }
 
 TEST(PictData, ThumbnailPutsPixelsAtTheirDocumentPlace)
