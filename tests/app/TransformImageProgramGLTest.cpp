@@ -1,6 +1,8 @@
 // Strokes › Transform Image in the running program, as a user reaches it: the layer picked in the
-// layers dock, the entry's shortcut, a drag inside the frame round the layer's picture and Escape.
-// The picture is drawn in the frame while it is dragged and once dropped; Escape puts it back.
+// layers dock, the entry's shortcut, a drag inside the frame round the layer's picture, Escape,
+// then once more with Return and Ctrl+S. The picture is drawn in the frame while it is dragged and
+// once dropped; Escape puts it back, Return keeps it where it was dropped and the save holds that
+// place.
 
 #include "model/LrSectionData.h"
 #include "model/XmlDomLoad.h"
@@ -69,7 +71,8 @@ bool pictureLight(int grey)
 
 } // namespace
 
-TEST(TransformImageProgram, ADragInsideTheFrameShowsTheLayersPictureMovedAndEscapePutsItBack)
+TEST(TransformImageProgram,
+     ADragInsideTheFrameShowsTheLayersPictureMovedEscapePutsItBackAndReturnSavesTheMove)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -201,5 +204,31 @@ TEST(TransformImageProgram, ADragInsideTheFrameShowsTheLayersPictureMovedAndEsca
     QRectF after;
     ASSERT_TRUE(savedPicturePlace(project, after));
     EXPECT_EQ(after, before);
+
+    // Return with nothing moved ends the transformation; a new one drags the picture again,
+    // Return keeps it where it was dropped and the save holds the new place.
+    program.keysTo(program.window, {QStringLiteral("Return")});
+    ASSERT_TRUE(frameThePicture(QPointF()));
+    drawThrough(program, {onScreen(page, from), onScreen(page, from + dragBy)}, QString(), false);
+    program.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    park(program);
+    EXPECT_TRUE(pollFor([&] { return discShownAt(dragBy, QPointF()); }, 20000))
+        << "the second drag did not move the picture";
+    program.keysTo(program.window, {QStringLiteral("Return")});
+    EXPECT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); }, 20000))
+        << "Return left the project unchanged";
+    program.keysTo(program.window, {QStringLiteral("ctrl+s")});
+    EXPECT_TRUE(pollFor([&] { return !program.windowName(program.window).endsWith('*'); }, 20000))
+        << "Ctrl+S did not save the project";
+    EXPECT_TRUE(pollFor([&] { return discShownAt(dragBy, QPointF()); }, 20000))
+        << "Return did not keep the picture where it was dropped";
+    road::keepWindow(display, program, QStringLiteral("transform-image-saved.png"));
+    QRectF saved;
+    ASSERT_TRUE(savedPicturePlace(project, saved));
+    // One screen pixel at each end of the drag, in page points.
+    const double pixel = pagePoints / page.width();
+    EXPECT_NEAR(saved.left() - before.left(), dragBy.x(), 2 * pixel);
+    EXPECT_NEAR(saved.top() - before.top(), dragBy.y(), 2 * pixel);
+    EXPECT_NEAR(saved.width(), before.width(), 0.5);
     EXPECT_FALSE(program.standardError().contains(QStringLiteral("Ambiguous shortcut")));
 }
