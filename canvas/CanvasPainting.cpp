@@ -478,6 +478,9 @@ vGLWidget::ContentPlan vGLWidget::planContent(DrawContext &context)
 {
     ContentPlan plan;
     const vxGraphics root = model();
+    const auto amongObjects = [&root](const vxGraphics &picture) {
+        return root && groupOf(root) && groupOf(root)->childList().contains(picture);
+    };
     if (root) {
         TemplateSelectionFinder finder;
         root->accept(&finder);
@@ -497,10 +500,13 @@ vGLWidget::ContentPlan vGLWidget::planContent(DrawContext &context)
             LrSectionData::sourcePict(section, picture, true);
         else if (!picture)
             picture = DocumentData::docPict(installedDocument);
-        if (picture) {
+        if (picture)
             PictData::setOpacity(picture, sourceImageOpacity);
+        // A picture among the model's objects (a section's picture while the user transforms
+        // it) is drawn there, where a live move carries it; laid under everything as well, it
+        // would stay behind at its old place in the still part of the frame.
+        if (picture && !amongObjects(picture))
             plan.sourcePicture = picture;
-        }
     }
 
     vxGraphics layer;
@@ -508,7 +514,7 @@ vGLWidget::ContentPlan vGLWidget::planContent(DrawContext &context)
         plan.sectionLayer = true;
         LrSectionData::sourcePict(layer, plan.sectionPicture, true);
         if (!plan.sourcePicture && plan.sectionPicture && sourceImageVisible &&
-            sourceImageOpacity > 0) {
+            sourceImageOpacity > 0 && !amongObjects(plan.sectionPicture)) {
             plan.sectionPicture->visible = true;
             plan.sectionPicture->markChanged();
             PictData::setOpacity(plan.sectionPicture, sourceImageOpacity);

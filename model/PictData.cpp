@@ -792,7 +792,9 @@ bool BigPictData::readStream(ObjStreamReader &reader)
 void BigPictData::draw(DrawContext &context)
 {
     QPainter *painter = context.painter;
-    if (!painter || !painter->isActive() || pixels.isNull())
+    // The canvas's overlay pass walks the model again for its marks: a picture among the
+    // objects drawn there too would show at twice its opacity.
+    if (!painter || !painter->isActive() || pixels.isNull() || context.maskOverlay)
         return;
     const double previous = painter->opacity();
     painter->setOpacity(opacity);

@@ -1,6 +1,7 @@
 #include "project/UndoCommands.h"
 
 #include "canvas/vGLWidget.h"
+#include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
 #include "model/LrSectionData.h"
 #include "model/vEnvironment.h"
@@ -966,6 +967,12 @@ void commApplyTransform::redoChange()
     if (recorded.isEmpty())
         recorded.record(objects);
     baseOf(group)->setTransform(transform);
+    // A big picture keeps its place when a group around it is transformed, yet one given here
+    // is the object being moved (Transform Image moves a layer's own picture).
+    for (const vxGraphics &object : objects) {
+        if (object && object->classId() == ClassIds::BigPict)
+            baseOf(object)->changeTransform(baseOf(object)->transform() * transform);
+    }
     emit hub()->startRender();
 }
 

@@ -7,6 +7,7 @@
 #include "model/PictData.h"
 #include "project/ProjectFileWriter.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/SanitizerTime.h"
 #include "tests/support/ScreenRuns.h"
@@ -16,13 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-
-#ifndef TESSARIN_EXECUTABLE
-#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
-#endif
 
 namespace {
 
@@ -57,21 +52,14 @@ bool writeDenseProject(const QString &path)
 // a loaded machine); the buffer must be built in parts across paints for the close to get in.
 TEST(CloseDuringRenderProgram, DISABLED_TheFirstCloseEndsTheFirstPassAndTheProcess)
 {
-    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
-        GTEST_SKIP() << "the program is not built";
-    if (!PrivateDisplay::hasOpenbox() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "openbox or xdotool is missing";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString project = home.filePath(QStringLiteral("dense.kvrx"));
     ASSERT_TRUE(writeDenseProject(project));
 
     PrivateDisplay display;
-    ASSERT_TRUE(display.start(PrivateDisplay::WindowManager::Openbox));
     DisplayedProgram program(display);
-    ASSERT_TRUE(program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {project}));
-    ASSERT_TRUE(program.findMainWindow()) << program.standardError().toStdString();
+    START_ROAD(display, program, road::Launch(home.path(), {project}));
     // The project is in once the window is named after it; its first pass then runs (the
     // canvas may wait for the pass before it paints the page).
     ASSERT_TRUE(pollFor(

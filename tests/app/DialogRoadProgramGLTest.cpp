@@ -15,12 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-
-#ifndef TESSARIN_EXECUTABLE
-#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
-#endif
 
 namespace {
 
@@ -73,11 +68,6 @@ void keepScreen(const DisplayedProgram &program, const QString &fileName)
 
 TEST(DialogRoadProgram, DialogsOpenedAndClosedLeaveACleanEndAndNoChatter)
 {
-    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
-        GTEST_SKIP() << "the program is not built";
-    if (!PrivateDisplay::hasOpenbox() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "openbox or xdotool is missing";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QDir folder(home.path());
@@ -89,16 +79,14 @@ TEST(DialogRoadProgram, DialogsOpenedAndClosedLeaveACleanEndAndNoChatter)
     }
 
     PrivateDisplay screen;
-    ASSERT_TRUE(screen.start(PrivateDisplay::WindowManager::Openbox));
     DisplayedProgram run(screen);
+    road::Launch launch(home.path(), {folder.filePath(QStringLiteral("road.tzpx"))});
     // Every line says its type and category, so that debug chatter can be told from warnings.
-    ASSERT_TRUE(run.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(),
-                          {folder.filePath(QStringLiteral("road.tzpx"))},
-                          {QStringLiteral("QT_MESSAGE_PATTERN=%{type}|%{category}|%{message}"),
-                           QStringLiteral("QT_LOGGING_RULES=")}));
+    launch.environment << QStringLiteral("QT_MESSAGE_PATTERN=%{type}|%{category}|%{message}")
+                       << QStringLiteral("QT_LOGGING_RULES=");
+    START_ROAD(screen, run, launch);
     const QString window = run.waitForWindow(QStringLiteral("road"), 60000);
     ASSERT_FALSE(window.isEmpty()) << run.standardError().toStdString();
-    ASSERT_TRUE(run.findMainWindow());
     const auto stderrText = [&] { return run.standardError().toStdString(); };
 
     // Save As, asked by Save for a project of the older kind.

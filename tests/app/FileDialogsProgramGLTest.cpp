@@ -3,6 +3,7 @@
 // suffix, and Open lists the project files of a folder.
 
 #include "tests/app/PlainProject.h"
+#include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-
-#ifndef TESSARIN_EXECUTABLE
-#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
-#endif
 
 TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
 {
-    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
-        GTEST_SKIP() << "the program is not built";
-    if (!PrivateDisplay::hasOpenbox() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "openbox or xdotool is missing";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QDir folder(home.path());
@@ -36,10 +27,9 @@ TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
     ASSERT_TRUE(writePlainProject(folder.filePath(QStringLiteral("listed/") + projectName)));
 
     PrivateDisplay screen;
-    ASSERT_TRUE(screen.start(PrivateDisplay::WindowManager::Openbox));
     DisplayedProgram run(screen);
-    ASSERT_TRUE(run.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(),
-                          {folder.filePath(QStringLiteral("start.tzpx"))}));
+    START_ROAD(screen, run,
+               road::Launch(home.path(), {folder.filePath(QStringLiteral("start.tzpx"))}));
     const QString window = run.waitForWindow(QStringLiteral("start"), 60000);
     ASSERT_FALSE(window.isEmpty()) << run.standardError().toStdString();
 

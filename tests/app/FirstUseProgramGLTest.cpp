@@ -5,6 +5,7 @@
 
 #include "model/GraphicsBaseData.h"
 #include "tests/app/PlainProject.h"
+#include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestArtifacts.h"
 
@@ -15,23 +16,10 @@
 #include <QFileInfo>
 #include <QMargins>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifndef TESSARIN_EXECUTABLE
-#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
-#endif
-
 namespace {
-
-bool canDrive()
-{
-    return QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)) && PrivateDisplay::hasOpenbox() &&
-           !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty();
-}
 
 // The frame the window manager drew around a window (_NET_FRAME_EXTENTS); null margins while it
 // has drawn none.
@@ -47,21 +35,6 @@ QMargins frameExtents(const PrivateDisplay &screen, const QString &window)
         return QMargins();
     return QMargins(match.captured(1).toInt(), match.captured(3).toInt(), match.captured(2).toInt(),
                     match.captured(4).toInt());
-}
-
-// Where a window's client area is on the screen, from xwininfo: xdotool adds the frame's offset
-// twice for a window the window manager has framed.
-QRect clientOnScreen(const PrivateDisplay &screen, const QString &window)
-{
-    const QString said =
-        QString::fromUtf8(screen.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}));
-    const auto value = [&](const char *label) {
-        const QRegularExpressionMatch match =
-            QRegularExpression(QLatin1String(label) + QStringLiteral(":\\s*(-?\\d+)")).match(said);
-        return match.hasMatch() ? match.captured(1).toInt() : -1;
-    };
-    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
-                 value("Height"));
 }
 
 // The program's child windows inside its main window, from xwininfo: the QML panels' views.
@@ -105,16 +78,15 @@ QRect captionIn(const QImage &panel)
 // its bottom 20 pixels (and the status bar) off the screen.
 TEST(FirstUseProgram, TheWindowOpensWithItsFrameInsideAScreenLowerThanItsForm)
 {
-    if (!canDrive())
-        GTEST_SKIP() << "the program, openbox, xdotool, xprop or xwininfo is missing";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QRect screenRect(0, 0, 1920, 1200);
     PrivateDisplay screen;
-    ASSERT_TRUE(screen.start(PrivateDisplay::WindowManager::Openbox, screenRect.size()));
     DisplayedProgram run(screen);
-    ASSERT_TRUE(run.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {}));
-    ASSERT_TRUE(run.findMainWindow()) << run.standardError().toStdString();
+    road::Launch launch(home.path(), {});
+    launch.screen = screenRect.size();
+    launch.tools << QStringLiteral("xprop");
+    START_ROAD(screen, run, launch);
 
     QRect client;
     QMargins frame;
@@ -123,7 +95,7 @@ TEST(FirstUseProgram, TheWindowOpensWithItsFrameInsideAScreenLowerThanItsForm)
     // the frame it got: the test waits until the framed window lies inside the screen.
     const bool inside = pollFor(
         [&] {
-            client = clientOnScreen(screen, run.window);
+            client = run.windowGeometry(run.window);
             frame = frameExtents(screen, run.window);
             outer = client.marginsAdded(frame);
             return !frame.isNull() && screenRect.contains(outer);
@@ -143,8 +115,6 @@ TEST(FirstUseProgram, TheWindowOpensWithItsFrameInsideAScreenLowerThanItsForm)
 
 TEST(FirstUseProgram, ExportOpensInTheProjectsFolderTitledForItAndOffersTheLastType)
 {
-    if (!canDrive())
-        GTEST_SKIP() << "the program, openbox, xdotool, xprop or xwininfo is missing";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QDir folder(home.path());
@@ -153,14 +123,12 @@ TEST(FirstUseProgram, ExportOpensInTheProjectsFolderTitledForItAndOffersTheLastT
     ASSERT_TRUE(writePlainProject(work.filePath(QStringLiteral("road.kvrx"))));
 
     PrivateDisplay screen;
-    ASSERT_TRUE(screen.start(PrivateDisplay::WindowManager::Openbox));
     DisplayedProgram run(screen);
     // Started from the home folder: a dialog that opened in the working folder would write there.
-    ASSERT_TRUE(run.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(),
-                          {work.filePath(QStringLiteral("road.kvrx"))}));
+    START_ROAD(screen, run,
+               road::Launch(home.path(), {work.filePath(QStringLiteral("road.kvrx"))}));
     const QString window = run.waitForWindow(QStringLiteral("road"), 60000);
     ASSERT_FALSE(window.isEmpty()) << run.standardError().toStdString();
-    ASSERT_TRUE(run.findMainWindow());
     const auto stderrText = [&] { return run.standardError().toStdString(); };
 
     // A bare name: the file goes into the project's folder.
@@ -206,8 +174,6 @@ TEST(FirstUseProgram, ExportOpensInTheProjectsFolderTitledForItAndOffersTheLastT
 // window: Ctrl+A then selected every object and the rename lost every key typed after it.
 TEST(FirstUseProgram, CtrlAInALayersRenameFieldSelectsItsTextAndTheNameTypedIsKept)
 {
-    if (!canDrive())
-        GTEST_SKIP() << "the program, openbox, xdotool, xprop or xwininfo is missing";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString project = home.filePath(QStringLiteral("layers.kvrx"));
@@ -224,9 +190,8 @@ TEST(FirstUseProgram, CtrlAInALayersRenameFieldSelectsItsTextAndTheNameTypedIsKe
     }
 
     PrivateDisplay screen;
-    ASSERT_TRUE(screen.start(PrivateDisplay::WindowManager::Openbox));
     DisplayedProgram run(screen);
-    ASSERT_TRUE(run.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {project}));
+    START_ROAD(screen, run, road::Launch(home.path(), {project}));
     const QString window = run.waitForWindow(QStringLiteral("layers"), 60000);
     ASSERT_FALSE(window.isEmpty()) << run.standardError().toStdString();
     const auto stderrText = [&] { return run.standardError().toStdString(); };
@@ -237,7 +202,7 @@ TEST(FirstUseProgram, CtrlAInALayersRenameFieldSelectsItsTextAndTheNameTypedIsKe
     ASSERT_TRUE(pollFor(
         [&] {
             // The properties panel shows first, on the left.
-            const int middle = clientOnScreen(screen, window).center().x();
+            const int middle = run.windowGeometry(window).center().x();
             for (const auto &child : childWindows(screen, window)) {
                 if (child.second.height() > 200 && child.second.x() > middle)
                     panel = child.second;

@@ -157,18 +157,18 @@ TEST(GalleryDockProgram, OpenedBareGalleryShowsAndSavesPreviewsAndNewGalleryOver
     QRect card;
     const bool shown = pollFor(
         [&] {
-            card = cardsIn(road::grabWindow(display, oldDock));
+            card = cardsIn(road::grabWindow(run, oldDock));
             return card.width() >= 30 && card.height() >= 20;
         },
         30000);
-    road::grabWindow(display, oldDock)
+    road::grabWindow(run, oldDock)
         .save(testArtifactPath(QStringLiteral("roads"), QStringLiteral("gallery-bare-dock.png")));
     EXPECT_TRUE(shown) << "card " << card.width() << "x" << card.height() << " at " << card.x()
                        << "," << card.y();
 
     // The dock's next save, after a folder is added with its "+" button (reached with Tab from
     // the list), writes the preview.
-    const QRect dockPlace = road::clientRect(display, oldDock);
+    const QRect dockPlace = run.windowGeometry(oldDock);
     run.click(dockPlace.topLeft() + QPoint(dockPlace.width() - 12, dockPlace.height() / 2));
     run.xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab")});
     run.xdotool({QStringLiteral("key"), QStringLiteral("space")});
@@ -219,10 +219,10 @@ TEST(GalleryDockProgram, OpenedBareGalleryShowsAndSavesPreviewsAndNewGalleryOver
         20000))
         << "no dock for the new gallery";
     if (!newDock.isEmpty()) {
-        road::grabWindow(display, newDock)
+        road::grabWindow(run, newDock)
             .save(
                 testArtifactPath(QStringLiteral("roads"), QStringLiteral("gallery-new-dock.png")));
-        EXPECT_TRUE(cardsIn(road::grabWindow(display, newDock)).isEmpty())
+        EXPECT_TRUE(cardsIn(road::grabWindow(run, newDock)).isEmpty())
             << "the new gallery's dock shows the old gallery's card";
     }
     const GalleryFile replaced(galleryPath);

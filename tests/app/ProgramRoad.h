@@ -15,11 +15,19 @@
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestArtifacts.h"
 
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
 #include <QImage>
 #include <QRect>
+#include <QStandardPaths>
 #include <QString>
 
 #include <functional>
+
+#ifndef TESSARIN_EXECUTABLE
+#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
+#endif
 
 // A page at 72 dpi with a source picture and one form holding one template, written as a
 // project file.
@@ -36,6 +44,9 @@ struct RoadProject
     // When named, the picture and the form lie in a layer of that name with the picture as its
     // own, not in the page's root layer.
     QString layer;
+    // The picture as the program makes one it loads, which the canvas draws, rather than the
+    // plain kind it only samples.
+    bool shownPicture = false;
 
     bool write(const QString &path) const
     {
@@ -47,7 +58,8 @@ struct RoadProject
             GraphicsBaseData::setParent(section, holder);
             holder = section;
         }
-        LrSectionData::setSourcePict(holder, PictData::create(picture, 1.0, 1.0));
+        LrSectionData::setSourcePict(holder, shownPicture ? BigPictData::create(picture, 1.0, 1.0)
+                                                          : PictData::create(picture, 1.0, 1.0));
         const vxGraphics mesh = FreeMeshData::create(form);
         mesh->caption = caption;
         groupOf(holder)->append(mesh);
@@ -81,6 +93,57 @@ struct RoadProject
 };
 
 namespace road {
+
+// How a road starts the program: in `home` (its settings there too) with the arguments, on a
+// display of its own with or without a window manager.
+struct Launch
+{
+    Launch(const QString &home, const QStringList &arguments,
+           PrivateDisplay::WindowManager manager = PrivateDisplay::WindowManager::Openbox)
+        : home(home), arguments(arguments), manager(manager)
+    {}
+
+    QString home;
+    QStringList arguments;
+    PrivateDisplay::WindowManager manager;
+    // Entries ("NAME=value") added to the program's environment.
+    QStringList environment;
+    QSize screen{1600, 1200};
+    // X clients the road runs itself, besides xdotool and xwininfo.
+    QStringList tools;
+};
+
+// What this machine lacks for the road: the built program, openbox when the road wants a window
+// manager, or an X client it drives the program with; empty when nothing is missing.
+inline QString missingFor(const Launch &launch)
+{
+    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
+        return QStringLiteral("the program is not built");
+    if (launch.manager == PrivateDisplay::WindowManager::Openbox && !PrivateDisplay::hasOpenbox())
+        return QStringLiteral("openbox is missing");
+    for (const QString &tool :
+         QStringList{QStringLiteral("xdotool"), QStringLiteral("xwininfo")} + launch.tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return tool + QStringLiteral(" is missing");
+    }
+    return QString();
+}
+
+// Starts the display and the program on it, waits for its main window and makes it the active
+// one with the pointer parked off the page; what failed, or empty.
+inline QString start(PrivateDisplay &display, DisplayedProgram &program, const Launch &launch)
+{
+    if (!display.start(launch.manager, launch.screen))
+        return QStringLiteral("the display did not start");
+    if (!program.start(QStringLiteral(TESSARIN_EXECUTABLE), launch.home, launch.arguments,
+                       launch.environment))
+        return QStringLiteral("the program did not start");
+    if (!program.findMainWindow())
+        return QStringLiteral("no main window: ") + program.standardError();
+    program.focus();
+    park(program);
+    return QString();
+}
 
 // The workspace round the page: a blue-tinted mid grey. The page holds the picture and the
 // strokes, neutral greys; the docks are darker.
@@ -150,27 +213,6 @@ inline QRect pageOnScreen(const QImage &screen, const QRect &window)
     return QRect(QPoint(across.first, down.first), QPoint(across.second, down.second));
 }
 
-// Where a window's inside is on the screen, as the X server has it: DisplayedProgram's geometry
-// comes from xdotool, which counts a framed window's title bar twice, so that a grab of it loses
-// the menu bar and a place measured from its top lands a title bar too low.
-inline QRect clientRect(const PrivateDisplay &display, const QString &id)
-{
-    const QString info =
-        QString::fromUtf8(display.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}));
-    bool complete = true;
-    const auto value = [&](const QString &name) {
-        const int at = info.indexOf(name);
-        complete = complete && at >= 0;
-        return at < 0
-                   ? 0
-                   : info.mid(at + name.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
-    };
-    const QRect rect(value(QStringLiteral("Absolute upper-left X:")),
-                     value(QStringLiteral("Absolute upper-left Y:")),
-                     value(QStringLiteral("Width:")), value(QStringLiteral("Height:")));
-    return complete ? rect : QRect();
-}
-
 // Whether the docks at the window's sides have drawn: a dock's view shows black until its first
 // frame, and a column of it down the window's middle half is then mostly pure black.
 inline bool docksDrawn(const QImage &screen, const QRect &window)
@@ -192,8 +234,7 @@ inline bool docksDrawn(const QImage &screen, const QRect &window)
 // Waits until the main window has settled: its place read twice a moment apart is the same (the
 // window is fitted to the screen once the window manager has framed it), its docks have drawn,
 // and the page shows in one place with the same pixels in two grabs. Keeps the window's place in
-// the program (as the X server has it) and returns the page; empty when it did not settle within
-// the bound.
+// the program and returns the page; empty when it did not settle within the bound.
 inline QRect
 waitForSettledWindow(const PrivateDisplay &display, DisplayedProgram &program,
                      int timeoutMs = 60000,
@@ -205,7 +246,7 @@ waitForSettledWindow(const PrivateDisplay &display, DisplayedProgram &program,
     QRect settled;
     pollFor(
         [&] {
-            const QRect window = clientRect(display, program.window);
+            const QRect window = program.windowGeometry(program.window);
             const QImage screen = display.grab();
             const QRect page = find(screen, window);
             const QImage shown = screen.copy(page);
@@ -310,6 +351,19 @@ inline QString waitForOtherWindow(const DisplayedProgram &program, const QString
 
 } // namespace road
 
+// Every road's start: skips the test when the machine lacks what it needs (road::missingFor),
+// else starts the display and the program (road::start) and fails the test when that does not
+// come about.
+#define START_ROAD(display, program, launch)                                                       \
+    do {                                                                                           \
+        const road::Launch roadLaunch = (launch);                                                  \
+        const QString roadMissing = road::missingFor(roadLaunch);                                  \
+        if (!roadMissing.isEmpty())                                                                \
+            GTEST_SKIP() << roadMissing.toStdString();                                             \
+        const QString roadFailure = road::start((display), (program), roadLaunch);                 \
+        ASSERT_TRUE(roadFailure.isEmpty()) << roadFailure.toStdString();                           \
+    } while (false)
+
 // Further steps of the roads, kept below the others.
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -342,10 +396,10 @@ inline bool answerUntilClosed(const DisplayedProgram &program, const QString &id
 }
 
 // A window's inside as the screen shows it now, as the X server places it.
-inline QImage grabWindow(const PrivateDisplay &display, const QString &id)
+inline QImage grabWindow(const DisplayedProgram &program, const QString &id)
 {
-    const QRect place = clientRect(display, id);
-    return place.isEmpty() ? QImage() : display.grab().copy(place);
+    const QRect place = program.windowGeometry(id);
+    return place.isEmpty() ? QImage() : program.grabScreen().copy(place);
 }
 
 } // namespace road

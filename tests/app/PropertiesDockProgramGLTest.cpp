@@ -10,6 +10,7 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include "tests/app/DockOnScreen.h"
+#include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/ScreenRuns.h"
 
@@ -19,17 +20,12 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
-
-#ifndef TESSARIN_EXECUTABLE
-#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
-#endif
 
 namespace {
 
@@ -164,8 +160,6 @@ QPoint selectTheMesh(const DisplayedProgram &program, QRect *page = nullptr)
 
 TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
 {
-    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
-        GTEST_SKIP() << "the program is not built";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString project = home.filePath(QStringLiteral("interval.kvrx"));
@@ -175,12 +169,9 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     // A display of the test's own: windows of other test programs on the shared display would
     // cover the program, and take its keyboard, while xdotool drives it and the screen is read.
     PrivateDisplay screen;
-    ASSERT_TRUE(screen.start());
     DisplayedProgram program(screen);
-    ASSERT_TRUE(program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {project}));
-    ASSERT_TRUE(program.findMainWindow()) << program.standardError().toStdString();
-    program.focus();
-    park(program);
+    START_ROAD(screen, program,
+               road::Launch(home.path(), {project}, PrivateDisplay::WindowManager::None));
 
     const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/app");
     QDir().mkpath(artifacts);
@@ -264,8 +255,6 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
 // the angle the project was opened with: the only step was the one that typed 45.
 TEST(PropertiesDockProgram, LettersTypedIntoTheAngleChangeNothingAndRecordNothing)
 {
-    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
-        GTEST_SKIP() << "the program is not built";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString project = home.filePath(QStringLiteral("angle.kvrx"));
@@ -273,12 +262,9 @@ TEST(PropertiesDockProgram, LettersTypedIntoTheAngleChangeNothingAndRecordNothin
     ASSERT_EQ(savedAttribute(project, QStringLiteral("angle")), 0.0);
 
     PrivateDisplay screen;
-    ASSERT_TRUE(screen.start());
     DisplayedProgram program(screen);
-    ASSERT_TRUE(program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {project}));
-    ASSERT_TRUE(program.findMainWindow()) << program.standardError().toStdString();
-    program.focus();
-    park(program);
+    START_ROAD(screen, program,
+               road::Launch(home.path(), {project}, PrivateDisplay::WindowManager::None));
 
     const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/app");
     QDir().mkpath(artifacts);

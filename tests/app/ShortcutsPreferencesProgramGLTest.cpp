@@ -116,11 +116,11 @@ TEST(ShortcutsPreferencesProgram, TransformsShortcutSetInPreferencesWorksAndOutl
             30000, 0))
             << "the File menu did not open\n"
             << stderrText();
-        const QRect menuPlace = road::clientRect(display, menu);
+        const QRect menuPlace = run.windowGeometry(menu);
         run.click(QPoint(menuPlace.left() + 50, menuPlace.bottom() - 34));
         const QString dialog = run.waitForWindow(QStringLiteral("^Preferences$"));
         ASSERT_FALSE(dialog.isEmpty()) << stderrText();
-        const QRect dialogPlace = road::clientRect(display, dialog);
+        const QRect dialogPlace = run.windowGeometry(dialog);
 
         // Its Editor page, its Shortcuts tab, then the first row of the table.
         run.click(dialogPlace.topLeft() + QPoint(40, 38));

@@ -21,15 +21,10 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
-
-#ifndef TESSARIN_EXECUTABLE
-#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
-#endif
 
 namespace {
 
@@ -153,11 +148,6 @@ bool importedBounds(const QString &path, QRectF &bounds, QString &why)
 
 TEST(SvgImportProgram, ImportedCurvesLieOnThePageAtTheDrawingsSizeAndFollowTheZoom)
 {
-    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
-        GTEST_SKIP() << "the program is not built";
-    if (!PrivateDisplay::hasOpenbox() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "openbox or xdotool is missing";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString project = home.filePath(QStringLiteral("plain.kvrx"));
@@ -170,10 +160,8 @@ TEST(SvgImportProgram, ImportedCurvesLieOnThePageAtTheDrawingsSizeAndFollowTheZo
     }
 
     PrivateDisplay display;
-    ASSERT_TRUE(display.start(PrivateDisplay::WindowManager::Openbox));
     DisplayedProgram program(display);
-    ASSERT_TRUE(program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {project}));
-    ASSERT_TRUE(program.findMainWindow()) << program.standardError().toStdString();
+    START_ROAD(display, program, road::Launch(home.path(), {project}));
     const auto save = [&](const QString &name) { road::keepWindow(display, program, name); };
 
     PageOnScreen screen;

@@ -265,36 +265,60 @@ TEST_F(ToolActions, TransformImageFramesTheLayersPictureAloneAndGivesTheToolBack
     EXPECT_EQ(toolType(), int(AbstractToolData::RulerTool));
 }
 
-// A drag inside the picture's frame moves the picture; Enter keeps it where it was dropped.
+// A drag inside the picture's frame moves the picture; Enter keeps it where it was dropped, as
+// one step that undo and redo take back and give again. A picture read from a project is a plain
+// one, the program's own (loaded or made by the wizard) a big one, which no group moves.
 TEST_F(ToolActions, TransformImageMovesThePictureWithADragInsideItsFrame)
 {
-    canvas()->selectObjects({section}, true);
-    QCoreApplication::processEvents();
-    vxGraphics picture;
-    ASSERT_TRUE(LrSectionData::sourcePict(section, picture, false) && picture);
-    const auto placed = [&] {
-        auto *base = picture.as<GraphicsBaseData>();
-        return base->transform().mapRect(base->boundingRect());
-    };
-    const QRectF before = placed();
-    trigger("actionTransform_Image");
-    ASSERT_TRUE(canvas()->hasControl(AbstractToolData::TransformFrameControl));
+    QImage image(200, 150, QImage::Format_RGB32);
+    image.fill(qRgb(128, 128, 128));
+    const struct
+    {
+        const char *kind;
+        vxGraphics picture;
+    } cases[] = {{"plain", PictData::create(image, 1, 1)},
+                 {"big", BigPictData::create(image, 1, 1)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const vxGraphics picture = c.picture;
+        {
+            DocumentGuard::Hold hold;
+            LrSectionData::setSourcePict(section, picture);
+        }
+        canvas()->selectObjects({section}, true);
+        QCoreApplication::processEvents();
+        const auto placed = [&] {
+            auto *base = picture.as<GraphicsBaseData>();
+            return base->transform().mapRect(base->boundingRect());
+        };
+        const QRectF before = placed();
+        trigger("actionTransform_Image");
+        ASSERT_TRUE(canvas()->hasControl(AbstractToolData::TransformFrameControl));
 
-    const QPointF from = before.center() + QPointF(15, 10);
-    const QPointF by(30, 20);
-    mouse(QEvent::MouseButtonPress, from, {});
-    for (int step = 1; step <= 6; ++step)
-        mouse(QEvent::MouseMove, from + by * step / 6.0, {});
-    mouse(QEvent::MouseButtonRelease, from + by, {});
-    QCoreApplication::processEvents();
+        const QPointF from = before.center() + QPointF(15, 10);
+        const QPointF by(30, 20);
+        mouse(QEvent::MouseButtonPress, from, {});
+        for (int step = 1; step <= 6; ++step)
+            mouse(QEvent::MouseMove, from + by * step / 6.0, {});
+        mouse(QEvent::MouseButtonRelease, from + by, {});
+        QCoreApplication::processEvents();
 
-    QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &enter);
-    QTRY_VERIFY_WITH_TIMEOUT(!groupOf(model)->childList().contains(picture), 5000);
-    const QRectF after = placed();
-    EXPECT_NEAR(after.left() - before.left(), by.x(), 1.5);
-    EXPECT_NEAR(after.top() - before.top(), by.y(), 1.5);
-    EXPECT_NEAR(after.width(), before.width(), 0.5);
+        QUndoStack *stack = canvas()->undoStack();
+        const int steps = stack->count();
+        QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &enter);
+        QTRY_VERIFY_WITH_TIMEOUT(!groupOf(model)->childList().contains(picture), 5000);
+        const QRectF after = placed();
+        EXPECT_NEAR(after.left() - before.left(), by.x(), 1.5);
+        EXPECT_NEAR(after.top() - before.top(), by.y(), 1.5);
+        EXPECT_NEAR(after.width(), before.width(), 0.5);
+
+        ASSERT_EQ(stack->count(), steps + 1);
+        stack->undo();
+        EXPECT_EQ(placed(), before);
+        stack->redo();
+        EXPECT_EQ(placed(), after);
+    }
 }
 
 TEST_F(ToolActions, ConvertToHandmadeReplacesTheTemplateAsOneStep)

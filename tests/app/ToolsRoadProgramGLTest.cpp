@@ -26,14 +26,9 @@
 #include <QColor>
 #include <QDomDocument>
 #include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
-
-#ifndef TESSARIN_EXECUTABLE
-#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
-#endif
 
 namespace {
 
@@ -200,21 +195,17 @@ struct SavedProject
 
 TEST(ToolsRoadProgram, EachToolFromItsButtonOrLetterActsOnThePage)
 {
-    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
-        GTEST_SKIP() << "the program is not built";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString project = home.filePath(QStringLiteral("tools.kvrx"));
     ASSERT_TRUE(writeProject(project));
 
     PrivateDisplay display;
-    ASSERT_TRUE(display.start(PrivateDisplay::hasOpenbox() ? PrivateDisplay::WindowManager::Openbox
-                                                           : PrivateDisplay::WindowManager::None));
     DisplayedProgram program(display);
-    ASSERT_TRUE(program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {project}));
-    ASSERT_TRUE(program.findMainWindow()) << program.standardError().toStdString();
-    program.focus();
-    park(program);
+    START_ROAD(display, program,
+               road::Launch(home.path(), {project},
+                            PrivateDisplay::hasOpenbox() ? PrivateDisplay::WindowManager::Openbox
+                                                         : PrivateDisplay::WindowManager::None));
     const auto grabTo = [&](const QString &name) {
         road::keepWindow(display, program, QStringLiteral("tools-%1.png").arg(name));
     };

@@ -11,19 +11,15 @@
 #include "templates/LinearStrokesTemplateData.h"
 
 #include "tests/app/DockOnScreen.h"
+#include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/ScreenRuns.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
-#ifndef TESSARIN_EXECUTABLE
-#define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
-#endif
 
 namespace {
 
@@ -137,8 +133,6 @@ void drag(const DisplayedProgram &program, const QPoint &from, const QPoint &to,
 
 TEST(TransformFrameProgram, DraggedHandleCommitsOneUndoableScaleAndEscapeTakesAnAltDragBack)
 {
-    if (!QFileInfo::exists(QStringLiteral(TESSARIN_EXECUTABLE)))
-        GTEST_SKIP() << "the program is not built";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString project = home.filePath(QStringLiteral("form.kvrx"));
@@ -146,12 +140,9 @@ TEST(TransformFrameProgram, DraggedHandleCommitsOneUndoableScaleAndEscapeTakesAn
 
     // No window manager: openbox would take Alt drags for moving windows.
     PrivateDisplay display;
-    ASSERT_TRUE(display.start());
     DisplayedProgram program(display);
-    ASSERT_TRUE(program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {project}));
-    ASSERT_TRUE(program.findMainWindow()) << program.standardError().toStdString();
-    program.focus();
-    park(program);
+    START_ROAD(display, program,
+               road::Launch(home.path(), {project}, PrivateDisplay::WindowManager::None));
     const QString artifacts = QStringLiteral(TESSARIN_TEST_ARTIFACTS_DIR "/transform-frame");
     QDir().mkpath(artifacts);
 

@@ -98,7 +98,7 @@ TEST(WizardPictureProgram, AScannedPicturesPageShowsInWholeMillimetres)
     ASSERT_TRUE(road::answerUntilClosed(run, chooser, {QStringLiteral("Return")})) << stderrText();
     const QString wizard = run.waitForWindow(QStringLiteral("^New project$"));
     ASSERT_FALSE(wizard.isEmpty()) << stderrText();
-    const QRect place = road::clientRect(display, wizard);
+    const QRect place = run.windowGeometry(wizard);
     ASSERT_FALSE(place.isEmpty());
 
     // The fields show the picture's size once the wizard has taken it.

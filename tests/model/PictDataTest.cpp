@@ -604,6 +604,17 @@ TEST(PictData, BigPictureDrawsWithItsOpacity)
 
     DrawContext noPainter;
     picture.as<BigPictData>()->draw(noPainter); // nothing to draw on: nothing happens
+
+    // The canvas's overlay pass, which walks the model again for its marks, leaves it out.
+    QImage overlaid(10, 10, QImage::Format_ARGB32);
+    overlaid.fill(Qt::white);
+    QPainter overlayPainter(&overlaid);
+    DrawContext overlay;
+    overlay.painter = &overlayPainter;
+    overlay.maskOverlay = true;
+    picture.as<BigPictData>()->draw(overlay);
+    overlayPainter.end();
+    EXPECT_EQ(overlaid.pixel(7, 7), 0xFFFFFFFFu);
 }
 
 TEST(PictData, ThumbnailPutsPixelsAtTheirDocumentPlace)

@@ -158,22 +158,22 @@ bool DisplayedProgram::start(const QString &executable, const QString &home,
 
 QRect DisplayedProgram::windowGeometry(const QString &id) const
 {
-    QRect rect;
-    const QStringList lines =
-        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id})
-            .split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const int value = line.section(QLatin1Char('='), 1).toInt();
-        if (line.startsWith(QLatin1String("X=")))
-            rect.moveLeft(value);
-        else if (line.startsWith(QLatin1String("Y=")))
-            rect.moveTop(value);
-        else if (line.startsWith(QLatin1String("WIDTH=")))
-            rect.setWidth(value);
-        else if (line.startsWith(QLatin1String("HEIGHT=")))
-            rect.setHeight(value);
-    }
-    return rect;
+    // From xwininfo: xdotool adds a framed window's offset inside its frame twice, so that its
+    // answer lies one title bar too low under a window manager.
+    const QString info =
+        QString::fromUtf8(screen.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}));
+    bool complete = true;
+    const auto value = [&](const QString &name) {
+        const int at = info.indexOf(name);
+        complete = complete && at >= 0;
+        return at < 0
+                   ? 0
+                   : info.mid(at + name.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    };
+    const QRect rect(value(QStringLiteral("Absolute upper-left X:")),
+                     value(QStringLiteral("Absolute upper-left Y:")),
+                     value(QStringLiteral("Width:")), value(QStringLiteral("Height:")));
+    return complete ? rect : QRect();
 }
 
 QString DisplayedProgram::windowName(const QString &id) const

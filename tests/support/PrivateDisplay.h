@@ -88,7 +88,8 @@ public:
     bool findMainWindow(int timeoutMs = 60000);
     // The program's shown windows (decimal ids) other than the main window: dialogs, menus.
     QStringList otherWindows() const;
-    // Where a window is on the screen, from xdotool.
+    // Where a window's inside is on the screen, as the X server has it (without the frame the
+    // window manager put round it); empty when the window is gone.
     QRect windowGeometry(const QString &id) const;
     // The title of a window.
     QString windowName(const QString &id) const;
