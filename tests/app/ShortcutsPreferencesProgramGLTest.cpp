@@ -150,7 +150,7 @@ TEST(ShortcutsPreferencesProgram, TransformsShortcutSetInPreferencesWorksAndOutl
         run.xdotool({QStringLiteral("type"), QStringLiteral("Ctrl+Shift+T")});
         run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTest::qWait(300);
-        road::grabWindow(display, dialog)
+        road::grabWindow(run, dialog)
             .save(testArtifactPath(QStringLiteral("roads"),
                                    QStringLiteral("shortcuts-preferences.png")));
         // OK, at the dialog's bottom right.

@@ -106,14 +106,14 @@ TEST(WizardPictureProgram, AScannedPicturesPageShowsInWholeMillimetres)
     QString width;
     const bool read = pollFor(
         [&] {
-            fields = darkFields(road::grabWindow(display, wizard));
+            fields = darkFields(road::grabWindow(run, wizard));
             if (fields.size() < 2)
                 return false;
             width = copiedFrom(display, run, place.topLeft() + fields.at(0).center(), width);
             return width.startsWith(QStringLiteral("209"));
         },
         30000);
-    road::grabWindow(display, wizard)
+    road::grabWindow(run, wizard)
         .save(testArtifactPath(QStringLiteral("roads"), QStringLiteral("wizard-scan.png")));
     ASSERT_TRUE(read) << fields.size() << " fields, width " << width.toStdString();
     // 2480 and 3508 pixels at 300 dpi, in whole millimetres.
