@@ -572,12 +572,23 @@ TEST(KindsDockProgram, ApplyToFilesWithATemplateSelectedWritesIntoATypedFolder)
     ASSERT_TRUE(QDir().mkpath(out));
     // The list has the focus first; Tab reaches Add files.
     program.keysTo(batch, {QStringLiteral("Tab"), QStringLiteral("space")});
+    // Keys go where the focus is: on a loaded machine a window shown or closed a moment ago may
+    // not have it back yet.
+    const auto waitForFocusOn = [&](const QString &id) {
+        pollFor(
+            [&] {
+                return program.xdotool({QStringLiteral("getwindowfocus")}).trimmed() == id;
+            },
+            20000);
+    };
     const QString load = program.waitForWindow(QStringLiteral("^Load image$"));
     ASSERT_FALSE(load.isEmpty());
+    waitForFocusOn(load);
     program.typeTo(load, input);
     program.keysTo(load, {QStringLiteral("Return")});
     ASSERT_TRUE(pollFor([&] { return !program.otherWindows().contains(load); }, 20000));
     // Back on Add files: Tab reaches the folder field.
+    waitForFocusOn(batch);
     program.keysTo(batch, {QStringLiteral("Tab")});
     program.typeTo(batch, out);
     QTest::qWait(300);

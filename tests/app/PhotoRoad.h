@@ -388,20 +388,41 @@ public:
         // kind's page shows the ring there too, round the other page's kind.
         const QRect row(firstTile - QPoint(20, 20), QSize(35 * 5, 40));
         bool slides = pageOfKind != shownTilePage;
+        // The tiles' pictures inside their rings: the same before and after the click on the
+        // kind's page, other ones where a click during a slow slide reached the other page.
+        const auto tilePictures = [&](const QImage &screen) {
+            QList<QImage> pictures;
+            for (int i = 0; i < 5; ++i)
+                pictures << screen.copy(QRect(firstTile + QPoint(35 * i - 8, -8), QSize(17, 17)));
+            return pictures;
+        };
         const bool chosen = pollFor(
             [&] {
                 const QImage before = display.grab().copy(row);
                 program.click(firstTile + QPoint(60 + 20 * pageOfKind, 23));
                 park();
-                // The row slides to the page in 600 ms.
+                // The row slides to the page in 600 ms, longer on a loaded machine: it is read
+                // once it stands still.
                 QTest::qWait(900);
-                if (slides && display.grab().copy(row) == before)
+                QImage shown = display.grab().copy(row);
+                pollFor(
+                    [&] {
+                        QTest::qWait(300);
+                        const QImage again = display.grab().copy(row);
+                        const bool still = again == shown;
+                        shown = again;
+                        return still;
+                    },
+                    10000, 0);
+                if (slides && shown == before)
                     return false;
                 slides = false;
+                const QList<QImage> pictures = tilePictures(display.grab());
                 program.click(tile);
                 park();
                 QTest::qWait(500);
-                return ringedAt(display.grab(), tile);
+                const QImage after = display.grab();
+                return ringedAt(after, tile) && tilePictures(after) == pictures;
             },
             30000, 0);
         if (chosen)
