@@ -27,21 +27,6 @@ bool waitUntilClosed(const DisplayedProgram &program, const QString &id)
     return pollFor([&] { return !program.otherWindows().contains(id); }, 20000);
 }
 
-// Answers a box with keys until it is gone: on a loaded machine a key can reach the box before
-// it takes keys (seen once in a few whole-suite runs: the box stayed open), and a user would
-// press again.
-bool answerUntilClosed(const DisplayedProgram &program, const QString &id, const QStringList &keys)
-{
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        if (!program.otherWindows().contains(id))
-            return true;
-        program.keysTo(id, keys);
-        if (pollFor([&] { return !program.otherWindows().contains(id); }, 5000))
-            return true;
-    }
-    return waitUntilClosed(program, id);
-}
-
 // The titles of the program's other windows, for a failure that finds one left open.
 QString openWindowNames(const DisplayedProgram &program)
 {
@@ -110,7 +95,7 @@ TEST(DialogRoadProgram, DialogsOpenedAndClosedLeaveACleanEndAndNoChatter)
     ASSERT_TRUE(waitUntilClosed(run, openDialog));
     const QString box = waitForOtherWindow(run, {});
     ASSERT_FALSE(box.isEmpty()) << "no box about the damaged file\n" << stderrText();
-    ASSERT_TRUE(answerUntilClosed(run, box, {QStringLiteral("Return")})) << stderrText();
+    ASSERT_TRUE(road::answerUntilClosed(run, box, {QStringLiteral("Return")})) << stderrText();
 
     // Export to JPEG: the file dialog, then the resolution dialog, then the work under the cover.
     run.keysTo(window, {QStringLiteral("ctrl+e")});
