@@ -9,7 +9,6 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
-#include "strokes/WidthNodeBuffers.h"
 
 #include <algorithm>
 #include <memory>
@@ -126,7 +125,7 @@ void StrokesTemplateData::runPasses(StrokesRenderContext &context)
         rebuildDrawing = true;
         // Base curves made anew leave the old strokes behind with the widths they carried.
         if (freshBase)
-            WidthNodeBuffers::keep(this, previous);
+            keepWidthNodes(previous);
     }
     if (freshContinuity)
         keepOwnIntervals();

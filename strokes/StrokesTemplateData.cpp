@@ -8,7 +8,6 @@
 #include "model/vEnvironment.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
-#include "strokes/WidthNodeBuffers.h"
 
 #include <QColor>
 #include <QDomDocument>
@@ -52,9 +51,29 @@ StrokesTemplateData::StrokesTemplateData()
 
 // Members release the pictures, the source template, the source curves, the image and the
 // notifier; the group part then releases the strokes.
-StrokesTemplateData::~StrokesTemplateData()
+StrokesTemplateData::~StrokesTemplateData() = default;
+
+void StrokesTemplateData::keepWidthNodes(QVector<vxGraphics> &dropped)
 {
-    WidthNodeBuffers::forget(this);
+    std::vector<CurveNodeList> spare;
+    // A list another holder shares may still be read: its strokes stay as they are.
+    if (dropped.isDetached()) {
+        spare.reserve(size_t(dropped.size()));
+        for (const vxGraphics &stroke : qAsConst(dropped)) {
+            if (!isCurve(stroke) || stroke->ref.loadAcquire() != 1)
+                continue;
+            const vxGraphics &function = stroke.as<CurveData>()->widthFunction();
+            if (!isCurve(function) || function->ref.loadAcquire() != 1)
+                continue;
+            CurveNodeList &nodes = function.as<CurveData>()->nodes;
+            if (nodes.capacity() > 0) {
+                spare.emplace_back();
+                spare.back().swap(nodes);
+            }
+        }
+    }
+    dropped.clear();
+    spareWidthNodes.swap(spare);
 }
 
 StrokesTemplateData *StrokesTemplateData::fromHandle(const vxGraphics &object)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "curves/CurveNode.h"
 #include "model/GraphicsGroupData.h"
 #include "strokes/CurvePiece.h"
 #include "strokes/InvalidationLevels.h"
@@ -14,6 +15,7 @@
 
 #include <limits>
 #include <mutex>
+#include <vector>
 
 struct CurvePiece;
 struct StrokesRenderContext;
@@ -319,6 +321,15 @@ public:
         QHash<quint32, QByteArray> samples;
     };
     ThicknessGreys thicknessGreys;
+
+    // Node buffers of the width functions that the strokes a render dropped held, for the next
+    // thickness pass to fill for its new strokes: a page's worth of samples is then neither
+    // allocated nor first touched again at every render. Used by the thread that renders the
+    // template.
+    std::vector<CurveNodeList> spareWidthNodes;
+    // Keeps, in place of the spare buffers kept before, the width nodes of `dropped` strokes that
+    // nothing else holds, and empties `dropped`.
+    void keepWidthNodes(QVector<vxGraphics> &dropped);
 
 protected:
     // The default thickness follows the installed document: a single-workspace document starts

@@ -8,7 +8,6 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
-#include "strokes/WidthNodeBuffers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -257,7 +256,8 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
     const ColumnSums *columnSums = columns.get();
     // Node buffers the last render's strokes left, for new width functions made on this thread;
     // what is left over (fewer strokes than before) goes with the pass.
-    std::vector<CurveNodeList> spare = WidthNodeBuffers::take(this);
+    std::vector<CurveNodeList> spare;
+    spare.swap(spareWidthNodes);
     const auto newWidthFunction = [&spare](int n) {
         const vxGraphics function = CurveData::create(spare.empty() ? n : 0);
         if (!spare.empty()) {

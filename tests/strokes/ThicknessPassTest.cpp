@@ -5,7 +5,6 @@
 #include "model/WorkerThreads.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
-#include "strokes/WidthNodeBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -584,8 +583,8 @@ TEST(ThicknessPassColumns, SpareNodeBuffersGiveTheSameWidths)
     for (int i = 0; i < 6; ++i)
         first << line(2.5, 4.5 + 9 * i, 30.5 + 4 * i, 4.5 + 9 * i);
     pass(t, first);
-    WidthNodeBuffers::keep(&t, first);
-    EXPECT_EQ(WidthNodeBuffers::count(&t), 6);
+    t.keepWidthNodes(first);
+    EXPECT_EQ(int(t.spareWidthNodes.size()), 6);
 
     // Fewer strokes, some longer and some shorter than before, across and down.
     QVector<vxGraphics> second;
@@ -596,7 +595,7 @@ TEST(ThicknessPassColumns, SpareNodeBuffersGiveTheSameWidths)
         fresh << line(l.x1(), l.y1(), l.x2(), l.y2());
     }
     pass(t, second);
-    EXPECT_EQ(WidthNodeBuffers::count(&t), 0);
+    EXPECT_EQ(int(t.spareWidthNodes.size()), 0);
     const vxGraphics plain = TestTemplate::create();
     pass(*plain.as<StrokesTemplateData>(), fresh);
     for (int i = 0; i < 4; ++i) {
@@ -610,7 +609,7 @@ TEST(ThicknessPassColumns, SpareNodeBuffersGiveTheSameWidths)
     // A stroke that something else still holds keeps its width function whole.
     const QVector<vxGraphics> holder = {second.at(0)};
     QVector<vxGraphics> held = std::move(second);
-    WidthNodeBuffers::keep(&t, held);
-    EXPECT_EQ(WidthNodeBuffers::count(&t), 3);
+    t.keepWidthNodes(held);
+    EXPECT_EQ(int(t.spareWidthNodes.size()), 3);
     EXPECT_EQ(widthsOf(holder.at(0))->nodeCount(), widthsOf(fresh.at(0))->nodeCount());
 }
