@@ -2,6 +2,7 @@
 
 #include "app/SourceImagesForm.h"
 #include "canvas/vGLWidget.h"
+#include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/PictData.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr quint32 OwnSourcePicture = 0x11000100u;
-constexpr quint32 TemplateMask = 0x1001100u;
 
 QString stepTitle(int linkId)
 {
@@ -42,7 +42,7 @@ void MainWindow::editPropertySourcePicture(int linkId)
     vxGraphics linked;
     holder->link(quint32(linkId), linked);
     vxGraphics start = linked;
-    if (!start && (object->classId() & TemplateMask) == TemplateMask)
+    if (!start && (object->classId() & ClassIds::TemplateFamily) == ClassIds::TemplateFamily)
         start = source;
     if (!start)
         return;

@@ -19,12 +19,14 @@
 
 namespace {
 
-struct UiStore : QSettings
+struct ProjectUiStore : QSettings
 {
-    UiStore() : QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config")) {}
+    ProjectUiStore()
+        : QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config"))
+    {}
 };
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, bool bold = false)
+QLabel *projectLabel(QWidget *parent, const char *name, const QString &text, bool bold = false)
 {
     auto *shown = new QLabel(text, parent);
     shown->setObjectName(QLatin1String(name));
@@ -49,7 +51,7 @@ PrefProject::PrefProject(QWidget *parent) : QWidget(parent)
     QMetaObject::connectSlotsByName(this);
     backgroundColor->insertPaletteColors();
 
-    UiStore store;
+    ProjectUiStore store;
     QColor colour(Qt::white);
     if (store.contains(QStringLiteral("project_back_color"))) {
         colour = PrefEditor::storedColor(
@@ -92,10 +94,10 @@ void PrefProject::buildForm()
     auto *gridLayout_3 = new QGridLayout;
     gridLayout_3->setObjectName(QStringLiteral("gridLayout_3"));
     gridLayout_3->setSpacing(4);
-    QLabel *title = label(this, "label_7", tr("Project:"), true);
+    QLabel *title = projectLabel(this, "label_7", tr("Project:"), true);
     title->setMinimumWidth(60);
     gridLayout_3->addWidget(title, 0, 0);
-    QLabel *source = label(this, "label_8", tr("Source:"));
+    QLabel *source = projectLabel(this, "label_8", tr("Source:"));
     source->setMinimumWidth(71);
     source->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sourceBox = new QComboBox(this);
@@ -109,24 +111,24 @@ void PrefProject::buildForm()
     gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
     gridLayout_2->setSpacing(4);
     gridLayout_2->setContentsMargins(0, 12, 0, 4);
-    gridLayout_2->addWidget(label(this, "label_12", tr("Background:"), true), 0, 0);
+    gridLayout_2->addWidget(projectLabel(this, "label_12", tr("Background:"), true), 0, 0);
     backgroundColor = new QtColorPicker(this);
     backgroundColor->setObjectName(QStringLiteral("backgroundColor"));
     backgroundColor->setText(QStringLiteral("..."));
-    gridLayout_2->addWidget(label(this, "label_2", tr("Color:")), 1, 0);
+    gridLayout_2->addWidget(projectLabel(this, "label_2", tr("Color:")), 1, 0);
     gridLayout_2->addWidget(backgroundColor, 1, 1);
     verticalLayout->addLayout(gridLayout_2);
 
     auto *gridLayout = new QGridLayout;
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
     gridLayout->setContentsMargins(0, 0, 0, 12);
-    gridLayout->addWidget(label(this, "label", tr("Export:"), true), 0, 0);
+    gridLayout->addWidget(projectLabel(this, "projectLabel", tr("Export:"), true), 0, 0);
     exportStrokesMode = new QComboBox(this);
     exportStrokesMode->setObjectName(QStringLiteral("exportStrokesMode"));
     exportStrokesMode->addItems({tr("Filled shapes"), tr("Stroked shapes"), tr("Zigzag")});
-    gridLayout->addWidget(label(this, "label_3", tr("Strokes:")), 2, 0);
+    gridLayout->addWidget(projectLabel(this, "label_3", tr("Strokes:")), 2, 0);
     gridLayout->addWidget(exportStrokesMode, 2, 1);
-    expLabel = label(this, "expLabel", tr("param:"));
+    expLabel = projectLabel(this, "expLabel", tr("param:"));
     expParam = new QDoubleSpinBox(this);
     expParam->setObjectName(QStringLiteral("expParam"));
     expParam->setDecimals(0);
@@ -142,14 +144,14 @@ void PrefProject::buildForm()
     widgetOptimization->setMinimumWidth(111);
     auto *optimizationLayout = new QHBoxLayout(widgetOptimization);
     optimizationLayout->setContentsMargins(0, 0, 0, 0);
-    labelDetails = label(widgetOptimization, "labelDetails", tr("details:"));
+    labelDetails = projectLabel(widgetOptimization, "labelDetails", tr("details:"));
     expDetails = new QDoubleSpinBox(widgetOptimization);
     expDetails->setObjectName(QStringLiteral("expDetails"));
     expDetails->setRange(0.01, 10);
     optimizationLayout->addWidget(labelDetails);
     optimizationLayout->addWidget(expDetails);
     gridLayout->addWidget(widgetOptimization, 3, 1);
-    labelError = label(this, "labelError", tr("error:"));
+    labelError = projectLabel(this, "labelError", tr("error:"));
     expError = new QDoubleSpinBox(this);
     expError->setObjectName(QStringLiteral("expError"));
     expError->setDecimals(3);
@@ -172,7 +174,7 @@ double PrefProject::storedPerMm(const QVariant &value)
 
 void PrefProject::on_exportStrokesMode_currentIndexChanged(int index)
 {
-    UiStore store;
+    ProjectUiStore store;
     switch (index) {
     case 1:
         expLabel->setText(tr("Lines on 1 mm:"));
@@ -200,12 +202,12 @@ void PrefProject::on_sourceBox_currentIndexChanged(int index)
 
 void PrefProject::on_checkOptimization_clicked(bool checked)
 {
-    UiStore().setValue(QStringLiteral("optimization_on"), checked);
+    ProjectUiStore().setValue(QStringLiteral("optimization_on"), checked);
 }
 
 bool PrefProject::saveSettings()
 {
-    UiStore store;
+    ProjectUiStore store;
     bool changed = PrefEditor::storeIfChanged(
         store, QStringLiteral("project_back_color"),
         PrefEditor::storedColor(backgroundColor->currentColor(), QColor(Qt::white)).name());
@@ -221,7 +223,7 @@ bool PrefProject::saveSettings()
 
 void PrefProject::saveStrokesMode(int mode)
 {
-    UiStore store;
+    ProjectUiStore store;
     saveStrokesMode(store, mode);
 }
 

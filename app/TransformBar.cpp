@@ -6,6 +6,7 @@
 #include "curves/CurveData.h"
 #include "curves/CurvePostScript.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/vEnvironment.h"
@@ -30,9 +31,7 @@
 
 namespace {
 
-constexpr quint32 FormType = 0x01004101u;
 constexpr quint32 SectionMask = 0x1000182u;
-constexpr quint32 TemplateMask = 0x1001100u;
 
 bool hasMask(const vxGraphics &object, quint32 mask)
 {
@@ -379,7 +378,7 @@ void TransformBar::_selection_changed()
     if (view) {
         _collect_selected(view->selectionGroup(false));
         const vxGraphics first = view->firstSelected();
-        if (view->hasSingleSelection() && first && first->classId() == FormType)
+        if (view->hasSingleSelection() && first && first->classId() == ClassIds::FreeMesh)
             gather = first;
     }
     bounds = startBounds = collected.as<GraphicsGroupData>()->boundingRect();
@@ -407,9 +406,9 @@ void TransformBar::_collect_selected(TGraphicsGroup selection)
             continue;
         }
         vxGraphics object = child;
-        if (hasMask(child, TemplateMask))
+        if (hasMask(child, ClassIds::TemplateFamily))
             object = child.as<GraphicsBaseData>()->parent();
-        if (!object || object->classId() != FormType || taken.contains(object.data()))
+        if (!object || object->classId() != ClassIds::FreeMesh || taken.contains(object.data()))
             continue;
         // Forms the selection tool may not move are not moved or scaled here either.
         const StrokesGroupData *form = StrokesGroupData::fromHandle(object);
@@ -450,7 +449,7 @@ void TransformBar::_update_controls()
 
     vGLWidget *view = canvas();
     const vxGraphics first = view ? view->firstSelected() : vxGraphics();
-    if (hasMask(first, TemplateMask)) {
+    if (hasMask(first, ClassIds::TemplateFamily)) {
         widgetCrossStrokes->show();
         widgetAlign->hide();
         _update_template_controls(first);

@@ -5,6 +5,7 @@
 
 #include "canvas/CanvasServices.h"
 #include "canvas/DropPayload.h"
+#include "model/ClassFamilies.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/XmlObjectIo.h"
@@ -18,11 +19,6 @@ namespace {
 
 const QString ItemListFormat = QStringLiteral("application/x-qabstractitemmodeldatalist");
 constexpr int ObjectItemKind = 3;
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
 
 QObject *sourceOf(const QDropEvent *event)
 {

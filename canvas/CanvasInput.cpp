@@ -15,9 +15,11 @@
 #include "canvas/RulerToolData.h"
 #include "canvas/SelectionToolData.h"
 #include "canvas/ZoomToolData.h"
+#include "model/ClassFamilies.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PreviewedEdits.h"
+#include "model/vEnvironmentHub.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -25,23 +27,6 @@
 #include <QMouseEvent>
 
 #include <utility>
-
-namespace {
-
-constexpr quint32 TransformFrameId = AbstractToolData::TransformFrameControl;
-constexpr quint32 CurveNodesId = AbstractToolData::CurveNodesControl;
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
-
-} // namespace
 
 vxGraphics vGLWidget::keyAcceptorTool;
 bool vGLWidget::keyAcceptorModel = false;
@@ -373,9 +358,10 @@ bool vGLWidget::handleKeyRelease(QKeyEvent *key)
             if (cancelPreviewedEdits()) {
                 // The frame stays on the objects, back where they were; the next Escape
                 // removes it.
-            } else if (hasControl(int(TransformFrameId)) || hasControl(int(CurveNodesId))) {
-                removeControls(int(TransformFrameId));
-                removeControls(int(CurveNodesId));
+            } else if (hasControl(int(AbstractToolData::TransformFrameControl)) ||
+                       hasControl(int(AbstractToolData::CurveNodesControl))) {
+                removeControls(int(AbstractToolData::TransformFrameControl));
+                removeControls(int(AbstractToolData::CurveNodesControl));
             } else {
                 unselectAll(true);
             }

@@ -7,6 +7,7 @@
 #include "canvas/CanvasLiveMove.h"
 #include "canvas/vGLWidget.h"
 
+#include "model/ClassFamilies.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
 #include "model/DrawSplit.h"
@@ -15,6 +16,7 @@
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
+#include "model/vEnvironmentHub.h"
 #include "strokes/StrokesGroupData.h"
 
 #include <QApplication>
@@ -30,16 +32,6 @@
 #include <unordered_map>
 
 namespace {
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-bool hasBits(const vxGraphics &object, quint32 bits)
-{
-    return object && (object->classId() & bits) == bits;
-}
 
 // Stops at the first selected strokes template of the walked tree.
 class TemplateSelectionFinder : public vxObjectAcceptor

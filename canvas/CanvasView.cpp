@@ -4,22 +4,14 @@
 #include "canvas/vGLWidget.h"
 
 #include "model/DocumentData.h"
+#include "model/FiniteValues.h"
+#include "model/GeometryFunctions.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
-#include "model/GeometryFunctions.h"
 
 #include <QWheelEvent>
 
 #include <cmath>
-
-namespace {
-
-bool isFinite(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
-} // namespace
 
 void vGLWidget::setViewTransform(const QTransform &transform)
 {

@@ -7,6 +7,8 @@
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "curves/CurveFitter.h"
+#include "model/ClassFamilies.h"
+#include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ImageBlur.h"
@@ -27,15 +29,9 @@
 
 namespace {
 
-constexpr quint32 FreeMeshId = 0x01004101u;
 constexpr int BlurRadius = 4;
 constexpr quint32 Off = 0xFFFFFFFFu; // outside the region: an "on" pixel for the tracer
 constexpr quint32 Region = 0xFF000000u;
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
 
 vxGraphics findSection(vxGraphics object)
 {
@@ -124,7 +120,7 @@ vxGraphics FillerToolData::selectedMesh() const
     vxGraphics object = c->firstSelected();
     if (object && isTemplate(object))
         object = baseOf(object)->parent();
-    return object && object->classId() == FreeMeshId ? object : vxGraphics();
+    return object && object->classId() == ClassIds::FreeMesh ? object : vxGraphics();
 }
 
 int FillerToolData::fillMode(bool alt, bool shift) const

@@ -3,6 +3,7 @@
 #include "canvas/CanvasServices.h"
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
+#include "model/ClassFamilies.h"
 #include "model/DocumentData.h"
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
@@ -13,12 +14,7 @@
 
 namespace {
 
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
-
-vxGraphics findSection(vxGraphics object)
+vxGraphics sectionHolding(vxGraphics object)
 {
     for (int depth = 0; object && depth < 10000; ++depth) {
         if (isSection(object))
@@ -90,7 +86,7 @@ bool FormCreatorToolData::chooseSection()
     if (!c)
         return false;
     const vxGraphics start = c->hasSingleSelection() ? c->firstSelected() : c->model();
-    const vxGraphics found = findSection(start);
+    const vxGraphics found = sectionHolding(start);
     if (!found)
         return false;
     section = found;

@@ -2,6 +2,7 @@
 
 #include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
 #include "model/vEnvironment.h"
 
@@ -11,10 +12,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-
-namespace {
-constexpr quint32 FormType = 0x01004101u;
-}
 
 GatherWidget::GatherWidget(vGLWidget *view, QWidget *parent) : QWidget(parent), canvas(view)
 {
@@ -67,7 +64,7 @@ void GatherWidget::_selection_changed()
 {
     delay.stop();
     const vxGraphics first = canvas ? canvas->firstSelected() : vxGraphics();
-    form = first && first->classId() == FormType ? first : vxGraphics();
+    form = first && first->classId() == ClassIds::FreeMesh ? first : vxGraphics();
     refresh();
 }
 

@@ -8,12 +8,15 @@
 #include "curves/CurveData.h"
 #include "curves/CurveFitter.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassFamilies.h"
+#include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/GeometryFunctions.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 #include "strokes/WrinkleSettings.h"
@@ -27,20 +30,9 @@
 
 namespace {
 
-constexpr quint32 FreeMeshId = 0x01004101u;
 constexpr quint32 WrinkleEndSettingsId = 1002;
 
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
-
-vxGraphics sectionOf(vxGraphics object)
+vxGraphics enclosingSection(vxGraphics object)
 {
     for (int depth = 0; object && depth < 10000; ++depth) {
         if (isSection(object))
@@ -138,7 +130,7 @@ vxGraphics MaskLassoToolData::selectedMesh() const
     vxGraphics object = c->firstSelected();
     if (StrokesTemplateData::fromHandle(object))
         object = baseOf(object)->parent();
-    return object && object->classId() == FreeMeshId ? object : vxGraphics();
+    return object && object->classId() == ClassIds::FreeMesh ? object : vxGraphics();
 }
 
 int MaskLassoToolData::gestureMode(bool alt, bool shift, bool ctrl, bool vertex) const
@@ -186,7 +178,7 @@ bool MaskLassoToolData::chooseTarget(bool forClick)
         target = mesh;
         maskPicture = StrokesGroupData::sourcePicture(mesh);
         selectNew = false;
-        section = sectionOf(mesh);
+        section = enclosingSection(mesh);
         return bool(section);
     }
     if (forClick)
@@ -194,7 +186,7 @@ bool MaskLassoToolData::chooseTarget(bool forClick)
     vxGraphics start = c->hasSingleSelection() ? c->firstSelected() : vxGraphics();
     if (!start)
         start = c->model();
-    section = sectionOf(start);
+    section = enclosingSection(start);
     if (!section)
         return false;
     maskPicture = DocumentData::docPict(c->document());

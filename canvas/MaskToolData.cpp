@@ -8,10 +8,12 @@
 #include "curves/CurveData.h"
 #include "curves/ShapeData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassFamilies.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
@@ -38,16 +40,6 @@ void disposeChildren(const vxGraphics &group)
                 child->dispose();
         }
     }
-}
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
 }
 
 QSettings toolSettings()
@@ -668,7 +660,7 @@ QVector<QPointF> resampled(const QVector<QPointF> &points, int segments)
     return out;
 }
 
-QPointF unit(const QPointF &v)
+QPointF unitDirection(const QPointF &v)
 {
     const double l = std::hypot(v.x(), v.y());
     return l > 0 ? v / l : QPointF(1, 0);
@@ -705,8 +697,8 @@ vxGraphics MaskToolData::ribbonForm(const QVector<QPointF> &stroke, double w)
     const double length = polylineLength(points);
     const double h = length / std::max(2, int(length / w)) / 2;
     QVector<QPointF> centre = points;
-    centre.first() += unit(points.first() - pointAtLength(points, h)) * w;
-    centre.last() += unit(points.last() - pointAtLength(points, length - h)) * w;
+    centre.first() += unitDirection(points.first() - pointAtLength(points, h)) * w;
+    centre.last() += unitDirection(points.last() - pointAtLength(points, length - h)) * w;
 
     const QPainterPath outline = roundBand(polylinePath(centre), w + 10, 0.05);
     const QList<QPolygonF> loops = outline.toSubpathPolygons();
@@ -724,9 +716,9 @@ vxGraphics MaskToolData::ribbonForm(const QVector<QPointF> &stroke, double w)
         smooth[i] = sum / count;
     }
     const QPointF S = smooth.first();
-    const QPointF startDir = unit(smooth.at(1) - S);
+    const QPointF startDir = unitDirection(smooth.at(1) - S);
     const QPointF T = smooth.last();
-    const QPointF endDir = unit(smooth.at(smooth.size() - 2) - T);
+    const QPointF endDir = unitDirection(smooth.at(smooth.size() - 2) - T);
     // Inside the ribbon's sides: ahead of the start line and ahead of the end line.
     auto side = [&](const QPointF &p) {
         return std::min(dot(p - S, startDir), dot(p - T, endDir));

@@ -7,6 +7,7 @@
 #include "curves/CurveFitter.h"
 #include "curves/CurveSegments.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassFamilies.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
 #include "model/GeometryFunctions.h"
@@ -14,6 +15,7 @@
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "strokes/StrokesTemplateData.h"
 #include "templates/FreeStrokesTemplateData.h"
 
@@ -29,20 +31,10 @@ namespace {
 constexpr double HitTolerance = 0.01;    // unit coordinates: the pointer on the control's curve
 constexpr double EndTolerance = 0.1;     // unit coordinates: a stroke ending on the edited curve
 constexpr double StraightJoinTurn = 30;  // degrees: joins straightened after fitting
-constexpr double FitTolerance = 1.0;
+constexpr double PencilFitTolerance = 1.0;
 constexpr int FitSmoothing = 10;
 
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
-
-QSettings toolSettings()
+QSettings pencilSettings()
 {
     return QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
 }
@@ -86,7 +78,7 @@ PencilToolData::PencilToolData(vGLWidget *canvas)
 
 void PencilToolData::storedOptions(QColor &color, int &averaging)
 {
-    QSettings settings = toolSettings();
+    QSettings settings = pencilSettings();
     color = storedColor(settings.value(QStringLiteral("pencil_tool.color"), 0));
     averaging = settings.value(QStringLiteral("pencil_tool.averanging"), 3).toInt();
 }
@@ -140,14 +132,14 @@ void PencilToolData::dropSelf()
 
 void PencilToolData::setAveraging(int value)
 {
-    toolSettings().setValue(QStringLiteral("pencil_tool.averanging"), value);
+    pencilSettings().setValue(QStringLiteral("pencil_tool.averanging"), value);
     averagingValue = value;
 }
 
 void PencilToolData::setColor(const QColor &value)
 {
     // Written as a colour name; the reader also takes the RGB numbers of older settings.
-    toolSettings().setValue(QStringLiteral("pencil_tool.color"), value.name(QColor::HexRgb));
+    pencilSettings().setValue(QStringLiteral("pencil_tool.color"), value.name(QColor::HexRgb));
     drawingColor = value;
 }
 
@@ -200,7 +192,6 @@ void PencilToolData::_rendering_finished(bool)
 }
 
 // Targets ----------------------------------------------------------------------------------------
-
 
 bool PencilToolData::resolveTarget(PencilEditRequest &request)
 {
@@ -489,7 +480,7 @@ void PencilToolData::dragFinished(const vCanvasEvent &event)
     }
 
     CurveFitter fitter(dragPoints);
-    const vxGraphics fitted = fitter.fit(FitTolerance, FitSmoothing);
+    const vxGraphics fitted = fitter.fit(PencilFitTolerance, FitSmoothing);
     CurveData *curve = fitted.as<CurveData>();
     if (!curve || curve->nodeCount() < 2) {
         dropUnused(request);

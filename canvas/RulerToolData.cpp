@@ -3,6 +3,7 @@
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
+#include "curves/CurveHandles.h"
 #include "model/DocumentData.h"
 #include "model/vEnvironment.h"
 
@@ -14,14 +15,9 @@
 namespace {
 
 constexpr qint32 PinnedNode = 0x20;
-constexpr int UnitPixels = 0;
-constexpr int UnitMillimetres = 1;
-constexpr int UnitInches = 2;
-
-CurveData *curveOf(const vxGraphics &curve)
-{
-    return curve.as<CurveData>();
-}
+constexpr int RulerPixels = 0;
+constexpr int RulerMillimetres = 1;
+constexpr int RulerInches = 2;
 
 QPen linePen(const QColor &colour)
 {
@@ -92,11 +88,11 @@ void RulerItemData::setEnd(const QPointF &end)
 double RulerItemData::lengthInMeasurementUnit(double points, int unit, double dpi)
 {
     switch (unit) {
-    case UnitMillimetres:
+    case RulerMillimetres:
         return std::round(points * 1000.0 * 0.352777778) / 1000.0;
-    case UnitInches:
+    case RulerInches:
         return std::round(points * 10000.0 * 0.352777778 / 25.4) / 10000.0;
-    case UnitPixels:
+    case RulerPixels:
         return std::trunc(dpi * points / 72.00011);
     default:
         return points;

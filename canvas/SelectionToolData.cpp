@@ -5,9 +5,12 @@
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassFamilies.h"
+#include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "strokes/StrokesGroupData.h"
 
 #include <QKeyEvent>
@@ -15,29 +18,9 @@
 
 namespace {
 
-constexpr quint32 FreeMeshId = 0x01004101u;
-constexpr quint32 StrokesGroupBits = 0x01004100u;
-constexpr quint32 TemplateBits = 0x01001100u;
-constexpr quint32 SectionBits = 0x01000182u;
-constexpr quint32 FreeCurveTemplateId = 0x0100110au;
 constexpr quint32 CurveId = 0x01002400u;
 constexpr double PickDistance = 25.0;
 constexpr double CurvePickDistance = 2.0;
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-bool hasBits(const vxGraphics &object, quint32 bits)
-{
-    return object && (object->classId() & bits) == bits;
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
 
 QCursor selectorCursor(bool clone)
 {
@@ -60,7 +43,7 @@ void emitTransactionFinished()
 
 bool StrokesGroupAccumulator::visit(const vxGraphics &object)
 {
-    if (hasBits(object, StrokesGroupBits)) {
+    if (hasBits(object, ClassIds::StrokesGroupFamily)) {
         found.append(object);
         skipChildren = true;
     }
@@ -127,7 +110,7 @@ void SelectionToolData::showSelectorCursor(bool clone)
 bool SelectionToolData::isInsideFreeMesh(const vxGraphics &object, vxGraphics &mesh)
 {
     for (vxGraphics o = object; o; o = baseOf(o)->parent()) {
-        if (o->classId() == FreeMeshId) {
+        if (o->classId() == ClassIds::FreeMesh) {
             mesh = o;
             return true;
         }
@@ -220,14 +203,15 @@ void SelectionToolData::dragStarted(const vCanvasEvent &event)
     auto *set = groupOf(movedObjects);
     set->clear();
     vxGraphics grabbed = grabbedObject;
-    if (hasBits(grabbed, TemplateBits))
+    if (hasBits(grabbed, ClassIds::TemplateFamily))
         grabbed = baseOf(grabbed)->parent();
     if (!grabbed)
         return;
 
     QList<TGraphicsBase> candidates;
     vxGraphics ancestor;
-    if (GraphicsBaseData::selectedAncestor(grabbed, ancestor) && hasBits(ancestor, SectionBits)) {
+    if (GraphicsBaseData::selectedAncestor(grabbed, ancestor) &&
+        hasBits(ancestor, ClassIds::SectionFamily)) {
         StrokesGroupAccumulator groups;
         ancestor->accept(&groups);
         candidates = groups.found;
@@ -387,7 +371,7 @@ bool SelectionToolData::editCurveAt(const QPointF &scenePoint, bool shift)
         c->clearControls();
     vxGraphics s = c->firstSelected();
     bool hadCurveControl = false;
-    if (s && s->classId() == FreeCurveTemplateId) {
+    if (s && s->classId() == ClassIds::FreeCurveTemplate) {
         hadCurveControl = c->hasControl(int(CurveNodesControl));
         s = baseOf(s)->parent();
     }
@@ -401,7 +385,7 @@ bool SelectionToolData::editCurveAt(const QPointF &scenePoint, bool shift)
     if (s->classId() == CurveId) {
         curve = s;
         editorParent = baseOf(s)->parent();
-    } else if (s->classId() == FreeMeshId) {
+    } else if (s->classId() == ClassIds::FreeMesh) {
         emit hub()->breakRender();
         if (GraphicsBaseData::isLockedInTree(s))
             return false;

@@ -1,4 +1,5 @@
 #include "canvas/TransformFrame.h"
+#include "model/FiniteValues.h"
 
 #include "curves/CurveData.h"
 
@@ -9,11 +10,6 @@
 namespace {
 
 constexpr double ReferenceHalf = 1000.0;
-
-bool finitePoint(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
 
 bool finiteTransform(const QTransform &t)
 {
@@ -194,12 +190,12 @@ void TransformFrame::scaleTo(const QPointF &scenePoint, bool alt, bool shift, bo
 {
     const QPointF A = anchor;
     const QPointF d = handlePoint - A;
-    if (d.isNull() || !finitePoint(scenePoint))
+    if (d.isNull() || !isFinite(scenePoint))
         return;
     const QRectF R = referenceRect;
     const QPointF m = referenceCentre;
     QPointF p = toReference.map(scenePoint);
-    if (!finitePoint(p))
+    if (!isFinite(p))
         return;
     if (meta)
         p = snapToTenths(p, A, d);
@@ -304,11 +300,11 @@ bool TransformFrame::distortTo(const QPointF &scenePoint, bool alt, bool shift, 
 {
     const QPointF A = anchor;
     const QPointF d = handlePoint - A;
-    if (d.isNull() || !finitePoint(scenePoint))
+    if (d.isNull() || !isFinite(scenePoint))
         return false;
     const QRectF R = referenceRect;
     QPointF p = toReference.map(scenePoint);
-    if (!finitePoint(p))
+    if (!isFinite(p))
         return false;
     if (meta)
         p = snapToTenths(p, A, d);
@@ -382,7 +378,7 @@ bool TransformFrame::distortTo(const QPointF &scenePoint, bool alt, bool shift, 
 
     const QPointF tl = fromReference.map(q0), tr = fromReference.map(q1),
                   bl = fromReference.map(q2), br = fromReference.map(q3);
-    if (!finitePoint(tl) || !finitePoint(tr) || !finitePoint(bl) || !finitePoint(br))
+    if (!isFinite(tl) || !isFinite(tr) || !isFinite(bl) || !isFinite(br))
         return false;
     // A convex quad whose diagonals cross away from the corners: concave, self-crossing or
     // nearly collapsed quads are refused.
@@ -400,7 +396,7 @@ bool TransformFrame::distortTo(const QPointF &scenePoint, bool alt, bool shift, 
     bottomLeft = bl;
     bottomRight = br;
     QTransform m;
-    if (QTransform::quadToQuad(before, polygon(), m) && finitePoint(m.map(centre)))
+    if (QTransform::quadToQuad(before, polygon(), m) && isFinite(m.map(centre)))
         centre = m.map(centre);
     return true;
 }
@@ -433,8 +429,7 @@ void TransformFrame::applyReferenceRect(const QRectF &r)
     const QPointF bl = fromReference.map(QPointF(r.x(), r.y() + r.height()));
     const QPointF br = fromReference.map(QPointF(r.x() + r.width(), r.y() + r.height()));
     const QPointF cc = fromReference.map(c);
-    if (!finitePoint(tl) || !finitePoint(tr) || !finitePoint(bl) || !finitePoint(br) ||
-        !finitePoint(cc))
+    if (!isFinite(tl) || !isFinite(tr) || !isFinite(bl) || !isFinite(br) || !isFinite(cc))
         return;
     topLeft = tl;
     topRight = tr;

@@ -3,6 +3,7 @@
 #include "canvas/CanvasServices.h"
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
+#include "model/ClassFamilies.h"
 #include "model/vEnvironment.h"
 
 #include <QGuiApplication>
@@ -17,11 +18,6 @@ static void initZoomCursorResources()
 }
 
 namespace {
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
 
 QCursor zoomCursor()
 {

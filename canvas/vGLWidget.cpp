@@ -4,13 +4,16 @@
 #include "canvas/CanvasLiveMove.h"
 #include "canvas/WorkspaceControls.h"
 
+#include "canvas/AbstractToolData.h"
 #include "model/BackgroundData.h"
+#include "model/ClassFamilies.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/PreviewedEdits.h"
 #include "model/TLayerData.h"
+#include "model/vEnvironmentHub.h"
 #include "strokes/StrokesGroupData.h"
 
 #include <QElapsedTimer>
@@ -37,19 +40,6 @@ static void makeWorkspaceControls(QWidget *canvas, int options)
 }
 
 namespace {
-
-constexpr quint32 TransformFrameId = 0x01001003u;
-constexpr quint32 CurveNodesId = 0x01001004u;
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-bool hasBits(const vxGraphics &object, quint32 bits)
-{
-    return object && (object->classId() & bits) == bits;
-}
 
 bool isDocumentObject(const vxGraphics &object)
 {
@@ -671,7 +661,8 @@ bool vGLWidget::cancelEditControls()
         return false;
     emit hub()->cancelChanges();
     bool removed = false;
-    for (const quint32 id : {TransformFrameId, CurveNodesId}) {
+    for (const quint32 id :
+         {AbstractToolData::TransformFrameControl, AbstractToolData::CurveNodesControl}) {
         if (hasControl(int(id))) {
             removeControls(int(id));
             removed = true;

@@ -17,7 +17,7 @@
 
 namespace {
 
-double distance(const QPointF &p, const QPointF &q)
+double nodeDistance(const QPointF &p, const QPointF &q)
 {
     return std::hypot(p.x() - q.x(), p.y() - q.y());
 }
@@ -197,7 +197,7 @@ void CurveData::dropRepeatedEnd()
         // a ring squeezed to no width puts it on the first node: dropping it would break the
         // grid.
         if (last.kind() != NodeKind::Anchor || (last.state & NodeFlag::GridNode) ||
-            distance(first, last.point()) >= 1e-4)
+            nodeDistance(first, last.point()) >= 1e-4)
             return;
         nodes.removeLast();
     }
@@ -595,7 +595,7 @@ double sampleArcLength(CurveSegments &evaluator, PiecewiseLinearFunction &f, int
     for (int i = 0; i < m; ++i) {
         const QPointF q = transform.map(evaluator.pointAt(double(i) * evaluator.count / m));
         if (i > 0)
-            s += distance(q, previous);
+            s += nodeDistance(q, previous);
         previous = q;
         f.append(QPointF(s, i));
     }
@@ -629,7 +629,7 @@ vxGraphics CurveData::resampledByLength(int perSegment, const QTransform &transf
     for (int i = 1; i <= m; ++i) {
         const double t = double(i) * n / m;
         const QPointF q = evaluator.pointAt(t);
-        s += distance(q, previous);
+        s += nodeDistance(q, previous);
         previous = q;
         f.append(QPointF(s, t));
     }
@@ -807,8 +807,8 @@ void CurveData::smoothNode(int index, bool smooth)
         const QPointF next = nodes.at(ni).point();
         const QPointF prev = nodes.at(pi).point();
         const QPointF v = unit(next - prev);
-        nodes[ni].setPoint(q + v * distance(next, q));
-        nodes[pi].setPoint(q - v * distance(prev, q));
+        nodes[ni].setPoint(q + v * nodeDistance(next, q));
+        nodes[pi].setPoint(q - v * nodeDistance(prev, q));
         nodes[i].state |= NodeFlag::Smooth;
         markChanged();
     } else if (nextKind == NodeKind::BezierControl && prevKind == NodeKind::Anchor) {
@@ -840,7 +840,7 @@ void CurveData::mirrorHandle(int index, bool mirrorLength)
     const QPointF q = nodes.at(qi).point();
     const QPointF a = nodes.at(ai).point();
     const QPointF h = nodes.at(hi).point();
-    const double length = mirrorLength ? distance(a, q) : distance(a, h);
+    const double length = mirrorLength ? nodeDistance(a, q) : nodeDistance(a, h);
     nodes[hi].setPoint(a + unit(a - q) * length);
     markChanged();
 }
@@ -854,8 +854,8 @@ void CurveData::alignHandles(CurveNode &prev, CurveNode &anchor, CurveNode &next
     if (m < 1e-4)
         return;
     const QPointF a = anchor.point();
-    const double nextLength = distance(a, next.point());
-    const double prevLength = distance(a, prev.point());
+    const double nextLength = nodeDistance(a, next.point());
+    const double prevLength = nodeDistance(a, prev.point());
     next.setPoint(a + v * nextLength / m);
     prev.setPoint(a - v * prevLength / m);
     anchor.state |= NodeFlag::Smooth;
@@ -987,8 +987,8 @@ void CurveData::trimEndNodes()
         const QPointF q1 = nodes.at(1).point();
         const QPointF q2 = nodes.at(2).point();
         if (nodes.at(1).state & 3) {
-            const double m = distance(q1, q0);
-            if (m == 0.0 || distance(q1, q2) / m > 5.0)
+            const double m = nodeDistance(q1, q0);
+            if (m == 0.0 || nodeDistance(q1, q2) / m > 5.0)
                 nodes.removeAt(1);
         }
     }
@@ -999,8 +999,8 @@ void CurveData::trimEndNodes()
     const QPointF e1 = nodes.at(n - 2).point();
     const QPointF e2 = nodes.at(n - 3).point();
     if (nodes.at(n - 2).state & 3) {
-        const double m = distance(e1, e0);
-        if (m == 0.0 || distance(e1, e2) / m > 5.0)
+        const double m = nodeDistance(e1, e0);
+        if (m == 0.0 || nodeDistance(e1, e2) / m > 5.0)
             nodes.removeAt(n - 2);
     }
 }

@@ -1,4 +1,5 @@
 #include "curves/CurveFitter.h"
+#include "model/FiniteValues.h"
 
 #include "curves/CurveData.h"
 
@@ -18,11 +19,6 @@ double norm(const QPointF &v)
 double crossToLine(const QPointF &p, const QPointF &a, const QPointF &b)
 {
     return (a.x() - p.x()) * (b.y() - p.y()) - (a.y() - p.y()) * (b.x() - p.x());
-}
-
-bool isFinite(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
 // Follows one coordinate along the points and reports where it turns back by more than the

@@ -8,7 +8,7 @@
 
 namespace {
 
-double distance(const QPointF &p, const QPointF &q)
+double intersectionDistance(const QPointF &p, const QPointF &q)
 {
     return std::hypot(p.x() - q.x(), p.y() - q.y());
 }
@@ -20,7 +20,7 @@ double nearestPoint(const CubicSegment &segment, const QPointF &p, double &u, QP
 {
     // A step that never gets below a zero or negative precision would refine forever.
     precision = std::max(precision, 1e-12);
-    double best = distance(segment.pointAt(0.0), p);
+    double best = intersectionDistance(segment.pointAt(0.0), p);
     u = 0.0;
     nearest = segment.pointAt(0.0);
     double lo = 0.1;
@@ -32,7 +32,7 @@ double nearestPoint(const CubicSegment &segment, const QPointF &p, double &u, QP
         for (int j = 0; j <= steps; ++j) {
             const double s = lo + j * v;
             const QPointF q = segment.pointAt(s);
-            const double d = distance(q, p);
+            const double d = intersectionDistance(q, p);
             if (d <= best) {
                 best = d;
                 u = s;
@@ -54,7 +54,7 @@ double distanceToChord(const QPointF &p, const QPointF &a, const QPointF &b)
     if (t > 0.0 && t < lengthSquared)
         return std::abs(ab.x() * (p.y() - a.y()) - ab.y() * (p.x() - a.x())) /
                std::sqrt(lengthSquared);
-    return std::min(distance(p, a), distance(p, b));
+    return std::min(intersectionDistance(p, a), intersectionDistance(p, b));
 }
 
 // ---- Evaluator queries ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 
 #include "curves/CurveData.h"
+#include "curves/CurveHandles.h"
 #include "curves/CurveSegments.h"
 #include "model/ObjStreamReader.h"
 #include "model/PictData.h"
@@ -33,11 +34,6 @@ constexpr int NoColumnRemoval = 0x10;
 
 // A re-projected mask map larger than this would only come from a degenerate transform.
 constexpr qint64 maxMaskMapPixels = 200LL * 1000 * 1000;
-
-CurveData *curveOf(const vxGraphics &object)
-{
-    return isCurve(object) ? object.as<CurveData>() : nullptr;
-}
 
 int readIntAttribute(const QDomElement &e, const QString &name, int defaultValue)
 {

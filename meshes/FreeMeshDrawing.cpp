@@ -6,6 +6,7 @@
 
 #include "curves/CurveData.h"
 #include "curves/GlBufferHandback.h"
+#include "model/ClassIds.h"
 #include "strokes/StrokeVertexArrays.h"
 
 #include <QPainter>
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr quint32 TracedAreaKind = 0x01001109u;
 const QColor DefaultSelectionColor(0xa4, 0xcd, 0xfd);
 // A vertex buffer holds at most this many floats: its size in bytes must fit a GLsizeiptr on any
 // driver, and its vertex counts a GLsizei.
@@ -376,7 +376,7 @@ void FreeMeshData::tessellateCompoundStrokes(StrokesTemplateData &templ)
         gluTessProperty(tessellator, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
         const QColor templateColour = opaqueStrokeColour(templ);
         Tessellation work;
-        if (templ.classId() == TracedAreaKind) {
+        if (templ.classId() == ClassIds::TracedAreaTemplate) {
             tessellateCompound(arrays, templateColour, tessellator, work);
         } else {
             for (int i = 0; i < arrays.size(); ++i)

@@ -1,5 +1,6 @@
 #include "meshes/FreeMeshPainting.h"
 #include "meshes/FreeMeshData.h"
+#include "strokes/StrokeUnits.h"
 
 #include "curves/CurveOutline.h"
 #include "model/vEnvironment.h"
@@ -17,9 +18,8 @@ using namespace MeshStroke;
 
 namespace {
 
-constexpr double PointsPerMm = 2.83;
 // Device length of the pieces a long outline is filled in.
-constexpr double FillPieceLength = 128.0;
+constexpr double MeshFillPieceLength = 128.0;
 // Outline samples per device pixel of a thumbnail (an icon, a preset preview).
 constexpr double IconSamplesPerPixel = 1.0;
 
@@ -56,7 +56,7 @@ double outlineReach(const CurveData &stroke, double baseWidth)
 
 // The part of the device a painter reaches, for passing over strokes outside it: a picture's
 // rectangle; null (nothing passed over) on other devices.
-QRectF paintArea(const QPainter &painter)
+QRectF meshPaintArea(const QPainter &painter)
 {
     const QPaintDevice *device = painter.device();
     if (!device || device->devType() != QInternal::Image)
@@ -93,7 +93,7 @@ int paintStepsPerSegment(double length, int segments, double pixelsPerPoint, boo
 } // namespace MeshStroke
 
 MeshStrokePainter::MeshStrokePainter(QPainter &target, const PaintContext &paintContext)
-    : painter(target), context(paintContext), area(paintArea(target))
+    : painter(target), context(paintContext), area(meshPaintArea(target))
 {
     ppp = canvasPixelsPerPoint(300.0 / 72.0);
     ppmm = ppp * 72.0 / 25.4;
@@ -211,7 +211,7 @@ void MeshStrokePainter::paintStroke(const StrokesTemplateData &templ, const Curv
         // The reach reads every node of the width function: only wanted when the stroke's
         // centre line alone lies outside the picture.
         if (!area.isNull() && !device.adjusted(-2, -2, 2, 2).intersects(area)) {
-            const double reach = outlineReach(stroke, templ.base_width * PointsPerMm);
+            const double reach = outlineReach(stroke, templ.base_width * StrokeUnits::PointsPerMm);
             const QRectF reached =
                 painter.transform().mapRect(bounds.adjusted(-reach, -reach, reach, reach));
             if (std::isfinite(reached.width()) && std::isfinite(reached.height()) &&
@@ -231,8 +231,8 @@ void MeshStrokePainter::paintStroke(const StrokesTemplateData &templ, const Curv
     } else {
         const int steps =
             paintStepsPerSegment(length, sampler.segmentCount(), ppp, context.fastSampling);
-        paintCentreLine(stroke, colour, templ.base_width * PointsPerMm, templ.curve_cup == 1,
-                        steps);
+        paintCentreLine(stroke, colour, templ.base_width * StrokeUnits::PointsPerMm,
+                        templ.curve_cup == 1, steps);
     }
 }
 
@@ -320,7 +320,7 @@ void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool rounded
         double deviceLength = 0.0;
         for (int k = 1; k < back.size(); ++k)
             deviceLength += QLineF(back.at(k - 1), back.at(k)).length() * deviceScale;
-        if (deviceLength <= FillPieceLength || !(deviceLength < 1e12)) {
+        if (deviceLength <= MeshFillPieceLength || !(deviceLength < 1e12)) {
             // The outline as one polygon: end cap, right side back to the start, start cap,
             // left side to the end.
             polygon.clear();
@@ -348,8 +348,8 @@ void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool rounded
 
 // Qt's antialiased rasterizer starts a shape over each time its small cell pool runs out, which a
 // stroke across a 300 dpi page makes it do again and again. A long outline is laid down instead
-// as pieces of about FillPieceLength device pixels of its sides, each overlapping the next by one
-// sample so that no seam shows; the caps go as shapes of their own.
+// as pieces of about MeshFillPieceLength device pixels of its sides, each overlapping the next by
+// one sample so that no seam shows; the caps go as shapes of their own.
 void MeshStrokePainter::fillInPieces(bool ring, double deviceScale)
 {
     const int n = std::min(back.size(), front.size());
@@ -357,7 +357,7 @@ void MeshStrokePainter::fillInPieces(bool ring, double deviceScale)
     while (a < n - 1) {
         int b = a + 1;
         double length = 0.0;
-        while (b < n - 1 && length < FillPieceLength) {
+        while (b < n - 1 && length < MeshFillPieceLength) {
             length += QLineF(back.at(b - 1), back.at(b)).length() * deviceScale;
             ++b;
         }

@@ -3,8 +3,10 @@
 #include "curves/CurveJoining.h"
 #include "curves/CurvePostScript.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassIds.h"
 #include "model/ExportContext.h"
 #include "model/WorkerThreads.h"
+#include "strokes/StrokeUnits.h"
 #include "strokes/StrokesTemplateData.h"
 
 #include <QTextStream>
@@ -17,7 +19,6 @@ using namespace MeshStroke;
 namespace {
 
 // Millimetres to points for widths and densities.
-constexpr double PointsPerMm = 2.83;
 
 QColor templateColour(const StrokesTemplateData &templ)
 {
@@ -48,7 +49,6 @@ int segmentCountOf(const CurveData &curve)
 }
 
 // Traced areas are written as one path: their holes must stay empty whatever the colour.
-constexpr quint32 TracedAreaKind = 0x01001109u;
 
 // Strokes go to the worker threads in runs of about this much work (nodes plus samples), so that
 // a page of short strokes does not pay a task for each while a run's text stays small.
@@ -158,7 +158,7 @@ void MeshStrokeWriter::writeConstantWidthStrokes(const vxGraphics &templ, const 
         const CurveData *c = strokeCurve(curve);
         if (!c || c->nodeCount() < 2 || !sampler.load(*c))
             continue;
-        const double pieceWidth = t->base_width * PointsPerMm;
+        const double pieceWidth = t->base_width * StrokeUnits::PointsPerMm;
         const vxGraphics copy = sampler.curve.extract(0.0, sampler.segmentCount());
         if (!isCurve(copy) || copy.as<CurveData>()->nodeCount() < 2)
             continue;
@@ -182,7 +182,7 @@ void MeshStrokeWriter::writeConstantWidthStroke(const CurveData &stroke, const Q
         if (!isCurve(copy) || copy.as<CurveData>()->nodeCount() < 2)
             continue;
         writePath(copy.as<CurveData>()->nodes, false, colour, QColor(0, 0, 0, 0),
-                  baseWidth * PointsPerMm);
+                  baseWidth * StrokeUnits::PointsPerMm);
     }
 }
 
@@ -346,7 +346,7 @@ void MeshStrokeWriter::writeOffsetLines(const CurveData &stroke, const QColor &c
     if (!(widest > 0.0))
         return;
     // Lines on 1 mm: the offset lines lie that many to a millimetre apart.
-    const double spacing = PointsPerMm / densitySetting(context.lines_on_mm);
+    const double spacing = StrokeUnits::PointsPerMm / densitySetting(context.lines_on_mm);
     const double levels = std::trunc(widest / spacing);
     const int K = levels < MaxOffsetLevels ? int(levels) : MaxOffsetLevels;
     corners.clear();
@@ -425,7 +425,7 @@ void MeshStrokeWriter::writeZigzag(const CurveData &stroke, const QColor &colour
     if (!(length > 0.0) || !std::isfinite(length))
         return;
     const int N = sampler.segmentCount();
-    const double zpp = densitySetting(context.zigzag_on_mm) / PointsPerMm;
+    const double zpp = densitySetting(context.zigzag_on_mm) / StrokeUnits::PointsPerMm;
     const double e = N / (zpp * length);
     const bool caps = cup == 1 && !stroke.closed;
     const IntervalSet &intervals = visibleIntervals(stroke);
@@ -521,7 +521,7 @@ void MeshEpsOutput::writeTemplate(const vxGraphics &templ)
         }
     } else if (t->drawMode == 2) {
         first.text += "*u\n";
-        if (t->classId() == TracedAreaKind) {
+        if (t->classId() == ClassIds::TracedAreaTemplate) {
             first.writeAreaPath(templ, colour);
         } else {
             sendFirst();

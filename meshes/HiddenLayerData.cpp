@@ -3,6 +3,7 @@
 #include "meshes/FreeMeshData.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
+#include "model/FiniteValues.h"
 #include "model/PictData.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
@@ -36,11 +37,6 @@ constexpr int maxWindow = 1000;
 double clampedOr(double value, double low, double high, double fallback)
 {
     return std::isfinite(value) ? qBound(low, value, high) : fallback;
-}
-
-double finiteOr(double value, double fallback)
-{
-    return std::isfinite(value) ? value : fallback;
 }
 
 double angleOr(double degrees, double fallback)
@@ -78,7 +74,7 @@ void setWithLevel(const vxGraphics &templ, T StrokesTemplateData::*field, V valu
     t->markChanged();
 }
 
-const QImage &imageOf(const vxGraphics &picture)
+const QImage &layerImageOf(const vxGraphics &picture)
 {
     static const QImage none;
     return isPictData(picture) ? PictData::image(picture) : none;
@@ -152,7 +148,7 @@ vxGraphics HiddenLayerData::create(const vxGraphics &compositePict, const vxGrap
         layer->hiddenPict = hiddenPict;
         PictData::setOpacity(hiddenPict, 0.5);
         layer->appendChild(hiddenPict);
-        layer->unblurred = imageOf(hiddenPict).copy();
+        layer->unblurred = layerImageOf(hiddenPict).copy();
     }
 
     auto *background = FreeMeshData::fromHandle(layer->backgroundGroup);
@@ -202,7 +198,7 @@ vxGraphics HiddenLayerData::create(const vxGraphics &compositePict, const vxGrap
         const QRectF page = layer->pagePlace();
         FreeMeshData::resetForm(layer->backgroundGroup, backgroundPlace(page));
         FreeMeshData::resetForm(layer->validationGroup, page);
-        QImage black(imageOf(compositePict).size(), QImage::Format_RGB32);
+        QImage black(layerImageOf(compositePict).size(), QImage::Format_RGB32);
         black.fill(Qt::black);
         validation->maskPicture = PictData::create(black, 1.0, 1.0);
         validation->maskDirty = true;
@@ -466,7 +462,7 @@ bool HiddenLayerData::readXml(const QDomElement &element, XmlIoContext *context)
     if (!original.isNull())
         decodeImageData(original, unblurred);
     if (unblurred.isNull())
-        unblurred = imageOf(hiddenPict).copy();
+        unblurred = layerImageOf(hiddenPict).copy();
     findParts();
     markChanged();
     return true;

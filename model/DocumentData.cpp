@@ -1,6 +1,7 @@
 #include "model/DocumentData.h"
 
 #include "model/AppLog.h"
+#include "model/ClassFamilies.h"
 #include "model/ClassIds.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
@@ -20,19 +21,12 @@
 
 namespace {
 
-constexpr quint32 pictureFamily = 0x01000200u;
-
-bool isPicture(const vxGraphics &object)
-{
-    return familyMember<PictData>(object, pictureFamily) != nullptr;
-}
-
 DocumentData *documentOf(const vxGraphics &object)
 {
     return isDocument(object) ? object.as<DocumentData>() : nullptr;
 }
 
-double readDouble(const QDomElement &element, const QString &name, const QString &fallback)
+double readDocumentDouble(const QDomElement &element, const QString &name, const QString &fallback)
 {
     return element.attribute(name, fallback).toDouble();
 }
@@ -201,9 +195,10 @@ bool DocumentData::readXml(const QDomElement &element, XmlIoContext *context)
         }
     }
 
-    const QSizeF size(readDouble(element, QStringLiteral("width_mm"), QStringLiteral("150")),
-                      readDouble(element, QStringLiteral("height_mm"), QStringLiteral("100")));
-    const double dpi = readDouble(element, QStringLiteral("dpi"), QStringLiteral("72"));
+    const QSizeF size(
+        readDocumentDouble(element, QStringLiteral("width_mm"), QStringLiteral("150")),
+        readDocumentDouble(element, QStringLiteral("height_mm"), QStringLiteral("100")));
+    const double dpi = readDocumentDouble(element, QStringLiteral("dpi"), QStringLiteral("72"));
     if (compositePixelSize(size, dpi).isEmpty()) {
         appendLog(QStringLiteral("The page of the document (%1 x %2 mm at %3 dpi) is not usable.")
                       .arg(size.width())
@@ -231,10 +226,10 @@ bool DocumentData::readXml(const QDomElement &element, XmlIoContext *context)
     for (QDomElement item = list.firstChildElement(); !item.isNull();
          item = item.nextSiblingElement()) {
         ViewArea area;
-        area.x = readDouble(item, QStringLiteral("x"), QStringLiteral("0"));
-        area.y = readDouble(item, QStringLiteral("y"), QStringLiteral("0"));
-        area.width = readDouble(item, QStringLiteral("width"), QStringLiteral("0"));
-        area.height = readDouble(item, QStringLiteral("height"), QStringLiteral("0"));
+        area.x = readDocumentDouble(item, QStringLiteral("x"), QStringLiteral("0"));
+        area.y = readDocumentDouble(item, QStringLiteral("y"), QStringLiteral("0"));
+        area.width = readDocumentDouble(item, QStringLiteral("width"), QStringLiteral("0"));
+        area.height = readDocumentDouble(item, QStringLiteral("height"), QStringLiteral("0"));
         area.title = item.attribute(QStringLiteral("title"), QStringLiteral("area"));
         areas.append(area);
     }

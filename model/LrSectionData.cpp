@@ -1,5 +1,6 @@
 #include "model/LrSectionData.h"
 
+#include "model/ClassFamilies.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/ObjStreamReader.h"
@@ -13,19 +14,12 @@
 
 namespace {
 
-constexpr quint32 pictureFamily = 0x01000200u;
-
-bool isPicture(const vxGraphics &object)
-{
-    return familyMember<PictData>(object, pictureFamily) != nullptr;
-}
-
 LrSectionData *sectionOf(const vxGraphics &object)
 {
     return familyMember<LrSectionData>(object, ClassIds::SectionFamily);
 }
 
-QString flagText(bool flag)
+QString sectionFlagText(bool flag)
 {
     return flag ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -67,8 +61,9 @@ void LrSectionData::writeXml(QDomElement &element, QDomDocument &document, XmlIo
 {
     LrWorkingData::writeXml(element, document, context);
     element.setAttribute(QStringLiteral("dpi"), dpi);
-    element.setAttribute(QStringLiteral("is_transparent"), flagText(is_transparent));
-    element.setAttribute(QStringLiteral("fusion_of_templates"), flagText(fusion_of_templates));
+    element.setAttribute(QStringLiteral("is_transparent"), sectionFlagText(is_transparent));
+    element.setAttribute(QStringLiteral("fusion_of_templates"),
+                         sectionFlagText(fusion_of_templates));
     if (sourcePicture && (!context || context->writePictures)) {
         QDomElement picture;
         writeObjectReference(sourcePicture, picture, QStringLiteral("SourcePict"), document,

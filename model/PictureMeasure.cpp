@@ -15,28 +15,28 @@
 
 namespace {
 
-QString tr(const char *text)
+QString trMeasure(const char *text)
 {
     return QCoreApplication::translate("PictureMeasure", text);
 }
 
 QString notAPicture()
 {
-    return tr("The file is not a picture this program can read.");
+    return trMeasure("The file is not a picture this program can read.");
 }
 
 QString endsEarly()
 {
-    return tr("The picture file is damaged: it ends too early.");
+    return trMeasure("The picture file is damaged: it ends too early.");
 }
 
 // A deflate stream expands at most 1032 times.
-constexpr qint64 maxDeflateRatio = 1032;
+constexpr qint64 measuredMaxDeflateRatio = 1032;
 // The densest formats: a 1-bit PNG holds 8 pixels a byte of its deflate stream; a progressive
 // JPEG spends at least about a bit on each 8 x 8 block of each component; run-length BMP holds at
 // most 255 pixels in 2 bytes. The other formats Qt reads (GIF, the portable maps, XBM, XPM,
 // SVG, ICO) get the PNG bound: none packs more.
-constexpr qint64 pngPixelsPerByte = 8 * maxDeflateRatio;
+constexpr qint64 pngPixelsPerByte = 8 * measuredMaxDeflateRatio;
 constexpr qint64 jpegPixelsPerByte = 1024;
 constexpr qint64 bmpPixelsPerByte = 128;
 
@@ -129,7 +129,7 @@ PictureMeasure measurePng(const QByteArray &bytes)
     if (width > quint32(INT_MAX) || height > quint32(INT_MAX) || bits == 0)
         return refused(notAPicture());
     if (width == 0 || height == 0)
-        return refused(tr("The picture has no size."));
+        return refused(trMeasure("The picture has no size."));
 
     qint64 idatBytes = 0;
     qint64 at = 8;
@@ -152,8 +152,9 @@ PictureMeasure measurePng(const QByteArray &bytes)
         return measure;
     // A filter byte before each row; interlacing only adds to this.
     const qint64 rowBytes = 1 + (qint64(width) * bits + 7) / 8;
-    if (qint64(height) * rowBytes > idatBytes * maxDeflateRatio)
-        measure.refusal = tr("The picture file is damaged: it claims more pixels than it holds.");
+    if (qint64(height) * rowBytes > idatBytes * measuredMaxDeflateRatio)
+        measure.refusal =
+            trMeasure("The picture file is damaged: it claims more pixels than it holds.");
     return measure;
 }
 
@@ -195,7 +196,7 @@ PictureMeasure measureGif(const QByteArray &bytes)
     const int frameBottom = littleEndian16(bytes, at + 3) + littleEndian16(bytes, at + 7);
     const QSize decoded(qMax(screenWidth, frameRight), qMax(screenHeight, frameBottom));
     if (decoded.isEmpty())
-        return refused(tr("The picture has no size."));
+        return refused(trMeasure("The picture has no size."));
     return measured(decoded, "gif");
 }
 
@@ -247,7 +248,7 @@ PictureMeasure measureByQt(const QByteArray &bytes, const QByteArray &format)
         return refused(notAPicture());
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
-        return refused(tr("The picture has no size."));
+        return refused(trMeasure("The picture has no size."));
     return measured(size, format.constData());
 }
 
@@ -325,17 +326,19 @@ PictureMeasure measurePicture(const QByteArray &bytes, const PictureBounds &boun
         return measure;
     if (!withinPictureBounds(size, bounds)) {
         measure.size = QSize();
-        measure.refusal = tr("The picture is too large (%1 x %2 pixels): pictures of at most %3 "
-                             "pixels a side and %4 million pixels in all are taken.")
-                              .arg(size.width())
-                              .arg(size.height())
-                              .arg(bounds.side)
-                              .arg(bounds.pixels / 1000000);
+        measure.refusal =
+            trMeasure("The picture is too large (%1 x %2 pixels): pictures of at most %3 "
+                      "pixels a side and %4 million pixels in all are taken.")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(bounds.side)
+                .arg(bounds.pixels / 1000000);
         return measure;
     }
     if (measure.taken() &&
         qint64(size.width()) * size.height() > qint64(bytes.size()) * pixelsPerByte(kind))
-        measure.refusal = tr("The picture file is damaged: it claims more pixels than it holds.");
+        measure.refusal =
+            trMeasure("The picture file is damaged: it claims more pixels than it holds.");
     if (!measure.taken())
         measure.size = QSize();
     return measure;
@@ -420,7 +423,7 @@ bool decodeMeasuredPicture(const QByteArray &bytes, const PictureMeasure &measur
         read = reader.read(&decoded) && !decoded.isNull();
     }
     if (!read)
-        return fail(why, tr("The picture file is damaged: %1.").arg(reader.errorString()));
+        return fail(why, trMeasure("The picture file is damaged: %1.").arg(reader.errorString()));
     if (decoded.width() > measure.size.width() || decoded.height() > measure.size.height())
         return fail(why, notAPicture());
     image = std::move(decoded);
@@ -436,11 +439,11 @@ bool readPictureFileBytes(const QString &path, QByteArray &bytes, QString *why)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return fail(why, tr("The file does not exist."));
+        return fail(why, trMeasure("The file does not exist."));
     if (!info.isFile())
         return fail(why, notAPicture());
     if (info.size() > maxPictureFileSize)
-        return fail(why, tr("The picture file is too large."));
+        return fail(why, trMeasure("The picture file is too large."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(why, file.errorString());
@@ -448,7 +451,7 @@ bool readPictureFileBytes(const QString &path, QByteArray &bytes, QString *why)
     bytes = file.read(maxPictureFileSize + 1);
     if (bytes.size() > maxPictureFileSize) {
         bytes.clear();
-        return fail(why, tr("The picture file is too large."));
+        return fail(why, trMeasure("The picture file is too large."));
     }
     return true;
 }
@@ -491,7 +494,7 @@ bool pictureFromMimeData(const QMimeData *data, QImage &image, QString *why,
     if (decoded.isNull())
         return fail(why, notAPicture());
     if (!withinPictureBounds(decoded.size()))
-        return fail(why, tr("The picture is too large (%1 x %2 pixels).")
+        return fail(why, trMeasure("The picture is too large (%1 x %2 pixels).")
                              .arg(decoded.width())
                              .arg(decoded.height()));
     image = std::move(decoded);

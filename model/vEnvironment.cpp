@@ -1,5 +1,6 @@
 #include "model/vEnvironment.h"
 
+#include "model/ClassFamilies.h"
 #include "model/ClassIds.h"
 #include "model/DetachedRelease.h"
 #include "model/GraphicsGroupData.h"
@@ -33,11 +34,6 @@ void registerSignalTypes()
     qRegisterMetaType<QList<vxGraphics>>("QList<TGraphicsBase>");
     qRegisterMetaType<QList<vxGraphics>>("QList<TPict>");
     qRegisterMetaType<Qt::DockWidgetArea>("Qt::DockWidgetArea");
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui_AAdvancedPropertiesForm.h"
 
 #include "meshes/FreeMeshData.h"
+#include "model/ClassIds.h"
 #include "model/vEnvironment.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/StrokesTemplateData.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr quint32 templateFamily = 0x01001100u;
 constexpr quint32 freeMeshType = 0x01004101u;
 constexpr quint32 wrinkleRecordIds[2] = {1001u, 1002u};
 
@@ -23,7 +23,7 @@ quint32 typeOf(const vxGraphics &object)
 
 StrokesTemplateData *templateOf(const vxGraphics &object)
 {
-    if ((typeOf(object) & templateFamily) != templateFamily)
+    if ((typeOf(object) & ClassIds::TemplateFamily) != ClassIds::TemplateFamily)
         return nullptr;
     return StrokesTemplateData::fromHandle(object);
 }

@@ -1,6 +1,7 @@
 #include "panels/AggregatedPropertiesWidget.h"
 
 #include "canvas/vGLWidget.h"
+#include "model/ClassIds.h"
 #include "model/GraphicsGroupData.h"
 #include "model/vEnvironment.h"
 #include "panels/PropertyCaptions.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr quint32 templateFamily = 0x01001100u;
-
 // The canvas's selection as a group; null without a canvas (a page in a window of its own).
 vxGraphics canvasSelection()
 {
@@ -37,7 +36,7 @@ void collectIds(const vxGraphics &group, std::set<uint> &ids, QSet<const Graphic
     seen.insert(g);
     for (const vxGraphics &child : g->childList()) {
         const quint32 classId = child ? child->classId() : 0u;
-        if ((classId & templateFamily) == templateFamily) {
+        if ((classId & ClassIds::TemplateFamily) == ClassIds::TemplateFamily) {
             for (int id : child.as<GraphicsBaseData>()->propertyIds())
                 ids.insert(uint(id));
         } else if (classId & 0x100u) {
@@ -195,7 +194,7 @@ void PropertiesWidget::_selection_group_changed(TGraphicsGroup selection)
     if (g && g->childCount() == 1) {
         const vxGraphics &only = g->childAt(0);
         const quint32 classId = only ? only->classId() : 0u;
-        if ((classId & templateFamily) == templateFamily) {
+        if ((classId & ClassIds::TemplateFamily) == ClassIds::TemplateFamily) {
             headerPanel->hide();
             return;
         }

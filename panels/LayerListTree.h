@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ClassFamilies.h"
 #include "model/GraphicsBaseData.h"
 #include "model/ObjectFactory.h"
 
@@ -19,11 +20,7 @@ inline GraphicsBaseData *base(const vxGraphics &object)
     return object ? dynamic_cast<GraphicsBaseData *>(object.data()) : nullptr;
 }
 
-inline vxGraphics parentOf(const vxGraphics &object)
-{
-    const GraphicsBaseData *b = base(object);
-    return b ? b->parent() : vxGraphics();
-}
+using ::parentOf;
 
 inline int childObjectCount(const vxGraphics &group)
 {
@@ -37,10 +34,7 @@ inline vxGraphics childObjectAt(const vxGraphics &group, int index)
     return b ? b->childAt(index) : vxGraphics();
 }
 
-inline bool hasBits(const vxGraphics &object, quint32 mask)
-{
-    return object && (object->classId() & mask) == mask;
-}
+using ::hasBits;
 
 // isSection, isStrokesGroup, isTemplate and isFreeMesh come from model/ObjectFactory.h.
 inline bool isGroupKind(const vxGraphics &o) { return hasBits(o, 0x00000100u); }

@@ -1,6 +1,7 @@
 #include "panels/LayerPanelOps.h"
 
 #include "canvas/vGLWidget.h"
+#include "model/ClassFamilies.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
@@ -22,16 +23,6 @@
 namespace LayerPanelOps {
 
 namespace {
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return static_cast<GraphicsBaseData *>(object.data());
-}
-
-vxGraphics parentOf(const vxGraphics &object)
-{
-    return object ? baseOf(object)->parent() : vxGraphics();
-}
 
 // The group that holds the object among its siblings; null for the model's root, whose parent
 // is the document and no place to move or remove it in.

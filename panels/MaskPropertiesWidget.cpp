@@ -35,7 +35,7 @@ QToolButton *twoPictureButton(QWidget *parent, const char *name, const char *off
     return button;
 }
 
-QFont smallArial()
+QFont maskSmallArial()
 {
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(8);
@@ -85,7 +85,7 @@ MaskPropertiesWidget::MaskPropertiesWidget(QWidget *parent) : QWidget(parent)
     toleranceEdit = new QSpinBox(this);
     toleranceEdit->setObjectName(QStringLiteral("toleranceEdit"));
     toleranceEdit->setFixedWidth(30);
-    toleranceEdit->setFont(smallArial());
+    toleranceEdit->setFont(maskSmallArial());
     toleranceEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
     toleranceEdit->setRange(0, 25);
     row->addWidget(toleranceEdit);
@@ -99,7 +99,7 @@ MaskPropertiesWidget::MaskPropertiesWidget(QWidget *parent) : QWidget(parent)
     opacityCombo = new QComboBox(this);
     opacityCombo->setObjectName(QStringLiteral("opacityCombo"));
     opacityCombo->setMaximumWidth(60);
-    opacityCombo->setFont(smallArial());
+    opacityCombo->setFont(maskSmallArial());
     for (int percent = 100; percent >= 0; percent -= 10)
         opacityCombo->addItem(QStringLiteral("%1%").arg(percent));
     opacityCombo->setToolTip(tr("Solid"));

@@ -1,5 +1,6 @@
 #include "panels/ViewWidget.h"
 
+#include "model/ClassIds.h"
 #include "model/LrSectionData.h"
 #include "model/vEnvironment.h"
 
@@ -12,8 +13,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr quint32 SectionBits = 0x1000182u;
 
 QToolButton *viewButton(const QString &name, const QString &text, bool checkable, QWidget *parent)
 {
@@ -77,7 +76,7 @@ ViewWidget::ViewWidget(QWidget *parent) : QWidget(parent)
 
 void ViewWidget::_active_layer_changed(TLayer active)
 {
-    if (active && (active->classId() & SectionBits) == SectionBits) {
+    if (active && (active->classId() & ClassIds::SectionFamily) == ClassIds::SectionFamily) {
         layer = active;
         sourceVisible->setEnabled(true);
         sourceImageOpacity->setEnabled(sourceVisible->isChecked());

@@ -1,5 +1,6 @@
 #include "panels/vProjectTreeModel.h"
 
+#include "model/ClassFamilies.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/ObjectFactory.h"
@@ -15,11 +16,6 @@
 #include <memory>
 
 namespace {
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return static_cast<GraphicsBaseData *>(object.data());
-}
 
 bool isLayer(const vxGraphics &object)
 {

@@ -1,5 +1,6 @@
 #include "panels/vPropertiesController.h"
 
+#include "model/ClassIds.h"
 #include "model/vEnvironment.h"
 #include "panels/BasreliefControl.h"
 #include "panels/ColorControl.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr quint32 templateFamily = 0x01001100u;
-
 quint32 lockTerm(const vxGraphics &object)
 {
     return GraphicsBaseData::isLockedInTree(object) ? 1u : 0u;
@@ -43,7 +42,7 @@ qint64 signedWord(quint32 value)
     return qint64(qint32(value));
 }
 
-const StrokesTemplateData *templateOf(const vxGraphics &object)
+const StrokesTemplateData *templateDataOf(const vxGraphics &object)
 {
     return StrokesTemplateData::fromHandle(object);
 }
@@ -99,7 +98,7 @@ std::unique_ptr<PropertiesControl> PropertiesControl::forGroup(quint32 groupCode
 
 qint64 ContinuityAgg::signature(const vxGraphics &object) const
 {
-    const StrokesTemplateData *t = templateOf(object);
+    const StrokesTemplateData *t = templateDataOf(object);
     if (!t)
         return 0;
     // Unsigned arithmetic wraps where the signed form would overflow on damaged limits.
@@ -112,7 +111,7 @@ qint64 ContinuityAgg::signature(const vxGraphics &object) const
 
 void ContinuityAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
 {
-    if (const StrokesTemplateData *t = templateOf(object)) {
+    if (const StrokesTemplateData *t = templateDataOf(object)) {
         key.add(word(t->null_in_cut));
         key.add(word(t->uplimit));
         key.add(word(t->downlimit));
@@ -123,7 +122,7 @@ void ContinuityAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) co
 
 qint64 ThicknessPropertiesAgg::signature(const vxGraphics &object) const
 {
-    const StrokesTemplateData *t = templateOf(object);
+    const StrokesTemplateData *t = templateDataOf(object);
     if (!t)
         return 0;
     const quint32 integer = t->strokeColor() * 100000u + quint32(t->invert_wdth) * 1000000u;
@@ -133,7 +132,7 @@ qint64 ThicknessPropertiesAgg::signature(const vxGraphics &object) const
 
 void ThicknessPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
 {
-    if (const StrokesTemplateData *t = templateOf(object)) {
+    if (const StrokesTemplateData *t = templateDataOf(object)) {
         key.add(t->strokeColor());
         key.add(t->invert_wdth);
         key.addDouble(t->base_width);
@@ -144,7 +143,7 @@ void ThicknessPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey
 
 qint64 LineStylePropertiesAgg::signature(const vxGraphics &object) const
 {
-    const StrokesTemplateData *t = templateOf(object);
+    const StrokesTemplateData *t = templateDataOf(object);
     if (!t)
         return 0;
     const quint32 integer =
@@ -159,7 +158,7 @@ qint64 LineStylePropertiesAgg::signature(const vxGraphics &object) const
 
 void LineStylePropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
 {
-    if (const StrokesTemplateData *t = templateOf(object)) {
+    if (const StrokesTemplateData *t = templateDataOf(object)) {
         key.add(word(t->curve_cup));
         key.add(word(t->thick_cup));
         key.add(t->strokeColor());
@@ -172,7 +171,7 @@ void LineStylePropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey
 
 qint64 ColorPropertiesAgg::signature(const vxGraphics &object) const
 {
-    const StrokesTemplateData *t = templateOf(object);
+    const StrokesTemplateData *t = templateDataOf(object);
     if (!t)
         return 0;
     return qint64(quint32(t->strokeColor() * 10000u + quint32(t->color_mode)));
@@ -180,7 +179,7 @@ qint64 ColorPropertiesAgg::signature(const vxGraphics &object) const
 
 void ColorPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
 {
-    if (const StrokesTemplateData *t = templateOf(object)) {
+    if (const StrokesTemplateData *t = templateDataOf(object)) {
         key.add(t->strokeColor());
         key.add(word(t->color_mode));
     }
@@ -188,7 +187,7 @@ void ColorPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &ke
 
 qint64 DashedLinePropertiesAgg::signature(const vxGraphics &object) const
 {
-    const StrokesTemplateData *t = templateOf(object);
+    const StrokesTemplateData *t = templateDataOf(object);
     if (!t)
         return 0;
     const qint64 integer =
@@ -202,7 +201,7 @@ qint64 DashedLinePropertiesAgg::signature(const vxGraphics &object) const
 
 void DashedLinePropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
 {
-    if (const StrokesTemplateData *t = templateOf(object)) {
+    if (const StrokesTemplateData *t = templateDataOf(object)) {
         key.add(t->enbl_dotted);
         key.add(word(t->white_down_limit));
         key.addDouble(t->white_min_const_len);
@@ -217,7 +216,7 @@ void DashedLinePropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKe
 
 qint64 BasreliefPropertiesAgg::signature(const vxGraphics &object) const
 {
-    const StrokesTemplateData *t = templateOf(object);
+    const StrokesTemplateData *t = templateDataOf(object);
     if (!t)
         return 0;
     const quint32 colour = t->strokeColor() * 2u;
@@ -229,7 +228,7 @@ qint64 BasreliefPropertiesAgg::signature(const vxGraphics &object) const
 
 void BasreliefPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
 {
-    if (const StrokesTemplateData *t = templateOf(object)) {
+    if (const StrokesTemplateData *t = templateDataOf(object)) {
         key.add(t->enbl_basrelief);
         key.addDouble(t->bsrf_rise);
         key.add(word(t->bsrf_smoothness));
@@ -241,13 +240,13 @@ void BasreliefPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey
 
 qint64 TemplatePropertiesAgg::signature(const vxGraphics &object) const
 {
-    const StrokesTemplateData *t = templateOf(object);
+    const StrokesTemplateData *t = templateDataOf(object);
     return t ? qint64(t->parameterSignature()) : 0;
 }
 
 void TemplatePropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
 {
-    const StrokesTemplateData *t = templateOf(object);
+    const StrokesTemplateData *t = templateDataOf(object);
     if (!t)
         return;
     key.add(t->classId());
@@ -264,7 +263,7 @@ void TemplatePropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey 
 
 qint64 MaskPropertiesAgg::signature(const vxGraphics &object) const
 {
-    const StrokesTemplateData *t = templateOf(object);
+    const StrokesTemplateData *t = templateDataOf(object);
     if (!t)
         return 0;
     const vxGraphics &parent = t->parent();
@@ -279,7 +278,7 @@ qint64 MaskPropertiesAgg::signature(const vxGraphics &object) const
 
 void MaskPropertiesAgg::valueKey(const vxGraphics &object, PropertyValueKey &key) const
 {
-    const StrokesTemplateData *t = templateOf(object);
+    const StrokesTemplateData *t = templateDataOf(object);
     const StrokesGroupData *group = t ? StrokesGroupData::fromHandle(t->parent()) : nullptr;
     if (!group)
         return; // all templates without a strokes group share the code 0
@@ -374,8 +373,8 @@ void walkTemplates(const vxGraphics &group, quint32 code, Filer &filer,
     seen.insert(g);
     for (const vxGraphics &child : g->childList()) {
         const quint32 classId = child ? child->classId() : 0u;
-        if ((classId & templateFamily) == templateFamily) {
-            if (!templateOf(child))
+        if ((classId & ClassIds::TemplateFamily) == ClassIds::TemplateFamily) {
+            if (!templateDataOf(child))
                 continue;
             if (child.as<GraphicsBaseData>()->propertyIds().contains(int(code)))
                 filer.file(child);

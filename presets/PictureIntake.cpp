@@ -103,7 +103,7 @@ QSize bmpDotsPerMetre(const QByteArray &bytes)
     return x > 0 && y > 0 ? QSize(x, y) : QSize();
 }
 
-bool fail(QString *why, const QString &text)
+bool refusePicture(QString *why, const QString &text)
 {
     if (why)
         *why = text;
@@ -223,9 +223,10 @@ bool readBytesReportingDamage(const QByteArray &bytes, QImage &image, QString *w
 {
     const PictureMeasure measure = measurePicture(bytes);
     if (!measure.taken())
-        return fail(why, measure.refusal);
+        return refusePicture(why, measure.refusal);
     if (!jpegComplete(bytes))
-        return fail(why, QStringLiteral("The picture file is damaged: it ends too early."));
+        return refusePicture(why,
+                             QStringLiteral("The picture file is damaged: it ends too early."));
 
     QImage decoded;
     if (!decodeMeasuredPicture(bytes, measure, decoded, why, damage))

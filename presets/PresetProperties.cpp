@@ -32,7 +32,7 @@ QString chooseWithDialog(QWidget *parent, const QString &folder)
     return dialog.selectedFiles().first();
 }
 
-PresetProperties::FileChooser &chooser()
+PresetProperties::FileChooser &presetFileChooser()
 {
     static PresetProperties::FileChooser instance;
     return instance;
@@ -81,7 +81,7 @@ PresetProperties::~PresetProperties()
 
 void PresetProperties::setFileChooser(FileChooser replacement)
 {
-    chooser() = std::move(replacement);
+    presetFileChooser() = std::move(replacement);
 }
 
 int PresetProperties::maxPreviewSide()
@@ -121,7 +121,8 @@ void PresetProperties::on_loadPixmap_clicked()
         QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_settings"))
             .value(QStringLiteral("images_path"))
             .toString();
-    const QString file = chooser() ? chooser()(nullptr, folder) : chooseWithDialog(nullptr, folder);
+    const QString file = presetFileChooser() ? presetFileChooser()(nullptr, folder)
+                                             : chooseWithDialog(nullptr, folder);
     if (file.isEmpty())
         return;
     QImage image;

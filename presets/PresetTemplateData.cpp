@@ -102,7 +102,7 @@ vxGraphics copyTemplate(const vxGraphics &source, QDomDocument &document)
     return readGraphicsObject(element, &readContext);
 }
 
-StrokesTemplateData *templateOf(const vxGraphics &object)
+StrokesTemplateData *presetTemplateOf(const vxGraphics &object)
 {
     return familyMember<StrokesTemplateData>(object, ClassIds::TemplateFamily);
 }
@@ -132,7 +132,7 @@ PresetTemplateData::PresetTemplateData(const vxGraphics &group) : PresetTemplate
     QDomDocument document(QStringLiteral("root"));
     auto *own = templates.as<GraphicsGroupData>();
     for (const vxGraphics &child : source->childList()) {
-        if (!templateOf(child)) {
+        if (!presetTemplateOf(child)) {
             appendLog(QStringLiteral("Preset: %1 is not a strokes template and is left out.")
                           .arg(GraphicsData::captionOf(child)));
             continue;
@@ -143,7 +143,7 @@ PresetTemplateData::PresetTemplateData(const vxGraphics &group) : PresetTemplate
         const bool makeable =
             isKnownTypeCode(kind) || vPluginsManager::instance()->pluginForType(kind);
         const vxGraphics copy = makeable ? copyTemplate(child, document) : vxGraphics();
-        if (!templateOf(copy)) {
+        if (!presetTemplateOf(copy)) {
             appendLog(QStringLiteral("Preset: template %1 cannot be copied and is left out.")
                           .arg(GraphicsData::captionOf(child)));
             continue;
@@ -250,7 +250,7 @@ bool PresetTemplateData::readXml(const QDomElement &element, XmlIoContext *conte
     for (const vxGraphics &child : group->childList()) {
         if (!child)
             continue;
-        if (!templateOf(child)) {
+        if (!presetTemplateOf(child)) {
             appendLog(QStringLiteral("Preset %1: %2 is not a strokes template and is left out.")
                           .arg(caption, typeNameOf(child)));
             continue;
@@ -280,7 +280,7 @@ QList<vxGraphics> PresetTemplateData::cloneTemplates() const
     if (!group)
         return result;
     for (const vxGraphics &child : group->childList()) {
-        if (!templateOf(child))
+        if (!presetTemplateOf(child))
             continue;
         if (child.as<GraphicsBaseData>()->parent() == copy)
             GraphicsBaseData::setParent(child, vxGraphics());

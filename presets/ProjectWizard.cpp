@@ -4,6 +4,7 @@
 #include "model/DocumentData.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "presets/PictureIntake.h"
 #include "presets/PresetKinds.h"
 #include "presets/PresetTemplateData.h"
@@ -41,11 +42,6 @@ const QString ProjectWizard::SourceImagePathKey = QStringLiteral("source_image_p
 
 namespace {
 
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
 ProjectWizardAskers &defaultAskers()
 {
     static ProjectWizardAskers askers = ProjectWizardAskers::dialogs();
@@ -53,9 +49,10 @@ ProjectWizardAskers &defaultAskers()
 }
 
 // The user-interface settings store.
-struct UiStore : QSettings
+struct WizardUiStore : QSettings
 {
-    UiStore() : QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config")) {}
+    WizardUiStore() : QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config"))
+    {}
 };
 
 // The resolution a picture is taken at: its own, except that a picture at 72 dpi that would be
@@ -406,7 +403,7 @@ void ProjectWizard::dropEvent(QDropEvent *event)
 
 void ProjectWizard::_image_select()
 {
-    UiStore store;
+    WizardUiStore store;
     QString fallback = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (fallback.isEmpty() || !QFileInfo(fallback).isDir())
         fallback = QDir::homePath();

@@ -38,7 +38,7 @@ bool eachPartOnce(const vxGraphics &gallery, QSet<const GraphicsData *> &seen)
     return true;
 }
 
-void fail(QString *error, const QString &text)
+void reportError(QString *error, const QString &text)
 {
     appendLog(text);
     if (error)
@@ -236,24 +236,27 @@ bool StrokesGalleryData::readFile(vxGraphics &gallery, const QString &path, QStr
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        fail(error, QStringLiteral("Can't create gallery %1:\nIt is not a regular file.").arg(path));
+        reportError(
+            error, QStringLiteral("Can't create gallery %1:\nIt is not a regular file.").arg(path));
         return false;
     }
     if (info.size() > MaxFileSize) {
-        fail(error, QStringLiteral("Can't create gallery %1:\nThe file is larger than %2 MiB.")
+        reportError(error,
+                    QStringLiteral("Can't create gallery %1:\nThe file is larger than %2 MiB.")
                         .arg(path)
                         .arg(MaxFileSize >> 20));
         return false;
     }
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
-        fail(error, QStringLiteral("Can't create gallery %1:\n%2.").arg(path, source.errorString()));
+        reportError(
+            error, QStringLiteral("Can't create gallery %1:\n%2.").arg(path, source.errorString()));
         return false;
     }
     QDomDocument document;
     QString message;
     if (!loadXmlDocument(source, document, true, &message)) {
-        fail(error, QStringLiteral("Can't create gallery %1:\n%2").arg(path, message));
+        reportError(error, QStringLiteral("Can't create gallery %1:\n%2").arg(path, message));
         return false;
     }
     const QDomElement top = document.firstChildElement(QStringLiteral("Gallery"));
@@ -266,8 +269,9 @@ bool StrokesGalleryData::readFile(vxGraphics &gallery, const QString &path, QStr
     if (!of(read) || !eachPartOnce(read, seen)) {
         if (read)
             read->dispose();
-        fail(error, QStringLiteral("Can't create gallery %1:\nThe file holds no whole gallery.")
-                        .arg(path));
+        reportError(
+            error,
+            QStringLiteral("Can't create gallery %1:\nThe file holds no whole gallery.").arg(path));
         return false;
     }
     of(read)->parentLink.reset();
@@ -285,8 +289,9 @@ bool StrokesGalleryData::writeFile(const QString &path, XmlIoContext *context, Q
 
     QSaveFile target(path);
     if (!target.open(QIODevice::WriteOnly)) {
-        fail(error, QStringLiteral("Can't open file %1 for writing:\n%2.")
-                        .arg(path, target.errorString()));
+        reportError(
+            error,
+            QStringLiteral("Can't open file %1 for writing:\n%2.").arg(path, target.errorString()));
         return false;
     }
     QTextStream stream(&target);
@@ -294,8 +299,9 @@ bool StrokesGalleryData::writeFile(const QString &path, XmlIoContext *context, Q
     stream << document.toString(1);
     stream.flush();
     if (stream.status() != QTextStream::Ok || !target.commit()) {
-        fail(error, QStringLiteral("Can't open file %1 for writing:\n%2.")
-                        .arg(path, target.errorString()));
+        reportError(
+            error,
+            QStringLiteral("Can't open file %1 for writing:\n%2.").arg(path, target.errorString()));
         return false;
     }
     file = path;

@@ -34,39 +34,39 @@ const QString ItemSizeKey = QStringLiteral("gallery_item_size");
 // The size slider's top in the form; a tall dock raises it.
 constexpr int MaxItemSize = 255;
 
-struct Askers
+struct GalleryAskers
 {
     vGalleryWidget::Confirm confirm;
     vGalleryWidget::Warn warn;
     vGalleryWidget::FolderNameAsker folderName;
 };
 
-Askers &askers()
+GalleryAskers &galleryAskers()
 {
-    static Askers a;
+    static GalleryAskers a;
     return a;
 }
 
 bool confirm(QWidget *parent, const QString &title, const QString &text)
 {
-    if (askers().confirm)
-        return askers().confirm(parent, title, text);
+    if (galleryAskers().confirm)
+        return galleryAskers().confirm(parent, title, text);
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 
 void warn(QWidget *parent, const QString &title, const QString &text)
 {
-    if (askers().warn)
-        askers().warn(parent, title, text);
+    if (galleryAskers().warn)
+        galleryAskers().warn(parent, title, text);
     else
         QMessageBox::warning(parent, title, text);
 }
 
 bool askFolderName(QWidget *parent, QString &name)
 {
-    if (askers().folderName)
-        return askers().folderName(parent, name);
+    if (galleryAskers().folderName)
+        return galleryAskers().folderName(parent, name);
     NewGalleryFolderWidget dialog(parent);
     if (!dialog.exec())
         return false;
@@ -79,7 +79,7 @@ QSettings interfaceStore()
     return QSettings(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
 }
 
-StrokesGalleryData *G(const vxGraphics &g)
+StrokesGalleryData *galleryOf(const vxGraphics &g)
 {
     return StrokesGalleryData::of(g);
 }
@@ -178,7 +178,7 @@ bool TemplatesChanger::visit(const vxGraphics &object)
 
 void vGalleryWidget::setAskers(Confirm confirmAsker, Warn warnAsker, FolderNameAsker folderName)
 {
-    askers() = {std::move(confirmAsker), std::move(warnAsker), std::move(folderName)};
+    galleryAskers() = {std::move(confirmAsker), std::move(warnAsker), std::move(folderName)};
 }
 
 vGalleryWidget::vGalleryWidget(const vxGraphics &gallery, QWidget *dock)
@@ -215,7 +215,7 @@ vGalleryWidget::~vGalleryWidget()
 
 void vGalleryWidget::replaceRootGallery(const vxGraphics &gallery)
 {
-    if (!G(gallery) || gallery == topGallery)
+    if (!galleryOf(gallery) || gallery == topGallery)
         return;
     flushPendingSave();
     topGallery = gallery;
@@ -250,12 +250,12 @@ void vGalleryWidget::fillList()
     // Every change refills the whole list: an item whose preview is the one framed last time
     // keeps its card, and cards of items gone from the list go.
     QHash<qint64, QIcon> kept;
-    StrokesGalleryData *current = G(shownGallery);
+    StrokesGalleryData *current = galleryOf(shownGallery);
     const QSignalBlocker blocker(list);
-    if (current && G(current->parentGallery())) {
+    if (current && galleryOf(current->parentGallery())) {
         const vxGraphics parent = current->parentGallery();
         auto *up = new QListWidgetItem(QIcon(QStringLiteral(":/images/up_grey.png")),
-                                       elidedGalleryTitle(G(parent)->title()));
+                                       elidedGalleryTitle(galleryOf(parent)->title()));
         up->setData(ItemKindRole, int(UpEntry));
         up->setData(ObjectIdRole, registerObject(parent));
         up->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -263,10 +263,10 @@ void vGalleryWidget::fillList()
     }
     if (current) {
         for (const vxGraphics &folder : current->galleries()) {
-            if (!G(folder))
+            if (!galleryOf(folder))
                 continue;
             auto *entry = new QListWidgetItem(QIcon(QStringLiteral(":/images/open_folder.png")),
-                                              G(folder)->title());
+                                              galleryOf(folder)->title());
             entry->setData(ItemKindRole, int(FolderEntry));
             entry->setData(ObjectIdRole, registerObject(folder));
             entry->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
@@ -311,8 +311,9 @@ void vGalleryWidget::fillList()
 void vGalleryWidget::updateTitle()
 {
     QStringList titles;
-    for (vxGraphics g = shownGallery; G(g) && titles.size() < 4096; g = G(g)->parentGallery())
-        titles.prepend(elidedGalleryTitle(G(g)->title()));
+    for (vxGraphics g = shownGallery; galleryOf(g) && titles.size() < 4096;
+         g = galleryOf(g)->parentGallery())
+        titles.prepend(elidedGalleryTitle(galleryOf(g)->title()));
     if (parentWidget())
         parentWidget()->setWindowTitle(titles.join(QStringLiteral(" -> ")));
 }
@@ -328,7 +329,7 @@ bool vGalleryWidget::entryOf(QListWidgetItem *item, int &kind, vxGraphics &objec
     object = objectById(item->data(ObjectIdRole).toUInt());
     // An id that names something else than the entry's kind (a folder that is no gallery, an
     // item that is a folder) is taken for no object at all.
-    if ((kind == UpEntry || kind == FolderEntry) != bool(G(object)))
+    if ((kind == UpEntry || kind == FolderEntry) != bool(galleryOf(object)))
         object.reset();
     return true;
 }
@@ -354,12 +355,12 @@ void vGalleryWidget::_item_dbl_clicked(QListWidgetItem *item)
     selected.reset();
     switch (kind) {
     case UpEntry:
-        if (G(shownGallery) && G(G(shownGallery)->parentGallery()))
-            shownGallery = G(shownGallery)->parentGallery();
+        if (galleryOf(shownGallery) && galleryOf(galleryOf(shownGallery)->parentGallery()))
+            shownGallery = galleryOf(shownGallery)->parentGallery();
         fillList();
         break;
     case FolderEntry:
-        if (G(object))
+        if (galleryOf(object))
             shownGallery = object;
         fillList();
         break;
@@ -416,9 +417,9 @@ void vGalleryWidget::applyItem(const vxGraphics &item)
 void vGalleryWidget::on_addFolder_clicked()
 {
     QString name;
-    if (!G(shownGallery) || !askFolderName(this, name))
+    if (!galleryOf(shownGallery) || !askFolderName(this, name))
         return;
-    G(shownGallery)->addGallery(vxGraphics(new StrokesGalleryData(name, shownGallery)));
+    galleryOf(shownGallery)->addGallery(vxGraphics(new StrokesGalleryData(name, shownGallery)));
     fillList();
     saveTimer.start();
 }
@@ -432,9 +433,9 @@ void vGalleryWidget::on_listWidget_itemChanged(QListWidgetItem *item)
     if (!entryOf(item, kind, object) || !object)
         return;
     if (kind == FolderEntry) {
-        if (item->text() == G(object)->title())
+        if (item->text() == galleryOf(object)->title())
             return;
-        G(object)->setTitle(item->text());
+        galleryOf(object)->setTitle(item->text());
     } else if (kind == ItemEntry) {
         if (item->text() == GraphicsData::captionOf(object))
             return;
@@ -450,16 +451,16 @@ void vGalleryWidget::on_listWidget_itemChanged(QListWidgetItem *item)
 
 void vGalleryWidget::on_removeSelected_clicked()
 {
-    if (!selected || !G(shownGallery))
+    if (!selected || !galleryOf(shownGallery))
         return;
     const vxGraphics removed = selected;
     bool found = false;
-    if (G(removed)) {
+    if (galleryOf(removed)) {
         if (!confirm(this, tr("Confirmation"), tr("Remove Folder ?")))
             return;
-        found = G(shownGallery)->removeGallery(removed);
+        found = galleryOf(shownGallery)->removeGallery(removed);
     } else {
-        found = G(shownGallery)->removeItem(removed);
+        found = galleryOf(shownGallery)->removeItem(removed);
     }
     selected.reset();
     // Nothing else holds what the gallery let go (a drop or an apply takes copies), and a folder
@@ -486,7 +487,7 @@ void vGalleryWidget::_save_gallery_request()
 bool vGalleryWidget::saveNow(bool tellFailure)
 {
     saveTimer.stop();
-    StrokesGalleryData *top = G(topGallery);
+    StrokesGalleryData *top = galleryOf(topGallery);
     if (!top)
         return false;
     XmlIoContext context;

@@ -1,11 +1,13 @@
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassFamilies.h"
 #include "model/ClassIds.h"
 #include "model/GraphicsBaseData.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "project/AicbReader.h"
 #include "project/ClipboardFormat.h"
 #include "project/CurveCommands.h"
@@ -20,16 +22,6 @@
 #include <QMimeData>
 
 namespace {
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
 
 // The artwork's y axis points up: it is flipped about its own centre and centred on the
 // reference. An empty box has no such map.
@@ -60,7 +52,7 @@ QString noUnitSquareText()
                           "was pasted.");
 }
 
-QRectF boundsOf(const QVector<vxGraphics> &curves)
+QRectF curvesBounds(const QVector<vxGraphics> &curves)
 {
     QRectF bounds;
     for (const vxGraphics &curve : curves)
@@ -136,7 +128,7 @@ void vProjectHandler::addCurvesAsForm(const QVector<vxGraphics> &curves, const v
     if (!form) {
         // A form around the curves. A straight line has no height (or width) to map a unit
         // square from: its form keeps a side of a point about it.
-        QRectF bounds = boundsOf(curves);
+        QRectF bounds = curvesBounds(curves);
         const QPointF middle = bounds.center();
         if (bounds.width() < 1.0) {
             bounds.setLeft(middle.x() - 0.5);

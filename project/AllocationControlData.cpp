@@ -4,8 +4,11 @@
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassFamilies.h"
+#include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "strokes/StrokesGroupData.h"
 
 #include <QGuiApplication>
@@ -15,24 +18,13 @@
 
 namespace {
 
-constexpr quint32 TemplateBits = 0x01001100u;
 constexpr double MarkerPixels = 10.0;
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
 
 // The form a template curve's strokes are laid on, when the curve is one of a form's template.
 FormCalculator *formOf(const vxGraphics &curve)
 {
     const vxGraphics templ = curve ? baseOf(curve)->parent() : vxGraphics();
-    if (!templ || (templ->classId() & TemplateBits) != TemplateBits)
+    if (!templ || (templ->classId() & ClassIds::TemplateFamily) != ClassIds::TemplateFamily)
         return nullptr;
     return FreeMeshData::formCalculator(baseOf(templ)->parent());
 }
@@ -212,7 +204,7 @@ void AllocationControlData::dragMoved(const vCanvasEvent &event)
 void AllocationControlData::dragFinished(const vCanvasEvent &)
 {
     const vxGraphics templ = bound ? baseOf(bound)->parent() : vxGraphics();
-    if (!templ || (templ->classId() & TemplateBits) != TemplateBits)
+    if (!templ || (templ->classId() & ClassIds::TemplateFamily) != ClassIds::TemplateFamily)
         return;
     if (StrokesGroupData *group = StrokesGroupData::fromHandle(baseOf(templ)->parent())) {
         group->invalidate(1);

@@ -1,10 +1,12 @@
 #include "canvas/vGLWidget.h"
+#include "model/ClassFamilies.h"
 #include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "project/ClipboardFormat.h"
 #include "project/CurveCommands.h"
 #include "project/UndoCommands.h"
@@ -18,11 +20,6 @@
 #include <memory>
 
 namespace {
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
 
 // The commands of one paste, pushed as one step: a single command stands alone, several go
 // into one macro named after the first.
@@ -60,11 +57,6 @@ private:
     vGLWidget *canvas;
     std::vector<std::unique_ptr<QUndoCommand>> pending;
 };
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
 
 int indexOfIn(const vxGraphics &object)
 {

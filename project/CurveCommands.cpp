@@ -4,6 +4,7 @@
 #include "curves/CurveData.h"
 #include "curves/CurveJoining.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassFamilies.h"
 #include "model/GraphicsGroupData.h"
 #include "model/XmlIoContext.h"
 #include "model/vEnvironment.h"
@@ -24,11 +25,6 @@ CurveControlHooks controlHooks;
 CurveData *curveData(const vxGraphics &object)
 {
     return object && object->classId() == 0x01002400u ? object.as<CurveData>() : nullptr;
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object ? object.as<GraphicsBaseData>() : nullptr;
 }
 
 GraphicsGroupData *templateCurveGroup(const vxGraphics &templ)

@@ -4,13 +4,17 @@
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
+#include "curves/CurveHandles.h"
 #include "curves/CurveSegments.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassFamilies.h"
+#include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
 #include "model/GeometryFunctions.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "project/CurveCommands.h"
 #include "project/MaskCommands.h"
 #include "project/MeshCommands.h"
@@ -32,30 +36,12 @@ static void initControlResources()
 
 namespace {
 
-constexpr quint32 FreeMeshId = 0x01004101u;
-constexpr quint32 FreeCurveTemplateId = 0x0100110au;
-constexpr quint32 TemplateBits = 0x01001100u;
 constexpr double IntervalToPoints = 2.83;
 constexpr int SmoothFlag = 0x8;
 constexpr int ShownSelectedFlag = 0x10;
 constexpr int PinnedFlag = 0x20;
-constexpr int GridFlag = 0x40;
+constexpr int GridNodeFlag = 0x40;
 constexpr int ControlPointBit = 0x4;
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
-
-CurveData *curveOf(const vxGraphics &object)
-{
-    return isCurve(object) ? object.as<CurveData>() : nullptr;
-}
 
 bool isOddKind(int state)
 {
@@ -98,7 +84,7 @@ const MarkerImages &markers()
     return images;
 }
 
-QCursor selectorCursor(bool clone)
+QCursor curveSelectorCursor(bool clone)
 {
     return AbstractToolData::loadCursor(clone ? QStringLiteral("selector_clone_cursor")
                                               : QStringLiteral("selector_cursor"),
@@ -194,14 +180,16 @@ void CurveControlData::dispose()
 vxGraphics CurveControlData::templateOfCurve() const
 {
     const vxGraphics parent = edited ? baseOf(edited)->parent() : vxGraphics();
-    return parent && (parent->classId() & TemplateBits) == TemplateBits ? parent : vxGraphics();
+    return parent && (parent->classId() & ClassIds::TemplateFamily) == ClassIds::TemplateFamily
+               ? parent
+               : vxGraphics();
 }
 
 bool CurveControlData::isTemplateCurve() const
 {
     const vxGraphics templ = templateOfCurve();
     const vxGraphics owner = templ ? baseOf(templ)->parent() : vxGraphics();
-    return owner && owner->classId() == FreeMeshId;
+    return owner && owner->classId() == ClassIds::FreeMesh;
 }
 
 vxGraphics CurveControlData::gridFormOfCurve() const
@@ -218,7 +206,7 @@ vxGraphics CurveControlData::gridFormOfCurve() const
 vxGraphics CurveControlData::meshOfCurve() const
 {
     const vxGraphics parent = edited ? baseOf(edited)->parent() : vxGraphics();
-    return parent && parent->classId() == FreeMeshId ? parent : vxGraphics();
+    return parent && parent->classId() == ClassIds::FreeMesh ? parent : vxGraphics();
 }
 
 // A drag step changes the edited curve, its neighbours in the template (clones, moved curves) and
@@ -644,11 +632,11 @@ void CurveControlData::dragStarted(const vCanvasEvent &event)
     snapStep = 0.0;
     moving.clear();
     const vxGraphics templ = templateOfCurve();
-    if (templ && templ->classId() == FreeCurveTemplateId) {
+    if (templ && templ->classId() == ClassIds::FreeCurveTemplate) {
         snapStep = templ->doubleProperty(0x11000001u, 1.0) * IntervalToPoints;
         if (alt && hoverNode < 0) {
             clone = true;
-            setToolCursor(selectorCursor(true));
+            setToolCursor(curveSelectorCursor(true));
             showToolCursor();
             QList<TGraphicsBase> copies;
             QList<CurveControlData *> controls;
@@ -960,7 +948,7 @@ void CurveControlData::pushPending()
 void CurveControlData::dragDropped()
 {
     if (clone) {
-        setToolCursor(selectorCursor(false));
+        setToolCursor(curveSelectorCursor(false));
         showToolCursor();
     }
     clone = false;
@@ -993,7 +981,7 @@ void CurveControlData::dragFinished(const vCanvasEvent &)
 {
     vGLWidget *c = canvas();
     if (clone) {
-        setToolCursor(selectorCursor(false));
+        setToolCursor(curveSelectorCursor(false));
         showToolCursor();
     }
     clone = false;
@@ -1027,7 +1015,7 @@ void CurveControlData::dragFinished(const vCanvasEvent &)
 void CurveControlData::afterEditRefresh(bool full)
 {
     const vxGraphics templ = templateOfCurve();
-    if (templ && templ->classId() == FreeCurveTemplateId && isTemplateCurve()) {
+    if (templ && templ->classId() == ClassIds::FreeCurveTemplate && isTemplateCurve()) {
         FreeCurveTemplate::refreshStrokes(templ);
         mesh = baseOf(templ)->parent();
         if (StrokesGroupData *group = StrokesGroupData::fromHandle(mesh))
@@ -1057,11 +1045,11 @@ bool CurveControlData::removeCurve()
 {
     vGLWidget *c = canvas();
     const vxGraphics form = GraphicsBaseData::parent();
-    if (!c || !form || form->classId() != FreeMeshId || !edited)
+    if (!c || !form || form->classId() != ClassIds::FreeMesh || !edited)
         return false;
     mesh = form;
     const vxGraphics templ = templateOfCurve();
-    if (templ && templ->classId() == FreeCurveTemplateId) {
+    if (templ && templ->classId() == ClassIds::FreeCurveTemplate) {
         c->pushUndoCommand(
             new commRemoveCurveFromFreeTmpl(QStringLiteral("remove curve"), edited, templ, c),
             true);
@@ -1115,7 +1103,7 @@ bool CurveControlData::removeSelectedNodes()
         index = nodes.size() - 3;
     }
     const int state = nodes.at(index).state;
-    if (state & GridFlag) {
+    if (state & GridNodeFlag) {
         command->undo();
         delete command;
         return false;

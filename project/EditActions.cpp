@@ -10,12 +10,15 @@
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassFamilies.h"
+#include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LogCategories.h"
 #include "model/PluginInterfaces.h"
-#include "model/vPluginsManager.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
+#include "model/vPluginsManager.h"
 #include "project/AllocationControlData.h"
 #include "project/CurveControlData.h"
 #include "project/TransformControlData.h"
@@ -23,31 +26,11 @@
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 #include "templates/CustomTemplateData.h"
+#include "templates/FreeStrokesTemplateData.h"
 
 #include <QWidget>
 
 namespace {
-
-constexpr quint32 FreeMeshId = 0x01004101u;
-constexpr quint32 FreeCurveTemplateId = 0x0100110au;
-constexpr quint32 StrokesGroupBits = 0x01004100u;
-constexpr quint32 TemplateBits = 0x01001100u;
-constexpr quint32 TypeConvId = 0x11000053u;
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-bool hasBits(const vxGraphics &object, quint32 bits)
-{
-    return object && (object->classId() & bits) == bits;
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
 
 // Selects every strokes group and form of a tree that is not selected yet; never stops.
 class phSelector : public vxObjectAcceptor
@@ -56,7 +39,7 @@ public:
     explicit phSelector(vGLWidget *canvas) : canvas(canvas) {}
     bool visit(const vxGraphics &object) override
     {
-        if (hasBits(object, StrokesGroupBits) && !object->selected) {
+        if (hasBits(object, ClassIds::StrokesGroupFamily) && !object->selected) {
             canvas->setSelected(object, true, false);
             changed = true;
         }
@@ -112,7 +95,7 @@ void vProjectHandler::_add_template()
     if (!glWidget || !glWidget->hasSingleSelection())
         return;
     const vxGraphics object = glWidget->firstSelected();
-    if (hasBits(object, StrokesGroupBits) || hasBits(object, TemplateBits))
+    if (hasBits(object, ClassIds::StrokesGroupFamily) || hasBits(object, ClassIds::TemplateFamily))
         addTemplate(object);
 }
 
@@ -188,10 +171,10 @@ void vProjectHandler::showCurveControl(bool on)
     if (!c || !c->hasSingleSelection())
         return;
     vxGraphics form = c->firstSelected();
-    if (hasBits(form, TemplateBits))
+    if (hasBits(form, ClassIds::TemplateFamily))
         form = baseOf(form)->parent();
     const FreeMeshData *mesh = FreeMeshData::fromHandle(form);
-    if (!mesh || form->classId() != FreeMeshId)
+    if (!mesh || form->classId() != ClassIds::FreeMesh)
         return;
     c->removeControls(int(AbstractToolData::TransformFrameControl));
     c->setActiveTool(SelectionToolData::create(c));
@@ -247,7 +230,7 @@ void vProjectHandler::cloneStrokes()
     const vxGraphics templ = c->firstSelected();
     const StrokesTemplateData *source = StrokesTemplateData::fromHandle(templ);
     // Only a template has strokes to clone; anything else changes nothing.
-    if (!source || !hasBits(templ, TemplateBits))
+    if (!source || !hasBits(templ, ClassIds::TemplateFamily))
         return;
     const vxGraphics clone = source->makeStrokesClone();
     if (!clone)
@@ -298,13 +281,13 @@ void vProjectHandler::_selection_changed()
         askRememberedPlugin();
         return;
     }
-    if (object->classId() == FreeCurveTemplateId) {
-        if (object->intProperty(TypeConvId, 0) == 1)
+    if (object->classId() == ClassIds::FreeCurveTemplate) {
+        if (object->intProperty(FreeStrokesTemplateData::TypeConvId, 0) == 1)
             _create_allocation_controls(object, unitToForm(baseOf(object)->parent()));
         askRememberedPlugin();
         return;
     }
-    if (object->classId() == FreeMeshId) {
+    if (object->classId() == ClassIds::FreeMesh) {
         const QTransform unit = unitToForm(object);
         vxGraphics pluginChild;
         for (const vxGraphics &child : groupOf(object)->childList()) {
@@ -312,7 +295,8 @@ void vProjectHandler::_selection_changed()
                 continue;
             // Markers were removed above, once: a later child without them must not take away
             // those of the children before it.
-            if (child->classId() == FreeCurveTemplateId && child->intProperty(TypeConvId, 0) == 1)
+            if (child->classId() == ClassIds::FreeCurveTemplate &&
+                child->intProperty(FreeStrokesTemplateData::TypeConvId, 0) == 1)
                 _create_allocation_controls(child, unit);
             if (vPluginsManager::isPluginTemplateCode(child->classId()))
                 pluginChild = child;
@@ -336,9 +320,9 @@ void vProjectHandler::_create_allocation_controls(vxGraphics tmpl, QTransform tr
 {
     vGLWidget *c = glWidget;
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(tmpl);
-    if (!c || !t || tmpl->classId() != FreeCurveTemplateId || t->is_clone_strokes)
+    if (!c || !t || tmpl->classId() != ClassIds::FreeCurveTemplate || t->is_clone_strokes)
         return;
-    if (tmpl->intProperty(TypeConvId, 0) == 1) {
+    if (tmpl->intProperty(FreeStrokesTemplateData::TypeConvId, 0) == 1) {
         const vxGraphics curves = t->templateCurves();
         if (const GraphicsGroupData *group = groupOf(curves)) {
             for (const vxGraphics &curve : group->childList()) {

@@ -8,6 +8,7 @@
 #include "model/GraphicsBaseData.h"
 #include "model/LogCategories.h"
 #include "model/LrSectionData.h"
+#include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "panels/JpegDialog.h"
@@ -66,11 +67,6 @@ QString ExportSettings::exportFolder(const QString &projectFile)
 }
 
 namespace {
-
-bool isSection(const vxGraphics &object)
-{
-    return object && (object->classId() & ClassIds::SectionFamily) == ClassIds::SectionFamily;
-}
 
 QString refusal(const QString &fileName, int format)
 {

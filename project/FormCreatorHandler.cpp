@@ -18,9 +18,7 @@
 
 namespace {
 
-constexpr quint32 FreeMeshCode = 0x01004101u;
-
-template <class F> bool guardedCall(F &&call)
+template <class F> bool guardedPluginCall(F &&call)
 {
     try {
         call();
@@ -72,7 +70,7 @@ QList<FormCreatorHandler *> FormCreatorHandler::createForRegisteredGenerators(vG
     vPluginsManager *manager = vPluginsManager::instance();
     for (IFormGeneratorPlugin *generator : manager->formGenerators()) {
         quint32 typeId = 0;
-        if (!guardedCall([&] { typeId = generator->typeId(); }))
+        if (!guardedPluginCall([&] { typeId = generator->typeId(); }))
             continue;
         QObject *root = manager->generatorObject(typeId);
         if (!root)
@@ -101,16 +99,16 @@ void FormCreatorHandler::_selection_changed()
     if (!canvas)
         return;
     quint32 typeId = 0;
-    guardedCall([&] { typeId = generator->typeId(); });
+    guardedPluginCall([&] { typeId = generator->typeId(); });
     const vxGraphics selected = canvas->firstSelected();
-    if (selected && selected->classId() == FreeMeshCode) {
+    if (selected && selected->classId() == ClassIds::FreeMesh) {
         meshHandle = selected;
         const QString parameters =
             selected->property(typeId, QVariant(QString())).toString();
         if (!parameters.isEmpty()) {
-            guardedCall([&] { generator->setParameters(parameters); });
+            guardedPluginCall([&] { generator->setParameters(parameters); });
         } else {
-            guardedCall([&] { generator->setParameters(QStringLiteral("unselected")); });
+            guardedPluginCall([&] { generator->setParameters(QStringLiteral("unselected")); });
             FreeMeshData::setCenter(selected,
                                     selected.as<GraphicsBaseData>()->boundingRect().center());
         }
@@ -121,7 +119,7 @@ void FormCreatorHandler::_selection_changed()
     const vxGraphics document = canvas->document();
     if (document)
         center = document.as<GraphicsBaseData>()->boundingRect().center();
-    guardedCall([&] { generator->setParameters(QStringLiteral("unselected")); });
+    guardedPluginCall([&] { generator->setParameters(QStringLiteral("unselected")); });
 }
 
 void FormCreatorHandler::_parameters_changed()
@@ -130,10 +128,10 @@ void FormCreatorHandler::_parameters_changed()
         return;
     FormApplyData formData;
     QString parameters;
-    if (!guardedCall([&] { generator->generate(formData, parameters); }))
+    if (!guardedPluginCall([&] { generator->generate(formData, parameters); }))
         return;
     quint32 typeId = 0;
-    guardedCall([&] { typeId = generator->typeId(); });
+    guardedPluginCall([&] { typeId = generator->typeId(); });
 
     moveNodes(formData.rowCurves, center);
     moveNodes(formData.columnCurves, center);

@@ -5,15 +5,17 @@
 
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
-#include "curves/CurveSegments.h"
 #include "curves/CurveOutline.h"
+#include "curves/CurveSegments.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassFamilies.h"
 #include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
+#include "model/GeometryFunctions.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
-#include "model/XmlIoContext.h"
 #include "model/ProgressClock.h"
+#include "model/XmlIoContext.h"
 #include "model/XmlObjectIo.h"
 #include "model/vEnvironment.h"
 #include "project/CurveCommands.h"
@@ -21,7 +23,7 @@
 #include "project/UnitSquareMap.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
-#include "model/GeometryFunctions.h"
+#include "templates/FreeStrokesTemplateData.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -35,12 +37,6 @@
 namespace {
 
 // The free-curve template's property ids (its generator choice and its smoothing window).
-constexpr quint32 TypeConvId = 0x11000053u;
-
-vxGraphics parentOf(const vxGraphics &object)
-{
-    return object ? object.as<GraphicsBaseData>()->parent() : vxGraphics();
-}
 
 QVector<vxGraphics> childrenOf(const vxGraphics &object)
 {
@@ -314,7 +310,7 @@ vxGraphics vProjectHandler::convertInPlace(const vxGraphics &templ, const vxGrap
     }
     for (const vxGraphics &curve : FreeCurveTemplate::curves(made))
         FreeCurveTemplate::removeCurve(made, curve);
-    made->setIntProperty(TypeConvId, 0);
+    made->setIntProperty(FreeStrokesTemplateData::TypeConvId, 0);
 
     outlineStrokesInto(*source, toUnit, made, progress);
 

@@ -9,10 +9,12 @@
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/LrSectionData.h"
+#include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "model/PictureMeasure.h"
 #include "model/VeilmarkProjectData.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 
 #include <QDir>
 #include <QPolygonF>
@@ -21,11 +23,6 @@
 #include <cmath>
 
 namespace {
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
 
 // Dots per metre of 72 dpi, the resolution at which a picture's pixel is one document point.
 constexpr double DotsPerMetreAt72 = 72.0 / 0.0254;
@@ -43,14 +40,9 @@ double pixelsPerPoint(int dotsPerMetre, double pagePixelsPerPoint)
     return stored;
 }
 
-bool isSection(const vxGraphics &object)
-{
-    return object && (object->classId() & ClassIds::SectionFamily) == ClassIds::SectionFamily;
-}
-
-// The four corners of a rectangle (QPolygonF of a rectangle closes it with a fifth point, which
+// The four dropCorners of a rectangle (QPolygonF of a rectangle closes it with a fifth point, which
 // quadToQuad refuses).
-QPolygonF corners(const QRectF &rect)
+QPolygonF dropCorners(const QRectF &rect)
 {
     return QPolygonF({rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()});
 }
@@ -265,7 +257,7 @@ void vProjectHandler::_new_veilmark_project_request(VeilmarkProjectData *data)
             const QRectF from = picture->boundingRect();
             const QRectF to = document.as<GraphicsBaseData>()->boundingRect();
             QTransform onPage;
-            if (QTransform::quadToQuad(corners(from), corners(to), onPage))
+            if (QTransform::quadToQuad(dropCorners(from), dropCorners(to), onPage))
                 picture->changeTransform(onPage);
             DocumentData::addImage(document, visible);
         }

@@ -3,6 +3,7 @@
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/ClassFamilies.h"
 #include "model/ImageRowBands.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
@@ -25,11 +26,6 @@ namespace {
 void startRender()
 {
     emit vEnvironment::instance()->startRender();
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object ? object.as<GraphicsBaseData>() : nullptr;
 }
 
 QList<TGraphicsBase> selectedObjects(vGLWidget *canvas)
@@ -73,7 +69,7 @@ bool isRectangularForm(const FreeMeshData *mesh)
            corners[0] != corners[2] && corners[1] != corners[3];
 }
 
-bool finitePath(const QPainterPath &path)
+bool finiteMaskPath(const QPainterPath &path)
 {
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
@@ -246,7 +242,7 @@ commEditMask::commEditMask(const vxGraphics &section, const vxGraphics &form,
       transform(transform), mode(mode), growingAllowed(growingAllowed)
 {
     // Outlines from tools and pastes: one that is no number paints nothing and makes no form.
-    pathValid = finitePath(givenPath) && transform.isAffine() &&
+    pathValid = finiteMaskPath(givenPath) && transform.isAffine() &&
                 std::isfinite(transform.m11() + transform.m12() + transform.m21() +
                               transform.m22() + transform.dx() + transform.dy());
     if (!pathValid)

@@ -15,12 +15,12 @@
 
 namespace {
 
-void startRender()
+void startMeshRender()
 {
     emit vEnvironment::instance()->startRender();
 }
 
-QList<TGraphicsBase> selectedObjects(vGLWidget *canvas)
+QList<TGraphicsBase> selectedMeshObjects(vGLWidget *canvas)
 {
     const vxGraphics group = canvas ? canvas->selectionGroup(false) : vxGraphics();
     return groupOf(group) ? groupOf(group)->childList().toList() : QList<TGraphicsBase>();
@@ -31,7 +31,7 @@ bool finitePoint(double x, double y)
     return std::isfinite(x) && std::isfinite(y);
 }
 
-bool fail(QString *why, const QString &text)
+bool refuseMesh(QString *why, const QString &text)
 {
     if (why)
         *why = text;
@@ -45,13 +45,13 @@ bool checkFormApplyData(const FormApplyData &data, QString *why)
     const int rowEdges = data.rowCurves.size();
     const int columnEdges = data.columnCurves.size();
     if (rowEdges + columnEdges > FormApplyMaxEdges)
-        return fail(why, QStringLiteral("more than %1 edges").arg(FormApplyMaxEdges));
+        return refuseMesh(why, QStringLiteral("more than %1 edges").arg(FormApplyMaxEdges));
     if (rowEdges < 2 || columnEdges < 2)
-        return fail(why, QStringLiteral("fewer than two edges in a direction"));
+        return refuseMesh(why, QStringLiteral("fewer than two edges in a direction"));
     if (data.rows != rowEdges - 1 || data.columns != columnEdges - 1)
-        return fail(why, QStringLiteral("counts do not match the edge lists"));
+        return refuseMesh(why, QStringLiteral("counts do not match the edge lists"));
     if (!finitePoint(data.center.x(), data.center.y()))
-        return fail(why, QStringLiteral("centre is not a number"));
+        return refuseMesh(why, QStringLiteral("centre is not a number"));
     qint64 nodes = 0;
     for (const QList<FormCurveData> *list : {&data.rowCurves, &data.columnCurves}) {
         // A ring's rows lose their repeated last node: they need three.
@@ -60,16 +60,16 @@ bool checkFormApplyData(const FormApplyData &data, QString *why)
             const int n = edge.nodes.size();
             nodes += n;
             if (n < least)
-                return fail(why, QStringLiteral("an edge with too few nodes"));
+                return refuseMesh(why, QStringLiteral("an edge with too few nodes"));
             if (nodes > FormApplyMaxNodes)
-                return fail(why, QStringLiteral("more than %1 nodes").arg(FormApplyMaxNodes));
+                return refuseMesh(why, QStringLiteral("more than %1 nodes").arg(FormApplyMaxNodes));
             for (const CurveNode &node : edge.nodes) {
                 if (!finitePoint(node.x, node.y))
-                    return fail(why, QStringLiteral("a node is not a number"));
+                    return refuseMesh(why, QStringLiteral("a node is not a number"));
             }
             for (int index : edge.gridNodes) {
                 if (index < 0 || index >= n)
-                    return fail(why, QStringLiteral("a grid node index out of range"));
+                    return refuseMesh(why, QStringLiteral("a grid node index out of range"));
             }
             // Every row crosses every column once and every column every row: a crossing more
             // or less has no edge to meet, and the grid read back from the applied form would
@@ -88,9 +88,10 @@ bool checkFormApplyData(const FormApplyData &data, QString *why)
             }
             const int wanted = row ? (data.closed ? data.columns : data.columns + 1) : data.rows + 1;
             if (crossings != wanted)
-                return fail(why, QStringLiteral("an edge crosses %1 edges where the form has %2")
-                                     .arg(crossings)
-                                     .arg(wanted));
+                return refuseMesh(why,
+                                  QStringLiteral("an edge crosses %1 edges where the form has %2")
+                                      .arg(crossings)
+                                      .arg(wanted));
         }
     }
     return true;
@@ -179,7 +180,7 @@ void commInsertEdge::redoChange()
         return;
     if (afterTaken) {
         after.restore(mesh);
-        startRender();
+        startMeshRender();
         return;
     }
     before.record(mesh);
@@ -206,7 +207,7 @@ void commInsertEdge::redoChange()
         mesh->markChanged();
     }
     inserted = true;
-    startRender();
+    startMeshRender();
 }
 
 void commInsertEdge::undoChange()
@@ -218,7 +219,7 @@ void commInsertEdge::undoChange()
         afterTaken = true;
     }
     before.restore(mesh);
-    startRender();
+    startMeshRender();
 }
 
 // commRemoveEdgeFromMesh --------------------------------------------------------------------------
@@ -245,13 +246,13 @@ void commRemoveEdgeFromMesh::redoChange()
     before.record(mesh);
     m->removeGridEdge(edge);
     mesh->markChanged();
-    startRender();
+    startMeshRender();
 }
 
 void commRemoveEdgeFromMesh::undoChange()
 {
     before.restore(mesh);
-    startRender();
+    startMeshRender();
 }
 
 // commApplyFormData -------------------------------------------------------------------------------
@@ -295,7 +296,7 @@ void commApplyFormData::redoChange()
         FreeMeshData::setCenter(mesh, formData.center);
         after.record(mesh);
         if (canvas && canvas->accumulateSelection())
-            selection = selectedObjects(canvas);
+            selection = selectedMeshObjects(canvas);
         applied = true;
     } else {
         after.restore(mesh);
@@ -303,7 +304,7 @@ void commApplyFormData::redoChange()
             canvas->selectObjects(selection, true);
     }
     mesh->markChanged();
-    startRender();
+    startMeshRender();
 }
 
 void commApplyFormData::undoChange()
@@ -314,7 +315,7 @@ void commApplyFormData::undoChange()
     mesh->markChanged();
     if (canvas)
         canvas->selectObjects(selection, true);
-    startRender();
+    startMeshRender();
 }
 
 // commRemoveWrinkles ------------------------------------------------------------------------------
@@ -341,7 +342,7 @@ void commRemoveWrinkles::redoChange()
     if (index >= 0)
         g->wrinkles.removeAt(index);
     g->invalidate(1);
-    startRender();
+    startMeshRender();
 }
 
 void commRemoveWrinkles::undoChange()
@@ -354,5 +355,5 @@ void commRemoveWrinkles::undoChange()
     else
         g->wrinkles.insert(index, curve);
     g->invalidate(1);
-    startRender();
+    startMeshRender();
 }

@@ -29,7 +29,7 @@ QVector<vxGraphics> templateCurvesOf(const vxGraphics &mesh)
     return out;
 }
 
-bool usableCurve(const vxGraphics &curve)
+bool usablePencilCurve(const vxGraphics &curve)
 {
     const CurveData *c = curve.as<CurveData>();
     if (!c || c->nodeCount() < 2)
@@ -159,12 +159,12 @@ void recordPencilEdit(PencilEditRequest &request, vGLWidget *canvas)
         return;
     }
 
-    if (!usableCurve(request.curve))
+    if (!usablePencilCurve(request.curve))
         return;
     if (request.newMesh && (!request.layer || !usableRect(request.grownForm)))
         return;
     if (request.kind == PencilEditRequest::EditCurve &&
-        (!usableCurve(request.editedCurve) || !std::isfinite(request.from) ||
+        (!usablePencilCurve(request.editedCurve) || !std::isfinite(request.from) ||
          !std::isfinite(request.to)))
         return;
     const bool grow = !request.newMesh && usableRect(request.grownForm);

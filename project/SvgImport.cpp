@@ -6,6 +6,7 @@
 #include "model/ClassIds.h"
 #include "model/GraphicsGroupData.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "project/SvgAdapter.h"
 #include "project/UndoCommands.h"
 #include "project/vProjectHandler.h"
@@ -20,11 +21,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
 
 QColor opaque(quint32 color)
 {

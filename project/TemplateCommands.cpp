@@ -1,6 +1,7 @@
 #include "project/TemplateCommands.h"
 
 #include "canvas/vGLWidget.h"
+#include "model/ClassFamilies.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlIoContext.h"
@@ -13,15 +14,6 @@
 #include <QDomElement>
 
 #include <utility>
-
-namespace {
-
-vxGraphics parentOf(const vxGraphics &object)
-{
-    return object ? object.as<GraphicsBaseData>()->parent() : vxGraphics();
-}
-
-} // namespace
 
 vxGraphics makeTemplateOfKind(const vxGraphics &old, quint32 kind)
 {

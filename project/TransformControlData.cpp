@@ -4,12 +4,16 @@
 #include "canvas/vCanvasEvent.h"
 #include "canvas/vGLWidget.h"
 #include "curves/CurveData.h"
+#include "model/ClassFamilies.h"
+#include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
+#include "model/FiniteValues.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
 #include "model/PreviewedEdits.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "project/UndoCommands.h"
 #include "strokes/StrokesGroupData.h"
 
@@ -31,30 +35,7 @@ static void initFrameResources()
 namespace {
 
 constexpr quint32 ModelBits = 0x01000000u;
-constexpr quint32 StrokesGroupBits = 0x01004100u;
-constexpr quint32 TemplateBits = 0x01001100u;
-constexpr quint32 SectionBits = 0x01000182u;
 const QString InitialTransform = QStringLiteral("ini_transform");
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
-
-bool hasBits(const vxGraphics &object, quint32 bits)
-{
-    return object && (object->classId() & bits) == bits;
-}
-
-bool finitePoint(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
 
 // Direction of a vector in radians, as the rotation measures it.
 double direction(const QPointF &v)
@@ -65,7 +46,7 @@ double direction(const QPointF &v)
     return v.x() < 0.0 ? a + M_PI : a;
 }
 
-double distanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
+double frameDistanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
 {
     const QPointF d = b - a;
     const double len2 = d.x() * d.x() + d.y() * d.y();
@@ -81,11 +62,11 @@ class OperationsValidator : public vxObjectAcceptor
 public:
     bool visit(const vxGraphics &object) override
     {
-        if (hasBits(object, StrokesGroupBits)) {
+        if (hasBits(object, ClassIds::StrokesGroupFamily)) {
             skipChildren = true;
             return false;
         }
-        if (hasBits(object, SectionBits)) {
+        if (hasBits(object, ClassIds::SectionFamily)) {
             vxGraphics picture;
             if (LrSectionData::sourcePict(object, picture, false) && picture)
                 rotate = distort = false;
@@ -292,11 +273,11 @@ bool TransformControlData::updateFromSelection()
                 if (!object || object == model)
                     continue;
                 vxGraphics taken = object;
-                if (hasBits(object, TemplateBits))
+                if (hasBits(object, ClassIds::TemplateFamily))
                     taken = baseOf(object)->parent();
                 if (!taken || taken == model || list.contains(taken))
                     continue;
-                if (hasBits(taken, StrokesGroupBits)) {
+                if (hasBits(taken, ClassIds::StrokesGroupFamily)) {
                     const StrokesGroupData *strokes = StrokesGroupData::fromHandle(taken);
                     if (strokes && !strokes->enbl_move)
                         continue;
@@ -421,7 +402,7 @@ void TransformControlData::endUpdate()
 bool TransformControlData::hitZone(const QPointF &p)
 {
     zoneCode = 0;
-    if (!finitePoint(p))
+    if (!isFinite(p))
         return false;
     const double s = scale();
     const TransformFrame &f = geometry;
@@ -462,7 +443,7 @@ bool TransformControlData::hitZone(const QPointF &p)
     if (rotationAllowed) {
         const double band = 30.0 / s;
         for (const auto &edge : edges) {
-            if (distanceToSegment(p, edge.a, edge.b) < band) {
+            if (frameDistanceToSegment(p, edge.a, edge.b) < band) {
                 zoneCode = FrameRotate;
                 return true;
             }
@@ -636,7 +617,7 @@ void TransformControlData::dragStarted(const vCanvasEvent &event)
 void TransformControlData::dragFrame(const QPointF &point, bool alt, bool shift, bool distort,
                                      bool meta)
 {
-    if (!finitePoint(point))
+    if (!isFinite(point))
         return;
     switch (zoneCode) {
     case FrameCentre:
@@ -752,7 +733,7 @@ void TransformControlData::draw(DrawContext &context)
         else
             image = hot ? &images.middleHover : &images.middle;
         const QPointF at = toWidget.map(f.handlePosition(code));
-        if (finitePoint(at))
+        if (isFinite(at))
             painter->drawImage(QRectF(at.x() - 5.0, at.y() - 5.0, 10.0, 10.0), *image);
     }
     painter->restore();

@@ -1,10 +1,12 @@
 #include "project/UndoCommands.h"
 
 #include "canvas/vGLWidget.h"
+#include "model/ClassFamilies.h"
 #include "model/ClassIds.h"
 #include "model/DocumentGuard.h"
 #include "model/LrSectionData.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "panels/PropertyCaptions.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
@@ -16,27 +18,12 @@
 
 namespace {
 
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
-
-QList<TGraphicsBase> selectedObjects(vGLWidget *canvas)
+QList<TGraphicsBase> selectedForUndo(vGLWidget *canvas)
 {
     if (!canvas)
         return {};
     const vxGraphics group = canvas->selectionGroup(false);
     return groupOf(group) ? groupOf(group)->childList().toList() : QList<TGraphicsBase>();
-}
-
-GraphicsBaseData *baseOf(const vxGraphics &object)
-{
-    return object.as<GraphicsBaseData>();
-}
-
-bool hasBits(const vxGraphics &object, quint32 mask)
-{
-    return object && (object->classId() & mask) == mask;
 }
 
 bool isSectionLayer(const vxGraphics &object)
@@ -182,7 +169,7 @@ commSetProperty::commSetProperty(const QString &text, const Value &given,
                                  const QList<TGraphicsBase> &list, vGLWidget *canvas)
     : UndoCommandFrame(text, canvas), objects(list)
 {
-    selection = selectedObjects(canvas);
+    selection = selectedForUndo(canvas);
     const quint32 propertyId = given.propertyId;
     for (const vxGraphics &object : list) {
         Value old{object, propertyId, given.kind, 0.0, 0, {}};
@@ -310,7 +297,7 @@ void commEditProperties::redoChange()
     }
 
     if (canvas && canvas->accumulateSelection())
-        selectionBefore = selectedObjects(canvas);
+        selectionBefore = selectedForUndo(canvas);
     if (code == 16) {
         // The mask edit names templates; what changes is the mask of their forms.
         const QList<TGraphicsBase> templates = objects;
@@ -337,7 +324,7 @@ void commEditProperties::undoChange()
 {
     if (after.empty()) {
         if (canvas && canvas->accumulateSelection())
-            selectionAfter = selectedObjects(canvas);
+            selectionAfter = selectedForUndo(canvas);
         for (const vxGraphics &object : qAsConst(objects)) {
             if (object)
                 recordInto(after, object);
@@ -381,7 +368,7 @@ commAddToModel::~commAddToModel()
 void commAddToModel::redoChange()
 {
     if (!selectionRecorded) {
-        selection = selectedObjects(canvas);
+        selection = selectedForUndo(canvas);
         selectionRecorded = !selection.isEmpty();
     }
     const vxGraphics object = objects.value(0);
@@ -802,7 +789,7 @@ commChangeObject::commChangeObject(const QString &text, const vxGraphics &object
 {
     before.record(object);
     if (canvas && canvas->accumulateSelection())
-        selection = selectedObjects(canvas);
+        selection = selectedForUndo(canvas);
 }
 
 commChangeObject::~commChangeObject()

@@ -40,7 +40,7 @@ bool isGroup(const vxGraphics &object)
 
 // A snapshot of the children: processing events during the walk may change the live list, and
 // the handles keep the walked objects alive meanwhile.
-QVector<vxGraphics> childrenOf(const vxGraphics &group)
+QVector<vxGraphics> epsChildrenOf(const vxGraphics &group)
 {
     const auto *base = group.as<GraphicsBaseData>();
     QVector<vxGraphics> out;
@@ -298,7 +298,7 @@ bool vExportEPS::writeObject(const vxGraphics &node, ExportContext &walkContext)
         const QTransform groupToPage =
             node.as<GraphicsBaseData>()->transform() * walkContext.transform;
         openLayer();
-        for (const vxGraphics &child : childrenOf(node)) {
+        for (const vxGraphics &child : epsChildrenOf(node)) {
             auto *base = child.as<GraphicsBaseData>();
             copy.transform = base->transform() * groupToPage;
             base->writeEps(*state.stream, copy);
@@ -310,7 +310,7 @@ bool vExportEPS::writeObject(const vxGraphics &node, ExportContext &walkContext)
 
 bool vExportEPS::writeChildren(const vxGraphics &group, ExportContext &walkContext)
 {
-    for (const vxGraphics &child : childrenOf(group)) {
+    for (const vxGraphics &child : epsChildrenOf(group)) {
         if (!writeObject(child, walkContext))
             return false;
     }

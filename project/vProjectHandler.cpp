@@ -13,6 +13,7 @@
 #include "model/PictureMeasure.h"
 #include "model/ThreadHandOff.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "project/ProjectFileWriter.h"
 #include "project/ProjectFormat.h"
 #include "project/SvgImport.h"
@@ -37,11 +38,6 @@
 namespace {
 
 vProjectHandler *theHandler = nullptr;
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
 
 bool inFamily(const vxGraphics &object, quint32 family)
 {

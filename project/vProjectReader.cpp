@@ -29,7 +29,7 @@ namespace {
 
 std::atomic<qint64> fileSizeLimit{qint64(512) * 1024 * 1024};
 
-bool isSectionLayer(const vxGraphics &object)
+bool readsAsSectionLayer(const vxGraphics &object)
 {
     return object && (object->classId() & ClassIds::SectionFamily) == ClassIds::SectionFamily;
 }
@@ -90,7 +90,7 @@ bool readProjectDocument(const QDomDocument &dom, const QString &path, vxGraphic
     const vxGraphics model = readGraphicsObject(project, &context);
     // Only a section can be the root of a document; anything else in its place is a damaged
     // file, not a project.
-    if (!isSectionLayer(model))
+    if (!readsAsSectionLayer(model))
         return false;
     model->setDynamicProperty("project_file_name", path);
 

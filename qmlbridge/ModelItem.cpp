@@ -28,7 +28,7 @@ bool hasFamily(quint32 code, quint32 mask)
 
 // The row toggles write without an undo entry, but the document has changed all the same: the
 // close of the window must still ask to save it.
-void markDocumentModified()
+void markModelModified()
 {
     if (vGLWidget *canvas = vEnvironment::instance()->glWidget())
         canvas->setModified(true);
@@ -142,7 +142,7 @@ void ModelItem::setCaption(QString text)
         DocumentGuard::Hold hold(DocumentGuard::Read);
         itemObject->caption = text;
         itemObject->markChanged();
-        markDocumentModified();
+        markModelModified();
     }
     emit previewChanged();
 }
@@ -319,7 +319,7 @@ void ModelItem::setVisible(bool on)
         itemObject->visible = on;
         itemObject->markChanged();
     }
-    markDocumentModified();
+    markModelModified();
     emit visibleChanged();
     emit vEnvironment::instance()->visibleChanged();
     announceVisibleBelow(depth + 1);
@@ -358,7 +358,7 @@ void ModelItem::setLocked(bool on)
         lockBelow(on, 0);
     }
     if (itemObject)
-        markDocumentModified();
+        markModelModified();
 }
 
 bool ModelItem::isPinnedMask()
@@ -379,7 +379,7 @@ void ModelItem::setPinnedMask(bool pinned)
         g->setTransform(g->transform());
         g->setJoinedMask(pinned);
     }
-    markDocumentModified();
+    markModelModified();
     emit previewChanged();
 }
 
@@ -408,7 +408,7 @@ void ModelItem::setMaskTransparent(bool transparent)
             g->invalidate(Invalidation::ContinuityLevel);
         }
     }
-    markDocumentModified();
+    markModelModified();
     emit previewChanged();
 }
 
@@ -441,7 +441,7 @@ void ModelItem::removeHalftoneItem(int index)
         DocumentGuard::Hold hold(DocumentGuard::Edit);
         HalftoneStrokesTemplateData::removeCellShape(itemObject, index);
     }
-    markDocumentModified();
+    markModelModified();
 }
 
 bool ModelItem::isFusionOfTemplates()
@@ -457,7 +457,7 @@ void ModelItem::setFusionOfTemplates(bool fusion)
         DocumentGuard::Hold hold(DocumentGuard::Edit);
         LrSectionData::setFusionOfTemplates(itemObject, fusion);
     }
-    markDocumentModified();
+    markModelModified();
     emit previewChanged();
     emit vEnvironment::instance()->updateWorkspace();
 }
@@ -478,7 +478,7 @@ void ModelItem::setPageMode(int mode)
         t->page_b = mode;
         t->baseDirty = true;
         t->markChanged();
-        markDocumentModified();
+        markModelModified();
     }
     emit previewChanged();
     emit vEnvironment::instance()->updateWorkspace();
@@ -503,7 +503,7 @@ void ModelItem::setGathersEnabled(bool enabled)
     if (FreeMeshData::gathersEnabled(itemObject) != enabled) {
         DocumentGuard::Hold hold(DocumentGuard::Edit);
         FreeMeshData::setGathersEnabled(itemObject, enabled);
-        markDocumentModified();
+        markModelModified();
     }
     gatherChanged(itemObject);
 }

@@ -1,13 +1,14 @@
 #include "qmlbridge/vDataProvider.h"
 
 #include "canvas/vGLWidget.h"
+#include "model/ClassFamilies.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsBaseData.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlIoContext.h"
 #include "model/vEnvironment.h"
-#include "project/UndoCommands.h"
 #include "project/TemplateCommands.h"
+#include "project/UndoCommands.h"
 #include "project/vProjectHandler.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
@@ -28,11 +29,6 @@ int viewMode = 0;
 qint64 codeOf(const QVariant &code)
 {
     return code.toLongLong();
-}
-
-vxGraphics parentOf(const vxGraphics &object)
-{
-    return object ? static_cast<GraphicsBaseData *>(object.data())->parent() : vxGraphics();
 }
 
 // Editor limits from the organisation-wide store, read at every call: the preferences write them.

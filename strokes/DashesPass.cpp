@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr double pointsPerMillimetre = 2.83465;
+constexpr double dashPointsPerMm = 2.83465;
 // Sampling a kept stretch once per point stops here: only a damaged curve is longer, and its
 // length must not decide how long the pass runs or how much it allocates.
-constexpr double maxSamples = 1 << 20;
+constexpr double maxDashSamples = 1 << 20;
 // Periods are not made shorter than half a point: finer dashes cannot be drawn, and a tiny
 // dash length typed in would otherwise ask for millions of gaps.
 constexpr int periodsPerSample = 2;
@@ -95,10 +95,10 @@ void StrokesTemplateData::applyDashes(StrokesRenderContext &context)
 
     // A negative length is no length; a period of no length cannot be laid out, and the
     // stretches then stay solid.
-    const double blackDark = std::max(black_max_len, 0.0) * pointsPerMillimetre;
-    const double whiteDark = std::max(white_min_const_len, 0.0) * pointsPerMillimetre;
-    const double whiteLight = std::max(white_max_len, 0.0) * pointsPerMillimetre;
-    const double blackLight = std::max(black_min_constlen, 0.0) * pointsPerMillimetre;
+    const double blackDark = std::max(black_max_len, 0.0) * dashPointsPerMm;
+    const double whiteDark = std::max(white_min_const_len, 0.0) * dashPointsPerMm;
+    const double whiteLight = std::max(white_max_len, 0.0) * dashPointsPerMm;
+    const double blackLight = std::max(black_min_constlen, 0.0) * dashPointsPerMm;
     const double D = whiteDark + blackDark;
     const double E = whiteLight + blackLight;
     const bool periodsUsable = std::isfinite(D) && std::isfinite(E) && D > 0.0 && E > 0.0;
@@ -136,7 +136,7 @@ void StrokesTemplateData::applyDashes(StrokesRenderContext &context)
                 if (!(w >= Pmax) || !std::isfinite(w))
                     continue;
                 // One sample per point; at least the two ends, so the step is defined.
-                const int B = std::max(1, int(std::lround(std::min(w, maxSamples))));
+                const int B = std::max(1, int(std::lround(std::min(w, maxDashSamples))));
                 positions.clear();
                 lightnessAt.resize(B + 1);
                 double sum = 0.0;

@@ -1,15 +1,16 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 #include "curves/IntervalSet.h"
+#include "curves/WidthReader.h"
 #include "model/AppLog.h"
 #include "model/PictData.h"
 #include "strokes/CurvePiece.h"
 #include "strokes/EdgeCrossings.h"
 #include "strokes/PictureSampler.h"
 #include "strokes/PropertyIds.h"
+#include "strokes/StrokeUnits.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
-#include "curves/WidthReader.h"
 
 #include <QHash>
 #include <QLineF>
@@ -22,10 +23,9 @@
 
 namespace {
 
-constexpr double PointsPerMm = 2.83;
 // A cell whose sides are longer than this many intervals (in millimetres) is no cell: the edges
 // around it are too far apart to be neighbouring lines of one hatching.
-constexpr double CellReachInIntervals = 5.0 * PointsPerMm;
+constexpr double CellReachInIntervals = 5.0 * StrokeUnits::PointsPerMm;
 // The spacing of the kinds, for a kind that has no interval of its own.
 constexpr double DefaultInterval = 2.83;
 // What a cell centre outside the picture reads: the blue part of QImage::pixel's out-of-range
@@ -388,7 +388,7 @@ void StrokesTemplateData::crossStrokesInCells(StrokesRenderContext &context,
         return;
     }
 
-    const double fallbackWidth = base_width * PointsPerMm;
+    const double fallbackWidth = base_width * StrokeUnits::PointsPerMm;
     const IntervalSet whole = makeInterval(0.0, 1.0);
     QVector<vxGraphics> made;
     const int count = int(pass.crossings.hits.size());

@@ -2,17 +2,13 @@
 
 #include "curves/CubicSegment.h"
 #include "curves/CurveData.h"
+#include "curves/CurveHandles.h"
 
 #include <QPolygonF>
 
 #include <cmath>
 
 namespace {
-
-CurveData *curveOf(const vxGraphics &handle)
-{
-    return isCurve(handle) ? handle.as<CurveData>() : nullptr;
-}
 
 // Splits n·u into a cell index and the fraction inside it. A point on an inner grid line belongs
 // to the cell before it (at fraction 1); a point up to one cell outside the form belongs to the

@@ -1,16 +1,17 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 #include "curves/IntervalSet.h"
+#include "curves/WidthReader.h"
 #include "model/ClassIds.h"
+#include "model/GeometryFunctions.h"
 #include "model/PictData.h"
 #include "strokes/CurvePiece.h"
 #include "strokes/MaskCutScratch.h"
 #include "strokes/PictureSampler.h"
 #include "strokes/PieceOverlap.h"
+#include "strokes/StrokeUnits.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
-#include "curves/WidthReader.h"
-#include "model/GeometryFunctions.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -27,7 +28,6 @@ Q_LOGGING_CATEGORY(lcMaskCut, "tessarin.strokes.maskcut", QtInfoMsg)
 
 namespace {
 
-constexpr double PointsPerMm = 2.83;
 // Half the width of the band drawn along the cutting curves, in document units.
 constexpr double BandHalfWidth = 2.5;
 // The band is never drawn wider than this on each side, in pixels: on a picture with many
@@ -36,14 +36,14 @@ constexpr double MaxBandPixels = 32.0;
 // Crossings at a smaller |sine| than this are shallow: the stroke is thinned onto the curve.
 constexpr double ShallowSine = 0.7;
 // Coordinates past this (in points) come only from damaged files; such curves cut nothing.
-constexpr double MaxCoordinate = 1e9;
+constexpr double MaxCutCoordinate = 1e9;
 // A band image of more pixels than this is not made; every candidate piece then joins the sweep.
 constexpr qint64 MaxScratchPixels = qint64(1) << 29;
 
 bool sensibleNodes(const CurveData &curve)
 {
     for (const CurveNode &node : curve.nodes) {
-        if (!(std::abs(node.x) <= MaxCoordinate) || !(std::abs(node.y) <= MaxCoordinate))
+        if (!(std::abs(node.x) <= MaxCutCoordinate) || !(std::abs(node.y) <= MaxCutCoordinate))
             return false;
     }
     return true;
@@ -353,7 +353,7 @@ private:
         const QPointF P = crossing.point;
         const QPointF L0 = P - dB;
         const QPointF L1 = P + dB;
-        const double base = owner.base_width * PointsPerMm;
+        const double base = owner.base_width * StrokeUnits::PointsPerMm;
         const int j0 = std::clamp(reader.startNodeAt(reader.segmentCount() * t / S), 0, n - 1);
         CurveNode *node = widths->nodes.data();
         const auto walk = [&](int step) {

@@ -2,6 +2,7 @@
 
 #include "model/ClassIds.h"
 #include "model/LrSectionData.h"
+#include "model/ObjectFactory.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
@@ -14,11 +15,6 @@ void dropOwnPicture(StrokesGroupData *group)
 {
     group->setSourcePicture(vxGraphics());
     group->maskDirty = true;
-}
-
-bool isSection(const vxGraphics &object)
-{
-    return (object->classId() & ClassIds::SectionFamily) == ClassIds::SectionFamily;
 }
 
 } // namespace

@@ -108,7 +108,7 @@ int boundedCount(double value, int low, double high)
     return int(value);
 }
 
-QPointF unit(const QPointF &v)
+QPointF unitOf(const QPointF &v)
 {
     const double length = std::hypot(v.x(), v.y());
     if (!(length > 0.0) || !std::isfinite(length))
@@ -216,7 +216,7 @@ void repeatFirstPair(StrokeVertexArray &out)
 
 // The width function of a stroke, read at the stroke's global parameters: x is the offset of the
 // strip's centre along the normal, y the full width.
-class WidthReader
+class VertexWidthReader
 {
 public:
     bool load(const CurveData &stroke, int strokeSegments)
@@ -298,7 +298,7 @@ private:
     double scale = 1.0;
 };
 
-// One sample of a strip: the centre P and the unit normal and direction there.
+// One sample of a strip: the centre P and the unitOf normal and direction there.
 struct StripSample
 {
     QPointF centre;
@@ -307,10 +307,10 @@ struct StripSample
     double halfWidth = 0.0;
 };
 
-StripSample sampleSegment(const CubicSegment &segment, double t, WidthReader &width, double g)
+StripSample sampleSegment(const CubicSegment &segment, double t, VertexWidthReader &width, double g)
 {
     StripSample s;
-    s.direction = unit(segment.tangentAt(t));
+    s.direction = unitOf(segment.tangentAt(t));
     s.normal = normalOf(s.direction);
     double offset = 0.0;
     width.at(g, offset, s.halfWidth);
@@ -337,7 +337,7 @@ void adaptiveStrips(CurveData &stroke, const CubicSegmentList &segments, bool ca
             function && function->nodes.size() > 1)
             function->nodes.last() = function->nodes.first();
     }
-    WidthReader width;
+    VertexWidthReader width;
     if (!width.load(stroke, count))
         return;
     QVector<double> intervals;
@@ -409,7 +409,7 @@ void uniformStrips(CurveData &stroke, CurveSegments &curve, bool caps, StrokeVer
         if (!stepper.next() || !stepper.next())
             return;
     }
-    WidthReader width;
+    VertexWidthReader width;
     if (!width.load(stroke, count))
         return;
     const bool closedFull = isClosedFull(stroke, count);
@@ -418,7 +418,7 @@ void uniformStrips(CurveData &stroke, CurveSegments &curve, bool caps, StrokeVer
 
     const auto sampleAt = [&curve, &width](double g) {
         StripSample s;
-        const QPointF n = unit(curve.normalAt(g, 1.0));
+        const QPointF n = unitOf(curve.normalAt(g, 1.0));
         s.normal = n;
         s.direction = QPointF(-n.y(), n.x());
         double offset = 0.0;

@@ -2,6 +2,7 @@
 
 #include "curves/CurveData.h"
 #include "curves/GraphFuncData.h"
+#include "model/ClassFamilies.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/LrSectionData.h"
@@ -653,7 +654,7 @@ qint32 readInt(const QDomElement &e, const QString &name, const QString &default
     return ok ? value : 0;
 }
 
-double readDouble(const QDomElement &e, const char *name, double defaultValue)
+double readGroupDouble(const QDomElement &e, const char *name, double defaultValue)
 {
     bool ok = false;
     const QString text = e.attribute(QLatin1String(name));
@@ -666,11 +667,6 @@ double readDouble(const QDomElement &e, const char *name, double defaultValue)
     return std::isfinite(value) ? value : defaultValue;
 }
 
-bool isPicture(const vxGraphics &object)
-{
-    return object && (object->classId() & ~1u) == 0x01000200u;
-}
-
 // The mask attributes a file may carry; values outside what the mask code works with read as
 // the attribute's default.
 int readRange(const QDomElement &e, const QString &name, int low, int high)
@@ -679,7 +675,7 @@ int readRange(const QDomElement &e, const QString &name, int low, int high)
     return (value < low || value > high) ? 0 : value;
 }
 
-constexpr int maxTolerance = 1000;
+constexpr int maxGroupTolerance = 1000;
 
 } // namespace
 
@@ -758,10 +754,10 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
     deleteAllDisplayLists();
     dirtyChildSet.clear();
 
-    dpi = readDouble(element, "dpi", 0.0);
-    interval_mul = readDouble(element, "interval_mul", 1.0);
-    thickness_mul = readDouble(element, "thickness_mul", 1.0);
-    rotation_mul = readDouble(element, "rotation_mul", 0.0);
+    dpi = readGroupDouble(element, "dpi", 0.0);
+    interval_mul = readGroupDouble(element, "interval_mul", 1.0);
+    thickness_mul = readGroupDouble(element, "thickness_mul", 1.0);
+    rotation_mul = readGroupDouble(element, "rotation_mul", 0.0);
     enbl_move = readInt(element, QStringLiteral("enbl_move"), QStringLiteral("1")) != 0;
 
     const QDomElement picture = element.firstChildElement(QStringLiteral("SourcePict"));
@@ -779,7 +775,7 @@ bool StrokesGroupData::readXml(const QDomElement &element, XmlIoContext *context
     if (mask_enabled || !mask.isNull()) {
         const QString zero = QStringLiteral("0");
         invert_mask = readInt(mask, QStringLiteral("invert_mask"), zero) != 0;
-        tolerance = readRange(mask, QStringLiteral("tolerance"), 0, maxTolerance);
+        tolerance = readRange(mask, QStringLiteral("tolerance"), 0, maxGroupTolerance);
         is_transparent = readInt(mask, QStringLiteral("is_transparent"), zero) != 0;
         transsparency = readRange(mask, QStringLiteral("transsparency"), 0, 255);
         joined_mask = readInt(mask, QStringLiteral("joined_mask"), zero) != 0;

@@ -4,10 +4,12 @@
 #include "strokes/StrokesGroupData.h"
 
 #include "curves/CurveData.h"
+#include "curves/CurveHandles.h"
 #include "curves/CurveOutline.h"
 #include "curves/CurveSegments.h"
 #include "curves/CurveStepper.h"
 #include "model/BandShare.h"
+#include "model/FiniteValues.h"
 #include "model/vEnvironment.h"
 
 #include <QHash>
@@ -147,10 +149,10 @@ const CurveData *widthFunctionOf(const CurveData &stroke)
 
 // The width function read at curve parameters of the walk: (side offset, full width). A function
 // of one node has that node's value everywhere.
-class WidthReader
+class WalkWidthReader
 {
 public:
-    explicit WidthReader(const CurveData &function) : evaluator(function.segments())
+    explicit WalkWidthReader(const CurveData &function) : evaluator(function.segments())
     {
         if (evaluator.count == 0)
             constant = function.nodes.first().point();
@@ -181,11 +183,6 @@ QPointF pointBeforeWalk(const CurveData &curve, int steps)
     return 2.0 * first - walk.point;
 }
 
-bool isFinite(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
 // One stroke into the current display list: a line strip, or with a width function a triangle
 // strip whose sides follow the width and the side offset.
 void drawStrokeGL(const CurveData &stroke)
@@ -207,7 +204,7 @@ void drawStrokeGL(const CurveData &stroke)
         return;
     }
 
-    WidthReader width(*function);
+    WalkWidthReader width(*function);
     const double widthStep = double(width.segments()) / (double(extent.segments) * steps);
     QPointF previous = pointBeforeWalk(stroke, steps);
     int k = 0;
@@ -231,11 +228,6 @@ void drawStrokeGL(const CurveData &stroke)
         glVertex2d(right.x(), right.y());
     }
     glEnd();
-}
-
-const CurveData *strokeCurve(const vxGraphics &stroke)
-{
-    return isCurve(stroke) ? stroke.as<CurveData>() : nullptr;
 }
 
 // A visible child that is selected, or holds a selected descendant.
@@ -316,21 +308,21 @@ void StrokesGroupData::recordTemplate(StrokesTemplateData &templ, quint32 list)
         glStencilFunc(GL_NEVER, 1, 1);
         glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
         for (int i = 0; i < count; ++i) {
-            const CurveData *stroke = strokeCurve(templ.strokeAt(i));
+            const CurveData *stroke = curveOf(templ.strokeAt(i));
             if (stroke && stroke->signedArea() < 0.0)
                 drawStrokeGL(*stroke);
         }
         glStencilFunc(GL_NOTEQUAL, 1, 1);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         for (int i = 0; i < count; ++i) {
-            const CurveData *stroke = strokeCurve(templ.strokeAt(i));
+            const CurveData *stroke = curveOf(templ.strokeAt(i));
             if (stroke && stroke->signedArea() > 0.0)
                 drawStrokeGL(*stroke);
         }
         glDisable(GL_STENCIL_TEST);
     } else {
         for (int i = 0; i < count; ++i) {
-            if (const CurveData *stroke = strokeCurve(templ.strokeAt(i)))
+            if (const CurveData *stroke = curveOf(templ.strokeAt(i)))
                 drawStrokeGL(*stroke);
         }
     }
@@ -757,13 +749,13 @@ void StrokesGroupData::paint(QPainter &painter, const PaintContext &context)
                 ? &context.bandShare->table<StrokeReach>(t, count,
                                                          [t](int k) {
                                                              const CurveData *stroke =
-                                                                 strokeCurve(t->strokeAt(k));
+                                                                 curveOf(t->strokeAt(k));
                                                              return stroke ? strokeReach(*stroke)
                                                                            : StrokeReach();
                                                          })
                 : nullptr;
         for (int k = 0; k < count; ++k) {
-            if (const CurveData *stroke = strokeCurve(t->strokeAt(k)))
+            if (const CurveData *stroke = curveOf(t->strokeAt(k)))
                 paintStroke(painter, *stroke, context, area, scratch,
                             reaches ? &(*reaches)[size_t(k)] : nullptr);
             if (cancellable && (paintCancel.load(std::memory_order_acquire) || runCancelled()))

@@ -1,6 +1,7 @@
 #include "strokes/StrokesTemplateData.h"
 
 #include "curves/CurveData.h"
+#include "model/ClassFamilies.h"
 #include "model/ClassIds.h"
 #include "model/DocumentData.h"
 #include "model/ObjectFactory.h"
@@ -20,11 +21,6 @@ using namespace PropertyIds;
 using namespace Invalidation;
 
 namespace {
-
-bool isPicture(const vxGraphics &object)
-{
-    return object && (object->classId() & ~1u) == 0x01000200u;
-}
 
 bool isCurveFamily(const vxGraphics &object)
 {
@@ -657,7 +653,7 @@ bool readBool(const QDomElement &e, const char *name, const char *defaultValue)
 
 // An infinite or NaN value would make the passes loop or divide without end: such a value reads
 // as the attribute's default.
-double readDouble(const QDomElement &e, const char *name, const char *defaultValue)
+double readTemplateDouble(const QDomElement &e, const char *name, const char *defaultValue)
 {
     bool ok = false;
     const double value = e.attribute(attr(name), attr(defaultValue)).toDouble(&ok);
@@ -669,7 +665,7 @@ double readDouble(const QDomElement &e, const char *name, const char *defaultVal
 // Dash and gap lengths divide the stroke into periods; below zero they have no meaning.
 double readLength(const QDomElement &e, const char *name, const char *defaultValue)
 {
-    const double value = readDouble(e, name, defaultValue);
+    const double value = readTemplateDouble(e, name, defaultValue);
     return value < 0.0 ? attr(defaultValue).toDouble() : value;
 }
 
@@ -831,42 +827,42 @@ bool StrokesTemplateData::readXml(const QDomElement &element, XmlIoContext *cont
     invert_cont = readBool(element, "invert_cont", "0");
     invert_wdth = readBool(element, "invert_wdth", "0");
     invert_dotted = readBool(element, "invert_dotted", "0");
-    multiplier = readDouble(element, "multiplier", "1");
+    multiplier = readTemplateDouble(element, "multiplier", "1");
     static_stroke = readBool(element, "static_stroke", "0");
     if (null_in_cut != -1)
         null_in_cut = readInt(element, "null_in_cut", "1");
     const bool tails = readBool(element, "null_tails", "1");
-    base_width = readDouble(element, "base_width", "0");
+    base_width = readTemplateDouble(element, "base_width", "0");
     black_max_len = readLength(element, "black_max_len", "0");
     black_min_constlen = readLength(element, "black_min_constlen", "0");
     white_max_len = readLength(element, "white_max_len", "0.1");
     white_min_const_len = readLength(element, "white_min_const_len", "0.1");
     white_down_limit = readInt(element, "white_down_limit", "0");
-    const double left = readDouble(element, "cb_l", "0");
-    const double top = readDouble(element, "cb_t", "0");
-    const double right = readDouble(element, "cb_r", "0");
-    const double bottom = readDouble(element, "cb_b", "0");
+    const double left = readTemplateDouble(element, "cb_l", "0");
+    const double top = readTemplateDouble(element, "cb_t", "0");
+    const double right = readTemplateDouble(element, "cb_r", "0");
+    const double bottom = readTemplateDouble(element, "cb_b", "0");
     template_rect = QRectF(left, top, right - left, bottom - top);
-    null_tails_count = tails ? readDouble(element, "null_tails_count", "0") : 0.0;
+    null_tails_count = tails ? readTemplateDouble(element, "null_tails_count", "0") : 0.0;
     random_continuity = readBool(element, "random_continuity", "0");
     enbl_basrelief = readBool(element, "enbl_basrelief", "0");
-    bsrf_rise = readDouble(element, "bsrf_rise", "1");
+    bsrf_rise = readTemplateDouble(element, "bsrf_rise", "1");
     bsrf_smoothness = readWindow(element, "bsrf_smoothness", "4");
     bsrf_front = readInt(element, "bsrf_front", "0");
-    bsrf_random = readDouble(element, "bsrf_random", "0");
+    bsrf_random = readTemplateDouble(element, "bsrf_random", "0");
     width_mode = readInt(element, "width_mode", "0");
     // The thickness pass knows three responses; another value reads as the linear one.
     if (width_mode < 0 || width_mode > 2)
         width_mode = 0;
     smooth_width = readWindow(element, "smooth_width", "0");
-    min_length = readDouble(element, "min_length", "0");
+    min_length = readTemplateDouble(element, "min_length", "0");
     downlimit = readInt(element, "downlimit", "0");
     is_edge = readBool(element, "is_edge", "0");
     edge_global = readBool(element, "edge_global", "1");
     edged_strokes = readBool(element, "edged_strokes", "0");
     edged_dashes = readBool(element, "edged_dashes", "0");
-    dashes_orientation = truncatedInt(readDouble(element, "dashes_orientation", "0"));
-    edge_mul = readDouble(element, "edge_mul", "1");
+    dashes_orientation = truncatedInt(readTemplateDouble(element, "dashes_orientation", "0"));
+    edge_mul = readTemplateDouble(element, "edge_mul", "1");
     curve_cup = readInt(element, "curve_cup", "0");
     thick_cup = readInt(element, "thick_cup", "0");
 
@@ -888,8 +884,8 @@ bool StrokesTemplateData::readXml(const QDomElement &element, XmlIoContext *cont
     }
 
     crossed_dir = readInt(element, "crossed_dir", "0");
-    length_black = readDouble(element, "length_black", "30");
-    length_white = readDouble(element, "length_white", "10");
+    length_black = readTemplateDouble(element, "length_black", "30");
+    length_white = readTemplateDouble(element, "length_white", "10");
     wrinkles_enbl = readBool(element, "wrinkles_enbl", "1");
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "curves/CurveData.h"
 #include "model/ClassIds.h"
+#include "model/FiniteValues.h"
 #include "model/ObjStreamReader.h"
 #include "model/XmlObjectIo.h"
 
@@ -17,14 +18,7 @@ namespace {
 // The older product divided the rise by minus one millimetre in points before storing it.
 constexpr double storedRiseScale = -2.83;
 // Smoothing windows run once per width-function node; the same bound as for the XML files.
-constexpr qint32 maxSmoothingWindow = 1000;
-
-// A value no pass can work with (NaN, infinite) reads as the fallback, the XML default of the
-// same field, so that a damaged number reads the same from both formats.
-double finiteOr(double value, double fallback)
-{
-    return std::isfinite(value) ? value : fallback;
-}
+constexpr qint32 maxStreamSmoothingWindow = 1000;
 
 double lengthOr(double value, double fallback)
 {
@@ -35,14 +29,14 @@ double lengthOr(double value, double fallback)
 // included, is no window and reads as the default.
 qint32 windowFromDouble(double value, qint32 fallback)
 {
-    if (!(value >= 0.0 && value <= maxSmoothingWindow))
+    if (!(value >= 0.0 && value <= maxStreamSmoothingWindow))
         return fallback;
     return qint32(value);
 }
 
 qint32 windowOr(qint32 value, qint32 fallback)
 {
-    return value < 0 || value > maxSmoothingWindow ? fallback : value;
+    return value < 0 || value > maxStreamSmoothingWindow ? fallback : value;
 }
 
 bool skipBools(ObjStreamReader &reader, int count)

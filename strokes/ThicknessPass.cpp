@@ -1,10 +1,12 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
+#include "model/ClassFamilies.h"
 #include "model/PictData.h"
 #include "model/ProgressClock.h"
 #include "model/WorkerThreads.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/PictureSampler.h"
+#include "strokes/StrokeUnits.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
@@ -19,8 +21,7 @@
 
 namespace {
 
-constexpr double PointsPerMm = 2.83;
-constexpr QRgb White = 0xffffffu;
+constexpr QRgb WhiteRgb = 0xffffffu;
 constexpr qint32 RandomSeed = 100174;
 // Strokes a thread takes at a time when the pass is split over threads: few enough that the
 // threads finish together, enough that taking them costs nothing.
@@ -31,11 +32,6 @@ constexpr qint64 ProgressIntervalMs = 100;
 // More samples than this on one stroke could only come from a damaged curve or density; the
 // width function would take gigabytes.
 constexpr double MaxSamples = 1.0e6;
-
-bool isPicture(const vxGraphics &object)
-{
-    return object && (object->classId() & ~1u) == 0x01000200u;
-}
 
 const QImage &imageOf(const vxGraphics &picture)
 {
@@ -199,7 +195,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
 
     const double base = base_width * context.thicknessMul;
     const double span = (multiplier - base_width) * context.thicknessMul;
-    const double taper = null_tails_count * PointsPerMm;
+    const double taper = null_tails_count * StrokeUnits::PointsPerMm;
     const bool readsPicture = channel_mode >= 0 && channel_mode <= 2;
     const bool basrelief = enbl_basrelief && (passMask & Invalidation::PassBasrelief);
     const double randomScale = bsrf_random * 0.283 * 0.0001;
@@ -287,8 +283,10 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         if (span == 0.0) {
             const vxGraphics function = CurveData::create(2);
             CurveData *constant = function.as<CurveData>();
-            constant->nodes.append(CurveNode(0.0, base * PointsPerMm, NodeKind::Anchor));
-            constant->nodes.append(CurveNode(0.0, base * PointsPerMm, NodeKind::Anchor));
+            constant->nodes.append(
+                CurveNode(0.0, base * StrokeUnits::PointsPerMm, NodeKind::Anchor));
+            constant->nodes.append(
+                CurveNode(0.0, base * StrokeUnits::PointsPerMm, NodeKind::Anchor));
             constant->refresh();
             stroke->setWidthFunction(function);
             return;
@@ -333,7 +331,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                 for (int i = 0; i < n; ++i) {
                     CurveNode &out = node[i];
                     out.x = 0.0;
-                    out.y = (variablePart[read[i]] + base) * PointsPerMm;
+                    out.y = (variablePart[read[i]] + base) * StrokeUnits::PointsPerMm;
                     out.state = NodeKind::Anchor;
                 }
             } else {
@@ -396,7 +394,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                     double bx, by;
                     pixels.pixelOf(x, y, bx, by);
                     const QRgb value =
-                        readsPicture ? pixels.pixelValue(basreliefImage, bx, by) : White;
+                        readsPicture ? pixels.pixelValue(basreliefImage, bx, by) : WhiteRgb;
                     const int g = PictureSampler::grey(value, invertChannel);
                     double random = 0.0;
                     if (randomAmount > 0.0) {
@@ -424,12 +422,12 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                     record[i] = uchar(grey);
                     CurveNode &out = node[i];
                     out.x = 0.0;
-                    out.y = (variablePart[grey] + base) * PointsPerMm;
+                    out.y = (variablePart[grey] + base) * StrokeUnits::PointsPerMm;
                     out.state = NodeKind::Anchor;
                     continue;
                 }
                 const QRgb value =
-                    plain || readsPicture ? pixels.pixelValue(thicknessImage, px, py) : White;
+                    plain || readsPicture ? pixels.pixelValue(thicknessImage, px, py) : WhiteRgb;
                 const int grey = PictureSampler::grey(value, invertChannel);
                 double k = variablePart[grey];
 
@@ -437,7 +435,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                     record[i] = uchar(grey);
                     CurveNode &out = node[i];
                     out.x = 0.0;
-                    out.y = (k + base) * PointsPerMm;
+                    out.y = (k + base) * StrokeUnits::PointsPerMm;
                     out.state = NodeKind::Anchor;
                     continue;
                 }
@@ -457,8 +455,8 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                 }
 
                 CurveNode &out = node[i];
-                out.x = V * PointsPerMm;
-                out.y = (k + base) * PointsPerMm;
+                out.x = V * StrokeUnits::PointsPerMm;
+                out.y = (k + base) * StrokeUnits::PointsPerMm;
                 out.state = NodeKind::Anchor;
             }
         };

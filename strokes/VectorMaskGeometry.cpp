@@ -22,7 +22,7 @@ constexpr double AreaTolerance = 0.01 * ClipperScale * ClipperScale;
 constexpr double PieceDensity = 0.5;
 const QColor MaskPen = QColor(0xffa4cdfdu);
 
-CurveData *curveOf(const vxGraphics &object)
+CurveData *maskCurveOf(const vxGraphics &object)
 {
     return object ? dynamic_cast<CurveData *>(object.data()) : nullptr;
 }
@@ -48,7 +48,7 @@ struct Outline
 Outline outlineOf(const vxGraphics &object)
 {
     Outline outline;
-    const CurveData *curve = curveOf(object);
+    const CurveData *curve = maskCurveOf(object);
     if (!curve || curve->nodes.size() < 2)
         return outline;
     const vxGraphics copy =
@@ -125,7 +125,7 @@ QVector<vxGraphics> withoutCurvesInside(const QVector<vxGraphics> &curves,
 
 void takeLook(CurveData &to, const vxGraphics &from)
 {
-    if (const CurveData *source = curveOf(from)) {
+    if (const CurveData *source = maskCurveOf(from)) {
         to.setPenColor(source->penColor());
         to.setBrushColor(source->brushColor());
         to.setOpacity(source->opacity);
@@ -218,7 +218,7 @@ ClipperLib::Paths sortedOutlines(const QVector<vxGraphics> &curves)
 {
     QVector<vxGraphics> copies;
     for (const vxGraphics &object : curves) {
-        if (const CurveData *c = curveOf(object))
+        if (const CurveData *c = maskCurveOf(object))
             copies.append(c->clone());
     }
     sortMaskCurves(copies);
@@ -304,7 +304,7 @@ QVector<vxGraphics> clippedCurves(const QVector<vxGraphics> &curves,
         path.addPolygon(polygon);
         path.closeSubpath();
     }
-    const CurveData *source = curveOf(look);
+    const CurveData *source = maskCurveOf(look);
     QVector<vxGraphics> made;
     CurveData::fromPainterPath(path, made, true, source->penColor(), source->brushColor(),
                                source->opacity);
@@ -317,7 +317,7 @@ QVector<vxGraphics> clippedCurves(const QVector<vxGraphics> &curves,
 
 bool isMaskCurve(const vxGraphics &object)
 {
-    return curveOf(object) != nullptr;
+    return maskCurveOf(object) != nullptr;
 }
 
 QPainterPath maskCurvesPath(const QVector<vxGraphics> &curves)
@@ -325,7 +325,7 @@ QPainterPath maskCurvesPath(const QVector<vxGraphics> &curves)
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     for (const vxGraphics &object : curves) {
-        const CurveData *curve = curveOf(object);
+        const CurveData *curve = maskCurveOf(object);
         if (curve && finiteNodes(*curve))
             path.addPath(curve->path());
     }
@@ -338,7 +338,7 @@ bool combineMaskCurve(QVector<vxGraphics> &curves, const vxGraphics &curve,
     if (operation != MaskCurveList::Unite && operation != MaskCurveList::Subtract)
         return false;
     // A mask curve combined with its own mask would be changed while it is read.
-    CurveData *q = curveOf(curve);
+    CurveData *q = maskCurveOf(curve);
     if (!q || curves.contains(curve))
         return false;
     const Outline qOutline = outlineOf(curve);
@@ -395,7 +395,7 @@ void sortMaskCurves(const QVector<vxGraphics> &curves)
     entries.reserve(size_t(curves.size()));
     QPolygonF polygon;
     for (const vxGraphics &object : curves) {
-        CurveData *curve = curveOf(object);
+        CurveData *curve = maskCurveOf(object);
         if (!curve)
             continue;
         if (!curve->closed) {

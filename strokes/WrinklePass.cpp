@@ -2,6 +2,7 @@
 #include "curves/CurveSegments.h"
 #include "model/XmlDomLoad.h"
 #include "strokes/CurvePiece.h"
+#include "strokes/StrokeUnits.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/StrokesTemplateData.h"
 #include "strokes/WrinkleSettings.h"
@@ -15,7 +16,6 @@
 namespace {
 
 // The settings are given in millimetres, the strokes lie in points.
-constexpr double PointsPerMm = 2.83;
 constexpr double LengthTolerance = 0.01;
 constexpr int ResamplePerSegment = 10;
 constexpr quint32 BeginSettingsId = 1001;
@@ -25,8 +25,9 @@ constexpr quint32 EndSettingsId = 1002;
 // points; anything else takes the fallback.
 double sensibleLength(double value, double fallback)
 {
-    return std::isfinite(value) && value >= 0.0 && std::isfinite(value * PointsPerMm) ? value
-                                                                                      : fallback;
+    return std::isfinite(value) && value >= 0.0 && std::isfinite(value * StrokeUnits::PointsPerMm)
+               ? value
+               : fallback;
 }
 
 WrinkleSettings settingsOf(const vxGraphics &wrinkle, quint32 id)
@@ -178,7 +179,7 @@ bool shiftTarget(Wrinkle &w, double tW, double shift, QPointF &target)
     if (!(half > 0.0))
         return false;
     const double share = 1.0 - std::abs(half - tW) / half;
-    const double distance = share * shift * PointsPerMm;
+    const double distance = share * shift * StrokeUnits::PointsPerMm;
     if (!(distance != 0.0) || !std::isfinite(distance))
         return false;
     if (w.lengths.size() < 2)
@@ -204,7 +205,7 @@ void bendStart(CurveData &piece, CurveSegments &segments, Wrinkle &w, const Cut 
     const double half = segments.count / 2.0;
     double shift = s.shift;
     double q = 0.0;
-    segments.advanceByLength(0.0, s.smooth * PointsPerMm, q, LengthTolerance);
+    segments.advanceByLength(0.0, s.smooth * StrokeUnits::PointsPerMm, q, LengthTolerance);
     if (q > half) {
         shift = shift * half / q;
         q = half;
@@ -228,7 +229,7 @@ void bendEnd(CurveData &piece, CurveSegments &segments, Wrinkle &w, const Cut &c
     const double half = count / 2.0;
     double shift = s.shift;
     double q = count;
-    segments.advanceByLength(count, -s.smooth * PointsPerMm, q, LengthTolerance);
+    segments.advanceByLength(count, -s.smooth * StrokeUnits::PointsPerMm, q, LengthTolerance);
     if (q < half) {
         shift = shift * half / (count - q);
         q = half;

@@ -7,6 +7,7 @@
 #include "model/PictData.h"
 #include "model/PreviewedEdits.h"
 #include "model/vEnvironment.h"
+#include "model/vEnvironmentHub.h"
 #include "strokes/StrokeVertexArrays.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
@@ -27,11 +28,6 @@ namespace {
 // While the preview thread paints, a pass does not begin; its flag is looked at again at this
 // interval.
 constexpr std::chrono::milliseconds IdlePoll(10);
-
-vEnvironment *hub()
-{
-    return vEnvironment::instance();
-}
 
 // Makes every strokes group in the walked tree redo its continuity; a template stands for its
 // group. Runs on the GUI thread over the selection.

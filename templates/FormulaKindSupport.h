@@ -1,6 +1,7 @@
 #pragma once
 
 #include "curves/CurveData.h"
+#include "model/FiniteValues.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjStreamReader.h"
 #include "strokes/FormCalculator.h"
@@ -29,11 +30,6 @@ inline double readDouble(const QDomElement &e, const QString &name, double defau
     if (!ok)
         return 0.0;
     return std::isfinite(value) ? value : defaultValue;
-}
-
-inline double finiteOr(double value, double fallback)
-{
-    return std::isfinite(value) ? value : fallback;
 }
 
 // The type part of a signature: the code times a power of ten, wrapping in 32 bits as the

@@ -18,7 +18,7 @@
 
 namespace {
 
-QPolygonF corners(const QRectF &r)
+QPolygonF contourCorners(const QRectF &r)
 {
     QPolygonF p;
     p << r.topLeft() << r.topRight() << r.bottomRight() << r.bottomLeft();
@@ -40,7 +40,7 @@ void FreeStrokesTemplateData::buildContourStrokes(const QRectF &rect, const Unit
         return;
     const QRectF raster(0.0, 0.0, rect.width() * scale, rect.height() * scale);
     QTransform T;
-    if (!QTransform::quadToQuad(corners(rect), corners(raster), T))
+    if (!QTransform::quadToQuad(contourCorners(rect), contourCorners(raster), T))
         return;
     const int W = int(std::ceil(raster.width())) + 1;
     const int H = int(std::ceil(raster.height())) + 1;

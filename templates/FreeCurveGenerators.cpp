@@ -3,6 +3,7 @@
 #include "templates/FreeStrokesTemplateData.h"
 
 #include "curves/CurveData.h"
+#include "curves/CurveHandles.h"
 #include "curves/CurveSegments.h"
 #include "curves/PiecewiseLinearFunction.h"
 #include "model/GeometryFunctions.h"
@@ -15,11 +16,6 @@
 namespace {
 
 const QRectF UnitSquare(0.0, 0.0, 1.0, 1.0);
-
-CurveData *curveOf(const vxGraphics &object)
-{
-    return isCurve(object) ? object.as<CurveData>() : nullptr;
-}
 
 vxGraphics straightGuide(const QPointF &a, const QPointF &b)
 {

@@ -1,7 +1,9 @@
 #include "templates/FreeStrokesTemplateData.h"
 
 #include "curves/CurveData.h"
+#include "curves/CurveHandles.h"
 #include "curves/CurveSegments.h"
+#include "model/FiniteValues.h"
 #include "model/ObjStreamReader.h"
 #include "model/ObjectFactory.h"
 #include "model/XmlIoContext.h"
@@ -19,16 +21,6 @@
 #include <cmath>
 
 namespace {
-
-bool finitePoint(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
-CurveData *curveOf(const vxGraphics &object)
-{
-    return isCurve(object) ? object.as<CurveData>() : nullptr;
-}
 
 // A window read from a file or a panel: kept within 0 … MaxWindow, so no smoothing asks for more
 // than the node lists hold.
@@ -343,7 +335,7 @@ QVector<vxGraphics> FreeStrokesTemplateData::usableCurves() const
         // A node that is no number has no place on the form: the curve is left out whole.
         bool finite = true;
         for (const CurveNode &node : qAsConst(c->nodes)) {
-            if (!finitePoint(node.point())) {
+            if (!isFinite(node.point())) {
                 finite = false;
                 break;
             }

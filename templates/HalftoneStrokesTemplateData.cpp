@@ -3,6 +3,7 @@
 #include "curves/CurveData.h"
 #include "curves/CurveSegments.h"
 #include "curves/StrokeOutline.h"
+#include "model/ClassIds.h"
 #include "model/GraphicsGroupData.h"
 #include "model/ObjStreamReader.h"
 #include "model/PictData.h"
@@ -11,6 +12,8 @@
 #include "strokes/PictureSampler.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
+#include "templates/FormulaKindSupport.h"
+#include "templates/PictureTracing.h"
 
 #include <QColor>
 #include <QDomElement>
@@ -22,19 +25,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr quint32 FreeMeshCode = 0x01004101u;
-
-double readDouble(const QDomElement &e, const QString &name, double defaultValue)
-{
-    if (!e.hasAttribute(name))
-        return defaultValue;
-    bool ok = false;
-    const double value = e.attribute(name).toDouble(&ok);
-    if (!ok)
-        return 0.0;
-    return std::isfinite(value) ? value : defaultValue;
-}
 
 qint32 readInt(const QDomElement &e, const QString &name)
 {
@@ -56,11 +46,6 @@ QRectF cornerBounds(const FormCalculator &form)
     return QPolygonF({first->nodes.first().point(), first->nodes.last().point(),
                       last->nodes.first().point(), last->nodes.last().point()})
         .boundingRect();
-}
-
-inline int greyOf(QRgb pixel)
-{
-    return (11 * qRed(pixel) + 16 * qGreen(pixel) + 5 * qBlue(pixel)) >> 5;
 }
 
 CurveData *curveIn(const vxGraphics &object)
@@ -454,7 +439,7 @@ quint64 HalftoneStrokesTemplateData::parameterSignature() const
 void HalftoneStrokesTemplateData::enforceMinimumCellSize()
 {
     const vxGraphics &owner = parent();
-    if (!owner || owner->classId() != FreeMeshCode)
+    if (!owner || owner->classId() != ClassIds::FreeMesh)
         return;
     const GraphicsBaseData *mesh = owner.as<GraphicsBaseData>();
     const QRectF r = mesh->transform().mapRect(mesh->boundingRect());
@@ -499,13 +484,13 @@ bool HalftoneStrokesTemplateData::readXml(const QDomElement &element, XmlIoConte
     // An "Objects" element that reads as no group leaves an empty list rather than no list.
     setCellGroup(readGraphicsObject(objects, context));
     closeShapes(shapeGroup, true);
-    base_x0 = readDouble(element, QStringLiteral("base_x0"), 0.0);
-    base_y0 = readDouble(element, QStringLiteral("base_y0"), 0.0);
-    base_x1 = readDouble(element, QStringLiteral("base_x1"), 0.0);
-    base_y1 = readDouble(element, QStringLiteral("base_y1"), 0.0);
-    cell_size = cell_height = readDouble(element, QStringLiteral("cell_size"), 1.0);
+    base_x0 = FormulaKinds::readDouble(element, QStringLiteral("base_x0"), 0.0);
+    base_y0 = FormulaKinds::readDouble(element, QStringLiteral("base_y0"), 0.0);
+    base_x1 = FormulaKinds::readDouble(element, QStringLiteral("base_x1"), 0.0);
+    base_y1 = FormulaKinds::readDouble(element, QStringLiteral("base_y1"), 0.0);
+    cell_size = cell_height = FormulaKinds::readDouble(element, QStringLiteral("cell_size"), 1.0);
     if (element.hasAttribute(QStringLiteral("cell_height")))
-        cell_height = readDouble(element, QStringLiteral("cell_height"), 1.0);
+        cell_height = FormulaKinds::readDouble(element, QStringLiteral("cell_height"), 1.0);
     rotation_mul = readInt(element, QStringLiteral("rotation_mul"));
     parity = readInt(element, QStringLiteral("parity"));
     morphing_mode = readInt(element, QStringLiteral("morphing_mode"));

@@ -7,6 +7,7 @@
 #include "strokes/InvalidationLevels.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesRenderContext.h"
+#include "templates/FormulaKindSupport.h"
 
 #include <QColor>
 #include <QDomElement>
@@ -15,24 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-// A missing attribute takes the default; text that is not a number reads as 0. An infinite or
-// NaN value reads as the default: no later step could repair it and the generator would place
-// every line at an undefined position.
-double readDouble(const QDomElement &e, const QString &name, double defaultValue)
-{
-    if (!e.hasAttribute(name))
-        return defaultValue;
-    bool ok = false;
-    const double value = e.attribute(name).toDouble(&ok);
-    if (!ok)
-        return 0.0;
-    return std::isfinite(value) ? value : defaultValue;
-}
-
-} // namespace
 
 LinearStrokesTemplateData::LinearStrokesTemplateData()
 {
@@ -142,10 +125,10 @@ bool LinearStrokesTemplateData::readXml(const QDomElement &element, XmlIoContext
 {
     if (!StrokesTemplateData::readXml(element, context))
         return false;
-    angle = readDouble(element, QStringLiteral("angle"), 0.0);
-    interval = readDouble(element, QStringLiteral("interval"), DefaultInterval);
-    vert_disp = readDouble(element, QStringLiteral("vert_disp"), 0.0);
-    dispersion = readDouble(element, QStringLiteral("dispersion"), 0.0);
+    angle = FormulaKinds::readDouble(element, QStringLiteral("angle"), 0.0);
+    interval = FormulaKinds::readDouble(element, QStringLiteral("interval"), DefaultInterval);
+    vert_disp = FormulaKinds::readDouble(element, QStringLiteral("vert_disp"), 0.0);
+    dispersion = FormulaKinds::readDouble(element, QStringLiteral("dispersion"), 0.0);
     return true;
 }
 
