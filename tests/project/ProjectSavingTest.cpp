@@ -260,9 +260,16 @@ TEST(RecentFiles, MenuShowsFolderAndNameAndOpensOnce)
 }
 
 // The child saves over the file while the parent kills it: QSaveFile replaces the file only by
-// a complete one, so every kill leaves the old or the new version.
+// a complete one, so every kill leaves the old or the new version. The kills fall anywhere in a
+// save whatever the project's size, so a project of a few megabytes and 20 kills are the default;
+// TESSARIN_SAVE_KILLS=<kills> runs the long form, with a project of more than 20 MB.
 TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
 {
+    bool soak = false;
+    const int killsWanted = qEnvironmentVariable("TESSARIN_SAVE_KILLS").toInt(&soak);
+    soak = soak && killsWanted > 0;
+    // The side of the project's picture of noise, which does not compress: 3 bytes a pixel at least.
+    const QString side = QString::number(soak ? 2300 : 1000);
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("big.kvrx"));
     const QString versionA = dir.filePath(QStringLiteral("a.kvrx"));
@@ -271,7 +278,7 @@ TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
     clock.start();
     QProcess references;
     references.start(QStringLiteral(PROJECT_SAVE_CHILD),
-                     {QStringLiteral("references"), target, versionA, versionB});
+                     {QStringLiteral("references"), target, versionA, versionB, side});
     ASSERT_TRUE(references.waitForFinished(120000));
     ASSERT_EQ(references.exitCode(), 0) << references.readAllStandardError().toStdString();
     // About one save, as the reference run took it; a child's own saves take more or less (a
@@ -280,7 +287,7 @@ TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
     const int saveMs = int(qMax<qint64>(200, clock.elapsed() / 2));
     const QByteArray a = fileBytes(versionA);
     const QByteArray b = fileBytes(versionB);
-    ASSERT_GE(a.size(), 20 * 1024 * 1024);
+    ASSERT_GE(a.size(), 3 * side.toInt() * side.toInt());
     ASSERT_NE(a, b);
     ASSERT_TRUE(QFile::copy(versionA, target));
 
@@ -292,12 +299,9 @@ TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
     }
 
     // Four children at a time, each saving over a file of its own (the file's bytes do not
-    // depend on its name). Each round waits for four saves of a 20 MB project: 5 rounds (20
-    // kills) by default, TESSARIN_SAVE_KILLS=<kills> for a soak run of the long form.
+    // depend on its name); each round waits for four saves: 5 rounds (20 kills) by default.
     constexpr int lanes = 4;
-    bool soak = false;
-    const int killsWanted = qEnvironmentVariable("TESSARIN_SAVE_KILLS").toInt(&soak);
-    const int rounds = soak && killsWanted > 0 ? (killsWanted + lanes - 1) / lanes : 5;
+    const int rounds = soak ? (killsWanted + lanes - 1) / lanes : 5;
     QStringList targets{target};
     for (int lane = 1; lane < lanes; ++lane) {
         targets << dir.filePath(QStringLiteral("big%1.kvrx").arg(lane));
@@ -312,7 +316,7 @@ TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
         for (int lane = 0; lane < lanes; ++lane) {
             children.push_back(std::make_unique<QProcess>());
             children.back()->start(QStringLiteral(PROJECT_SAVE_CHILD),
-                                   {QStringLiteral("loop"), targets.at(lane)});
+                                   {QStringLiteral("loop"), targets.at(lane), side});
             seed = seed * 1664525u + 1013904223u;
             kills.append({int((seed >> 8) % quint32(saveMs * 3)), lane});
         }

@@ -1,9 +1,10 @@
 // A process that saves projects for the project tests, which kill it, limit its file size or run
 // it with another hash seed:
 //   resave <path>                  open the project and save it under the same name
-//   references <big> <a> <b>       write the two versions of the big project to a and b
-//   loop <big>                     save the two versions of the big project over <big> forever,
+//   references <big> <a> <b> [side]  write the two versions of the big project to a and b
+//   loop <big> [side]              save the two versions of the big project over <big> forever,
 //                                  printing "saving" before the first save
+//                                  (side: of the project's picture, 2300 by default)
 //   limited <path> <bytes>         save the big project under a file-size limit; exit 0 when the
 //                                  save answers false, 1 when it answers true
 #include "canvas/vGLWidget.h"
@@ -29,9 +30,9 @@
 namespace {
 
 // Noise does not compress: a 2300 x 2300 picture makes a project file of more than 20 MB.
-vxGraphics bigDocument()
+vxGraphics bigDocument(int side)
 {
-    QImage image(2300, 2300, QImage::Format_RGB32);
+    QImage image(side, side, QImage::Format_RGB32);
     quint32 seed = 2024u;
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -104,13 +105,21 @@ int main(int argc, char **argv)
         return saver.handler.writeProjectFile(args.at(1)) ? 0 : 5;
     }
 
-    saver.install(bigDocument());
-    if (mode == QLatin1String("references") && args.size() == 4) {
+    // The side given after a mode's own arguments, if any.
+    const auto sideAfter = [&](int arguments) {
+        const int side = args.size() > arguments ? args.at(arguments).toInt() : 0;
+        return side > 0 ? side : 2300;
+    };
+    const int side = mode == QLatin1String("references") ? sideAfter(4)
+                     : mode == QLatin1String("loop")     ? sideAfter(2)
+                                                         : 2300;
+    saver.install(bigDocument(side));
+    if (mode == QLatin1String("references") && (args.size() == 4 || args.size() == 5)) {
         const bool ok = saver.save(args.at(2), QStringLiteral("A")) &&
                         saver.save(args.at(3), QStringLiteral("B"));
         return ok ? 0 : 5;
     }
-    if (mode == QLatin1String("loop") && args.size() == 2) {
+    if (mode == QLatin1String("loop") && (args.size() == 2 || args.size() == 3)) {
         std::printf("saving\n");
         std::fflush(stdout);
         for (int i = 0;; ++i) {
