@@ -138,8 +138,7 @@ QSurfaceFormat vGLWidget::surfaceFormat(int samples)
 }
 
 vGLWidget::vGLWidget(QWidget *parent, int viewOptions)
-    : QOpenGLWidget(parent), installedDocument(DocumentData::create(QSizeF(640, 480), 300)),
-      cursorShown(Qt::ArrowCursor), controls(GraphicsGroupData::create()),
+    : QOpenGLWidget(parent), cursorShown(Qt::ArrowCursor), controls(GraphicsGroupData::create()),
       debugGroup(GraphicsGroupData::create()), selection(GraphicsGroupData::create()),
       options(viewOptions), frameCache(std::make_unique<CanvasFrameCache>())
 {
@@ -167,6 +166,8 @@ vGLWidget::vGLWidget(QWidget *parent, int viewOptions)
 
     pageBackground =
         BackgroundData::create(QRectF(-10000, -10000, 20000, 20000), QColor(116, 119, 129));
+    // The one document the canvas starts with: a larger stand-in made before it cost the start a
+    // page-sized composite picture to fill and hold until the first pass let it go.
     setDocument(DocumentData::create(QSizeF(150, 100), 300));
 
     setAttribute(Qt::WA_MouseTracking);
