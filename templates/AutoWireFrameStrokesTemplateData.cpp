@@ -658,7 +658,9 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     QPolygonF line;
     QVector<int> lineEnds;
     bool deferPainting = true;
+    bool painted = false;
     const auto paintPending = [&] {
+        painted = painted || !lineEnds.isEmpty();
         int start = 0;
         for (const int end : qAsConst(lineEnds)) {
             painter.drawPolyline(line.constData() + start, end - start);
@@ -805,9 +807,12 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         qCWarning(lcRender) << "outline walks thinned out: the picture asks for more nodes or"
                             << "steps than a render keeps";
         out.clear();
-        painter.end();
-        overlay.fill(Qt::transparent);
-        beginPainting();
+        // Walks sent thinned out at once painted nothing: the overlay, up to 64 MB, is clear.
+        if (painted) {
+            painter.end();
+            overlay.fill(Qt::transparent);
+            beginPainting();
+        }
         for (auto b = brightened.rbegin(); b != brightened.rend(); ++b)
             rasterBits[b->first] = b->second;
         std::vector<std::pair<quint32, quint32>>().swap(brightened);
