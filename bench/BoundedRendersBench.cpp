@@ -132,10 +132,10 @@ void timeBound(benchmark::State &state, const std::function<vxGraphics()> &make,
     state.counters["ratio_to_linear"] = seconds / linear;
     if (const auto *t = AutoWireFrameStrokesTemplateData::of(templ)) {
         state.counters["nodes"] = double(t->lastNodeCount);
+        state.counters["steps"] = double(t->lastStepCount);
         if (t->outline_type == 1) {
             state.counters["levels"] = t->levels().size();
             state.counters["levels_traced"] = t->lastTracedLevels.size();
-            state.counters["steps"] = double(t->lastStepCount);
         }
     }
 }

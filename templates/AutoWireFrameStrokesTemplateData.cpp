@@ -293,7 +293,7 @@ void AutoWireFrameStrokesTemplateData::binarizeLevel(const QImage &image, int le
 }
 
 void AutoWireFrameStrokesTemplateData::dropNodesAlongChords(CurveNodeList &nodes, double tolerance,
-                                                             double maxChord)
+                                                            double maxChord)
 {
     const int n = nodes.size();
     if (n < 4)
@@ -658,7 +658,9 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     QPolygonF line;
     QVector<int> lineEnds;
     bool deferPainting = true;
+    bool painted = false;
     const auto paintPending = [&] {
+        painted = painted || !lineEnds.isEmpty();
         int start = 0;
         for (const int end : qAsConst(lineEnds)) {
             painter.drawPolyline(line.constData() + start, end - start);
@@ -671,11 +673,11 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     // Walks from one seed, brightening the raster and painting the overlay; `kept` points at the
     // nodes the walk keeps, or is null when it is too short to keep.
     const CurveNodeList *kept = nullptr;
-    const auto walk = [&](const QPoint &seed) {
-        kept = nullptr;
+    // Steps from one seed along its heading, brightening the raster, and leaves the positions
+    // it passed in `nodes`.
+    const auto step = [&](const QPoint &seed, double h) {
         QPointF p(seed);
         QPoint last = p.toPoint();
-        double h = std::rand() % 360;
         nodes.resize(0);
         // Every step moves the position by one pixel, so a walk that stays inside ends by its
         // length long before this.
@@ -712,6 +714,10 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
             if (nodes.size() > maxNodes)
                 break;
         }
+    };
+    const auto walk = [&](const QPoint &seed) {
+        kept = nullptr;
+        step(seed, std::rand() % 360);
         steps += nodes.size();
         if (nodes.size() < 5)
             return;
@@ -741,11 +747,35 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
             kept = &refit;
     };
 
+    // A picture that asks for many times the steps a render keeps would walk the whole budget
+    // only to start again thinned out: every ProbeStride-th seed, over the whole picture, steps
+    // alone first (no smoothing, fitting or painting, a small part of a walk's cost, and no draw
+    // from the random headings, so the walks that follow are those they always were), and when
+    // they foretell more than ProbeMargin times the steps the walks go thinned out at once. Walks
+    // that far apart hardly cross the pixels the others brightened, so they foretell more steps
+    // than the walks take together; the margin keeps a picture within the budgets walked whole.
+    bool overBudget = false;
+    {
+        // Once the steps foretold pass the margin the rest need not step: the probe itself is
+        // held to a small part of the step budget.
+        const double probeBound = ProbeMargin * double(MaxWalkSteps) / ProbeStride;
+        qint64 probed = 0;
+        for (qint64 i = 0; i < qint64(seeds.size()) && !overBudget; i += ProbeStride) {
+            step(seeds.at(int(i)), double((i / ProbeStride) * 37 % 360));
+            probed += nodes.size();
+            overBudget = double(probed) > probeBound;
+        }
+        lastStepCount = probed;
+        for (auto b = brightened.rbegin(); b != brightened.rend(); ++b)
+            rasterBits[b->first] = b->second;
+        brightened.clear();
+    }
     // Every seed walks while the walks fit the budgets, so a picture within them is walked as it
     // always was.
     qint64 spent = 0;
-    bool overBudget = false;
     for (const QPoint &seed : qAsConst(seeds)) {
+        if (overBudget)
+            break;
         if (context.cancelled()) {
             painter.end();
             return false;
@@ -773,12 +803,16 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         line.resize(0);
         lineEnds.resize(0);
         deferPainting = false;
+        lastStepCount += steps;
         qCWarning(lcRender) << "outline walks thinned out: the picture asks for more nodes or"
                             << "steps than a render keeps";
         out.clear();
-        painter.end();
-        overlay.fill(Qt::transparent);
-        beginPainting();
+        // Walks sent thinned out at once painted nothing: the overlay, up to 64 MB, is clear.
+        if (painted) {
+            painter.end();
+            overlay.fill(Qt::transparent);
+            beginPainting();
+        }
         for (auto b = brightened.rbegin(); b != brightened.rend(); ++b)
             rasterBits[b->first] = b->second;
         std::vector<std::pair<quint32, quint32>>().swap(brightened);
@@ -801,6 +835,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         }
     }
     lastNodeCount = spent;
+    lastStepCount += steps;
     painter.end();
     imageCache = overlay;
     imageCacheValid = true;

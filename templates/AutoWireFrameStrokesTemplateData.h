@@ -50,6 +50,10 @@ public:
     // The walks' steps, kept or not, are held to this many: a walk costs by its steps (smoothed,
     // refitted and painted), and a straight one on black refits its hundreds to a few nodes.
     static constexpr qint64 MaxWalkSteps = qint64(3) << 19;
+    // Every this many seeds one steps ahead of the walks to foretell their steps; past this many
+    // times the step budget foretold, the walks go thinned out without walking the budget first.
+    static constexpr int ProbeStride = 32;
+    static constexpr double ProbeMargin = 4.0;
 
     AutoWireFrameStrokesTemplateData();
     ~AutoWireFrameStrokesTemplateData() override;
@@ -121,7 +125,8 @@ public:
     // Set when a generation was broken off by a cancelled render: the next render starts again.
     bool generationBroken = false;
     // Curves made at each level by the last type 1 generation and the nodes they kept in all,
-    // for the log, the tests and the benchmarks.
+    // for the log, the tests and the benchmarks; the steps are those walked in all, by either
+    // type, whether their nodes were kept or not.
     QVector<int> lastLevelCounts;
     // The levels the last type 1 generation traced: all of them unless the picture asked for
     // more nodes than the budget.

@@ -844,3 +844,29 @@ TEST(OutlinesTemplate, WalksWithinTheNodeBudgetAreUnchanged)
     EXPECT_EQ(f.t().lastNodeCount, wholeNodes);
     EXPECT_EQ(f.t().imageCache, whole.t().imageCache);
 }
+
+// A picture that asks for many times the steps a render keeps is walked thinned out at once: the
+// steps walked in all, those thrown away included, stay near the budget instead of walking it
+// twice (once in full, then thinned).
+TEST(OutlinesTemplate, WalksFarPastTheStepBudgetWalkItOnce)
+{
+    struct Case
+    {
+        const char *name;
+        int grey;
+        int depth;
+    };
+    // Black walks run straight to their length; grey ones turn and stop on brightened pixels.
+    for (const Case &k :
+         {Case{"black", 0, 1}, Case{"dark grey", 40, 1}, Case{"black, long walks", 0, 50}}) {
+        SCOPED_TRACE(k.name);
+        const QImage image = uniform(1000, 1000, k.grey);
+        Outlines f;
+        f.t().depth = k.depth;
+        const QVector<vxGraphics> curves = f.generate(image);
+        ASSERT_FALSE(curves.isEmpty());
+        const qint64 budget = AutoWireFrameStrokesTemplateData::MaxWalkSteps;
+        EXPECT_LE(f.t().lastStepCount, budget + budget / 4);
+        EXPECT_GE(f.t().lastStepCount, budget / 2);
+    }
+}
