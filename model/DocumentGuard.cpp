@@ -4,6 +4,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 DocumentGuard &DocumentGuard::instance()
 {
     static DocumentGuard *const guard = new DocumentGuard;
@@ -23,6 +26,25 @@ void DocumentGuard::hold(bool breakWorker)
     ++holds;
     holdCount.store(holds, std::memory_order_release);
     changed.wait(lock, [this] { return workersInside == 0; });
+}
+
+bool DocumentGuard::tryHold(bool breakWorker, int timeoutMs)
+{
+    if (breakWorker)
+        requestBreak();
+    std::unique_lock<std::mutex> lock(mutex);
+    ++holds;
+    holdCount.store(holds, std::memory_order_release);
+    if (changed.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                         [this] { return workersInside == 0; }))
+        return true;
+    // Withdrawn: a worker that stepped out at a checkpoint meanwhile waits for holds to reach
+    // zero, and is woken to go on.
+    --holds;
+    holdCount.store(holds, std::memory_order_release);
+    if (holds == 0)
+        changed.notify_all();
+    return false;
 }
 
 void DocumentGuard::release()

@@ -37,6 +37,10 @@ public:
     // Waits until no worker is inside and keeps workers out until the matching release. With
     // breakWorker the worker inside is asked to break off its pass first.
     void hold(bool breakWorker);
+    // As hold, but gives up after `timeoutMs` when the worker inside has not stepped out by then:
+    // false, and nothing is held. For a paint that can show something else while a long step of
+    // a pass keeps the tree (one template can take seconds without a checkpoint).
+    bool tryHold(bool breakWorker, int timeoutMs);
     void release();
     // A hold that ends when the holding thread's event loop runs again: for code that announces
     // an edit (breakRender) and then changes objects in the same call.
