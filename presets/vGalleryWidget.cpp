@@ -34,39 +34,39 @@ const QString ItemSizeKey = QStringLiteral("gallery_item_size");
 // The size slider's top in the form; a tall dock raises it.
 constexpr int MaxItemSize = 255;
 
-struct GalleryAskers
+struct WidgetAskers
 {
     vGalleryWidget::Confirm confirm;
     vGalleryWidget::Warn warn;
     vGalleryWidget::FolderNameAsker folderName;
 };
 
-GalleryAskers &galleryAskers()
+WidgetAskers &widgetAskers()
 {
-    static GalleryAskers a;
+    static WidgetAskers a;
     return a;
 }
 
 bool confirm(QWidget *parent, const QString &title, const QString &text)
 {
-    if (galleryAskers().confirm)
-        return galleryAskers().confirm(parent, title, text);
+    if (widgetAskers().confirm)
+        return widgetAskers().confirm(parent, title, text);
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 
 void warn(QWidget *parent, const QString &title, const QString &text)
 {
-    if (galleryAskers().warn)
-        galleryAskers().warn(parent, title, text);
+    if (widgetAskers().warn)
+        widgetAskers().warn(parent, title, text);
     else
         QMessageBox::warning(parent, title, text);
 }
 
 bool askFolderName(QWidget *parent, QString &name)
 {
-    if (galleryAskers().folderName)
-        return galleryAskers().folderName(parent, name);
+    if (widgetAskers().folderName)
+        return widgetAskers().folderName(parent, name);
     NewGalleryFolderWidget dialog(parent);
     if (!dialog.exec())
         return false;
@@ -178,7 +178,7 @@ bool TemplatesChanger::visit(const vxGraphics &object)
 
 void vGalleryWidget::setAskers(Confirm confirmAsker, Warn warnAsker, FolderNameAsker folderName)
 {
-    galleryAskers() = {std::move(confirmAsker), std::move(warnAsker), std::move(folderName)};
+    widgetAskers() = {std::move(confirmAsker), std::move(warnAsker), std::move(folderName)};
 }
 
 vGalleryWidget::vGalleryWidget(const vxGraphics &gallery, QWidget *dock)

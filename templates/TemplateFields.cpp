@@ -21,7 +21,7 @@ double readFloat(const QDomElement &element, const char *name, double defaultVal
     return std::isfinite(value) ? double(value) : 0.0;
 }
 
-double readFieldDouble(const QDomElement &element, const char *name, double defaultValue)
+double readDouble(const QDomElement &element, const char *name, double defaultValue)
 {
     const QString key = QString::fromLatin1(name);
     if (!element.hasAttribute(key))
