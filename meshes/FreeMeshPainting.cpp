@@ -141,11 +141,11 @@ void MeshStrokePainter::paintCompoundStrokes(const vxGraphics &templ, const QCol
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    const int count = t->strokesCount();
     // Kinds that place one shape in many places (halftone cells): each shape's path is made
     // once and mapped into place, rather than a placed copy of the curve per stroke.
     QHash<const CurveData *, QPainterPath> shapePaths;
-    for (int i = 0; i < count; ++i) {
+    // The count is read at every stroke, as for separate strokes.
+    for (int i = 0; i < t->strokesCount(); ++i) {
         QTransform placement;
         const vxGraphics stroke = t->strokeAt(i, placement);
         const CurveData *c = strokeCurve(stroke);
@@ -185,8 +185,9 @@ void MeshStrokePainter::paintCompoundStrokes(const vxGraphics &templ, const QCol
 void MeshStrokePainter::paintSeparateStrokes(const vxGraphics &templ, const QColor &colour)
 {
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
-    const int count = t->strokesCount();
-    for (int i = 0; i < count; ++i) {
+    // The count is read at every stroke: the painter may have stepped out of the tree at the
+    // last one's cancel check.
+    for (int i = 0; i < t->strokesCount(); ++i) {
         const vxGraphics stroke = templateChildAt(templ, i);
         const CurveData *c = strokeCurve(stroke);
         if (c && c->nodeCount() >= 2)

@@ -35,8 +35,13 @@ struct PreviewProcessor::Run
         : session(guard, quit)
     {
         StrokesGroupData::setRunPaintCancel(paintStop);
+        StrokesGroupData::setRunPaintSession(&session);
     }
-    ~Run() { StrokesGroupData::setRunPaintCancel(nullptr); }
+    ~Run()
+    {
+        StrokesGroupData::setRunPaintSession(nullptr);
+        StrokesGroupData::setRunPaintCancel(nullptr);
+    }
 
     DocumentGuard::Session session;
     // The document model taken at the start, held for the whole run whatever the GUI thread

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DocumentGuard.h"
 #include "model/MaskCurveList.h"
 #include "strokes/StrokesTemplateData.h"
 
@@ -203,6 +204,11 @@ public:
     // duration; null: none). Strokes painters on this thread break off at their next stroke once
     // it is raised, unless they paint an export; paints on other threads never see it.
     static void setRunPaintCancel(const std::atomic<bool> *cancel);
+    // The tree session of that run (null: none). Strokes painters on this thread step out of the
+    // tree between strokes while the GUI thread waits to hold it, and break off when the hold is
+    // an edit, so that no read of the GUI thread waits for a whole object's paint. Painters keep
+    // no reference into what a reading hold may change across that step.
+    static void setRunPaintSession(DocumentGuard::Session *session);
     static bool runPaintCancelled();
 
     RenderingProgressNotifier progress;

@@ -32,10 +32,18 @@ namespace {
 std::atomic<bool> paintCancel{false};
 // The cancel of the run that paints on this thread, if it has one of its own.
 thread_local const std::atomic<bool> *runCancel = nullptr;
+// The tree session of the run that paints on this thread, if it walks the tree in one.
+thread_local DocumentGuard::Session *runSession = nullptr;
 
 bool runCancelled()
 {
-    return runCancel && runCancel->load(std::memory_order_acquire);
+    if (runCancel && runCancel->load(std::memory_order_acquire))
+        return true;
+    // A run holds the tree for as long as one object's paint takes, seconds for a dense page,
+    // and every read of the GUI thread (a canvas paint, a close) would wait that long. It steps
+    // out between strokes while the GUI thread waits for the tree and goes on once it is given
+    // back; an edit meanwhile breaks the paint off.
+    return runSession && !runSession->checkpoint();
 }
 
 // Names of display lists that their group let go of, by the GL context they belong to. A group
@@ -437,6 +445,11 @@ bool StrokesGroupData::paintCancelRequested()
 void StrokesGroupData::setRunPaintCancel(const std::atomic<bool> *cancel)
 {
     runCancel = cancel;
+}
+
+void StrokesGroupData::setRunPaintSession(DocumentGuard::Session *session)
+{
+    runSession = session;
 }
 
 bool StrokesGroupData::runPaintCancelled()

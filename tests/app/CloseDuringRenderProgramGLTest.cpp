@@ -47,9 +47,11 @@ bool writeDenseProject(const QString &path)
     return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
 }
 
-// Waits to run: the close already stops the pass and the preview's run, but it is taken only
-// after the canvas paint under way, which builds the dense page's vertex buffer whole (seconds on
-// a loaded machine); the buffer must be built in parts across paints for the close to get in.
+// Waits to run: the close already stops the pass and the preview's run, and the canvas paint no
+// longer waits for the preview's paint of the whole page, but the close is taken only after the
+// canvas paint under way, which builds the dense page's vertex buffer whole (1.5 s at a load of
+// 30) and draws its 7.6 million vertices in one call (4 to 8 s); both must be done in parts
+// across paints for the close to get in.
 TEST(CloseDuringRenderProgram, DISABLED_TheFirstCloseEndsTheFirstPassAndTheProcess)
 {
     QTemporaryDir home;

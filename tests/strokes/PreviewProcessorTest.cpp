@@ -338,6 +338,119 @@ TEST(PreviewProcessor, WaitsForTheDocumentGuard)
     EXPECT_EQ(child->paints.load(), 1);
 }
 
+// A strokes group of many strokes painted through a device that, at the last draw of its
+// fourth stroke, waits for the GUI thread to ask for the tree, as a dense page's paint is under
+// way when a canvas paint or a close comes. A paint outside any run tells the draws a stroke
+// makes and the draws of the whole group.
+class GuardWaitingLayer : public GraphicsBaseData
+{
+public:
+    static constexpr int Strokes = 400;
+
+    explicit GuardWaitingLayer(const DocumentGuard &guard) : device(guard)
+    {
+        QVector<vxGraphics> lines;
+        for (int k = 0; k < Strokes; ++k)
+            lines.append(DrawingFixtures::stroke({QPointF(0, k), QPointF(50, k)}, false, 1));
+        group = StrokesGroupData::create();
+        group.as<GraphicsBaseData>()->appendChild(DrawingFixtures::templateOf(lines));
+        Device whole(guard);
+        QPainter painter(&whole);
+        group.as<StrokesGroupData>()->paint(painter, PaintContext());
+        painter.end();
+        wholeDraws = whole.strokes.load();
+        device.waitAt = 4 * (wholeDraws / Strokes);
+    }
+    ~GuardWaitingLayer() override { group->dispose(); }
+    void paint(QPainter &, const PaintContext &context) override
+    {
+        QPainter painter(&device);
+        group.as<StrokesGroupData>()->paint(painter, context);
+    }
+
+    class Device : public QPaintDevice
+    {
+    public:
+        explicit Device(const DocumentGuard &guard) : engine(this), guard(guard) {}
+        QPaintEngine *paintEngine() const override { return const_cast<Engine *>(&engine); }
+        std::atomic<int> strokes{0};
+        std::atomic<bool> waiting{false};
+        int waitAt = 0; // no wait
+
+    protected:
+        int metric(PaintDeviceMetric metric) const override
+        {
+            return DrawingFixtures::recorderMetric(metric);
+        }
+
+    private:
+        class Engine : public QPaintEngine
+        {
+        public:
+            explicit Engine(Device *owner) : QPaintEngine(AllFeatures), owner(owner) {}
+            bool begin(QPaintDevice *) override { return true; }
+            bool end() override { return true; }
+            void updateState(const QPaintEngineState &) override {}
+            void drawPath(const QPainterPath &) override { stroke(); }
+            void drawPolygon(const QPointF *, int, PolygonDrawMode) override { stroke(); }
+            void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+            Type type() const override { return User; }
+
+        private:
+            void stroke()
+            {
+                if (++owner->strokes != owner->waitAt)
+                    return;
+                owner->waiting.store(true);
+                QElapsedTimer bound;
+                bound.start();
+                while (!owner->guard.isHeld() && bound.elapsed() < 5000)
+                    QThread::yieldCurrentThread();
+            }
+            Device *owner;
+        };
+        Engine engine;
+        const DocumentGuard &guard;
+    };
+
+    vxGraphics group;
+    Device device;
+    int wholeDraws = 0;
+};
+
+// A GUI hold asked for while the preview paints a dense group is given once the stroke
+// under way is painted, not after the whole group: a reading hold (a canvas paint) lets the
+// painting go on where it stopped once released, an edit breaks it off.
+TEST(PreviewProcessor, AGuiHoldWaitsOnlyForTheStrokeUnderWay)
+{
+    for (const DocumentGuard::HoldKind kind : {DocumentGuard::Read, DocumentGuard::Edit}) {
+        const bool edit = kind == DocumentGuard::Edit;
+        Installed document(QSizeF(50, 50), 72);
+        DocumentGuard guard;
+        auto *layer = new GuardWaitingLayer(guard);
+        const vxGraphics handle(layer);
+        document.model().appendChild(handle);
+        PreviewProcessor preview(nullptr, guard);
+        preview.start();
+        while (!layer->device.waiting.load())
+            QThread::yieldCurrentThread();
+        int strokesAtHold = -1;
+        {
+            DocumentGuard::Hold hold(kind, guard);
+            strokesAtHold = layer->device.strokes.load();
+        }
+        ASSERT_TRUE(preview.wait(60000));
+        guard.hold(false); // orders the run's writes for TSan
+        guard.release();
+        ASSERT_GT(layer->device.waitAt, 0);
+        EXPECT_EQ(strokesAtHold, layer->device.waitAt) << edit;
+        EXPECT_EQ(layer->device.strokes.load(), edit ? layer->device.waitAt : layer->wholeDraws)
+            << edit;
+        // The step out is the run's: painters on other threads never look at its session.
+        EXPECT_FALSE(StrokesGroupData::runPaintCancelled());
+    }
+}
+
 TEST(PreviewProcessor, PreviewSizeStaysWithinPictureLimits)
 {
     double used = 0.0;
