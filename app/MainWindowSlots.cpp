@@ -21,7 +21,10 @@
 
 void MainWindow::_rendering_begin(QString)
 {
-    _validate_actions();
+    // A pass changes only whether it can be cancelled. The other actions follow the selection,
+    // and reading it takes the document, which the pass keeps until its template is done: the
+    // window froze for the whole template, the canvas's progress bar never drawn.
+    ui->actionCancel->setEnabled(true);
 }
 
 void MainWindow::_rendering_progress(QString, int)

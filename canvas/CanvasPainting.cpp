@@ -25,6 +25,7 @@
 #include <QFontMetrics>
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -348,8 +349,26 @@ void forget(const vGLWidget *canvas)
 void vGLWidget::paintGL()
 {
     PainterMark mark(painters);
-    // The pass, if one runs, pauses at its next checkpoint while the tree is drawn.
-    DocumentGuard::Hold hold(DocumentGuard::Read);
+    // The pass, if one runs, pauses at its next checkpoint while the tree is drawn. Checkpoints
+    // come between templates, and one template (a spiral, contours on a photograph) can keep
+    // the tree for seconds: while a pass runs, a frame that cannot have the tree soon shows the
+    // last drawing with the progress bar over it instead of holding the window until then.
+    // A pass's announcement reaches this thread after the pass took the tree: a frame asked for
+    // before it waits longer, but not for as long as a template may take.
+    DocumentGuard &guard = DocumentGuard::instance();
+    if (!guard.tryHold(false, rendering ? BusyTreeWaitMs : QuietTreeWaitMs)) {
+        paintWithoutTree();
+        // The end of an announced pass draws the frame anew; a worker that did not announce
+        // itself is asked again.
+        if (!rendering)
+            QTimer::singleShot(100, this, qOverload<>(&QWidget::update));
+        return;
+    }
+    struct Release
+    {
+        DocumentGuard &guard;
+        ~Release() { guard.release(); }
+    } release{guard};
 
     if (paintInProgress) {
         // Expected while a project is read: the previous picture stays.
@@ -580,9 +599,43 @@ void vGLWidget::paintOverlays(QPainter &painter, DrawContext &context, const Con
     painter.setTransform(view);
     controls.as<GraphicsBaseData>()->draw(context);
 
-    if (rendering && progress > 0 && renderStart >= 0 && now() - renderStart >= ProgressDelayMs &&
-        (options & ProgressBarOption))
-        paintProgressBar(painter);
+    if (progressBarDue())
+        paintProgressBar(painter, false);
+    else
+        barShownPercent = -1;
+}
+
+bool vGLWidget::progressBarDue() const
+{
+    return rendering && progress > 0 && renderStart >= 0 &&
+           now() - renderStart >= ProgressDelayMs && (options & ProgressBarOption);
+}
+
+void vGLWidget::paintWithoutTree()
+{
+    if (paintInProgress)
+        return;
+    const int ratio = devicePixelRatio();
+    const QSize deviceSize(width() * ratio, height() * ratio);
+    // The content as last drawn, wherever the view still shows it: what a pass changes is not
+    // drawn before the pass lets go of it anyway.
+    QPoint topLeft;
+    const bool cached = frameCacheOn && frameCache->isBuilt() &&
+                        frameCache->placement(view, deviceSize, ratio, frameCache->key(), topLeft);
+    QPainter painter(this);
+    if (cached) {
+        painter.beginNativePainting();
+        CanvasGL::setPixelProjection(deviceSize.width(), deviceSize.height());
+        frameCache->draw(topLeft, deviceSize);
+        ++cacheCopies;
+        painter.endNativePainting();
+    }
+    // Without the copy the framebuffer keeps the last frame, and a see-through bar would darken
+    // with every report.
+    if (progressBarDue())
+        paintProgressBar(painter, !cached);
+    else
+        barShownPercent = -1;
 }
 
 void vGLWidget::paintMaskOfSelectedGroup(QPainter &painter, const vxGraphics &sourcePicture)
@@ -629,18 +682,24 @@ void vGLWidget::paintMaskOfSelectedGroup(QPainter &painter, const vxGraphics &so
     painter.endNativePainting();
 }
 
-void vGLWidget::paintProgressBar(QPainter &painter)
+void vGLWidget::paintProgressBar(QPainter &painter, bool opaque)
 {
     painter.resetTransform();
     const int w = width();
     const int h = height();
     const int p = std::min(progress, 100);
+    barShownPercent = p;
     const QColor colour(0xa4, 0xcd, 0xfd);
     painter.setPen(QPen(colour, 0));
     painter.setBrush(colour);
-    painter.setOpacity(0.4);
-    painter.drawRect(QRect(0, h - 30, w, 30));
-    painter.setOpacity(0.6);
+    if (opaque) {
+        painter.fillRect(QRect(0, h - 30, w, 30), QColor(0x62, 0x7b, 0x98));
+        painter.setOpacity(1.0);
+    } else {
+        painter.setOpacity(0.4);
+        painter.drawRect(QRect(0, h - 30, w, 30));
+        painter.setOpacity(0.6);
+    }
     painter.drawRect(QRect(0, h - 30, w * p / 100, 30));
     painter.setOpacity(1.0);
     QFont font(QStringLiteral("Helvetica"));

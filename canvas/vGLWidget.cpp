@@ -757,6 +757,7 @@ void vGLWidget::_render_started(const QString &)
         return;
     rendering = true;
     progress = 1;
+    barShownPercent = -1;
     renderStart = now();
     // A kind that reports no progress while it generates still shows that the pass runs.
     const qint64 started = renderStart;
@@ -774,7 +775,11 @@ void vGLWidget::_render_progress(const QString &, int percent)
     // The progress bar takes the bottom of the canvas, where the bookmark frame sits.
     if (QWidget *controls = workspaceControlsOf(this); controls && (options & ProgressBarOption))
         controls->hide();
-    repaint();
+    // At once: work on this thread (a conversion, an export) holds the event loop while it
+    // reports. A report that leaves the bar as it is draws nothing: a frame during a pass may
+    // wait for the pass's next checkpoint, and a kind can report hundreds of times.
+    if (barShownPercent < 0 || barShownPercent != std::min(progress, 100))
+        repaint();
 }
 
 void vGLWidget::_render_finished(bool)
@@ -784,6 +789,7 @@ void vGLWidget::_render_finished(bool)
     rendering = false;
     disposeRetired();
     progress = -1;
+    barShownPercent = -1;
     if (QWidget *controls = workspaceControlsOf(this); controls && (options & OverlayOption))
         controls->show();
     if (workspaceUpdatePending)

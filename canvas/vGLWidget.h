@@ -274,7 +274,13 @@ private:
     // Draws the object with the painter's transform combined with `transform` first.
     void drawTransformed(const vxGraphics &object, const QTransform &transform,
                          DrawContext &context);
-    void paintProgressBar(QPainter &painter);
+    // Opaque: drawn over whatever the framebuffer holds, so that drawing it again changes
+    // nothing.
+    void paintProgressBar(QPainter &painter, bool opaque);
+    bool progressBarDue() const;
+    // A frame drawn without the document tree, while a pass keeps it: the frame cache's last
+    // drawing and the progress bar.
+    void paintWithoutTree();
     // The raster mask of the one selected strokes group, over the section's source picture.
     void paintMaskOfSelectedGroup(QPainter &painter, const vxGraphics &sourcePicture);
     // What a frame draws below its overlays, decided before anything is drawn.
@@ -339,6 +345,13 @@ private:
     qint64 renderStart = -1; // -1: no rendering announced
     // A pass this long shows its progress bar; a shorter one ends before a bar could tell more.
     static constexpr qint64 ProgressDelayMs = 500;
+    // How long a frame waits for a running pass to let go of the tree before it is drawn
+    // without it: long enough for a pass of short templates to reach its next checkpoint.
+    static constexpr int BusyTreeWaitMs = 40;
+    static constexpr int QuietTreeWaitMs = 1000;
+    // The percent the bar on the screen shows, -1 without a bar: a report that would not change
+    // it draws no frame.
+    int barShownPercent = -1;
     QTimer focusTimer;
     QTransform view;
     vGLRuler ruler;

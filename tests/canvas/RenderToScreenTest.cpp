@@ -261,3 +261,62 @@ TEST(RenderToScreen, DrawDuringAPassWaitsForItsNextTemplate)
     const QImage after = page.canvas.grab();
     EXPECT_GE(page.stripesAcross(page.darkPixels(after)), 20);
 }
+
+// One template can keep the tree for seconds, with no checkpoint before it is done: a frame asked
+// for meanwhile does not wait for it. It shows the strokes as last drawn with the progress bar
+// over the canvas's bottom, and the pass goes on.
+TEST(RenderToScreen, AFrameDuringALongTemplateShowsTheLastDrawingAndTheProgressBar)
+{
+    const WorkerThreadCount oneThread(1);
+    Page page;
+    ASSERT_TRUE(page.canvas.exposed);
+    page.canvas->addViewOptions(vGLWidget::ProgressBarOption);
+    page.processor.onStartRendering(false);
+    ASSERT_TRUE(page.waitForPasses(1));
+    const int before = page.stripesAcross(page.darkPixels(page.canvas.grab()));
+    ASSERT_GE(before, 20);
+
+    Gate gate;
+    auto *gated = new GatedLinear;
+    gated->gate = &gate;
+    gated->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 3.0);
+    {
+        DocumentGuard::Hold edit(DocumentGuard::Edit);
+        page.mesh.as<GraphicsBaseData>()->appendChild(
+            vxGraphics(static_cast<StrokesTemplateData *>(gated)));
+    }
+    page.processor.onStartRendering(false);
+    gate.waitReached();
+    ASSERT_TRUE(waitFor([&] { return page.canvas->isRendering(); }));
+    page.canvas.clock += 2000;
+
+    // Should the frame wait for the template after all, the gate opens late, and the test fails
+    // rather than hangs.
+    std::atomic<bool> framed{false};
+    std::thread late([&] {
+        for (int waited = 0; waited < 20000 && !framed.load(); waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gate.openGate();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const QImage during = page.canvas.grab(QStringLiteral("render_to_screen_long_template"));
+    const qint64 elapsed = timer.elapsed();
+    const bool stillInside = gate.isInside();
+    framed.store(true);
+    late.join();
+
+    EXPECT_TRUE(stillInside) << "the frame waited " << elapsed << " ms for the template";
+    EXPECT_EQ(page.stripesAcross(page.darkPixels(during)), before);
+    const int ratio = page.canvas->devicePixelRatio();
+    const QRgb bar = during.pixel(20 * ratio, (800 - 15) * ratio);
+    const QRgb above = during.pixel(20 * ratio, (800 - 45) * ratio);
+    EXPECT_GE(qBlue(bar) - qRed(bar), 30) << "no bar over the canvas's bottom";
+    EXPECT_LT(qBlue(above) - qRed(above), 30);
+
+    ASSERT_TRUE(page.waitForPasses(2));
+    const QImage after = page.canvas.grab();
+    const QRgb gone = after.pixel(20 * ratio, (800 - 15) * ratio);
+    EXPECT_LT(qBlue(gone) - qRed(gone), 30) << "the bar stayed after the pass";
+    EXPECT_GE(page.stripesAcross(page.darkPixels(after)), before);
+}
