@@ -124,8 +124,12 @@ void MainWindow::on_actionTransform_Image_triggered(bool checked)
     }
 
     const vxGraphics frame = TransformControlData::create(canvas);
+    TransformControlData *control = TransformControlData::of(frame);
+    // Escape takes the move back and ends the transformation in one: kept, the frame would
+    // turn to the selected layer, and a drag would move the layer instead of its picture.
+    control->setLeavesOnCancel(true);
     // A frame starts hidden until it has objects to stand round.
-    frame->visible = TransformControlData::of(frame)->setObjects({transformedPicture});
+    frame->visible = control->setObjects({transformedPicture});
     canvas->addControl(frame);
     canvas->validateObjects();
     emit vEnvironment::instance()->updateWorkspace();

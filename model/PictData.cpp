@@ -507,6 +507,19 @@ void PictData::paintThumbnail(QPainter &painter, const QRectF &)
     painter.restore();
 }
 
+void PictData::draw(DrawContext &context)
+{
+    QPainter *painter = context.painter;
+    // The canvas's overlay pass walks the model again for its marks: a picture among the
+    // objects drawn there too would show at twice its opacity.
+    if (!painter || !painter->isActive() || pixels.isNull() || context.maskOverlay)
+        return;
+    const double previous = painter->opacity();
+    painter->setOpacity(opacity);
+    painter->drawImage(boundingRect(), pixels);
+    painter->setOpacity(previous);
+}
+
 void PictData::writeXml(QDomElement &element, QDomDocument &document, XmlIoContext *context)
 {
     GraphicsBaseData::writeXml(element, document, context);
@@ -787,19 +800,6 @@ bool BigPictData::readStream(ObjStreamReader &reader)
         pixels = std::move(image);
     imageReplaced();
     return true;
-}
-
-void BigPictData::draw(DrawContext &context)
-{
-    QPainter *painter = context.painter;
-    // The canvas's overlay pass walks the model again for its marks: a picture among the
-    // objects drawn there too would show at twice its opacity.
-    if (!painter || !painter->isActive() || pixels.isNull() || context.maskOverlay)
-        return;
-    const double previous = painter->opacity();
-    painter->setOpacity(opacity);
-    painter->drawImage(boundingRect(), pixels);
-    painter->setOpacity(previous);
 }
 
 bool BigPictData::hitTest(const QPointF &, HitRecord &)

@@ -25,6 +25,10 @@ public:
     bool readStream(ObjStreamReader &reader) override;
     QRectF boundingRect() const override;
     void paintThumbnail(QPainter &painter, const QRectF &rect) override;
+    // The image into the bounding rectangle, at the picture's opacity. Pictures of this class
+    // come in from files the program did not write itself (a layer's picture, the page's
+    // picture of an older project, a pasted picture) and are shown as its own are.
+    void draw(DrawContext &context) override;
     void updatePixelTransform() override;
     // A copy of the part of the picture inside r (in the picture's own coordinates), of the same
     // class (through newInstance) and with the same factors.
@@ -94,7 +98,8 @@ protected:
     QTransform pixelMap; // bounding rectangle onto the pixel rectangle
 };
 
-// The picture the canvas draws with an opacity. It is not moved by setTransform and never hit.
+// The picture the program makes for a page or a layer: it is not moved by setTransform and
+// never hit, so that a click or a transform of what lies over it leaves it in place.
 class BigPictData : public PictData
 {
 public:
@@ -103,7 +108,6 @@ public:
     // drawing and become movable.
     GraphicsData *newInstance() const override { return new BigPictData; }
     bool readStream(ObjStreamReader &reader) override;
-    void draw(DrawContext &context) override;
     bool hitTest(const QPointF &point, HitRecord &record) override;
     void setTransform(const QTransform &transform) override;
 

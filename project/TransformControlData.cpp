@@ -370,6 +370,14 @@ void TransformControlData::cancelTransform()
         restoreInitialTransforms();
     }
     setPending(QTransform());
+    if (leavesOnCancel) {
+        visible = false;
+        // Held here: off the canvas, the frame may have no other owner.
+        const vxGraphics keep(this);
+        if (vGLWidget *c = canvas(); c && c->isControl(keep))
+            c->removeControl(keep);
+        return;
+    }
     visible = updateFromSelection();
 }
 

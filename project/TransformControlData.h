@@ -44,6 +44,10 @@ public:
     bool setObjects(const QList<TGraphicsBase> &list);
     // setObjects with the canvas's top-level selection.
     bool updateFromSelection();
+    // A frame put round objects for one command rather than round the selection: once its
+    // change is taken back it leaves the canvas, whose transformDeactivated tells the command's
+    // owner to wind up. Kept, it would stand round the selection instead.
+    void setLeavesOnCancel(bool leaves) { leavesOnCancel = leaves; }
     bool hasPendingTransform() const { return pending.type() != QTransform::TxNone; }
     const QTransform &pendingTransform() const { return pending; }
     QList<TGraphicsBase> objects() const;
@@ -132,5 +136,6 @@ private:
     QColor colour = Qt::darkRed;
     bool rotationAllowed = true;
     bool distortionAllowed = true;
+    bool leavesOnCancel = false;
     QRectF initialBounds;
 };

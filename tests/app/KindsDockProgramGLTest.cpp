@@ -291,7 +291,7 @@ QPoint selectTheForm(const DisplayedProgram &program)
     QPoint ring(-1, -1);
     pollFor(
         [&] {
-            const QRect page = findPage(program.grabScreen(), program.geometry);
+            const QRect page = findPageShowing(program.grabScreen(), program.geometry, 128);
             if (page.isEmpty())
                 return false;
             program.click(page.center());

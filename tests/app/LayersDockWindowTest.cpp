@@ -594,7 +594,7 @@ TEST(LayersDockProgram, ARowDraggedByXdotoolMovesTheTemplateAndUndoPutsItBack)
     QRect page, row;
     const bool picked = pollFor(
         [&] {
-            page = findPage(program.grabScreen(), program.geometry);
+            page = findPageShowing(program.grabScreen(), program.geometry, 128);
             if (page.isEmpty())
                 return false;
             program.click(page.center());

@@ -44,9 +44,6 @@ struct RoadProject
     // When named, the picture and the form lie in a layer of that name with the picture as its
     // own, not in the page's root layer.
     QString layer;
-    // The picture as the program makes one it loads, which the canvas draws, rather than the
-    // plain kind it only samples.
-    bool shownPicture = false;
 
     bool write(const QString &path) const
     {
@@ -58,8 +55,8 @@ struct RoadProject
             GraphicsBaseData::setParent(section, holder);
             holder = section;
         }
-        LrSectionData::setSourcePict(holder, shownPicture ? BigPictData::create(picture, 1.0, 1.0)
-                                                          : PictData::create(picture, 1.0, 1.0));
+        // A plain picture, as a file the program did not write holds it.
+        LrSectionData::setSourcePict(holder, PictData::create(picture, 1.0, 1.0));
         const vxGraphics mesh = FreeMeshData::create(form);
         mesh->caption = caption;
         groupOf(holder)->append(mesh);

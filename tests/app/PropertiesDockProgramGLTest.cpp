@@ -86,7 +86,10 @@ int darkRunsDown(const QImage &image, int x, int top, int bottom)
     int runs = 0;
     bool inRun = false;
     for (int y = top; y <= bottom; ++y) {
-        const bool dark = greyAt(image, x, y) < 128;
+        // Halfway from the lines' black to the page, which shows the 128 grey picture at the
+        // source picture's opacity (0.9) over white, a grey of 140: the half-covered pixels of a
+        // gap between two lines stay light.
+        const bool dark = greyAt(image, x, y) < 70;
         runs += dark && !inRun;
         inRun = dark;
     }
@@ -142,7 +145,7 @@ QPoint selectTheMesh(const DisplayedProgram &program, QRect *page = nullptr)
     QPoint ring(-1, -1);
     pollFor(
         [&] {
-            const QRect found = findPage(program.grabScreen(), program.geometry);
+            const QRect found = findPageShowing(program.grabScreen(), program.geometry, 128);
             if (found.isEmpty())
                 return false;
             if (page)
@@ -188,7 +191,7 @@ TEST(PropertiesDockProgram, IntervalTypedIntoTheDockRendersAtOnceAndShows)
     selected.copy(program.geometry).save(artifacts + QStringLiteral("/program-selected.png"));
 
     // The pass that opened the project drew the lines 1 mm apart.
-    const QRect page = findPage(selected, program.geometry);
+    const QRect page = findPageShowing(selected, program.geometry, 128);
     const int linesAtOneMm = qRound(meshRect.height() / Linear::PointsPerMm);
     EXPECT_NEAR(darkRunsDown(selected, page.center().x(), page.top(), page.bottom()), linesAtOneMm,
                 1);

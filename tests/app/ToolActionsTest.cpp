@@ -265,26 +265,34 @@ TEST_F(ToolActions, TransformImageFramesTheLayersPictureAloneAndGivesTheToolBack
     EXPECT_EQ(toolType(), int(AbstractToolData::RulerTool));
 }
 
-// A drag inside the picture's frame moves the picture; Enter keeps it where it was dropped, as
-// one step that undo and redo take back and give again. A picture read from a project is a plain
-// one, the program's own (loaded or made by the wizard) a big one, which no group moves.
+// A drag inside the picture's frame moves the picture. Enter keeps it where it was dropped, as one
+// step that undo and redo take back and give again; Escape puts it back with no step. Either way
+// the frame goes, the picture returns to its layer and the tool of before comes back. A picture
+// read from a file the program did not write is a plain one, the program's own (loaded or made by
+// the wizard) a big one, which no group moves.
 TEST_F(ToolActions, TransformImageMovesThePictureWithADragInsideItsFrame)
 {
     QImage image(200, 150, QImage::Format_RGB32);
     image.fill(qRgb(128, 128, 128));
     const struct
     {
-        const char *kind;
-        vxGraphics picture;
-    } cases[] = {{"plain", PictData::create(image, 1, 1)},
-                 {"big", BigPictData::create(image, 1, 1)}};
+        const char *name;
+        bool big;
+        Qt::Key key;
+        bool kept;
+    } cases[] = {{"plain, Enter", false, Qt::Key_Return, true},
+                 {"big, Enter", true, Qt::Key_Return, true},
+                 {"plain, Escape", false, Qt::Key_Escape, false},
+                 {"big, Escape", true, Qt::Key_Escape, false}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.kind);
-        const vxGraphics picture = c.picture;
+        SCOPED_TRACE(c.name);
+        const vxGraphics picture =
+            c.big ? BigPictData::create(image, 1, 1) : PictData::create(image, 1, 1);
         {
             DocumentGuard::Hold hold;
             LrSectionData::setSourcePict(section, picture);
         }
+        trigger("actionRuler");
         canvas()->selectObjects({section}, true);
         QCoreApplication::processEvents();
         const auto placed = [&] {
@@ -302,17 +310,31 @@ TEST_F(ToolActions, TransformImageMovesThePictureWithADragInsideItsFrame)
             mouse(QEvent::MouseMove, from + by * step / 6.0, {});
         mouse(QEvent::MouseButtonRelease, from + by, {});
         QCoreApplication::processEvents();
+        ASSERT_NEAR(placed().left() - before.left(), by.x(), 1.5) << "the drag moved nothing";
 
         QUndoStack *stack = canvas()->undoStack();
         const int steps = stack->count();
-        QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(window.get(), &enter);
+        QKeyEvent key(QEvent::KeyRelease, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &key);
         QTRY_VERIFY_WITH_TIMEOUT(!groupOf(model)->childList().contains(picture), 5000);
+        EXPECT_FALSE(canvas()->hasControl(AbstractToolData::TransformFrameControl));
+        EXPECT_FALSE(section->locked);
+        EXPECT_FALSE(action("actionTransform_Image")->isChecked());
+        EXPECT_EQ(toolType(), int(AbstractToolData::RulerTool));
+        EXPECT_TRUE(action("actionRuler")->isChecked());
+        vxGraphics own;
+        ASSERT_TRUE(LrSectionData::sourcePict(section, own, false));
+        EXPECT_EQ(own, picture);
+
         const QRectF after = placed();
+        if (!c.kept) {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(stack->count(), steps);
+            continue;
+        }
         EXPECT_NEAR(after.left() - before.left(), by.x(), 1.5);
         EXPECT_NEAR(after.top() - before.top(), by.y(), 1.5);
         EXPECT_NEAR(after.width(), before.width(), 0.5);
-
         ASSERT_EQ(stack->count(), steps + 1);
         stack->undo();
         EXPECT_EQ(placed(), before);

@@ -157,7 +157,7 @@ TEST(TransformFrameProgram, DraggedHandleCommitsOneUndoableScaleAndEscapeTakesAn
     };
     const bool opened = pollFor(
         [&] {
-            screen.page = findPage(display.grab(), program.geometry);
+            screen.page = findPageShowing(display.grab(), program.geometry, 100);
             return !screen.page.isEmpty() && spanNear(formRect.left(), formRect.right());
         },
         60000);

@@ -1,10 +1,13 @@
 // Strokes › Transform Image in the running program, as a user reaches it: the layer picked in the
-// layers dock, the entry's shortcut, a drag inside the frame round the layer's picture, Escape,
-// then once more with Return and Ctrl+S. The picture is drawn in the frame while it is dragged and
-// once dropped; Escape puts it back, Return keeps it where it was dropped and the save holds that
-// place.
+// layers dock, the form creator chosen in the tool column, the entry's shortcut, a drag inside the
+// frame round the layer's picture, then Escape; once more with Return and Ctrl+S. The layer's
+// picture is a plain one, as a file from elsewhere holds it: it is drawn once, in the frame while
+// it is dragged and where it was dropped. Escape puts it back, Return keeps it where it was
+// dropped and the save holds that place; either way the frame goes and the form creator comes
+// back, checked in the tool column, and the next drag makes a form.
 
 #include "model/LrSectionData.h"
+#include "model/ObjectFactory.h"
 #include "model/XmlDomLoad.h"
 #include "project/vProjectReader.h"
 
@@ -18,6 +21,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <functional>
+
 namespace {
 
 const QSizeF pageMm(150.0, 110.0);
@@ -27,6 +33,10 @@ const QPointF discCentre(120, 110);
 const double discRadius = 40;
 const QPointF dragBy(150, 90);
 const QRectF formRect(250, 30, 150, 60);
+// In page points: the forms the form creator makes after each transformation, clear of the disc
+// wherever it lies.
+const QRectF firstCreated(30, 200, 80, 60);
+const QRectF secondCreated(320, 230, 80, 50);
 
 using road::drawThrough;
 
@@ -36,30 +46,91 @@ QPoint onScreen(const QRect &page, const QPointF &p)
     return QPoint(qRound(page.left() + p.x() * scale), qRound(page.top() + p.y() * scale));
 }
 
-// The layer's own picture, placed, from the saved project.
+// The project as saved: the layer's own picture, placed, and the forms.
+struct Saved
+{
+    bool read(const QString &path)
+    {
+        QFile file(path);
+        QDomDocument dom;
+        QColor background;
+        return file.open(QIODevice::ReadOnly) && loadXmlDocument(file.readAll(), dom, false) &&
+               readProjectDocument(dom, path, model, document, background);
+    }
+    ~Saved()
+    {
+        if (document)
+            document->dispose();
+        if (model)
+            model->dispose();
+    }
+    static QRectF placeOf(const vxGraphics &object)
+    {
+        auto *base = object.as<GraphicsBaseData>();
+        return base->transformUpTo(vxGraphics()).mapRect(base->boundingRect());
+    }
+    bool picturePlace(QRectF &place) const
+    {
+        for (const vxGraphics &child : groupOf(model)->childList()) {
+            vxGraphics picture;
+            if (child && child->caption == QLatin1String("Layer") &&
+                LrSectionData::sourcePict(child, picture, false) && picture) {
+                place = placeOf(picture);
+                return true;
+            }
+        }
+        return false;
+    }
+    // The forms anywhere in the layers whose place is the rectangle within `slack`.
+    int formsAt(const QRectF &rect, double slack) const
+    {
+        int found = 0;
+        const std::function<void(const vxGraphics &)> walk = [&](const vxGraphics &parent) {
+            for (const vxGraphics &child : groupOf(parent)->childList()) {
+                if (!child)
+                    continue;
+                if (child->classId() == 0x01004101u) {
+                    const QRectF r = placeOf(child);
+                    found += std::abs(r.left() - rect.left()) <= slack &&
+                             std::abs(r.top() - rect.top()) <= slack &&
+                             std::abs(r.right() - rect.right()) <= slack &&
+                             std::abs(r.bottom() - rect.bottom()) <= slack;
+                } else if (isSection(child)) {
+                    walk(child);
+                }
+            }
+        };
+        walk(model);
+        return found;
+    }
+
+    vxGraphics model;
+    vxGraphics document;
+};
+
 bool savedPicturePlace(const QString &path, QRectF &place)
 {
-    QFile file(path);
-    QDomDocument dom;
-    if (!file.open(QIODevice::ReadOnly) || !loadXmlDocument(file.readAll(), dom, false))
-        return false;
-    vxGraphics model, document;
-    QColor background;
-    if (!readProjectDocument(dom, path, model, document, background))
-        return false;
-    bool found = false;
-    for (const vxGraphics &child : groupOf(model)->childList()) {
-        vxGraphics picture;
-        if (child && child->caption == QLatin1String("Layer") &&
-            LrSectionData::sourcePict(child, picture, false) && picture) {
-            auto *base = picture.as<GraphicsBaseData>();
-            place = base->transformUpTo(vxGraphics()).mapRect(base->boundingRect());
-            found = true;
-        }
+    Saved saved;
+    return saved.read(path) && saved.picturePlace(place);
+}
+
+// The tool column's buttons stand under the menu bar in the order of the Tools menu; the checked
+// one is filled a near black round its icon, darker than the column.
+enum ToolButton { Selector = 0, FormCreator = 6 };
+QPoint toolButtonAt(const DisplayedProgram &program, int index)
+{
+    return program.geometry.topLeft() + QPoint(qRound(27.5 + 47.0 * index), 46);
+}
+// The one checked button's index; -1 for none, -2 for more than one.
+int checkedToolButton(const QImage &shot, const DisplayedProgram &program)
+{
+    int checked = -1;
+    for (int index = 0; index < 8; ++index) {
+        const QPoint corner = toolButtonAt(program, index) + QPoint(-16, -14);
+        if (greyAt(shot, corner.x(), corner.y()) < 40)
+            checked = checked == -1 ? index : -2;
     }
-    document->dispose();
-    model->dispose();
-    return found;
+    return checked;
 }
 
 // The light part of the picture as the page shows it, laid over white at the source picture's
@@ -72,7 +143,7 @@ bool pictureLight(int grey)
 } // namespace
 
 TEST(TransformImageProgram,
-     ADragInsideTheFrameShowsTheLayersPictureMovedEscapePutsItBackAndReturnSavesTheMove)
+     ADragInsideTheFrameMovesThePlainLayerPictureEscapeAndReturnEndItAndGiveTheToolBack)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -81,7 +152,6 @@ TEST(TransformImageProgram,
         RoadProject layered;
         layered.pageMm = pageMm;
         layered.layer = QStringLiteral("Layer");
-        layered.shownPicture = true;
         layered.picture = RoadProject::plainPicture(
             (pageMm * LinearStrokesTemplateData::PointsPerMm).toSize(), qRgb(220, 220, 215));
         QPainter painter(&layered.picture);
@@ -104,6 +174,8 @@ TEST(TransformImageProgram,
     const QRect page = road::waitForSettledWindow(display, program);
     road::keepWindow(display, program, QStringLiteral("transform-image-opened.png"));
     ASSERT_FALSE(page.isEmpty()) << "no page on the settled window";
+    // One screen pixel at each end of a drag, in page points.
+    const double pixel = pagePoints / page.width();
 
     // Where the disc is dark and its old place shows no more of it; `by` in page points. Laid
     // once over white at the source picture's opacity (0.9), the disc is a dark grey, not the
@@ -140,27 +212,63 @@ TEST(TransformImageProgram,
                               << picked.width() << "x" << picked.height();
         return selected;
     };
-    // Strokes › Transform Image by its shortcut, until the frame comes round the picture: its
-    // top edge changes most of the row it lies on (the picture covers the page; `at` in page
-    // points is its top left corner).
-    const auto frameThePicture = [&](const QPointF &at) {
-        const QImage beforeFrame = display.grab();
-        program.keysTo(program.window, {QStringLiteral("super+ctrl+t")});
+    // How many pixels of the rows round the picture's top edge are the frame's dark red: its top
+    // edge covers most of them (the picture covers the page; `at` in page points is its top left
+    // corner), the page and the picture show none.
+    const auto frameRed = [&](const QPointF &at) {
+        const QImage shot = display.grab();
         const QPoint corner = onScreen(page, at);
-        const int width = page.right() - corner.x();
-        int changed = 0;
-        const bool framed = pollFor(
+        int red = 0;
+        for (int x = corner.x(); x <= page.right(); ++x) {
+            for (const int y : {corner.y() - 1, corner.y(), corner.y() + 1}) {
+                const QRgb p = shot.pixel(x, y);
+                red += qRed(p) - std::max(qGreen(p), qBlue(p)) > 50;
+            }
+        }
+        return red;
+    };
+    const auto frameShown = [&](const QPointF &at, bool shown) {
+        const int width = page.right() - onScreen(page, at).x();
+        int red = 0;
+        const bool done = pollFor(
             [&] {
-                const QImage shot = display.grab();
-                changed = 0;
-                for (int x = corner.x(); x <= page.right(); ++x)
-                    for (const int y : {corner.y() - 1, corner.y(), corner.y() + 1})
-                        changed += shot.pixel(x, y) != beforeFrame.pixel(x, y);
-                return changed > width / 2;
+                red = frameRed(at);
+                return shown ? red > width / 2 : red < width / 20;
             },
             20000);
-        EXPECT_TRUE(framed) << "no frame round the picture: " << changed << " pixels changed";
-        return framed;
+        EXPECT_TRUE(done) << (shown ? "no frame round the picture: " : "the frame stays: ")
+                          << red << " red pixels along its edge";
+        return done;
+    };
+    // Strokes › Transform Image by its shortcut, until the frame comes round the picture.
+    const auto frameThePicture = [&](const QPointF &at) {
+        program.keysTo(program.window, {QStringLiteral("super+ctrl+t")});
+        return frameShown(at, true);
+    };
+    const auto toolChecked = [&](int expected) {
+        int checked = -1;
+        const bool shown = pollFor(
+            [&] {
+                checked = checkedToolButton(display.grab(), program);
+                return checked == expected;
+            },
+            20000);
+        EXPECT_TRUE(shown) << "tool button " << checked << " checked, not " << expected;
+        return shown;
+    };
+    const auto titleMarked = [&](bool marked) {
+        return pollFor(
+            [&] { return program.windowName(program.window).endsWith('*') == marked; }, 20000);
+    };
+    // A drag on the page with the tool the transformation gave back: the form creator makes a
+    // form of it, saved with Ctrl+S.
+    const auto createForm = [&](const QRectF &rect) {
+        drawThrough(program, {onScreen(page, rect.topLeft()), onScreen(page, rect.center()),
+                              onScreen(page, rect.bottomRight())});
+        park(program);
+        EXPECT_TRUE(titleMarked(true)) << "the drag after the transformation made nothing";
+        program.keysTo(program.window, {QStringLiteral("ctrl+s")});
+        EXPECT_TRUE(titleMarked(false)) << "Ctrl+S did not save the project";
     };
 
     ASSERT_TRUE(pickLayer());
@@ -168,8 +276,12 @@ TEST(TransformImageProgram,
     // The layer's own picture shows on the page while the layer is the one worked in.
     EXPECT_TRUE(pollFor([&] { return discShownAt(QPointF(), dragBy); }, 20000))
         << "the layer's picture is not shown";
+    program.click(toolButtonAt(program, FormCreator));
+    park(program);
+    ASSERT_TRUE(toolChecked(FormCreator));
     ASSERT_TRUE(frameThePicture(QPointF()));
     road::keepWindow(display, program, QStringLiteral("transform-image-framed.png"));
+    EXPECT_TRUE(toolChecked(Selector)) << "the selection tool does not move the picture";
 
     // A drag from inside the disc, the button still held: the picture is drawn in the frame
     // that follows the pointer, the page shows white where it no longer lies.
@@ -195,40 +307,53 @@ TEST(TransformImageProgram,
     EXPECT_TRUE(pollFor([&] { return discShownAt(dragBy, QPointF()); }, 20000))
         << "the disc is not shown where it was dropped";
 
-    // Escape puts it back, and the project is unchanged.
+    // Escape puts it back and ends the transformation: no frame, the form creator back, the
+    // project unchanged.
     program.keysTo(program.window, {QStringLiteral("Escape")});
     EXPECT_TRUE(pollFor([&] { return discShownAt(QPointF(), dragBy); }, 20000))
         << "Escape did not put the picture back";
+    EXPECT_TRUE(frameShown(QPointF(), false));
+    EXPECT_TRUE(toolChecked(FormCreator));
     road::keepWindow(display, program, QStringLiteral("transform-image-escaped.png"));
     EXPECT_FALSE(program.windowName(program.window).endsWith('*'));
-    QRectF after;
-    ASSERT_TRUE(savedPicturePlace(project, after));
-    EXPECT_EQ(after, before);
+    createForm(firstCreated);
+    {
+        Saved saved;
+        ASSERT_TRUE(saved.read(project));
+        QRectF after;
+        ASSERT_TRUE(saved.picturePlace(after));
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(saved.formsAt(firstCreated, 2 * pixel + 1), 1);
+    }
 
-    // Return with nothing moved ends the transformation; a new one drags the picture again,
-    // Return keeps it where it was dropped and the save holds the new place.
-    program.keysTo(program.window, {QStringLiteral("Return")});
+    // Once more: Return keeps the picture where it was dropped, ends the transformation and gives
+    // the form creator back; the save holds the new place. The form creator hands over to the
+    // selection tool once it made its form: it is chosen again.
+    ASSERT_TRUE(pickLayer());
+    program.click(toolButtonAt(program, FormCreator));
+    park(program);
+    ASSERT_TRUE(toolChecked(FormCreator));
     ASSERT_TRUE(frameThePicture(QPointF()));
-    drawThrough(program, {onScreen(page, from), onScreen(page, from + dragBy)}, QString(), false);
-    program.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    drawThrough(program, {onScreen(page, from), onScreen(page, from + dragBy)});
     park(program);
     EXPECT_TRUE(pollFor([&] { return discShownAt(dragBy, QPointF()); }, 20000))
         << "the second drag did not move the picture";
     program.keysTo(program.window, {QStringLiteral("Return")});
-    EXPECT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); }, 20000))
-        << "Return left the project unchanged";
-    program.keysTo(program.window, {QStringLiteral("ctrl+s")});
-    EXPECT_TRUE(pollFor([&] { return !program.windowName(program.window).endsWith('*'); }, 20000))
-        << "Ctrl+S did not save the project";
+    EXPECT_TRUE(titleMarked(true)) << "Return left the project unchanged";
     EXPECT_TRUE(pollFor([&] { return discShownAt(dragBy, QPointF()); }, 20000))
         << "Return did not keep the picture where it was dropped";
+    EXPECT_TRUE(frameShown(dragBy, false));
+    EXPECT_TRUE(toolChecked(FormCreator));
+    road::keepWindow(display, program, QStringLiteral("transform-image-applied.png"));
+    createForm(secondCreated);
     road::keepWindow(display, program, QStringLiteral("transform-image-saved.png"));
-    QRectF saved;
-    ASSERT_TRUE(savedPicturePlace(project, saved));
-    // One screen pixel at each end of the drag, in page points.
-    const double pixel = pagePoints / page.width();
-    EXPECT_NEAR(saved.left() - before.left(), dragBy.x(), 2 * pixel);
-    EXPECT_NEAR(saved.top() - before.top(), dragBy.y(), 2 * pixel);
-    EXPECT_NEAR(saved.width(), before.width(), 0.5);
+    Saved saved;
+    ASSERT_TRUE(saved.read(project));
+    QRectF moved;
+    ASSERT_TRUE(saved.picturePlace(moved));
+    EXPECT_NEAR(moved.left() - before.left(), dragBy.x(), 2 * pixel);
+    EXPECT_NEAR(moved.top() - before.top(), dragBy.y(), 2 * pixel);
+    EXPECT_NEAR(moved.width(), before.width(), 0.5);
+    EXPECT_EQ(saved.formsAt(secondCreated, 2 * pixel + 1), 1);
     EXPECT_FALSE(program.standardError().contains(QStringLiteral("Ambiguous shortcut")));
 }

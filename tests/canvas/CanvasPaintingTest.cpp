@@ -2,6 +2,7 @@
 
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
+#include "model/XmlObjectIo.h"
 #include "strokes/StrokesGroupData.h"
 #include "tests/support/RenderAnnouncements.h"
 
@@ -132,6 +133,52 @@ TEST(CanvasPainting, SourcePictureOfTheSelectionOrTheOneShownInItsPlace)
             scene.canvas->setSourcePicture(solidPicture(Qt::red, place));
         const QImage frame = scene.canvas.grab();
         EXPECT_EQ(scene.at(frame, QPointF(20, 20)), c.expected) << c.name;
+    }
+}
+
+// A picture of the plain kind, as a file the program did not write holds it (the page's picture,
+// a layer's own, a pasted one among the objects), is drawn once at its opacity: half black over
+// the white page is a middle grey, where twice would be a dark one and never the white page.
+TEST(CanvasPainting, APlainPictureFromAFileIsDrawnOnce)
+{
+    enum Holder { Page, Layer, AmongObjects };
+    const struct
+    {
+        const char *name;
+        Holder holder;
+    } cases[] = {{"the page's picture", Page},
+                 {"a layer's picture", Layer},
+                 {"a pasted picture", AmongObjects}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SourceImageState state(true, 0.5);
+        Scene scene;
+        // The overlay pass walks the objects a second time.
+        scene.canvas->setShowSelection(true);
+        QImage black(10, 10, QImage::Format_ARGB32);
+        black.fill(Qt::black);
+        // 40 x 40 document units, read back from its text as a file gives it.
+        const vxGraphics picture = cloneObject(PictData::create(black, 0.25, 0.25));
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->classId(), PictData().classId());
+        switch (c.holder) {
+        case Page:
+            LrSectionData::setSourcePict(scene.model, picture);
+            break;
+        case Layer: {
+            const vxGraphics layer = LrSectionData::create(QStringLiteral("layer"));
+            LrSectionData::setSourcePict(layer, picture);
+            scene.model.as<GraphicsBaseData>()->appendChild(layer);
+            scene.canvas->setSelected(layer, true, false);
+            break;
+        }
+        case AmongObjects:
+            PictData::setOpacity(picture, 0.5);
+            scene.model.as<GraphicsBaseData>()->appendChild(picture);
+            break;
+        }
+        const QImage frame = scene.canvas.grab();
+        EXPECT_NEAR(qGray(scene.at(frame, QPointF(20, 20))), 128, 4);
     }
 }
 

@@ -584,37 +584,44 @@ TEST(PictData, BigPictureStaysInPlaceAndIsNeverHit)
     EXPECT_EQ(p->updateState, UpdateChanged);
 }
 
-TEST(PictData, BigPictureDrawsWithItsOpacity)
+// A layer's picture from a file the program did not write is a plain PictData: the canvas shows
+// it as it shows the program's own.
+TEST(PictData, BothPictureClassesDrawWithTheirOpacity)
 {
     QImage black(4, 4, QImage::Format_ARGB32);
     black.fill(Qt::black);
-    const vxGraphics picture = BigPictData::create(black, 0.5, 0.5); // 8 x 8 document units
-    PictData::setOpacity(picture, 0.5);
+    for (const bool big : {true, false}) {
+        SCOPED_TRACE(big ? "BigPictData" : "PictData");
+        // 8 x 8 document units
+        const vxGraphics picture =
+            big ? BigPictData::create(black, 0.5, 0.5) : PictData::create(black, 0.5, 0.5);
+        PictData::setOpacity(picture, 0.5);
 
-    QImage target(10, 10, QImage::Format_ARGB32);
-    target.fill(Qt::white);
-    QPainter painter(&target);
-    DrawContext context;
-    context.painter = &painter;
-    picture.as<BigPictData>()->draw(context);
-    EXPECT_EQ(painter.opacity(), 1.0);
-    painter.end();
-    EXPECT_NEAR(qGray(target.pixel(7, 7)), 128, 2);
-    EXPECT_EQ(target.pixel(9, 9), 0xFFFFFFFFu);
+        QImage target(10, 10, QImage::Format_ARGB32);
+        target.fill(Qt::white);
+        QPainter painter(&target);
+        DrawContext context;
+        context.painter = &painter;
+        picture.as<GraphicsBaseData>()->draw(context);
+        EXPECT_EQ(painter.opacity(), 1.0);
+        painter.end();
+        EXPECT_NEAR(qGray(target.pixel(7, 7)), 128, 2);
+        EXPECT_EQ(target.pixel(9, 9), 0xFFFFFFFFu);
 
-    DrawContext noPainter;
-    picture.as<BigPictData>()->draw(noPainter); // nothing to draw on: nothing happens
+        DrawContext noPainter;
+        picture.as<GraphicsBaseData>()->draw(noPainter); // nothing to draw on: nothing happens
 
-    // The canvas's overlay pass, which walks the model again for its marks, leaves it out.
-    QImage overlaid(10, 10, QImage::Format_ARGB32);
-    overlaid.fill(Qt::white);
-    QPainter overlayPainter(&overlaid);
-    DrawContext overlay;
-    overlay.painter = &overlayPainter;
-    overlay.maskOverlay = true;
-    picture.as<BigPictData>()->draw(overlay);
-    overlayPainter.end();
-    EXPECT_EQ(overlaid.pixel(7, 7), 0xFFFFFFFFu);
+        // The canvas's overlay pass, which walks the model again for its marks, leaves it out.
+        QImage overlaid(10, 10, QImage::Format_ARGB32);
+        overlaid.fill(Qt::white);
+        QPainter overlayPainter(&overlaid);
+        DrawContext overlay;
+        overlay.painter = &overlayPainter;
+        overlay.maskOverlay = true;
+        picture.as<GraphicsBaseData>()->draw(overlay);
+        overlayPainter.end();
+        EXPECT_EQ(overlaid.pixel(7, 7), 0xFFFFFFFFu);
+    }
 }
 
 TEST(PictData, ThumbnailPutsPixelsAtTheirDocumentPlace)

@@ -33,3 +33,16 @@ inline QRect findPage(const QImage &image, const QRect &window)
     return rowRunsWiderThan(image, window, 400,
                             [](QRgb pixel) { return pixel == qRgb(255, 255, 255); });
 }
+
+// The page on the canvas showing a picture of one grey all over: the rows whose run of that grey,
+// laid over the white page at the source picture's opacity (0.9 unless the panels change it), is
+// wider than any side panel.
+inline QRect findPageShowing(const QImage &image, const QRect &window, int pictureGrey,
+                             double opacity = 0.9)
+{
+    const int shown = qRound(pictureGrey * opacity + 255 * (1.0 - opacity));
+    return rowRunsWiderThan(image, window, 400, [shown](QRgb pixel) {
+        return qAbs(qRed(pixel) - shown) <= 3 && qAbs(qGreen(pixel) - shown) <= 3 &&
+               qAbs(qBlue(pixel) - shown) <= 3;
+    });
+}
