@@ -493,6 +493,8 @@ TEST_F(PropertiesDock, DropDownKeepsThePickOfAClickThatTookTheKeyboardAway)
     elsewhere.hide();
     ASSERT_TRUE(activate());
     open();
+    // Over the list and off it again, so that the list has seen the pointer leave.
+    QTest::mouseMove(&view, second);
     QTest::mouseMove(&view, list->mapToScene(QPointF(30, 70)).toPoint());
     ASSERT_TRUE(keyboardLeaves());
     EXPECT_FALSE(dropDown->property("visible").toBool());
