@@ -79,25 +79,19 @@ Item {
         FocusScope {
             id: dropDownScope
             anchors.fill: parent
-            // Focus taken by another item of the dock closes the list at once. The window's own
-            // focus may leave and come back under a click into the docked view, between the
-            // press on an entry and its release: only a loss that lasts closes the list then.
+            // Focus taken by another item of the dock closes the list at once. A click on an
+            // entry may take the keyboard from the docked view for a moment: the window
+            // manager focuses the main window on the press, and the view takes the focus back
+            // only once the press has reached it, later the busier the machine is. A loss
+            // with no item of the view holding the focus and the pointer on the list is that
+            // click's, which still picks; the list closes unpicked when the pointer leaves it
+            // before the focus is back, and at once when the pointer is elsewhere, where the
+            // user went.
             onActiveFocusChanged: {
                 if (activeFocus)
                     return
-                if (Window.active)
+                if (Window.activeFocusItem !== null || !listHover.containsMouse)
                     dropDown.closeWithoutChoice()
-                else
-                    focusLossTimer.restart()
-            }
-
-            Timer {
-                id: focusLossTimer
-                interval: 200
-                onTriggered: {
-                    if (!dropDownScope.activeFocus)
-                        dropDown.closeWithoutChoice()
-                }
             }
 
             Component {
@@ -138,10 +132,15 @@ Item {
             }
 
             MouseArea {
+                id: listHover
                 anchors.fill: parent
                 hoverEnabled: true
                 propagateComposedEvents: true
                 onClicked: mouse.accepted = false
+                onContainsMouseChanged: {
+                    if (!containsMouse && !dropDownScope.activeFocus)
+                        dropDown.closeWithoutChoice()
+                }
             }
         }
     }

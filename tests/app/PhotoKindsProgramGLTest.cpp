@@ -99,7 +99,7 @@ void reachKind(PhotoRoad &road, const KindCase &test, const QPoint &firstTile)
     ASSERT_TRUE(chosen) << "the tile was not ringed";
     if (!rendered)
         road.keepScreen(QStringLiteral("photo-kind-%1-failed.png").arg(test.name));
-    ASSERT_TRUE(rendered) << "no pass drew the kind";
+    ASSERT_TRUE(rendered) << "the kind was not drawn: " << road.why.toStdString();
     if (!test.setting)
         return;
     bool set = false;
@@ -107,7 +107,7 @@ void reachKind(PhotoRoad &road, const KindCase &test, const QPoint &firstTile)
     if (!set || !renderedAgain)
         road.keepScreen(QStringLiteral("photo-kind-%1-setting-failed.png").arg(test.name));
     ASSERT_TRUE(set) << road.why.toStdString();
-    ASSERT_TRUE(renderedAgain) << "no pass after the setting";
+    ASSERT_TRUE(renderedAgain) << "the setting was not drawn: " << road.why.toStdString();
 }
 
 // Presses at the first point, moves through the others in short steps with the button held and
@@ -265,7 +265,10 @@ bool drawAGuideAndContourIt(PhotoRoad &road, const QPoint &firstTile)
     const QRect box(list - QPoint(12, 7), QSize(24, 14));
     const QRect below(list + QPoint(-20, 12), QSize(40, 50));
     // The dock takes the keyboard first, by a click into the interval's field beside the list,
-    // as for typing: the list closes unpicked when the window's focus moves under it.
+    // as for typing: the list closes unpicked when the window's focus moves under it. The
+    // pointer stays on the dock from there on, as a hand's does between opening the list and
+    // picking from it: resting on the canvas, it gives the canvas the keyboard half a second
+    // later, which closes the list unpicked however long the road then takes to click.
     DisplayedProgram &program = road.program;
     program.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), program.window});
     program.click(list + QPoint(91, 0));
@@ -274,27 +277,27 @@ bool drawAGuideAndContourIt(PhotoRoad &road, const QPoint &firstTile)
             return program.xdotool({QStringLiteral("getwindowfocus")}).trimmed() != program.window;
         },
         10000, 50);
-    road.park();
     const QImage before = road.display.grab();
     const QImage hand = before.copy(box);
     const QImage closedBelow = before.copy(below);
+    // Each step waits for what the screen shows after it, long enough for a loaded machine; a
+    // list that closed unpicked is opened again.
     const bool picked = pollFor(
         [&] {
             road.program.click(list);
-            road.park();
-            if (!pollFor([&] { return road.display.grab().copy(below) != closedBelow; }, 3000))
+            if (!pollFor([&] { return road.display.grab().copy(below) != closedBelow; }, 10000))
                 return false;
             road.keepScreen(QStringLiteral("photo-kind-free-types.png"));
             road.program.click(round);
-            road.park();
             return pollFor(
                 [&] {
                     const QImage now = road.display.grab();
                     return now.copy(below) == closedBelow && now.copy(box) != hand;
                 },
-                3000);
+                10000);
         },
-        30000, 0);
+        60000, 0);
+    road.park();
     if (!picked) {
         road.why = QStringLiteral("no type picked in the dock's list");
         return false;
@@ -321,8 +324,9 @@ void engraveKinds(PhotoRoad &road, const QPoint &firstTile, std::initializer_lis
 {
     for (const KindCase &test : kinds) {
         SCOPED_TRACE(test.name);
-        if (test.kind != PhotoRoad::Linear)
+        if (test.kind != PhotoRoad::Linear) {
             ASSERT_NO_FATAL_FAILURE(reachKind(road, test, firstTile));
+        }
         ASSERT_NO_FATAL_FAILURE(expectEngraving(road, test.name, before, test.leastInk));
     }
 }
@@ -422,9 +426,7 @@ namespace {
 // The kinds that need a user's step after the kind change before they engrave: the halftone a
 // cell shape, the traced kind a darkness window narrower than the whole range. Each then
 // engraves the photograph unlike the other and unlike the wizard's lines.
-// Disabled: passes alone and beside a few other roads, but in a whole-suite run with every core
-// busy the halftone's kind change was once followed by no pass within its bound; not traced yet.
-TEST(PhotoKindsProgram, DISABLED_KindsWithTheirSettingFromTheDockEngrave)
+TEST(PhotoKindsProgram, KindsWithTheirSettingFromTheDockEngrave)
 {
     const QString missing = PhotoRoad::missing();
     if (!missing.isEmpty())
@@ -450,9 +452,7 @@ namespace {
 // The free-curve kind after the traced kind, from the dock's tiles: the dock shows the new kind's
 // rows, the pencil draws a curve into the form's template, and the contours round it, the type
 // chosen in the dock, engrave the photograph unlike the wizard's lines and the traced areas.
-// Disabled: passes alone, but in a whole-suite run with every core busy the click on the dock's
-// Type list did not pick its entry; the list's pick under load is still to mend.
-TEST(PhotoKindsProgram, DISABLED_FreeCurveKindFromTheDockEngravesAlongAPencilCurve)
+TEST(PhotoKindsProgram, FreeCurveKindFromTheDockEngravesAlongAPencilCurve)
 {
     const QString missing = PhotoRoad::missing();
     if (!missing.isEmpty())

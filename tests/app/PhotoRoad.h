@@ -261,25 +261,33 @@ public:
     }
 
     // Does a user's step that should render (a key, a click) and waits for its pass and the
-    // canvas after it; false when no pass ended within the bound.
+    // canvas after it; false with `why` said when no pass began and ended within the bound, or
+    // the canvas did not settle after it.
     bool renderAfter(const std::function<void()> &step, int timeoutMs = 60000)
     {
         const int before = passesBegun();
         step();
-        return waitForPassBegunAfter(before, timeoutMs) && waitForDrawnPage();
+        if (!waitForPassBegunAfter(before, timeoutMs)) {
+            const bool begun = passesBegun() > before;
+            return fail(begun ? QStringLiteral("the pass after the step did not end")
+                              : QStringLiteral("no pass began after the step"));
+        }
+        return waitForDrawnPage() ||
+               fail(QStringLiteral("the canvas did not settle after the step's pass"));
     }
 
     // Waits for the canvas to show what the last pass made. A page left white right after a
     // pass may not be drawn yet: the canvas builds the strokes' buffers before its next frame,
-    // which for long strokes takes seconds with the screen unchanged meanwhile.
+    // which for long strokes takes seconds with the screen unchanged meanwhile, and longer on a
+    // loaded machine. The bounds are a hang's, not a slow frame's.
     bool waitForDrawnPage()
     {
-        if (!waitForSettledPage(20000))
+        if (!waitForSettledPage(60000))
             return false;
         if (inkCoverage(grabPage()) > 0.0)
             return true;
         pollFor([&] { return inkCoverage(grabPage()) > 0.0; }, 20000, 500);
-        return waitForSettledPage(20000);
+        return waitForSettledPage(60000);
     }
 
     // Hides the photograph under the strokes with View > Source (Ctrl+0), so that the canvas

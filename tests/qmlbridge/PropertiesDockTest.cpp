@@ -19,11 +19,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 
 using namespace bridgetest;
 
@@ -437,6 +439,67 @@ TEST_F(PropertiesDock, DropDownReportsEveryCloseWithoutAChoice)
     EXPECT_FALSE(dropDown->property("visible").toBool());
     EXPECT_EQ(closed.count(), 2);
     EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A click on an entry may take the keyboard from the dock's view until the press has reached it
+// (the window manager focuses the main window first), for as long as a busy machine takes: with
+// the pointer on the list the list waits for that click, which picks. With the pointer
+// elsewhere, where the user went, the keyboard leaving closes it unpicked.
+TEST_F(PropertiesDock, DropDownKeepsThePickOfAClickThatTookTheKeyboardAway)
+{
+    QObject *dropDown = view.rootObject()->findChild<QObject *>(QStringLiteral("dropDown"));
+    auto *list = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("dropDownListView"));
+    ASSERT_TRUE(dropDown && list);
+    QQmlComponent entries(view.engine());
+    entries.setData("import QtQuick 2.0\nListModel { ListElement { icon: \"\" } "
+                    "ListElement { icon: \"\" } }",
+                    QUrl());
+    std::unique_ptr<QObject> model(entries.create());
+    ASSERT_TRUE(model);
+    dropDown->setProperty("listModel", QVariant::fromValue(model.get()));
+    QSignalSpy closed(dropDown, SIGNAL(closed()));
+    QSignalSpy chosen(dropDown, SIGNAL(chosedItem(int)));
+    QWindow elsewhere;
+    elsewhere.resize(40, 40);
+    elsewhere.setPosition(view.position() + QPoint(view.width() + 20, 0));
+    const auto open = [&] {
+        dropDown->setProperty("x", 20);
+        dropDown->setProperty("y", 100);
+        dropDown->setProperty("height", 40);
+        dropDown->setProperty("width", 60);
+        dropDown->setProperty("opacity", 1);
+        dropDown->setProperty("visible", true);
+        list->forceActiveFocus();
+    };
+    const auto keyboardLeaves = [&] {
+        elsewhere.show();
+        elsewhere.requestActivate();
+        return QTest::qWaitForWindowActive(&elsewhere);
+    };
+    const QPoint second = list->mapToScene(QPointF(30, 30)).toPoint();
+
+    ASSERT_TRUE(activate());
+    open();
+    QTest::mouseMove(&view, second);
+    ASSERT_TRUE(keyboardLeaves());
+    // However long the keyboard stays away, up to a bound far beyond a frame.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !dropDown->property("visible").toBool(); }, 500));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, second);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(closed.count(), 0);
+
+    elsewhere.hide();
+    ASSERT_TRUE(activate());
+    open();
+    // Over the list and off it again, so that the list has seen the pointer leave.
+    QTest::mouseMove(&view, second);
+    QTest::mouseMove(&view, list->mapToScene(QPointF(30, 70)).toPoint());
+    ASSERT_TRUE(keyboardLeaves());
+    EXPECT_FALSE(dropDown->property("visible").toBool());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
 
