@@ -45,6 +45,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -420,17 +421,11 @@ void MainWindow::buildDocks()
         dock->setMaximumWidth(PanelDockWidth);
     };
 
-    // The containers wait hidden until the workspace puts them into their docks; shown before,
-    // they would lie over the menu bar while a start-up project is read.
-    propertiesContainer = createQmlPanel(this, dataServer, propertiesPanelSource(), propertiesView);
-    propertiesContainer->hide();
     propertiesDock = makePanelDock(tr("Properties"), QStringLiteral("properties"), nullptr, sides,
                                    Qt::LeftDockWidgetArea);
     fixWidth(propertiesDock);
     dataServer->setPanelDock(vDataServer::PropertiesPanel, propertiesDock);
 
-    layersContainer = createQmlPanel(this, dataServer, layersPanelSource(), layersView);
-    layersContainer->hide();
     layersDock = makePanelDock(tr("Layers"), QStringLiteral("layers"), nullptr, sides,
                                Qt::RightDockWidgetArea);
     fixWidth(layersDock);
@@ -451,6 +446,36 @@ void MainWindow::buildDocks()
     advancedForm = new AAdvancedPropertiesForm(canvas);
     advancedDock = makePanelDock(tr("Advanced"), QStringLiteral("AdvancedProperties"), advancedForm,
                                  sidesAndBottom, Qt::RightDockWidgetArea);
+}
+
+void MainWindow::buildQmlPanels()
+{
+    if (propertiesContainer)
+        return;
+    // The containers wait hidden until the workspace puts them into their docks; shown before,
+    // they would lie over the menu bar while a start-up project is read.
+    propertiesContainer = createQmlPanel(this, dataServer, propertiesPanelSource(), propertiesView);
+    propertiesContainer->hide();
+    layersContainer = createQmlPanel(this, dataServer, layersPanelSource(), layersView);
+    layersContainer->hide();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The panels are built once the window's first frame has reached the screen: the expose
+    // that paints it is watched, and the build is queued behind its painting.
+    if (!propertiesContainer && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MainWindow::buildQmlPanels);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::connectHub()

@@ -76,6 +76,9 @@ public:
 private:
     void init();
     void buildDocks();
+    // Builds the two QML panels once: after the first frame is shown, or at once when the
+    // workspace is shown before that. Their engine and pages are not part of the welcome page.
+    void buildQmlPanels();
     QDockWidget *makePanelDock(const QString &title, const QString &objectName, QWidget *widget,
                                Qt::DockWidgetAreas allowed, Qt::DockWidgetArea area);
     void connectHub();
@@ -162,6 +165,8 @@ public:
     void requestWizard(bool newProject);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;

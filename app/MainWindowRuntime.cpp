@@ -104,6 +104,7 @@ void MainWindow::_show_workspace()
     }
     canvas->zoomToFit();
 
+    buildQmlPanels();
     propertiesDock->setWidget(propertiesContainer);
     layersDock->setWidget(layersContainer);
     historyDock->setWidget(historyView);

@@ -23,6 +23,5 @@ int main(int argc, char *argv[])
     keepMesaDriverLoaded();
     setProcessDefaults();
     TessarinApp application(argc, argv);
-    applyApplicationLook(application);
     return application.exec();
 }

@@ -156,11 +156,26 @@ void PreviewForm::startPreview()
 {
     if (closing)
         return;
+    // No one sees a hidden dock's picture: a run for it, at the start on the welcome page above
+    // all, would only take a core from what the user waits for.
+    if (!isVisible()) {
+        runWhenShown = true;
+        return;
+    }
     if (preview->isRunning()) {
         runAgain = true;
         return;
     }
     preview->start(QThread::InheritPriority);
+}
+
+void PreviewForm::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (runWhenShown) {
+        runWhenShown = false;
+        startPreview();
+    }
 }
 
 void PreviewForm::_project_changed()

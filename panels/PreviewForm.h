@@ -74,6 +74,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void startPreview();
@@ -99,6 +100,8 @@ private:
     bool runAgain = false;
     // Set once the program closes: no run starts after that.
     bool closing = false;
+    // A start asked for while the dock was hidden: the run comes when it is shown.
+    bool runWhenShown = false;
     // The scaled picture and what it was made from.
     QPixmap scaled;
     qint64 scaledKey = 0;

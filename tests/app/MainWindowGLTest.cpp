@@ -952,9 +952,41 @@ TEST_F(MainWindowFixture, EditsAnnouncedThroughTheHubBecomeUndoStepsOnTheCanvas)
     EXPECT_FALSE(action("actionRedo")->isEnabled());
 }
 
+// The welcome page is the first frame: the QML panels are no part of it and come just after it,
+// without waiting for the workspace.
+TEST_F(MainWindowFixture, TheQmlPanelsAreBuiltJustAfterTheFirstFrame)
+{
+    const auto panelSources = [] {
+        QSet<QUrl> sources;
+        for (QWindow *each : QGuiApplication::allWindows()) {
+            if (auto *view = qobject_cast<QtQuick2ApplicationViewer *>(each))
+                sources << view->source();
+        }
+        return sources;
+    };
+    start();
+    EXPECT_TRUE(panelSources().isEmpty());
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(stack()->currentIndex(), 0);
+    const QSet<QUrl> panels = {QUrl(QStringLiteral("qrc:/qml/resources/qml/GroupPanel.qml")),
+                               QUrl(QStringLiteral("qrc:/qml/resources/qml/LayersPanel.qml"))};
+    QTRY_COMPARE_WITH_TIMEOUT(panelSources(), panels, 20000);
+    // Built while the welcome page shows, they wait hidden for the workspace.
+    EXPECT_FALSE(dock("properties")->isVisible());
+    EXPECT_FALSE(dock("layers")->isVisible());
+    showWorkspace();
+    EXPECT_TRUE(dock("properties")->isVisible());
+    EXPECT_TRUE(dock("layers")->isVisible());
+    EXPECT_EQ(panelSources(), panels);
+}
+
 TEST_F(MainWindowFixture, DestroyingTheWindowEmptiesBothPanelsWhileTheDataServerLives)
 {
     start();
+    // The workspace builds the panels at once when it comes before the first frame.
+    showWorkspace();
     QPointer<vDataServer> server = window->findChild<vDataServer *>();
     ASSERT_FALSE(server.isNull());
     QList<QtQuick2ApplicationViewer *> views;

@@ -313,3 +313,25 @@ TEST(PreviewForm, AStartDuringARunIsServedAfterIt)
     }
     EXPECT_EQ(finished.size(), 2);
 }
+
+// A hidden dock (the welcome page's, or one the user closed) runs nothing for a request; shown,
+// it makes the picture it was asked for.
+TEST(PreviewForm, AHiddenDockRunsOnceShown)
+{
+    PreviewPage p;
+    ASSERT_TRUE(p.exposed);
+    p.form->hide();
+    QSignalSpy started(p.form->processor(), &QThread::started);
+    emit vEnvironment::instance()->renderingFinished(true);
+    emit vEnvironment::instance()->parameterChanged(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started.size(), 0);
+    EXPECT_FALSE(p.form->processor()->isRunning());
+    EXPECT_TRUE(p.form->image().isNull());
+
+    p.form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.form->image().isNull() && !p.form->processor()->isRunning(),
+                             20000);
+    // The two requests made while hidden are served by one run.
+    EXPECT_EQ(started.size(), 1);
+}
