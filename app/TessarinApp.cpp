@@ -62,9 +62,6 @@ TessarinApp::TessarinApp(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Tessarin"));
     if (platformName() == QLatin1String("xcb"))
         installNativeEventFilter(&vanishedWindowQueries);
-    // The look comes before the window: set after it, the style and the style sheet each
-    // polished every widget of the built window again before its first frame.
-    applyApplicationLook(*this);
     window = new MainWindow();
     window->show();
     if (platformName() == QLatin1String("xcb")) {

@@ -8,8 +8,8 @@
 class MainWindow;
 
 // The application object: registers the interface font, names the organisation and the
-// application for Qt's defaults, puts the dark look in place, and creates and shows the one main
-// window, which it owns until the process ends.
+// application for Qt's defaults, and creates and shows the one main window, which it owns until
+// the process ends.
 class TessarinApp : public QApplication
 {
     Q_OBJECT

@@ -23,5 +23,6 @@ int main(int argc, char *argv[])
     keepMesaDriverLoaded();
     setProcessDefaults();
     TessarinApp application(argc, argv);
+    applyApplicationLook(application);
     return application.exec();
 }
