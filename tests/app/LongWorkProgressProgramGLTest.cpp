@@ -141,6 +141,19 @@ struct DenseRoad
 
 } // namespace
 
+// Starts the program on the dense page and waits until its first pass has ended and the window
+// stands still.
+#define START_SETTLED_DENSE_ROAD(dense)                                                            \
+    do {                                                                                           \
+        const road::Launch denseLaunch = (dense).launch();                                         \
+        ASSERT_TRUE((dense).prepare());                                                            \
+        START_ROAD((dense).display, (dense).program, denseLaunch);                                 \
+        ASSERT_TRUE((dense).waitForPassesToEnd(180000))                                            \
+            << (dense).program.standardError().toStdString();                                      \
+        (dense).page = road::waitForSettledWindow((dense).display, (dense).program, 180000);       \
+        ASSERT_FALSE((dense).page.isEmpty()) << "the window did not settle";                       \
+    } while (false)
+
 // Each way a user starts a pass: the bar comes while the pass runs (the grab waits for the pass to
 // begin, then looks until it ends) and goes with its end. The pass's own length, from the log,
 // says whether the bar was due: the bar comes half a second into a pass.
@@ -152,12 +165,7 @@ TEST(LongWorkProgressProgram,
      DISABLED_APassLongerThanHalfASecondShowsItsProgressOverTheCanvasUntilItEnds)
 {
     DenseRoad road;
-    const road::Launch launch = road.launch();
-    ASSERT_TRUE(road.prepare());
-    START_ROAD(road.display, road.program, launch);
-    ASSERT_TRUE(road.waitForPassesToEnd(180000)) << road.program.standardError().toStdString();
-    road.page = road::waitForSettledWindow(road.display, road.program, 180000);
-    ASSERT_FALSE(road.page.isEmpty()) << "the window did not settle";
+    START_SETTLED_DENSE_ROAD(road);
 
     struct Step
     {
@@ -211,15 +219,14 @@ TEST(LongWorkProgressProgram,
 // File > Export to EPS: the writer holds the window while it writes; the cover dims the window
 // with the writer's bar, filled further as the file grows, and goes at the end, when the status
 // bar names the file for a few seconds.
-TEST(LongWorkProgressProgram, AnEpsExportShowsTheCoverWithItsBarAndThenSaysExported)
+// Waits, disabled: on a quiet machine the dense page's file is written before a grab sees the
+// cover, and in a whole-suite run the first grab once showed a light blue run wider than the bar
+// (kept as eps-export-first-cover.png); it needs an export that lasts seconds whatever the load.
+// The in-process CommandsFixture test keeps the cover, its progress and the message tested.
+TEST(LongWorkProgressProgram, DISABLED_AnEpsExportShowsTheCoverWithItsBarAndThenSaysExported)
 {
     DenseRoad road;
-    const road::Launch launch = road.launch();
-    ASSERT_TRUE(road.prepare());
-    START_ROAD(road.display, road.program, launch);
-    ASSERT_TRUE(road.waitForPassesToEnd(180000)) << road.program.standardError().toStdString();
-    road.page = road::waitForSettledWindow(road.display, road.program, 180000);
-    ASSERT_FALSE(road.page.isEmpty()) << "the window did not settle";
+    START_SETTLED_DENSE_ROAD(road);
     const QImage quietStatus = road.statusStrip(road.display.grab());
 
     road.program.keysTo(road.program.window, {QStringLiteral("ctrl+e")});
@@ -238,6 +245,8 @@ TEST(LongWorkProgressProgram, AnEpsExportShowsTheCoverWithItsBarAndThenSaysExpor
             const QImage screen = road.display.grab();
             const int fill = road.coverBarFill(screen);
             if (fill > 0) {
+                if (fills.isEmpty())
+                    screen.save(road.artifact(QStringLiteral("eps-export-first-cover.png")));
                 fills << fill;
                 covered = screen;
             }

@@ -4,21 +4,22 @@
 // the selection. The Preview dock holds the preview panel.
 
 #include "app/MainWindow.h"
-#include "curves/CurveData.h"
 #include "canvas/vGLWidget.h"
+#include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LrSectionData.h"
-#include "model/PreviewedEdits.h"
 #include "model/PictData.h"
+#include "model/PreviewedEdits.h"
 #include "model/vEnvironment.h"
 #include "panels/PreviewForm.h"
 #include "project/TransformControlData.h"
 #include "strokes/InvalidationLevels.h"
 #include "strokes/StrokesGroupData.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/SourceImageState.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,8 @@ TEST_P(TransformWindowPasses, PassesAfterTheCommitItsUndoAndRedoDrawTheStrokes)
                               view.inverted().map(QPointF(right, 0)).x());
     };
     // As a project read from a file has it: the section's own grey picture, lines 1 mm apart.
+    // The picture is not shown: the grey strokes are told from the white page.
+    const SourceImageState hidden(false, 0.9);
     {
         DocumentGuard::Hold hold;
         QImage grey(425, 312, QImage::Format_RGB32);
@@ -291,7 +294,6 @@ TEST_F(TransformWindow, ThePreviewDockHoldsThePreviewPanel)
     ASSERT_NE(dock, nullptr);
     EXPECT_NE(qobject_cast<PreviewForm *>(dock->widget()), nullptr);
 }
-
 
 // A frame committed and removed while the pointer still rests on it is gone for good: it no
 // longer answers the selection changes that commit the next frame. Were it still listening, it

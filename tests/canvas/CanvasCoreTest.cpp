@@ -78,13 +78,15 @@ std::pair<vxGraphics, vxGraphics> strokesGroupIn(const vxGraphics &parent)
 
 } // namespace
 
-TEST(CanvasCore, StartsWithItsOwnDocumentAndTheFirstRetired)
+// The canvas starts with its own small page and no larger stand-in kept beside it: a retired
+// stand-in held its page-sized composite picture until the first pass let it go.
+TEST(CanvasCore, StartsWithItsOwnDocumentAndNoStandInHeld)
 {
     ShownCanvas canvas;
     ASSERT_TRUE(isDocument(canvas->document()));
     EXPECT_EQ(DocumentData::size(canvas->document()), QSizeF(150, 100));
     EXPECT_EQ(DocumentData::dpi(canvas->document()), 300.0);
-    EXPECT_EQ(canvas->retiredCount(), 1);
+    EXPECT_EQ(canvas->retiredCount(), 0);
     EXPECT_TRUE(canvas->viewOptions() & vGLWidget::ConstructedOption);
     EXPECT_EQ(canvas->background()->classId(), 0x01000001u);
 }

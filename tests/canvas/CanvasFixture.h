@@ -6,6 +6,7 @@
 #include "model/GraphicsBaseData.h"
 #include "model/vEnvironment.h"
 #include "tests/support/HangBound.h"
+#include "tests/support/SourceImageState.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <QElapsedTimer>
@@ -109,24 +110,6 @@ public:
     QRectF rect;
     QColor color;
     QVector<Seen> seen;
-};
-
-// Source picture settings of the property panels, put back when the test ends.
-struct SourceImageState
-{
-    SourceImageState(bool visible, double opacity)
-        : wasVisible(sourceImageVisible), oldOpacity(sourceImageOpacity)
-    {
-        sourceImageVisible = visible;
-        sourceImageOpacity = opacity;
-    }
-    ~SourceImageState()
-    {
-        sourceImageVisible = wasVisible;
-        sourceImageOpacity = oldOpacity;
-    }
-    bool wasVisible;
-    double oldOpacity;
 };
 
 // Runs the event loop until the condition holds; false when the wait has hung (see HangBound: the

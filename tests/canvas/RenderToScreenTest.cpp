@@ -134,6 +134,17 @@ struct Page
         return runs;
     }
 
+    // A second template of lines 3 mm apart whose pass waits at the gate.
+    void addGatedTemplate(Gate &gate)
+    {
+        auto *gated = new GatedLinear;
+        gated->gate = &gate;
+        gated->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 3.0);
+        DocumentGuard::Hold edit(DocumentGuard::Edit);
+        mesh.as<GraphicsBaseData>()->appendChild(
+            vxGraphics(static_cast<StrokesTemplateData *>(gated)));
+    }
+
     // The picture under the strokes would darken the frame: it is hidden.
     const SourceImageState hidden{false, 0.9};
     ShownCanvas canvas;
@@ -239,14 +250,7 @@ TEST(RenderToScreen, DrawDuringAPassWaitsForItsNextTemplate)
     ASSERT_TRUE(page.canvas.exposed);
     // A second template, rendered first (children render last first), holds the pass.
     Gate gate;
-    auto *gated = new GatedLinear;
-    gated->gate = &gate;
-    gated->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 3.0);
-    {
-        DocumentGuard::Hold edit(DocumentGuard::Edit);
-        page.mesh.as<GraphicsBaseData>()->appendChild(
-            vxGraphics(static_cast<StrokesTemplateData *>(gated)));
-    }
+    page.addGatedTemplate(gate);
     page.processor.onStartRendering(false);
     gate.waitReached();
 
@@ -277,14 +281,7 @@ TEST(RenderToScreen, AFrameDuringALongTemplateShowsTheLastDrawingAndTheProgressB
     ASSERT_GE(before, 20);
 
     Gate gate;
-    auto *gated = new GatedLinear;
-    gated->gate = &gate;
-    gated->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 3.0);
-    {
-        DocumentGuard::Hold edit(DocumentGuard::Edit);
-        page.mesh.as<GraphicsBaseData>()->appendChild(
-            vxGraphics(static_cast<StrokesTemplateData *>(gated)));
-    }
+    page.addGatedTemplate(gate);
     page.processor.onStartRendering(false);
     gate.waitReached();
     ASSERT_TRUE(waitFor([&] { return page.canvas->isRendering(); }));

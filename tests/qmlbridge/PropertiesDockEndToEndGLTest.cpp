@@ -77,7 +77,9 @@ int linesDrawnAcross(const QImage &frame, int x)
     int runs = 0;
     bool inLine = false;
     for (int y = 0; y < frame.height(); ++y) {
-        const bool dark = qGray(frame.pixel(x, y)) < 200;
+        // Darker than the grey picture under the lines shows (140): the lines, and the backdrop
+        // round the page, which adds the same two runs to every count.
+        const bool dark = qGray(frame.pixel(x, y)) < 125;
         runs += dark && !inLine;
         inLine = dark;
     }
@@ -584,7 +586,8 @@ TEST_F(DockEndToEnd, RiseKnobOntoZeroSwitchesBasreliefOffOnly)
             itemsNamed(view.rootObject(), QStringLiteral("basreliefControl"));
         if (editors.size() != 1)
             return false;
-        const QList<QQuickItem *> knobs = itemsNamed(editors.first(), QStringLiteral("buttonSmooth"));
+        const QList<QQuickItem *> knobs =
+            itemsNamed(editors.first(), QStringLiteral("buttonSmooth"));
         return knobs.size() == 1 && knobs.first()->isVisible();
     };
     ASSERT_TRUE(smoothKnobShown());

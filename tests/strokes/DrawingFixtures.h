@@ -7,9 +7,11 @@
 
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPointF>
 #include <QVector>
 
+#include <atomic>
 #include <limits>
 
 // Strokes and groups made by the drawing and painting tests.
@@ -35,6 +37,42 @@ inline int recorderMetric(QPaintDevice::PaintDeviceMetric metric)
         return 1000;
     }
 }
+
+// A paint device that counts the strokes drawn on it (paths and polygons) and calls `drawn`
+// after each, where a test stalls or waits as a long stroke would.
+class CountingDevice : public QPaintDevice
+{
+public:
+    CountingDevice() : engine(this) {}
+    QPaintEngine *paintEngine() const override { return const_cast<Engine *>(&engine); }
+
+    std::atomic<int> strokes{0};
+
+protected:
+    virtual void drawn(int count) = 0;
+    int metric(PaintDeviceMetric metric) const override { return recorderMetric(metric); }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(CountingDevice *owner) : QPaintEngine(AllFeatures), owner(owner) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPath(const QPainterPath &) override { owner->drawn(++owner->strokes); }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override
+        {
+            owner->drawn(++owner->strokes);
+        }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        Type type() const override { return User; }
+
+    private:
+        CountingDevice *owner;
+    };
+    Engine engine;
+};
 
 // A black stroke through the points; with a width function of constant full width when `width`
 // is positive.

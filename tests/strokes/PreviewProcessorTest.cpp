@@ -59,54 +59,32 @@ public:
 
 // A paint device that counts the draws made on it and, at draw `stallAt`, stalls as a long
 // stroke would until the painters' cancel is raised (or a bound that tells a hang runs out).
-class StallingDevice : public QPaintDevice
+class StallingDevice : public DrawingFixtures::CountingDevice
 {
 public:
-    explicit StallingDevice(int stallAt) : engine(this), stallAt(stallAt) {}
-    QPaintEngine *paintEngine() const override { return const_cast<Engine *>(&engine); }
+    explicit StallingDevice(int stallAt) : stallAt(stallAt) {}
 
-    int strokes = 0;
     bool stalled = false;
     bool sawCancel = false;
     std::atomic<bool> *announce = nullptr;
 
 protected:
-    int metric(PaintDeviceMetric metric) const override
+    void drawn(int count) override
     {
-        return DrawingFixtures::recorderMetric(metric);
+        if (count != stallAt)
+            return;
+        stalled = true;
+        if (announce)
+            announce->store(true);
+        QElapsedTimer bound;
+        bound.start();
+        // The run's own cancel, on the thread that paints.
+        while (!StrokesGroupData::runPaintCancelled() && bound.elapsed() < 5000)
+            QThread::yieldCurrentThread();
+        sawCancel = StrokesGroupData::runPaintCancelled();
     }
 
 private:
-    class Engine : public QPaintEngine
-    {
-    public:
-        explicit Engine(StallingDevice *owner) : QPaintEngine(AllFeatures), owner(owner) {}
-        bool begin(QPaintDevice *) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState &) override {}
-        void drawPath(const QPainterPath &) override { stroke(); }
-        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { stroke(); }
-        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-        Type type() const override { return User; }
-
-    private:
-        void stroke()
-        {
-            if (++owner->strokes != owner->stallAt)
-                return;
-            owner->stalled = true;
-            if (owner->announce)
-                owner->announce->store(true);
-            QElapsedTimer bound;
-            bound.start();
-            // The run's own cancel, on the thread that paints.
-            while (!StrokesGroupData::runPaintCancelled() && bound.elapsed() < 5000)
-                QThread::yieldCurrentThread();
-            owner->sawCancel = StrokesGroupData::runPaintCancelled();
-        }
-        StallingDevice *owner;
-    };
-    Engine engine;
     int stallAt;
 };
 
@@ -143,7 +121,7 @@ public:
             QPainter painter(&device);
             groups.at(g).as<StrokesGroupData>()->paint(painter, context);
             painter.end();
-            painted[g] = device.strokes;
+            painted[g] = device.strokes.load();
             cancelSeen.append(device.sawCancel);
         }
     }
@@ -304,7 +282,9 @@ TEST(PreviewProcessor, DestroyingTheProcessorBreaksOffThePaintersAtTheNextStroke
     while (!layer->stalling.load())
         QThread::yieldCurrentThread();
     preview.reset();
-    { DocumentGuard::Hold read(DocumentGuard::Read); } // orders the run's writes for TSan
+    {
+        DocumentGuard::Hold read(DocumentGuard::Read);
+    } // orders the run's writes for TSan
     ASSERT_EQ(layer->painted.size(), 3);
     // The painter looks at the cancel after each stroke: at most one more stroke is painted
     // after the stalled draw.
@@ -368,48 +348,26 @@ public:
         group.as<StrokesGroupData>()->paint(painter, context);
     }
 
-    class Device : public QPaintDevice
+    class Device : public DrawingFixtures::CountingDevice
     {
     public:
-        explicit Device(const DocumentGuard &guard) : engine(this), guard(guard) {}
-        QPaintEngine *paintEngine() const override { return const_cast<Engine *>(&engine); }
-        std::atomic<int> strokes{0};
+        explicit Device(const DocumentGuard &guard) : guard(guard) {}
         std::atomic<bool> waiting{false};
         int waitAt = 0; // no wait
 
     protected:
-        int metric(PaintDeviceMetric metric) const override
+        void drawn(int count) override
         {
-            return DrawingFixtures::recorderMetric(metric);
+            if (count != waitAt)
+                return;
+            waiting.store(true);
+            QElapsedTimer bound;
+            bound.start();
+            while (!guard.isHeld() && bound.elapsed() < 5000)
+                QThread::yieldCurrentThread();
         }
 
     private:
-        class Engine : public QPaintEngine
-        {
-        public:
-            explicit Engine(Device *owner) : QPaintEngine(AllFeatures), owner(owner) {}
-            bool begin(QPaintDevice *) override { return true; }
-            bool end() override { return true; }
-            void updateState(const QPaintEngineState &) override {}
-            void drawPath(const QPainterPath &) override { stroke(); }
-            void drawPolygon(const QPointF *, int, PolygonDrawMode) override { stroke(); }
-            void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-            Type type() const override { return User; }
-
-        private:
-            void stroke()
-            {
-                if (++owner->strokes != owner->waitAt)
-                    return;
-                owner->waiting.store(true);
-                QElapsedTimer bound;
-                bound.start();
-                while (!owner->guard.isHeld() && bound.elapsed() < 5000)
-                    QThread::yieldCurrentThread();
-            }
-            Device *owner;
-        };
-        Engine engine;
         const DocumentGuard &guard;
     };
 

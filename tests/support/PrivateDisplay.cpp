@@ -45,6 +45,21 @@ bool PrivateDisplay::hasOpenbox()
 
 bool PrivateDisplay::start(WindowManager windowManager, const QSize &screen)
 {
+    // Servers and window managers of other tests start beside this one; a start that loses a race
+    // with them (a display number taken between the server's check and its listen) is tried again
+    // on the next free display.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (startOnce(windowManager, screen))
+            return true;
+        endProcess(manager);
+        endProcess(server);
+        displayName.clear();
+    }
+    return false;
+}
+
+bool PrivateDisplay::startOnce(WindowManager windowManager, const QSize &screen)
+{
     // -displayfd: the server picks a free display and writes its number once it accepts clients.
     server.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -80,14 +95,14 @@ bool PrivateDisplay::start(WindowManager windowManager, const QSize &screen)
 bool PrivateDisplay::waitForWindowManager() const
 {
     return pollFor(
-        [&] {
-            if (manager.state() != QProcess::Running)
-                return true;
-            return run(QStringLiteral("xprop"),
-                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains("window id");
-        },
-        20000, 50) &&
+               [&] {
+                   if (manager.state() != QProcess::Running)
+                       return true;
+                   return run(QStringLiteral("xprop"),
+                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                       .contains("window id");
+               },
+               20000, 50) &&
            manager.state() == QProcess::Running;
 }
 
@@ -121,10 +136,10 @@ QString PrivateDisplay::xdotool(const QStringList &arguments) const
 
 QImage PrivateDisplay::grab() const
 {
-    return QImage::fromData(run(QStringLiteral("import"),
-                                {QStringLiteral("-window"), QStringLiteral("root"),
-                                 QStringLiteral("png:-")}),
-                            "PNG");
+    return QImage::fromData(
+        run(QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}),
+        "PNG");
 }
 
 QString PrivateDisplay::focusedWindow() const
@@ -186,10 +201,10 @@ bool DisplayedProgram::findMainWindow(int timeoutMs)
     const QString pid = QString::number(process.processId());
     return pollFor(
         [&] {
-            const QStringList ids = xdotool({QStringLiteral("search"),
-                                             QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--pid"), pid})
-                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QStringList ids =
+                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--pid"), pid})
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             int largest = 0;
             for (const QString &id : ids) {
                 const QRect rect = windowGeometry(id);
@@ -272,7 +287,8 @@ QString DisplayedProgram::standardError()
 
 bool DisplayedProgram::waitForExit(int timeoutMs)
 {
-    const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+    const bool ended =
+        process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
     standardError();
     return ended;
 }

@@ -40,7 +40,8 @@ public:
     // Starts the server on a free display and, when asked, the window manager; true once both
     // accept clients. Openbox must be installed (scripts/packages.txt): a test skips when
     // hasOpenbox() is false rather than fail on a machine without it.
-    bool start(WindowManager manager = WindowManager::None, const QSize &screen = QSize(1600, 1200));
+    bool start(WindowManager manager = WindowManager::None,
+               const QSize &screen = QSize(1600, 1200));
     static bool hasOpenbox();
 
     bool hasWindowManager() const { return manager.state() == QProcess::Running; }
@@ -60,6 +61,7 @@ public:
     QString focusedWindow() const;
 
 private:
+    bool startOnce(WindowManager manager, const QSize &screen);
     bool waitForWindowManager() const;
 
     QProcess server;
