@@ -193,10 +193,11 @@ struct SavedProject
     vxGraphics document;
 };
 
-// Waits, disabled: since the layer's own picture is drawn under the form, two runs out of three
-// on a quiet machine ended with nothing selected after the click on the form's strokes (the
-// transform bar greyed in tools-brush-chosen.png), and the Shift brush then made a new form; the
-// lost selection is still to trace.
+// Waits, disabled: since the last merges (a frame drawn while a pass keeps the document, the
+// preview giving way between strokes, plain pictures drawn) about half the runs on a quiet machine
+// end with nothing selected after the click on the form's strokes (the transform bar greyed in
+// tools-brush-chosen.png), and the Shift brush then makes a new form; building the panels before
+// the first frame changes nothing. The lost selection is still to trace.
 TEST(ToolsRoadProgram, DISABLED_EachToolFromItsButtonOrLetterActsOnThePage)
 {
     QTemporaryDir home;
