@@ -21,10 +21,7 @@
 
 void MainWindow::_rendering_begin(QString)
 {
-    // A pass changes only whether it can be cancelled. The other actions follow the selection,
-    // and reading it takes the document, which the pass keeps until its template is done: the
-    // window froze for the whole template, the canvas's progress bar never drawn.
-    ui->actionCancel->setEnabled(true);
+    _validate_actions();
 }
 
 void MainWindow::_rendering_progress(QString, int)

@@ -193,12 +193,7 @@ struct SavedProject
     vxGraphics document;
 };
 
-// Waits, disabled: since the last merges (a frame drawn while a pass keeps the document, the
-// preview giving way between strokes, plain pictures drawn) about half the runs on a quiet machine
-// end with nothing selected after the click on the form's strokes (the transform bar greyed in
-// tools-brush-chosen.png), and the Shift brush then makes a new form; building the panels before
-// the first frame changes nothing. The lost selection is still to trace.
-TEST(ToolsRoadProgram, DISABLED_EachToolFromItsButtonOrLetterActsOnThePage)
+TEST(ToolsRoadProgram, EachToolFromItsButtonOrLetterActsOnThePage)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
