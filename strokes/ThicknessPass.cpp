@@ -365,11 +365,8 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         if (!isCurve(stroke->widthFunction()))
             stroke->setWidthFunction(serial ? newWidthFunction(n) : CurveData::create(n));
         CurveData *widths = stroke->widthFunction().as<CurveData>();
-        // Room for the samples, filled in order below: resized to n, a new buffer would be
-        // written twice, once with zeros.
-        CurveNodeList &node = widths->nodes;
-        node.resize(0);
-        node.reserve(n);
+        widths->nodes.resize(n);
+        CurveNode *node = widths->nodes.data();
 
         CurveSegments profile;
         const vxGraphics &profileCurve = stroke->widthProfile();
@@ -392,10 +389,12 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
             if (known) {
                 // Read before: only the mapping to widths has changed.
                 const auto *read = reinterpret_cast<const uchar *>(strokeGreys.constData());
-                for (int i = 0; i < n; ++i)
-                    node.append(CurveNode(0.0,
-                                          (variablePart[read[i]] + base) * StrokeUnits::PointsPerMm,
-                                          NodeKind::Anchor));
+                for (int i = 0; i < n; ++i) {
+                    CurveNode &out = node[i];
+                    out.x = 0.0;
+                    out.y = (variablePart[read[i]] + base) * StrokeUnits::PointsPerMm;
+                    out.state = NodeKind::Anchor;
+                }
             } else {
                 strokeGreys = QByteArray(n, Qt::Uninitialized);
             }
@@ -482,9 +481,10 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                             : WhiteSum;
                     const int grey = (invertChannel ? WhiteSum - sum : sum) / 32;
                     record[i] = uchar(grey);
-                    node.append(CurveNode(0.0,
-                                          (variablePart[grey] + base) * StrokeUnits::PointsPerMm,
-                                          NodeKind::Anchor));
+                    CurveNode &out = node[i];
+                    out.x = 0.0;
+                    out.y = (variablePart[grey] + base) * StrokeUnits::PointsPerMm;
+                    out.state = NodeKind::Anchor;
                     continue;
                 }
                 const QRgb value =
@@ -494,8 +494,10 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
 
                 if (plain) {
                     record[i] = uchar(grey);
-                    node.append(
-                        CurveNode(0.0, (k + base) * StrokeUnits::PointsPerMm, NodeKind::Anchor));
+                    CurveNode &out = node[i];
+                    out.x = 0.0;
+                    out.y = (k + base) * StrokeUnits::PointsPerMm;
+                    out.state = NodeKind::Anchor;
                     continue;
                 }
                 if (mask.on()) {
@@ -513,8 +515,10 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                         k = k * std::max(0.0, L - d) / taper;
                 }
 
-                node.append(CurveNode(V * StrokeUnits::PointsPerMm,
-                                      (k + base) * StrokeUnits::PointsPerMm, NodeKind::Anchor));
+                CurveNode &out = node[i];
+                out.x = V * StrokeUnits::PointsPerMm;
+                out.y = (k + base) * StrokeUnits::PointsPerMm;
+                out.state = NodeKind::Anchor;
             }
         };
         if (plainStroke) {
