@@ -33,13 +33,13 @@ constexpr qint64 ProgressIntervalMs = 100;
 // More samples than this on one stroke could only come from a damaged curve or density; the
 // width function would take gigabytes.
 constexpr double MaxSamples = 1.0e6;
-// The samples of a template in all read the picture a few times a pixel at most: strokes packed
-// closer than a picture's pixels (a spacing from a damaged file, a kind at its node bound over a
-// small picture) would otherwise take a sample a point each, hundreds of megabytes of width nodes
-// that read the same pixels again. Past this many samples a pixel of the thickness picture, and
-// past two a node the template may map, every stroke of the template gets fewer in the same
-// proportion.
-constexpr double SamplesPerPicturePixel = 4.0;
+// Strokes packed far closer than a picture's pixels (a spacing from a damaged file, a kind at its
+// node bound over a small picture) would take a sample a point each, hundreds of megabytes of
+// width nodes that read the same pixels again and again. Past this many samples a pixel of the
+// thickness picture, and past two a node the template may map at each of the document's pixels
+// a point, every stroke of the template gets fewer in the same proportion. Fine lines over a
+// small picture at the document's resolution stay well within both.
+constexpr double SamplesPerPicturePixel = 64.0;
 constexpr double MinSampleBudget = 2.0 * double(MappedNodeBudget::MaxPerTemplate);
 
 const QImage &imageOf(const vxGraphics &picture)
@@ -319,9 +319,9 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
                 if (samples >= 2.0)
                     wanted += std::min(samples, MaxSamples);
             }
-            const double budget =
-                std::max(MinSampleBudget, SamplesPerPicturePixel * double(thicknessImage.width) *
-                                              double(thicknessImage.height));
+            const double budget = std::max(MinSampleBudget * std::max(1, context.pixelsPerPoint),
+                                           SamplesPerPicturePixel * double(thicknessImage.width) *
+                                               double(thicknessImage.height));
             if (wanted > budget)
                 thinning = budget / wanted;
         }

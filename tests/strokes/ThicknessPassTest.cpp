@@ -615,24 +615,26 @@ TEST(ThicknessPassColumns, SpareNodeBuffersGiveTheSameWidths)
 }
 
 // Strokes packed far closer than the picture's pixels, as a spacing from a damaged file packs
-// them, would take a sample a point each: past four samples a picture pixel, and past two a node
-// the template may map, every stroke gets fewer in the same proportion. A page within that keeps
-// its sample a point, and the thinned samples still read the pixels along the whole stroke.
+// them, would take a sample a point each: past 64 samples a picture pixel, and past two a node
+// the template may map at each pixel a point, every stroke gets fewer in the same proportion. A
+// page within that keeps its samples, and the thinned ones still read the pixels along the whole
+// stroke.
 TEST(ThicknessPassBound, SamplesOfTheWholeTemplateStayWithinTheirBudget)
 {
     struct Case
     {
         int pictureSide;
+        int pixelsPerPoint;
         int samplesPerStroke;
         int secondColumn; // the column the stroke's second sample reads
     };
-    // 40 strokes of 100,000 points ask for 4 M samples: over a 64 × 64 picture the budget is
-    // 2 M, over a 1024 × 1024 one 4 M samples.
-    const Case cases[] = {{64, 50000, 12}, {1024, 100000, 11}};
+    // 40 strokes of 100,000 points ask for 4 M samples a pixel a point: over a 64 × 64 picture
+    // the budget is 2 M samples a pixel a point, over a 1024 × 1024 one 64 M samples.
+    const Case cases[] = {{64, 1, 50000, 12}, {64, 2, 100000, 11}, {1024, 1, 100000, 11}};
     for (const Case &c : cases) {
         for (const int threads : {1, 4}) {
-            SCOPED_TRACE(testing::Message()
-                         << "picture " << c.pictureSide << ", threads " << threads);
+            SCOPED_TRACE(testing::Message() << "picture " << c.pictureSide << ", density "
+                                            << c.pixelsPerPoint << ", threads " << threads);
             QImage ramp(c.pictureSide, c.pictureSide, QImage::Format_RGB32);
             for (int y = 0; y < ramp.height(); ++y)
                 for (int x = 0; x < ramp.width(); ++x)
@@ -644,6 +646,7 @@ TEST(ThicknessPassBound, SamplesOfTheWholeTemplateStayWithinTheirBudget)
             t.smooth_width = 0;
             StrokesRenderContext context;
             context.thicknessMul = 2.0;
+            context.pixelsPerPoint = c.pixelsPerPoint;
             // A point over each pixel of the picture.
             const double side = c.pictureSide;
             context.sourcePicture = PictData::create(ramp, side / (side - 1), side / (side - 1));
