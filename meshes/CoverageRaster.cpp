@@ -150,7 +150,10 @@ void CoverageRaster::addClampedLine(double x0, double y0, double x1, double y1)
         x -= y0 * dxdy;
         yStart = 0.0;
     }
-    const int rowEnd = std::min(height, int(std::ceil(y1)));
+    // Every coordinate here is at least 0, where a cast to int is the floor (and far cheaper
+    // than std::floor without SSE 4.1).
+    const double yLast = std::min(y1, double(height));
+    const int rowEnd = int(yLast) + (yLast > int(yLast) ? 1 : 0);
     const size_t stride = size_t(width + 2);
     for (int y = int(yStart); y < rowEnd; ++y) {
         const double dy = std::min(y + 1.0, y1) - std::max(double(y), y0);
@@ -159,10 +162,10 @@ void CoverageRaster::addClampedLine(double x0, double y0, double x1, double y1)
         const double xa = std::min(x, xNext);
         const double xb = std::max(x, xNext);
         float *row = cells + size_t(y) * stride;
-        const double xaFloor = std::floor(xa);
-        const int ia = int(xaFloor);
-        const double xbCeil = std::ceil(xb);
-        const int ib = int(xbCeil);
+        const int ia = int(xa);
+        const double xaFloor = ia;
+        const int ib = int(xb) + (xb > int(xb) ? 1 : 0);
+        const double xbCeil = ib;
         if (ib <= ia + 1) {
             const double mid = 0.5 * (x + xNext) - xaFloor;
             row[ia] += float(d - d * mid);
