@@ -186,6 +186,14 @@ void BM_EpsWriteA4(benchmark::State &state)
         return;
     }
     const qint64 vertices = vertexCount(bytes);
+    // On this kind of virtual machine the pages of a fresh buffer cost twice: at the first touch
+    // and, less visibly, at the second pass. The writer and the floors write their whole text
+    // once more before timing, so that the first iteration times them and not the pages.
+    p.write(ExportContext::EPS, bytes, mode);
+    for (int warm = 0; warm < 2; ++warm) {
+        floorTextStreamNs(bytes);
+        floorFwriteNs(bytes);
+    }
     double writeNs = 0.0;
     double textStreamNs = 0.0;
     double fwriteNs = 0.0;
