@@ -92,7 +92,7 @@ MeshStrokeWriter::MeshStrokeWriter(const ExportContext &exportContext, double pi
 void MeshStrokeWriter::writeAreaPath(const vxGraphics &templ, const QColor &colour)
 {
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
-    const QTransform &toPage = context.transform;
+    const PointMap toPage(context.transform);
     constexpr int piece = 16 * 1024;
     char buffer[piece + 4096];
     char *out = buffer;
