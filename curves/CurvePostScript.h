@@ -30,9 +30,8 @@ class PointMap
 {
 public:
     explicit PointMap(const QTransform &transform)
-        : transform(transform), type(transform.type()), m11(transform.m11()),
-          m12(transform.m12()), m21(transform.m21()), m22(transform.m22()), dx(transform.dx()),
-          dy(transform.dy())
+        : transform(transform), type(transform.type()), m11(transform.m11()), m12(transform.m12()),
+          m21(transform.m21()), m22(transform.m22()), dx(transform.dx()), dy(transform.dy())
     {}
 
     QPointF map(const QPointF &p) const

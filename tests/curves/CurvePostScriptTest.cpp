@@ -283,10 +283,9 @@ TEST(CurvePostScript, CoordinatesOfEveryMagnitudeFollowTheRule)
         if (integral == 0.0)
             return std::string("0");
         char buffer[400];
-        return std::string(
-            buffer, std::to_chars(buffer, buffer + sizeof buffer, integral,
-                                  std::chars_format::fixed, 0)
-                        .ptr);
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, integral,
+                                                 std::chars_format::fixed, 0)
+                                       .ptr);
     };
     for (int i = 0; i < 600'000; ++i) {
         const double x = std::ldexp(unit(random), exponent(random)) * (i % 2 ? 1 : -1);
@@ -333,9 +332,9 @@ TEST(CurvePostScript, PointMapMatchesQTransform)
         }
         return t;
     };
-    const QTransform::TransformationType kinds[] = {
-        QTransform::TxNone,   QTransform::TxTranslate, QTransform::TxScale,
-        QTransform::TxRotate, QTransform::TxShear,     QTransform::TxProject};
+    const QTransform::TransformationType kinds[] = {QTransform::TxNone,  QTransform::TxTranslate,
+                                                    QTransform::TxScale, QTransform::TxRotate,
+                                                    QTransform::TxShear, QTransform::TxProject};
     for (int kind = 0; kind < 6; ++kind) {
         SCOPED_TRACE(kind);
         int differences = 0;
