@@ -57,12 +57,13 @@ char *writeMillionths(char *out, double magnitude, bool sign)
     // place. Only a fraction that close to one half can round the other way in the exact value;
     // those few, and the exact halves (whose rounding is to_chars' own), are left to to_chars.
     const double scaled = magnitude * 1e6;
-    // Truncation is floor for these non-negative values, without a library call.
-    const std::uint64_t below = std::uint64_t(scaled);
+    // Truncation is floor for these non-negative values, without a library call; the signed
+    // conversions are single instructions, the unsigned ones are not.
+    const std::int64_t below = std::int64_t(scaled);
     const double fraction = scaled - double(below);
     if (std::abs(fraction - 0.5) <= scaled * 0x1p-50)
         return nullptr;
-    const std::uint64_t millionths = below + (fraction > 0.5 ? 1 : 0);
+    const std::uint64_t millionths = std::uint64_t(below) + (fraction > 0.5 ? 1 : 0);
     if (sign)
         *out++ = '-';
     // Most numbers of a page have fewer than four digits before the point.
