@@ -20,6 +20,9 @@
 #include <random>
 #include <string>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace CurvePostScriptTestFile {
+
 namespace {
 
 constexpr int A = NodeKind::Anchor;
@@ -440,3 +443,5 @@ TEST(CurvePostScript, GhostscriptInksWhereQPainterFills)
 }
 
 } // namespace
+
+} // namespace CurvePostScriptTestFile
