@@ -756,6 +756,7 @@ void vGLWidget::_render_started(const QString &)
     if (rendering)
         return;
     rendering = true;
+    renderingChangesDrawing = hub()->announcedWorkChangesDrawing();
     progress = 1;
     barShownPercent = -1;
     renderStart = now();
@@ -784,8 +785,11 @@ void vGLWidget::_render_progress(const QString &, int percent)
 
 void vGLWidget::_render_finished(bool)
 {
-    // What the pass left is drawn anew, whether or not a group asks to record its lists.
-    ++contentGeneration;
+    // What the pass left is drawn anew, whether or not a group asks to record its lists. Work that
+    // only read the document left the drawing as it was.
+    if (renderingChangesDrawing)
+        ++contentGeneration;
+    renderingChangesDrawing = true;
     rendering = false;
     disposeRetired();
     progress = -1;

@@ -321,6 +321,8 @@ private:
     QUndoStack commands;
     QTimer workspaceTimer;
     bool rendering = false;
+    // Whether the announced work may change the drawing: an export's end draws from the cache.
+    bool renderingChangesDrawing = true;
     // Set by validateWithin while a mouse event is handled: the tool validated what it changed,
     // and the event's end leaves the rest of the document alone.
     bool stepValidated = false;

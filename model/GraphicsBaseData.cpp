@@ -59,7 +59,7 @@ bool writeRaster(GraphicsBaseData &object, QSaveFile &file, const QSize &size, i
     image.fill(Qt::white);
 
     ProgressClock::restart();
-    vEnvironment::instance()->beginRendering(QStringLiteral("Export PNG/JPG"));
+    vEnvironment::instance()->beginRendering(QStringLiteral("Export PNG/JPG"), false);
     const double factor = dpi / 72.0;
     paintInBands(object, image, QTransform::fromScale(factor, factor), context,
                  WorkerThreads::count());
@@ -89,7 +89,7 @@ bool writePdf(GraphicsBaseData &object, QSaveFile &file, const QRectF &page, int
     if (!writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF())))
         return false;
 
-    vEnvironment::instance()->beginRendering(QStringLiteral("Export PDF"));
+    vEnvironment::instance()->beginRendering(QStringLiteral("Export PDF"), false);
     QPainter painter;
     const bool painting = painter.begin(&writer);
     if (painting) {

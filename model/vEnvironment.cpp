@@ -113,7 +113,7 @@ void vEnvironment::setDefaultStrokes(const vxGraphics &strokes)
         releaseDetachedObjects(std::move(replaced));
 }
 
-void vEnvironment::beginRendering(const QString &title)
+void vEnvironment::beginRendering(const QString &title, bool changesDrawing)
 {
     QString text;
     {
@@ -122,6 +122,7 @@ void vEnvironment::beginRendering(const QString &title)
         percent = 0;
         text = progressTitle;
     }
+    announcedChanges.store(changesDrawing, std::memory_order_release);
     announced.store(true, std::memory_order_release);
     emit renderingBegin(text);
 }

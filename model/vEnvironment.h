@@ -101,10 +101,17 @@ public:
     void setDefaultStrokes(const vxGraphics &strokes);
 
     // Rendering announcement and progress. reportProgress may be called from any thread.
-    void beginRendering(const QString &title);
+    // Work that only reads the drawing (an export) says so with changesDrawing false: the
+    // canvas then keeps what it drew, which on a dense page takes seconds to draw again.
+    void beginRendering(const QString &title, bool changesDrawing = true);
     bool reportProgress(const QString &text, int percent);
     void finishRendering(bool success);
     bool renderingAnnounced() const { return announced.load(std::memory_order_acquire); }
+    // Whether the work announced last may change what the canvas draws.
+    bool announcedWorkChangesDrawing() const
+    {
+        return announcedChanges.load(std::memory_order_acquire);
+    }
     QString progressText() const;
     int progressPercent() const;
 
@@ -295,6 +302,7 @@ private:
     std::atomic<bool> panelEdit{false};
     int lasso = 1;
     std::atomic<bool> announced{false};
+    std::atomic<bool> announcedChanges{true};
     // progressText and progressPercent are written by the render thread and read by the GUI.
     mutable std::mutex progressMutex;
     QString progressTitle;

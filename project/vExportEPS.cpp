@@ -150,7 +150,7 @@ bool vExportEPS::writeTree(const vxGraphics &root, ExportContext &walkContext)
     timer.start();
     emit env->setBlockUpdatesRequest(true);
     ProgressClock::restart();
-    env->beginRendering(ExportTitle);
+    env->beginRendering(ExportTitle, false);
 
     bool result = writeHeader();
     if (result) {

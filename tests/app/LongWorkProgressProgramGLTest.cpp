@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -49,7 +50,10 @@ struct DenseRoad
     {
         project = QDir(home.path()).filePath(QStringLiteral("dense.kvrx"));
         road::Launch start(home.path(), {project});
-        start.environment << QStringLiteral("QT_LOGGING_RULES=tessarin.render.debug=true");
+        // The writer's start and its length go to the project's and the log's categories.
+        start.environment << QStringLiteral("QT_LOGGING_RULES=tessarin.render.debug=true\n"
+                                            "tessarin.project.debug=true\n"
+                                            "tessarin.log.debug=true");
         return start;
     }
 
@@ -108,22 +112,45 @@ struct DenseRoad
         return false;
     }
 
-    // The filled part of the cover's bar, in pixels: the widest run of its light blue in the
-    // rows below the window's centre, where the cover draws its message and bar. 0 without one.
+    // The filled part of the cover's bar, in pixels: a light blue run that begins at the bar's
+    // left end (the bar is 320 px wide, centred across the window, below the cover's message),
+    // in the rows below the window's centre. 0 without one: a light blue run elsewhere (a dialog's
+    // chosen row, the canvas's own bar) is not the cover's.
     int coverBarFill(const QImage &screen) const
     {
         const QRect window = program.geometry;
-        const QPoint centre = window.center();
+        const int barLeft = window.left() + (window.width() - 320) / 2;
         int widest = 0;
-        for (int y = centre.y() + 40; y < centre.y() + 160 && y < screen.height(); ++y) {
-            int run = 0;
-            for (int x = centre.x() - 200; x <= centre.x() + 200; ++x) {
+        for (int y = window.center().y() + 40; y < window.center().y() + 160 && y < screen.height();
+             ++y) {
+            int start = -1;
+            for (int x = barLeft - 8; x <= barLeft + 340 && x < screen.width(); ++x) {
                 const QRgb p = screen.pixel(x, y);
-                run = qBlue(p) >= 180 && qBlue(p) - qRed(p) >= 50 ? run + 1 : 0;
-                widest = std::max(widest, run);
+                const bool tinted = qBlue(p) >= 180 && qBlue(p) - qRed(p) >= 50;
+                if (tinted && start < 0)
+                    start = x;
+                if (!tinted && start >= 0) {
+                    if (std::abs(start - barLeft) <= 3)
+                        widest = std::max(widest, x - start);
+                    start = -1;
+                }
             }
+            if (start >= 0 && std::abs(start - barLeft) <= 3)
+                widest = std::max(widest, barLeft + 341 - start);
         }
         return widest;
+    }
+
+    // How long the EPS writer took, from its log line once it has ended; -1 while it has not.
+    qint64 exportMs()
+    {
+        const QString log = program.standardError();
+        const int started = log.lastIndexOf(QLatin1String("Export to: "));
+        const QLatin1String mark("elapsed time: ");
+        const int at = log.indexOf(mark, std::max(started, 0));
+        if (started < 0 || at < 0)
+            return -1;
+        return log.mid(at + mark.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
     }
 
     // The status bar's left part, where its message shows.
@@ -157,10 +184,13 @@ struct DenseRoad
 // Each way a user starts a pass: the bar comes while the pass runs (the grab waits for the pass to
 // begin, then looks until it ends) and goes with its end. The pass's own length, from the log,
 // says whether the bar was due: the bar comes half a second into a pass.
-// Waits, disabled: in its last run under load the render, move and redo passes showed the bar,
-// the undo's pass of 1.8 s showed none, which is not yet explained (a hold the undo takes on the
-// window's thread while the pass runs, or grabs too slow for a short pass); and the dense page's
-// pass lasts 0.7 to 3 s by the machine's load, too short at times to tell.
+// Waits, disabled: the window's thread is held for the whole pass, whatever started it, by the
+// action check a pass's start runs (MainWindow::_rendering_begin validates the actions, and
+// captureReorderTarget reads the selection under the document guard, which the one long template
+// keeps until its end): sampled with gdb during the render and undo passes, and with that check
+// left out the render pass showed its bar. It runs again once that check no longer waits for
+// the tree. A page twice as large is no cure for short passes on a quiet machine: its first frame
+// after a pass took over 20 s under load.
 TEST(LongWorkProgressProgram,
      DISABLED_APassLongerThanHalfASecondShowsItsProgressOverTheCanvasUntilItEnds)
 {
@@ -218,12 +248,9 @@ TEST(LongWorkProgressProgram,
 
 // File > Export to EPS: the writer holds the window while it writes; the cover dims the window
 // with the writer's bar, filled further as the file grows, and goes at the end, when the status
-// bar names the file for a few seconds.
-// Waits, disabled: on a quiet machine the dense page's file is written before a grab sees the
-// cover, and in a whole-suite run the first grab once showed a light blue run wider than the bar
-// (kept as eps-export-first-cover.png); it needs an export that lasts seconds whatever the load.
-// The in-process CommandsFixture test keeps the cover, its progress and the message tested.
-TEST(LongWorkProgressProgram, DISABLED_AnEpsExportShowsTheCoverWithItsBarAndThenSaysExported)
+// bar names the file for a few seconds. The grabs go on until the writer's log line says it ended,
+// and its length says whether a grab had the time to see the cover.
+TEST(LongWorkProgressProgram, AnEpsExportShowsTheCoverWithItsBarAndThenSaysExported)
 {
     DenseRoad road;
     START_SETTLED_DENSE_ROAD(road);
@@ -236,48 +263,50 @@ TEST(LongWorkProgressProgram, DISABLED_AnEpsExportShowsTheCoverWithItsBarAndThen
     road.program.typeTo(dialog, art);
     road.program.keysTo(dialog, {QStringLiteral("Return")});
 
-    // The cover comes once the dialog has gone; the file is there once the writer is done.
     QList<int> fills;
     QImage covered;
     const bool written = pollFor(
         [&] {
-            const bool done = QFileInfo(art).size() > 0;
+            const bool ended = road.exportMs() >= 0;
             const QImage screen = road.display.grab();
-            const int fill = road.coverBarFill(screen);
-            if (fill > 0) {
-                if (fills.isEmpty())
-                    screen.save(road.artifact(QStringLiteral("eps-export-first-cover.png")));
+            if (const int fill = road.coverBarFill(screen); fill > 0) {
                 fills << fill;
                 covered = screen;
             }
-            return done;
+            return ended;
         },
         180000, 0);
     ASSERT_TRUE(written) << road.program.standardError().toStdString();
+    const qint64 writerMs = road.exportMs();
     if (!covered.isNull())
         covered.save(road.artifact(QStringLiteral("eps-export-cover.png")));
+    QFile file(art);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(4) == "%!PS") << "not PostScript";
     QString seen;
     for (int fill : qAsConst(fills))
         seen += QString::number(fill) + QLatin1Char(' ');
-    ASSERT_FALSE(fills.isEmpty()) << "no cover with a bar while the file was written";
+    ASSERT_GT(writerMs, 1500) << "the export was too short to show its cover";
+    ASSERT_FALSE(fills.isEmpty()) << "no cover with a bar in an export of " << writerMs << " ms";
     EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end())) << seen.toStdString();
-    EXPECT_LE(fills.last(), 322) << "wider than the bar";
+    EXPECT_LE(fills.last(), 322) << "wider than the bar: " << seen.toStdString();
 
-    // The cover fades, and the status bar shows the message, then clears it.
+    // The status bar, below the fading cover, names the file for a few seconds.
     QImage said;
     EXPECT_TRUE(pollFor(
         [&] {
             const QImage screen = road.display.grab();
-            if (road.coverBarFill(screen) > 0 || road.statusStrip(screen) == quietStatus)
+            if (road.statusStrip(screen) == quietStatus)
                 return false;
             said = screen;
             return true;
         },
-        20000, 100))
+        20000, 0))
         << "no message in the status bar";
     if (!said.isNull())
         said.save(road.artifact(QStringLiteral("eps-export-said.png")));
     EXPECT_TRUE(
         pollFor([&] { return road.statusStrip(road.display.grab()) == quietStatus; }, 30000))
         << "the message stayed";
+    EXPECT_EQ(road.coverBarFill(road.display.grab()), 0) << "the cover stayed";
 }

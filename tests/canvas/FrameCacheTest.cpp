@@ -282,6 +282,36 @@ TEST(FrameCache, CanvasMovedToAnotherWindowDrawsFromANewCache)
     page.canvas->setParent(nullptr);
 }
 
+// An export announces itself as a pass does, for its progress, but only reads the document: its
+// end leaves the cached drawing, which on a dense page takes seconds to draw again (long enough
+// for the status bar's "Exported" message to time out unseen). A pass's end draws anew.
+TEST(FrameCache, TheEndOfWorkThatOnlyReadsTheDocumentCopiesTheCachedDrawing)
+{
+    StrokedPage page(4);
+    ASSERT_TRUE(page.canvas.exposed);
+    ASSERT_TRUE(page.render());
+    const QImage before = page.canvas.grab();
+    vEnvironment *hub = vEnvironment::instance();
+    struct Case
+    {
+        const char *name;
+        bool changesDrawing;
+    };
+    for (const Case &work : {Case{"export", false}, Case{"pass", true}}) {
+        SCOPED_TRACE(work.name);
+        const int builds = page.canvas->frameCacheBuilds();
+        const int copies = page.canvas->frameCacheCopies();
+        hub->beginRendering(QStringLiteral("Work"), work.changesDrawing);
+        ASSERT_TRUE(page.canvas->isRendering());
+        hub->finishRendering(true);
+        ASSERT_FALSE(page.canvas->isRendering());
+        const QImage after = page.canvas.grab();
+        EXPECT_EQ(page.canvas->frameCacheBuilds() > builds, work.changesDrawing);
+        EXPECT_GT(page.canvas->frameCacheCopies(), copies);
+        EXPECT_EQ(after, before);
+    }
+}
+
 // At a device pixel ratio of 2 the cache holds device pixels and a pan of whole widget pixels
 // stays a copy. The cases run again in a process of their own with QT_SCALE_FACTOR=2.
 TEST(FrameCache, AtPixelRatioTwoCopiesAgreeWithFramesDrawnStraight)
