@@ -460,7 +460,7 @@ namespace {
 constexpr qint64 SpeedSampleVertices = 100000;
 // The first part's allowance, before the speed is known: a tenth of a second or so under a
 // software rasteriser, nothing on a graphics card.
-constexpr qint64 FirstPartVertices = 200000;
+constexpr qint64 FirstPartVertices = 100000;
 constexpr qint64 LeastPartVertices = 50000;
 
 } // namespace
