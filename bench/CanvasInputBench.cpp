@@ -74,7 +74,10 @@ struct Scene : CanvasScene
     }
     void finishFrame()
     {
-        canvas->renderNow();
+        // A page drawn in parts counts whole: every part until the last.
+        do
+            canvas->renderNow();
+        while (canvas->isFrameInParts());
         canvas->makeCurrent();
         glFinish();
         canvas->doneCurrent();

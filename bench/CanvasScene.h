@@ -46,7 +46,10 @@ struct CanvasScene
         QElapsedTimer timer;
         timer.start();
         canvas->makeCurrent();
-        canvas->renderNow();
+        // A page drawn in parts counts whole: every part until the last.
+        do
+            canvas->renderNow();
+        while (canvas->isFrameInParts());
         canvas->makeCurrent();
         glFinish();
         canvas->doneCurrent();

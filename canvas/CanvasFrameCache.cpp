@@ -110,37 +110,54 @@ bool CanvasFrameCache::build(const QTransform &view, const QSize &deviceSize, in
     }
 
     margin = wantedMargin;
+    pixels = wanted;
+    builtView = view;
+    builtRatio = ratio;
+    drawContent(content, true, transparent);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, widgetFramebuffer);
+    built = true;
+    return true;
+}
+
+bool CanvasFrameCache::extend(unsigned widgetFramebuffer, const Content &content)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!built || !resolved || !context)
+        return false;
+    drawContent(content, false, false);
+    context->functions()->glBindFramebuffer(GL_FRAMEBUFFER, widgetFramebuffer);
+    return true;
+}
+
+void CanvasFrameCache::drawContent(const Content &content, bool clear, bool transparent)
+{
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
     QOpenGLFramebufferObject *target = multisampled ? multisampled.get() : resolved.get();
     target->bind();
     {
-        QOpenGLPaintDevice device(wanted);
-        device.setDevicePixelRatio(ratio);
+        QOpenGLPaintDevice device(pixels);
+        device.setDevicePixelRatio(builtRatio);
         QPainter painter(&device);
         painter.beginNativePainting();
-        gl->glViewport(0, 0, wanted.width(), wanted.height());
-        GLfloat clearColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        if (transparent) {
-            gl->glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-            gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl->glViewport(0, 0, pixels.width(), pixels.height());
+        if (clear) {
+            GLfloat clearColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            if (transparent) {
+                gl->glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+                gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            }
+            gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            if (transparent)
+                gl->glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
         }
-        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        if (transparent)
-            gl->glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
         painter.endNativePainting();
-        const double shift = double(margin) / ratio;
-        content(painter, view * QTransform::fromTranslate(shift, shift), wanted);
+        const double shift = double(margin) / builtRatio;
+        content(painter, builtView * QTransform::fromTranslate(shift, shift), pixels);
     }
     if (multisampled) {
         QOpenGLFramebufferObject::blitFramebuffer(resolved.get(), multisampled.get(),
                                                   GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, widgetFramebuffer);
-
-    pixels = wanted;
-    builtView = view;
-    builtRatio = ratio;
-    built = true;
-    return true;
 }
 
 void CanvasFrameCache::draw(const QPoint &topLeft, const QSize &deviceSize) const

@@ -61,6 +61,10 @@ public:
     // context's clear colour, for a picture laid over another one.
     bool build(const QTransform &view, const QSize &deviceSize, int ratio,
                unsigned widgetFramebuffer, const Content &content, bool transparent = false);
+    // Draws more content over the drawing kept, for the view it was made for (a drawing made in
+    // parts over several frames); the widget's framebuffer is bound again at the end. False
+    // when there is no drawing to add to.
+    bool extend(unsigned widgetFramebuffer, const Content &content);
 
     // Copies the texture onto the bound framebuffer with its top left at `topLeft`, for a
     // framebuffer of `deviceSize` pixels. Inside the painter's native painting.
@@ -77,6 +81,10 @@ public:
     QSize pixelSize() const { return pixels; }
 
 private:
+    // Draws the content onto the framebuffers of the built view, cleared first or not, and
+    // resolves them into the texture.
+    void drawContent(const Content &content, bool clear, bool transparent);
+
     std::unique_ptr<QOpenGLFramebufferObject> multisampled;
     std::unique_ptr<QOpenGLFramebufferObject> resolved;
     QSize pixels;

@@ -10,6 +10,7 @@
 #include "model/ClassFamilies.h"
 #include "model/DocumentData.h"
 #include "model/DocumentGuard.h"
+#include "model/DrawParts.h"
 #include "model/DrawSplit.h"
 #include "model/GraphicsGroupData.h"
 #include "model/LogCategories.h"
@@ -21,12 +22,14 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -397,7 +400,7 @@ void vGLWidget::paintGL()
     bool fromCache = false;
     if (frameCacheOn) {
         DrawSplit::Scope staying(moving ? &split : nullptr);
-        fromCache = prepareFrameCache(plan, context, cacheTopLeft);
+        fromCache = prepareFrameCache(plan, context, cacheTopLeft, !moving);
     }
     QTransform movingDelta;
     bool movingPicture = false;
@@ -451,37 +454,95 @@ void vGLWidget::paintGL()
     paintInProgress = false;
 }
 
+namespace {
+
+// A drawing of fewer vertices tells fixed costs more than the drawing speed.
+constexpr qint64 SpeedSampleVertices = 100000;
+// The first part's allowance, before the speed is known: a tenth of a second or so under a
+// software rasteriser, nothing on a graphics card.
+constexpr qint64 FirstPartVertices = 100000;
+constexpr qint64 LeastPartVertices = 50000;
+
+} // namespace
+
+qint64 vGLWidget::partAllowance() const
+{
+    if (fixedPartVertices > 0)
+        return fixedPartVertices;
+    if (verticesPerMs <= 0.0)
+        return FirstPartVertices;
+    return qint64(std::clamp(verticesPerMs * PartMs, double(LeastPartVertices), 1e12));
+}
+
+bool vGLWidget::isFrameInParts() const
+{
+    return partsFrom > 0 && frameCacheOn && frameCache->isBuilt();
+}
+
 bool vGLWidget::prepareFrameCache(const ContentPlan &plan, DrawContext &context,
-                                  QPoint &topLeft)
+                                  QPoint &topLeft, bool inParts)
 {
     const int ratio = context.devicePixelRatio;
     const QSize deviceSize(width() * ratio, height() * ratio);
     bool listsPending = false;
     const quint64 key = contentKey(plan, context, listsPending);
-    if (!listsPending && frameCache->placement(view, deviceSize, ratio, key, topLeft))
+    const bool placed =
+        !listsPending && frameCache->placement(view, deviceSize, ratio, key, topLeft);
+    if (placed && partsFrom == 0)
         return true;
+    // The content is as the parts so far drew it and the cache serves the view: the next part
+    // goes over them. Anything else starts a drawing anew.
+    const bool resumed = placed && inParts;
+    if (!resumed)
+        partsFrom = 0;
 
-    const bool built = frameCache->build(
-        view, deviceSize, ratio, defaultFramebufferObject(),
-        [&](QPainter &painter, const QTransform &shiftedView, const QSize &pixels) {
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-            painter.setTransform(shiftedView);
-            painter.beginNativePainting();
-            CanvasGL::setPixelProjection(pixels.width(), pixels.height());
-            painter.endNativePainting();
-            DrawContext inCache = context;
-            inCache.painter = &painter;
-            paintBelowOverlays(painter, inCache, plan);
-        });
-    if (!built)
+    DrawParts parts;
+    parts.firstUnit = partsFrom;
+    parts.allowance = partAllowance();
+    const CanvasFrameCache::Content content = [&](QPainter &painter,
+                                                  const QTransform &shiftedView,
+                                                  const QSize &pixels) {
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.setTransform(shiftedView);
+        painter.beginNativePainting();
+        CanvasGL::setPixelProjection(pixels.width(), pixels.height());
+        painter.endNativePainting();
+        DrawContext inCache = context;
+        inCache.painter = &painter;
+        DrawParts::Scope scope(inParts ? &parts : nullptr);
+        paintBelowOverlays(painter, inCache, plan);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const bool drawn =
+        resumed ? frameCache->extend(defaultFramebufferObject(), content)
+                : frameCache->build(view, deviceSize, ratio, defaultFramebufferObject(), content);
+    if (!drawn) {
+        partsFrom = 0;
         return false;
-    ++cacheBuilds;
+    }
+    if (!resumed)
+        ++cacheBuilds;
+    if (inParts) {
+        ++partsDrawn;
+        if (parts.drawn >= SpeedSampleVertices) {
+            // The rasteriser may still be at work on the part: the speed counts it.
+            glFinish();
+            verticesPerMs = double(parts.drawn) / std::max<qint64>(1, clock.elapsed());
+        }
+    }
+    partsFrom = parts.stopped ? parts.stopUnit : 0;
     // The key is read again after the drawing, which records display lists and settles the
     // state the next frame compares with. A group that still waits to record (its arrays in
     // the making) is drawn anew by the next frame.
     frameCache->setKey(contentKey(plan, context, listsPending));
-    if (listsPending)
+    if (listsPending) {
         frameCache->invalidate();
+        partsFrom = 0;
+    }
+    // The next part comes with the next frame, after the events waiting meanwhile.
+    if (partsFrom > 0)
+        update();
     return frameCache->placement(view, deviceSize, ratio, frameCache->key(), topLeft);
 }
 
@@ -546,13 +607,15 @@ void vGLWidget::paintBelowOverlays(QPainter &, DrawContext &context, const Conte
     const DrawSplit *split = DrawSplit::current();
     const bool movingSide = split && split->movingSide;
     if (!movingSide) {
-        pageBackground.as<GraphicsBaseData>()->draw(context);
+        // Drawn by the first part of a drawing in parts.
+        if (DrawParts::admits(0))
+            pageBackground.as<GraphicsBaseData>()->draw(context);
         const auto full = [](const vxGraphics &picture) {
             return picture.as<GraphicsBaseData>()->transformUpTo(vxGraphics());
         };
-        if (plan.sourcePicture)
+        if (plan.sourcePicture && DrawParts::admits(0))
             drawTransformed(plan.sourcePicture, full(plan.sourcePicture), context);
-        if (plan.sectionLayer && plan.sectionPictureBelow)
+        if (plan.sectionLayer && plan.sectionPictureBelow && DrawParts::admits(0))
             drawTransformed(plan.sectionPicture, full(plan.sectionPicture), context);
     }
     if (!plan.sectionLayer)
@@ -568,6 +631,9 @@ void vGLWidget::paintBelowOverlays(QPainter &, DrawContext &context, const Conte
             drawn = movingSide;
             DrawSplit::setCurrent(nullptr);
         }
+        // The model numbers its units of a drawing in parts through its children.
+        if (drawn && !plan.root.as<GraphicsBaseData>()->drawsInParts())
+            drawn = DrawParts::admits(0);
         if (drawn)
             drawTransformed(plan.root, plan.root.as<GraphicsBaseData>()->transform(), context);
         DrawSplit::setCurrent(split);

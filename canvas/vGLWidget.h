@@ -16,6 +16,7 @@
 #include <QTransform>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -206,6 +207,17 @@ public:
     // How many times the content was drawn into the cache, and how many frames copied it.
     int frameCacheBuilds() const { return cacheBuilds; }
     int frameCacheCopies() const { return cacheCopies; }
+    // A page too heavy for one frame (millions of stroke vertices take a software rasteriser
+    // seconds) is drawn into the cache in parts, one a frame, the event loop running between
+    // them: the window answers, and a close is taken, while the page comes in. The frames show
+    // the drawing as far as it got; the last one shows what a drawing made at once would. A
+    // part's allowance of vertices follows the drawing speed measured, for parts of about
+    // PartMs; a fixed one may be set instead (0 goes back to the measured one).
+    void setFramePartVertices(qint64 vertices) { fixedPartVertices = std::max<qint64>(0, vertices); }
+    // The cache holds a drawing in the making: the coming frames add to it.
+    bool isFrameInParts() const;
+    // Parts drawn into the cache since the canvas was made, the first of each drawing included.
+    int framePartsDrawn() const { return partsDrawn; }
 
     // The colour of selection marks: the setting "selected_color", #a4cdfd when it is missing
     // or not a colour. The canvas reads it when it is made and when the preferences change.
@@ -304,7 +316,11 @@ private:
                        bool &listsPending) const;
     // Draws the content into the frame cache when it cannot serve this frame; false when the
     // frame must draw straight.
-    bool prepareFrameCache(const ContentPlan &plan, DrawContext &context, QPoint &topLeft);
+    // `inParts`: a heavy content may be drawn over several frames.
+    bool prepareFrameCache(const ContentPlan &plan, DrawContext &context, QPoint &topLeft,
+                           bool inParts);
+    // The vertices the next part of a drawing in parts may draw.
+    qint64 partAllowance() const;
     void releaseFrameCache();
 
     vxGraphics pageBackground;
@@ -370,6 +386,13 @@ private:
     quint64 contentGeneration = 1;
     int cacheBuilds = 0;
     int cacheCopies = 0;
+    // A drawing in parts: the units the parts so far drew (0: the drawing is whole), the
+    // drawing speed measured on parts large enough to tell it, and a fixed allowance (0: none).
+    static constexpr qint64 PartMs = 120;
+    qint64 partsFrom = 0;
+    double verticesPerMs = 0.0;
+    qint64 fixedPartVertices = 0;
+    int partsDrawn = 0;
 
     // Input dispatch state (GUI thread).
     vCanvasEvent canvasEvent;

@@ -5,6 +5,7 @@
 #include "strokes/FormCalculator.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesRenderContext.h"
+#include "strokes/StrokeVertexArrays.h"
 
 #include <QList>
 #include <QMap>
@@ -16,6 +17,7 @@
 #include <QVector>
 
 #include <mutex>
+#include <vector>
 
 // One edge of a form generator's result: its nodes and which of them are grid nodes.
 struct FormCurveData
@@ -191,13 +193,20 @@ public:
     // initialised). The strokes come as vertex arrays from the render thread's store; the busy
     // flag keeps the drawing off a group the render thread is working on.
     void draw(DrawContext &context) override;
+    // In a drawing made in parts, a slice of a template's strokes is a unit (a compound
+    // template's list is one): a dense page is laid down over several frames.
+    bool drawsInParts() const override { return true; }
     // The preview icon of the base, or none while no template has strokes.
     void makePreviewIcon() override;
     // GL objects for the templates rendered since the last call: a vertex buffer for plain
     // templates, a display list of tessellated outlines for compound ones.
     void prepareGLData();
     void drawTemplateStrokes(StrokesTemplateData &templ, DrawContext &context);
+    // Makes the template's buffer and lays out its strips; their vertices go into it slice by
+    // slice as they are first drawn, so that no frame copies a whole dense page at once.
     void buildVertexBuffer(StrokesTemplateData &templ);
+    // Copies the template's strips up to `endStrip` into its bound buffer, where not done yet.
+    void uploadStrips(quint32 templateId, int endStrip);
     void tessellateCompoundStrokes(StrokesTemplateData &templ);
     void drawGridEdges(DrawContext &context);
     // The mesh, one of its grid edges or one of its templates is selected.
@@ -244,6 +253,15 @@ public:
     QMap<quint32, QVector<int>> stripFirsts;
     QMap<quint32, QVector<int>> stripCounts;
     QMap<quint32, int> stripTotals;
+    // The strips of a buffer not all copied into it yet, and how many are.
+    struct PendingStrips
+    {
+        StrokeVertexArrayList arrays;
+        int uploaded = 0;
+    };
+    QMap<quint32, PendingStrips> pendingStrips;
+    // The vertices behind each compound template's list: its weight in a drawing in parts.
+    QMap<quint32, qint64> listVertices;
     // Serial of the GL share group the vertex buffers were made in (0: none yet).
     quint64 vertexBufferGroup = 0;
 
@@ -271,6 +289,8 @@ private:
     // Under gatherOutlinesMutex as well.
     QVector<QPolygonF> frontGatherPolygons;
     QVector<QPolygonF> backGatherPolygons;
+    // The vertices of one upload, kept from slice to slice.
+    std::vector<float> uploadScratch;
 };
 
 // The object or one of its ancestors is selected.

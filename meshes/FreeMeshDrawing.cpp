@@ -7,6 +7,7 @@
 #include "curves/CurveData.h"
 #include "curves/GlBufferHandback.h"
 #include "model/ClassIds.h"
+#include "model/DrawParts.h"
 #include "strokes/StrokeVertexArrays.h"
 
 #include <QPainter>
@@ -30,12 +31,16 @@ const QColor DefaultSelectionColor(0xa4, 0xcd, 0xfd);
 // A vertex buffer holds at most this many floats: its size in bytes must fit a GLsizeiptr on any
 // driver, and its vertex counts a GLsizei.
 constexpr qint64 maxBufferFloats = 256LL * 1024 * 1024;
+// A template's strips are drawn (and first copied into its buffer) in slices of about this many
+// vertices: small enough for a part of a drawing made over several frames to stop close to its
+// allowance, large enough that a whole drawing makes few calls.
+constexpr qint64 sliceVertices = 32768;
 
 bool haveBufferFunctions()
 {
     // GLEW leaves the pointers null until it is initialised for a context.
-    return glGenBuffersARB && glBindBufferARB && glBufferDataARB && glDeleteBuffersARB &&
-           glMultiDrawArrays;
+    return glGenBuffersARB && glBindBufferARB && glBufferDataARB && glBufferSubDataARB &&
+           glDeleteBuffersARB && glMultiDrawArrays;
 }
 
 bool haveShaderFunctions()
@@ -258,6 +263,7 @@ void FreeMeshData::releaseVertexBuffers()
     for (quint32 name : qAsConst(vertexBuffers))
         handBackGlBuffer(vertexBufferGroup, name);
     vertexBuffers.clear();
+    pendingStrips.clear();
     stripFirsts.clear();
     stripCounts.clear();
     stripTotals.clear();
@@ -273,6 +279,7 @@ void FreeMeshData::deleteVertexBuffer(quint32 templateId)
             glDeleteBuffersARB(1, &name);
         vertexBuffers.erase(it);
     }
+    pendingStrips.remove(templateId);
     stripFirsts.remove(templateId);
     stripCounts.remove(templateId);
     stripTotals.remove(templateId);
@@ -328,17 +335,16 @@ void FreeMeshData::buildVertexBuffer(StrokesTemplateData &templ)
         qWarning() << "strokes of template" << id << "too many to draw:" << total / 3 << "vertices";
         return;
     }
-    std::vector<float> floats;
-    floats.reserve(size_t(total));
     QVector<int> firsts;
     QVector<int> counts;
     firsts.reserve(arrays.size());
     counts.reserve(arrays.size());
+    int first = 0;
     for (const StrokeVertexArray &strip : qAsConst(arrays)) {
         const int vertices = strip.size() / 3;
-        firsts.append(int(floats.size() / 3));
+        firsts.append(first);
         counts.append(vertices);
-        floats.insert(floats.end(), strip.constBegin(), strip.constBegin() + 3 * vertices);
+        first += vertices;
     }
 
     GLuint buffer = vertexBuffers.value(id, 0);
@@ -347,12 +353,43 @@ void FreeMeshData::buildVertexBuffer(StrokesTemplateData &templ)
         vertexBuffers.insert(id, buffer);
     }
     glBindBufferARB(GL_ARRAY_BUFFER, buffer);
-    glBufferDataARB(GL_ARRAY_BUFFER, GLsizeiptrARB(floats.size() * sizeof(float)), floats.data(),
+    glBufferDataARB(GL_ARRAY_BUFFER, GLsizeiptrARB(total * qint64(sizeof(float))), nullptr,
                     GL_STATIC_DRAW);
     glBindBufferARB(GL_ARRAY_BUFFER, 0);
     stripFirsts.insert(id, firsts);
     stripCounts.insert(id, counts);
     stripTotals.insert(id, arrays.size());
+    pendingStrips.insert(id, PendingStrips{arrays, 0});
+}
+
+void FreeMeshData::uploadStrips(quint32 templateId, int endStrip)
+{
+    const auto found = pendingStrips.find(templateId);
+    if (found == pendingStrips.end())
+        return;
+    PendingStrips &pending = found.value();
+    const QVector<int> firsts = stripFirsts.value(templateId);
+    const int strips = pending.arrays.size();
+    // A layout dropped or made anew since the strips were taken leaves nothing to copy.
+    if (firsts.size() != strips) {
+        pendingStrips.erase(found);
+        return;
+    }
+    endStrip = std::min(endStrip, strips);
+    if (endStrip <= pending.uploaded)
+        return;
+    uploadScratch.clear();
+    for (int i = pending.uploaded; i < endStrip; ++i) {
+        const StrokeVertexArray &strip = pending.arrays.at(i);
+        uploadScratch.insert(uploadScratch.end(), strip.constBegin(),
+                             strip.constBegin() + strip.size() / 3 * 3);
+    }
+    glBufferSubDataARB(GL_ARRAY_BUFFER,
+                       GLintptrARB(qint64(firsts.at(pending.uploaded)) * 3 * qint64(sizeof(float))),
+                       GLsizeiptrARB(uploadScratch.size() * sizeof(float)), uploadScratch.data());
+    pending.uploaded = endStrip;
+    if (endStrip == strips)
+        pendingStrips.erase(found);
 }
 
 void FreeMeshData::tessellateCompoundStrokes(StrokesTemplateData &templ)
@@ -416,6 +453,13 @@ void FreeMeshData::prepareGLData()
                 glNewList(list, GL_COMPILE);
                 tessellateCompoundStrokes(*t);
                 glEndList();
+                StrokeVertexArrayList arrays;
+                qint64 vertices = 0;
+                if (StrokeVertexArrayStore::shared().find(id, arrays)) {
+                    for (const StrokeVertexArray &polygon : qAsConst(arrays))
+                        vertices += polygon.size() / 3;
+                }
+                listVertices.insert(id, vertices);
             }
         }
     }
@@ -426,6 +470,7 @@ void FreeMeshData::prepareGLData()
         }
         if (it.value() != 0)
             glDeleteLists(it.value(), 1);
+        listVertices.remove(it.key());
         it = displayLists.erase(it);
     }
     const QList<quint32> buffered = vertexBuffers.keys();
@@ -454,7 +499,8 @@ void FreeMeshData::drawTemplateStrokes(StrokesTemplateData &templ, DrawContext &
         const int strips = stripTotals.value(id, 0);
         const GLuint buffer = vertexBuffers.value(id, 0);
         if (list != 0) {
-            glCallList(list);
+            if (DrawParts::admits(listVertices.value(id, 0)))
+                glCallList(list);
         } else if (buffer != 0 && strips > 0 && haveBufferFunctions()) {
             const QVector<int> firsts = stripFirsts.value(id);
             const QVector<int> counts = stripCounts.value(id);
@@ -466,8 +512,20 @@ void FreeMeshData::drawTemplateStrokes(StrokesTemplateData &templ, DrawContext &
                 glEnableClientState(GL_VERTEX_ARRAY);
                 glBindBufferARB(GL_ARRAY_BUFFER, buffer);
                 glVertexPointer(3, GL_FLOAT, 0, nullptr);
-                glMultiDrawArrays(GL_TRIANGLE_STRIP, firsts.constData(), counts.constData(),
-                                  strips);
+                // Slice by slice, in the strips' order: a drawing in parts lays down the same
+                // strips in the same order as one that draws them all at once.
+                for (int begin = 0; begin < strips && !DrawParts::allPassedOver();) {
+                    int end = begin;
+                    qint64 vertices = 0;
+                    while (end < strips && (end == begin || vertices < sliceVertices))
+                        vertices += counts.at(end++);
+                    if (DrawParts::admits(vertices)) {
+                        uploadStrips(id, end);
+                        glMultiDrawArrays(GL_TRIANGLE_STRIP, firsts.constData() + begin,
+                                          counts.constData() + begin, end - begin);
+                    }
+                    begin = end;
+                }
                 glBindBufferARB(GL_ARRAY_BUFFER, 0);
                 glDisableClientState(GL_VERTEX_ARRAY);
                 glDisable(GL_LINE_SMOOTH);
@@ -521,7 +579,7 @@ void FreeMeshData::draw(DrawContext &canvasContext)
     if (!busy) {
         for (const vxGraphics &child : qAsConst(children)) {
             const StrokesTemplateData *t = StrokesTemplateData::fromHandle(child);
-            if (t && t->imageCacheValid && !t->imageCache.isNull())
+            if (t && t->imageCacheValid && !t->imageCache.isNull() && DrawParts::admits(0))
                 painter->drawImage(boundingRect(), t->imageCache);
         }
     }

@@ -110,6 +110,9 @@ public:
     virtual QRectF boundingRect() const { return QRectF(); }
     virtual void copyParameters(const vxGraphics &) {}
     virtual void draw(DrawContext &context);
+    // Whether draw numbers its own units of a drawing made in parts (DrawParts): a plain group
+    // does, through its children. The group drawing an object that does not counts it as one.
+    virtual bool drawsInParts() const { return false; }
     virtual void paintThumbnail(QPainter &, const QRectF &) {}
     virtual double distanceTo(const QPointF &point, double tolerance) const;
     virtual void updatePixelTransform() {}

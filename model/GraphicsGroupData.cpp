@@ -1,5 +1,6 @@
 #include "model/GraphicsGroupData.h"
 
+#include "model/DrawParts.h"
 #include "model/DrawSplit.h"
 
 #include "model/ObjectFactory.h"
@@ -145,7 +146,18 @@ QRectF GraphicsGroupData::boundingRect() const
 
 namespace {
 thread_local const DrawSplit *splitUnderWay = nullptr;
+thread_local DrawParts *partsUnderWay = nullptr;
 } // namespace
+
+DrawParts *DrawParts::current()
+{
+    return partsUnderWay;
+}
+
+void DrawParts::setCurrent(DrawParts *parts)
+{
+    partsUnderWay = parts;
+}
 
 const DrawSplit *DrawSplit::current()
 {
@@ -179,6 +191,10 @@ void GraphicsGroupData::draw(DrawContext &context)
             }
         }
         auto *base = child.as<GraphicsBaseData>();
+        if (!base->drawsInParts() && !DrawParts::admits(0)) {
+            DrawSplit::setCurrent(split);
+            continue;
+        }
         if (!base->transform().isIdentity() && context.painter) {
             const QTransform saved = context.painter->transform();
             context.painter->setTransform(base->transform(), true);

@@ -51,6 +51,7 @@ public:
     void paint(QPainter &painter, const PaintContext &context) override;
     QRectF boundingRect() const override;
     void draw(DrawContext &context) override;
+    bool drawsInParts() const override { return true; }
     double distanceTo(const QPointF &point, double tolerance) const override;
     bool hitTest(const QPointF &point, HitRecord &record) override;
     bool hitTestFiltered(const QPointF &point, HitRecord &record,

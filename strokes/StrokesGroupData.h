@@ -80,6 +80,8 @@ public:
     void dispose() override;
     void paint(QPainter &painter, const PaintContext &context) override;
     void draw(DrawContext &context) override;
+    // Its templates' display lists are replayed in one go: one unit of a drawing in parts.
+    bool drawsInParts() const override { return false; }
     bool hitTest(const QPointF &point, HitRecord &record) override;
     void transformChanged() override;
     void setTransform(const QTransform &transform) override;

@@ -47,12 +47,9 @@ bool writeDenseProject(const QString &path)
     return !bytes.isEmpty() && saveBytesAtomically(path, bytes) == SaveFailure::None;
 }
 
-// Waits to run: the close already stops the pass and the preview's run, and the canvas paint no
-// longer waits for the preview's paint of the whole page, but the close is taken only after the
-// canvas paint under way, which builds the dense page's vertex buffer whole (1.5 s at a load of
-// 30) and draws its 7.6 million vertices in one call (4 to 8 s); both must be done in parts
-// across paints for the close to get in.
-TEST(CloseDuringRenderProgram, DISABLED_TheFirstCloseEndsTheFirstPassAndTheProcess)
+// The canvas lays such a page down in parts, one a frame, with the event loop running between
+// them: the close is taken at the end of the part under way, not after the whole page.
+TEST(CloseDuringRenderProgram, TheFirstCloseEndsTheFirstPassAndTheProcess)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -76,6 +73,7 @@ TEST(CloseDuringRenderProgram, DISABLED_TheFirstCloseEndsTheFirstPassAndTheProce
     program.keysTo(program.window, {QStringLiteral("alt+F4")});
     const bool ended = program.waitForExit(5000 * SanitizerTimeFactor);
     EXPECT_TRUE(ended) << "still running " << clock.elapsed() << " ms after the close";
+    RecordProperty("close_to_exit_ms", int(clock.elapsed()));
     if (ended) {
         EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process.exitCode(), 0);

@@ -8,6 +8,7 @@
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
 #include "project/UndoCommands.h"
+#include "strokes/StrokeVertexArrays.h"
 #include "strokes/vStrokesProcessor.h"
 #include "templates/LinearStrokesTemplateData.h"
 #include "tests/support/RenderAnnouncements.h"
@@ -39,7 +40,7 @@ QImage shadedPicture(int width, int height)
 // rendered once, on a canvas of the given sample count.
 struct StrokedPage
 {
-    explicit StrokedPage(int samples) : canvas(QSize(640, 420), samples)
+    explicit StrokedPage(int samples, double interval = 1.5) : canvas(QSize(640, 420), samples)
     {
         document = DocumentData::create(QSizeF(120 * 25.4 / 72.0, 80 * 25.4 / 72.0), Dpi);
         const QRectF page = document.as<GraphicsBaseData>()->boundingRect();
@@ -52,7 +53,7 @@ struct StrokedPage
         for (double angle : {30.0, 100.0}) {
             const vxGraphics t = LinearStrokesTemplateData::create();
             auto *linear = LinearStrokesTemplateData::of(t);
-            linear->setDoubleProperty(LinearStrokesTemplateData::IntervalId, 1.5);
+            linear->setDoubleProperty(LinearStrokesTemplateData::IntervalId, interval);
             linear->angle = angle;
             mesh.as<GraphicsBaseData>()->appendChild(t);
             templates.append(t);
@@ -338,3 +339,105 @@ TEST(FrameCache, AtPixelRatioTwoCopiesAgreeWithFramesDrawnStraight)
     EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
     EXPECT_TRUE(output.contains("[  SKIPPED ] 1 test")) << output.toStdString();
 }
+
+namespace {
+
+struct BetweenParts
+{
+    const char *name;
+    std::function<void(StrokedPage &)> apply;
+};
+
+class FrameInParts : public ::testing::TestWithParam<std::tuple<int, BetweenParts>>
+{
+};
+
+qint64 templateVertices(const vxGraphics &templ)
+{
+    StrokeVertexArrayList arrays;
+    qint64 vertices = 0;
+    if (StrokeVertexArrayStore::shared().find(templ->objectId(), arrays)) {
+        for (const StrokeVertexArray &strip : qAsConst(arrays))
+            vertices += strip.size() / 3;
+    }
+    return vertices;
+}
+
+} // namespace
+
+// A page too heavy for one frame comes in parts, frame after frame without being asked for, and
+// the last frame has the pixels of the page drawn at once: the same strokes in the same order,
+// the leaf drawn after the strokes still over them, whatever the view did between the parts.
+TEST_P(FrameInParts, TheLastFrameIsTheFrameOfADrawingMadeAtOnce)
+{
+    const int samples = std::get<0>(GetParam());
+    const BetweenParts &between = std::get<1>(GetParam());
+    StrokedPage page(samples, 0.05);
+    ASSERT_TRUE(page.canvas.exposed);
+    // A square laid over both templates' strokes: drawn before any of them, it would not hide
+    // them.
+    const vxGraphics cover = DrawProbe::create(QRectF(40, 20, 30, 30), QColor(200, 40, 40));
+    page.model.as<GraphicsBaseData>()->appendChild(cover);
+    ASSERT_TRUE(page.render());
+    const qint64 vertices =
+        templateVertices(page.templates.first()) + templateVertices(page.templates.last());
+    // Several slices of each template's strips, so that parts stop inside a template.
+    ASSERT_GT(vertices, 250000);
+    const QString name = QStringLiteral("frame_in_parts_%1_%2")
+                             .arg(QString::fromLatin1(between.name).replace(' ', '_'))
+                             .arg(samples);
+
+    page.canvas->setFramePartVertices(vertices / 8);
+    page.canvas->invalidateFrameCache();
+    const int partsBefore = page.canvas->framePartsDrawn();
+    const QImage first = page.canvas.grab(name + QStringLiteral("_first"));
+    ASSERT_TRUE(page.canvas->isFrameInParts());
+    between.apply(page);
+    ASSERT_TRUE(waitFor([&] { return !page.canvas->isFrameInParts(); }));
+    const int parts = page.canvas->framePartsDrawn() - partsBefore;
+    const QImage last = page.canvas.grab(name + QStringLiteral("_last"));
+    EXPECT_FALSE(page.canvas->isFrameInParts());
+    EXPECT_EQ(page.canvas->framePartsDrawn(), partsBefore + parts) << "the last frame is a copy";
+    EXPECT_GE(parts, 6);
+
+    page.canvas->setFramePartVertices(vertices * 4);
+    page.canvas->invalidateFrameCache();
+    const int beforeWhole = page.canvas->framePartsDrawn();
+    const QImage atOnce = page.canvas.grab(name + QStringLiteral("_at_once"));
+    EXPECT_EQ(page.canvas->framePartsDrawn(), beforeWhole + 1);
+    EXPECT_FALSE(page.canvas->isFrameInParts());
+
+    ASSERT_EQ(last.size(), atOnce.size());
+    qint64 differing = 0;
+    for (int y = 0; y < last.height(); ++y) {
+        for (int x = 0; x < last.width(); ++x)
+            differing += last.pixel(x, y) != atOnce.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(agreement(atOnce, atOnce).ink, 10000) << "the page shows strokes";
+    // The first part showed less than the whole page.
+    EXPECT_LT(agreement(first, atOnce).colourFound, 0.99);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, FrameInParts,
+    ::testing::Combine(
+        ::testing::Values(0, 4),
+        ::testing::Values(
+            BetweenParts{"nothing", [](StrokedPage &) {}},
+            // The parts go on over the view they began with, and the copy moves.
+            BetweenParts{"pan within the margin",
+                         [](StrokedPage &p) {
+                             p.canvas->setViewTransform(p.canvas->viewTransform() *
+                                                        QTransform::fromTranslate(17, -11));
+                         }},
+            // The drawing begins again at the new zoom.
+            BetweenParts{"zoom",
+                         [](StrokedPage &p) { p.canvas->zoomAt(120, QPointF(60, 40)); }},
+            BetweenParts{"template hidden",
+                         [](StrokedPage &p) { p.templates.last()->visible = false; }})),
+    [](const ::testing::TestParamInfo<std::tuple<int, BetweenParts>> &info) {
+        QString name = QString::fromLatin1(std::get<1>(info.param).name);
+        name.replace(' ', '_');
+        return QStringLiteral("%1_samples_%2").arg(name).arg(std::get<0>(info.param)).toStdString();
+    });
