@@ -15,6 +15,7 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 
+#include <ctime>
 #include <functional>
 #include <map>
 
@@ -48,9 +49,24 @@ const QImage &greyPicture()
     return image;
 }
 
+// The process's CPU seconds, the render's helper threads included: on a shared machine the wall
+// time of a render tells more of the load than of the render.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+struct Seconds
+{
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
 // Seconds of one render of the template alone on a mesh over `picture`, the mesh `pointsPerPixel`
 // points a pixel, as the render thread renders it.
-double renderSeconds(const vxGraphics &templ, const QImage &picture, double pointsPerPixel)
+Seconds renderSeconds(const vxGraphics &templ, const QImage &picture, double pointsPerPixel)
 {
     const QRectF page(0, 0, picture.width() * pointsPerPixel, picture.height() * pointsPerPixel);
     const vxGraphics mesh = FreeMeshData::create(page);
@@ -59,17 +75,18 @@ double renderSeconds(const vxGraphics &templ, const QImage &picture, double poin
     FreeMeshData::fromHandle(mesh)->appendChild(templ);
     StrokesRenderContext context;
     QElapsedTimer timer;
+    const double cpuStart = cpuSeconds();
     timer.start();
     FreeMeshData::fromHandle(mesh)->render(context);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const Seconds seconds{timer.nsecsElapsed() / 1e9, cpuSeconds() - cpuStart};
     mesh->dispose();
     return seconds;
 }
 
 // The 0.5 mm linear kind on the same page, measured once a page.
-double linearSeconds(const QImage &picture, double pointsPerPixel)
+Seconds linearSeconds(const QImage &picture, double pointsPerPixel)
 {
-    static std::map<std::pair<qint64, double>, double> measured;
+    static std::map<std::pair<qint64, double>, Seconds> measured;
     // The least of three renders: the shared machine's load slows some of them.
     const auto key = std::make_pair(picture.cacheKey(), pointsPerPixel);
     const auto found = measured.find(key);
@@ -81,9 +98,12 @@ double linearSeconds(const QImage &picture, double pointsPerPixel)
         return t;
     };
     renderSeconds(linear(), picture, pointsPerPixel);
-    double seconds = renderSeconds(linear(), picture, pointsPerPixel);
-    for (int i = 0; i < 2; ++i)
-        seconds = std::min(seconds, renderSeconds(linear(), picture, pointsPerPixel));
+    Seconds seconds = renderSeconds(linear(), picture, pointsPerPixel);
+    for (int i = 0; i < 2; ++i) {
+        const Seconds again = renderSeconds(linear(), picture, pointsPerPixel);
+        seconds.wall = std::min(seconds.wall, again.wall);
+        seconds.cpu = std::min(seconds.cpu, again.cpu);
+    }
     measured[key] = seconds;
     return seconds;
 }
@@ -119,17 +139,22 @@ vxGraphics freeKind(int typeConv, double interval, const QVector<vxGraphics> &cu
 void timeBound(benchmark::State &state, const std::function<vxGraphics()> &make,
                const QImage &picture, double pointsPerPixel)
 {
-    double total = 0.0;
+    Seconds total;
     vxGraphics templ;
     for (auto _ : state) {
         templ = make();
-        total += renderSeconds(templ, picture, pointsPerPixel);
+        const Seconds one = renderSeconds(templ, picture, pointsPerPixel);
+        total.wall += one.wall;
+        total.cpu += one.cpu;
     }
-    const double seconds = total / std::max<benchmark::IterationCount>(1, state.iterations());
-    const double linear = linearSeconds(picture, pointsPerPixel);
-    state.counters["s"] = seconds;
-    state.counters["linear_0.5mm_s"] = linear;
-    state.counters["ratio_to_linear"] = seconds / linear;
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const Seconds linear = linearSeconds(picture, pointsPerPixel);
+    state.counters["s"] = total.wall / runs;
+    state.counters["cpu_s"] = total.cpu / runs;
+    state.counters["linear_0.5mm_s"] = linear.wall;
+    state.counters["linear_0.5mm_cpu_s"] = linear.cpu;
+    state.counters["ratio_to_linear"] = total.wall / runs / linear.wall;
+    state.counters["cpu_ratio_to_linear"] = total.cpu / runs / linear.cpu;
     if (const auto *t = AutoWireFrameStrokesTemplateData::of(templ)) {
         state.counters["nodes"] = double(t->lastNodeCount);
         state.counters["steps"] = double(t->lastStepCount);

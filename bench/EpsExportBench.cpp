@@ -10,6 +10,7 @@
 #include "bench/AllocationCounter.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchPage.h"
+#include "bench/ProcessCpu.h"
 #include "bench/RenderedA4Mesh.h"
 
 #include <benchmark/benchmark.h>
@@ -21,10 +22,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -108,11 +111,14 @@ qint64 vertexCount(const QByteArray &text)
 }
 
 // The same bytes pushed through a text stream into a buffer line by line: what any writer of
-// this text pays without formatting a single number.
+// this text pays without formatting a single number. The buffer keeps its room from one
+// iteration to the next, as the writer's does: a fresh one would time the first touch of
+// hundreds of megabytes.
 double floorTextStreamNs(const QByteArray &text)
 {
-    QByteArray out;
+    static QByteArray out;
     out.reserve(text.size());
+    out.resize(0);
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
     QElapsedTimer timer;
@@ -133,9 +139,11 @@ double floorTextStreamNs(const QByteArray &text)
 }
 
 // The same bytes written with fwrite, line by line, into a memory stream: the C library's floor.
+// Its room is kept as the text stream floor's is.
 double floorFwriteNs(const QByteArray &text)
 {
-    std::vector<char> room(size_t(text.size()) + 1);
+    static std::vector<char> room;
+    room.resize(std::max(room.size(), size_t(text.size()) + 1));
     QElapsedTimer timer;
     timer.start();
     FILE *file = fmemopen(room.data(), room.size(), "w");
@@ -178,16 +186,27 @@ void BM_EpsWriteA4(benchmark::State &state)
         return;
     }
     const qint64 vertices = vertexCount(bytes);
+    // On this kind of virtual machine the pages of a fresh buffer cost twice: at the first touch
+    // and, less visibly, at the second pass. The writer and the floors write their whole text
+    // once more before timing, so that the first iteration times them and not the pages.
+    p.write(ExportContext::EPS, bytes, mode);
+    for (int warm = 0; warm < 2; ++warm) {
+        floorTextStreamNs(bytes);
+        floorFwriteNs(bytes);
+    }
     double writeNs = 0.0;
     double textStreamNs = 0.0;
     double fwriteNs = 0.0;
+    double cpuMs = 0.0;
     long long allocations = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         const long long before = AllocationCounter::count();
+        const double cpuBefore = processCpuMs();
         timer.start();
         p.write(ExportContext::EPS, bytes, mode);
         const double ns = double(timer.nsecsElapsed());
+        cpuMs += processCpuMs() - cpuBefore;
         allocations += AllocationCounter::count() - before;
         writeNs += ns;
         state.SetIterationTime(ns / 1e9);
@@ -198,6 +217,9 @@ void BM_EpsWriteA4(benchmark::State &state)
     state.counters["vertices"] = double(vertices);
     state.counters["MB"] = bytes.size() / 1e6;
     state.counters["M_vertices_per_s"] = vertices / (writeNs / n) * 1e3;
+    // On a loaded machine the wall time counts the waits for a core as well; the CPU time of
+    // all threads does not, and with one thread it is the rate one core gives.
+    state.counters["M_vertices_per_cpu_s"] = vertices / (cpuMs / n) * 1e-3;
     state.counters["allocs_per_vertex"] =
         AllocationCounter::counting ? allocations / n / double(vertices) : -1.0;
     state.counters["over_textstream_floor"] = writeNs / textStreamNs;

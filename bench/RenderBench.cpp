@@ -317,17 +317,28 @@ void BM_PreviewIcon(benchmark::State &state)
         const double ms = timedRender(doc, 1);
         renderMs = k == 0 ? ms : std::min(renderMs, ms);
     }
+    // CPU time beside the wall time: on a loaded machine the wall time of either is mostly
+    // waiting for a core, and only the CPU times keep their ratio.
+    const double renderCpuBefore = processCpuMs();
+    for (int k = 0; k < 3; ++k)
+        timedRender(doc, 1);
+    const double renderCpuMs = (processCpuMs() - renderCpuBefore) / 3.0;
     WorkerThreads::setCount(0);
     auto *mesh = doc.mesh.as<StrokesGroupData>();
     double iconMs = 0.0;
+    const double iconCpuBefore = processCpuMs();
     for (auto _ : state) {
         mesh->setPreviewIcon(vxGraphics());
         iconMs += timedIcon(doc);
     }
+    const double iconCpuMs = (processCpuMs() - iconCpuBefore) / state.iterations();
     iconMs /= state.iterations();
     state.counters["icon_ms"] = iconMs;
     state.counters["render_ms"] = renderMs;
     state.counters["icon_over_render"] = iconMs / renderMs;
+    state.counters["icon_cpu_ms"] = iconCpuMs;
+    state.counters["render_cpu_ms"] = renderCpuMs;
+    state.counters["icon_over_render_cpu"] = renderCpuMs > 0.0 ? iconCpuMs / renderCpuMs : 0.0;
 }
 
 // The passes that combine templates, run on the 0.5 mm 0° template of the page again and again

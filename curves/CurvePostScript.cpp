@@ -24,8 +24,13 @@ constexpr char digitPairs[] = "0001020304050607080910111213141516171819202122232
 
 char *writeUnsigned(char *out, std::uint64_t n)
 {
-    char digits[20];
-    char *p = digits + sizeof digits;
+    // The length first, so that the digits go straight to their places: page coordinates have
+    // one to four before the point.
+    int length = 1;
+    for (std::uint64_t bound = 10; length < 20 && n >= bound; bound *= 10)
+        ++length;
+    char *const end = out + length;
+    char *p = end;
     while (n >= 100) {
         p -= 2;
         std::memcpy(p, digitPairs + 2 * (n % 100), 2);
@@ -37,12 +42,53 @@ char *writeUnsigned(char *out, std::uint64_t n)
     } else {
         *--p = char('0' + n);
     }
-    const std::size_t length = std::size_t(digits + sizeof digits - p);
-    std::memcpy(out, p, length);
-    return out + length;
+    return end;
 }
 
-char *writeNumber(char *out, double v, int decimals)
+// Below this magnitude the millionths of a double are an exact integer with room to spare.
+constexpr double FastFixedSixLimit = 0x1p50 / 1e6;
+
+// The millionths of `magnitude` (below FastFixedSixLimit) rounded as the exact value would be,
+// written after `sign` as "whole.dddddd"; null when the product with a million lies so close to
+// one half that only to_chars can tell (the caller writes it then).
+char *writeMillionths(char *out, double magnitude, bool sign)
+{
+    // The product is the exact one rounded once, so it is off by less than one unit in its last
+    // place. Only a fraction that close to one half can round the other way in the exact value;
+    // those few, and the exact halves (whose rounding is to_chars' own), are left to to_chars.
+    const double scaled = magnitude * 1e6;
+    // Truncation is floor for these non-negative values, without a library call; the signed
+    // conversions are single instructions, the unsigned ones are not.
+    const std::int64_t below = std::int64_t(scaled);
+    const double fraction = scaled - double(below);
+    if (std::abs(fraction - 0.5) <= scaled * 0x1p-50)
+        return nullptr;
+    const std::uint64_t millionths = std::uint64_t(below) + (fraction > 0.5 ? 1 : 0);
+    if (sign)
+        *out++ = '-';
+    // Most numbers of a page have fewer than four digits before the point.
+    const std::uint64_t whole = millionths / 1000000;
+    if (whole < 10) {
+        *out++ = char('0' + whole);
+    } else if (whole < 100) {
+        std::memcpy(out, digitPairs + 2 * whole, 2);
+        out += 2;
+    } else if (whole < 1000) {
+        *out = char('0' + whole / 100);
+        std::memcpy(out + 1, digitPairs + 2 * (whole % 100), 2);
+        out += 3;
+    } else {
+        out = writeUnsigned(out, whole);
+    }
+    *out++ = '.';
+    const unsigned decimals = unsigned(millionths % 1000000);
+    std::memcpy(out, digitPairs + 2 * (decimals / 10000), 2);
+    std::memcpy(out + 2, digitPairs + 2 * (decimals / 100 % 100), 2);
+    std::memcpy(out + 4, digitPairs + 2 * (decimals % 100), 2);
+    return out + 6;
+}
+
+char *writeAnyNumber(char *out, double v, int decimals)
 {
     char *const end = out + numberRoom;
     // Below 2^52 the integer conversion truncates exactly as modf does and costs no call.
@@ -75,11 +121,40 @@ char *writeNumber(char *out, double v, int decimals)
     return std::to_chars(out, end, std::round(v), std::chars_format::fixed, 0).ptr;
 }
 
+// What writeAnyNumber(v, 6) writes, with the coordinates of a page taken in one pass: every
+// point of every path comes here twice.
+inline char *writeCoordinate(char *out, double v)
+{
+    if (std::abs(v) < FastFixedSixLimit) {
+        const std::int64_t whole = std::int64_t(v);
+        const double fraction = v - double(whole);
+        if (std::abs(fraction) < 1e-5) {
+            if (whole == 0) {
+                *out = '0';
+                return out + 1;
+            }
+            if (whole < 0) {
+                *out++ = '-';
+                return writeUnsigned(out, std::uint64_t(-whole));
+            }
+            return writeUnsigned(out, std::uint64_t(whole));
+        }
+        if (char *end = writeMillionths(out, std::abs(v), std::signbit(v)))
+            return end;
+    }
+    return writeAnyNumber(out, v, 6);
+}
+
+char *writeNumber(char *out, double v, int decimals)
+{
+    return decimals == 6 ? writeCoordinate(out, v) : writeAnyNumber(out, v, decimals);
+}
+
 char *writePoint(char *out, const QPointF &p)
 {
-    out = writeNumber(out, p.x(), 6);
+    out = writeCoordinate(out, p.x());
     *out++ = ' ';
-    return writeNumber(out, p.y(), 6);
+    return writeCoordinate(out, p.y());
 }
 
 char *writeCmyk(char *out, const QColor &color)
@@ -106,28 +181,12 @@ char *writeText(char *out, const char *text)
 char *writeFixedSix(char *out, double v)
 {
     const double magnitude = std::abs(v);
-    // The fast way needs the millionths as an exact integer with room to spare; NaN fails the
-    // test as well.
-    if (!(magnitude < 0x1p50 / 1e6))
-        return std::to_chars(out, out + numberRoom, v, std::chars_format::fixed, 6).ptr;
-    // The product is the exact one rounded once, so it is off by less than one unit in its last
-    // place. Only a fraction that close to one half can round the other way in the exact value;
-    // those few, and the exact halves (whose rounding is to_chars' own), go to to_chars.
-    const double scaled = magnitude * 1e6;
-    const double below = std::floor(scaled);
-    const double fraction = scaled - below;
-    if (std::abs(fraction - 0.5) <= scaled * 0x1p-50)
-        return std::to_chars(out, out + numberRoom, v, std::chars_format::fixed, 6).ptr;
-    const std::uint64_t millionths = std::uint64_t(below) + (fraction > 0.5 ? 1 : 0);
-    if (std::signbit(v))
-        *out++ = '-';
-    out = writeUnsigned(out, millionths / 1000000);
-    *out++ = '.';
-    const unsigned decimals = unsigned(millionths % 1000000);
-    std::memcpy(out, digitPairs + 2 * (decimals / 10000), 2);
-    std::memcpy(out + 2, digitPairs + 2 * (decimals / 100 % 100), 2);
-    std::memcpy(out + 4, digitPairs + 2 * (decimals % 100), 2);
-    return out + 6;
+    // NaN fails the test as well.
+    if (magnitude < FastFixedSixLimit) {
+        if (char *end = writeMillionths(out, magnitude, std::signbit(v)))
+            return end;
+    }
+    return std::to_chars(out, out + numberRoom, v, std::chars_format::fixed, 6).ptr;
 }
 
 QString formatNumber(double v, const QString &format, int decimals)
@@ -155,7 +214,7 @@ void appendCurveEps(const CurveData &curve, const ExportContext &context, std::s
 {
     // The writer's transform takes document points (y down) to the output box (y up); a curve is
     // written where it is painted only through it.
-    const QTransform &toPage = context.transform;
+    const PointMap toPage(context.transform);
     // The numbers are written into a buffer on the stack and go to `out` in large pieces. The
     // tail keeps room for a move-to and a curve-to (eight numbers and the operators) or the
     // colour and line lines.

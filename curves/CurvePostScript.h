@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QString>
+#include <QTransform>
 
 #include <string>
 
@@ -22,6 +23,39 @@ QString pointText(const QPointF &point);
 char *writeFixedSix(char *out, double v);
 // "c m y k" of the colour, each with six significant digits.
 QString cmykText(const QColor &color);
+
+// QTransform::map with Qt's own arithmetic, decided once for a transform instead of at every
+// point: the writers map every point they write. Perspective transforms go to QTransform.
+class PointMap
+{
+public:
+    explicit PointMap(const QTransform &transform)
+        : transform(transform), type(transform.type()), m11(transform.m11()), m12(transform.m12()),
+          m21(transform.m21()), m22(transform.m22()), dx(transform.dx()), dy(transform.dy())
+    {}
+
+    QPointF map(const QPointF &p) const
+    {
+        switch (type) {
+        case QTransform::TxNone:
+            return p;
+        case QTransform::TxTranslate:
+            return QPointF(p.x() + dx, p.y() + dy);
+        case QTransform::TxScale:
+            return QPointF(m11 * p.x() + dx, m22 * p.y() + dy);
+        case QTransform::TxRotate:
+        case QTransform::TxShear:
+            return QPointF(m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy);
+        default:
+            return transform.map(p);
+        }
+    }
+
+private:
+    const QTransform &transform;
+    QTransform::TransformationType type;
+    double m11, m12, m21, m22, dx, dy;
+};
 
 // Appends the path text of the curve (colour lines, path, paint operator) to `out`, its points
 // mapped through the context's transform; what CurveData::writeEps writes.

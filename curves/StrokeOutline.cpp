@@ -7,9 +7,34 @@ namespace {
 
 void appendCubic(const CubicSegment &s, CurveNodeList &out)
 {
-    out.append(CurveNode(s.control1(), NodeKind::BezierControl));
-    out.append(CurveNode(s.control2(), NodeKind::BezierControl));
-    out.append(CurveNode(s.endPoint(), NodeKind::Anchor));
+    const int n = out.size();
+    out.resize(n + 3);
+    CurveNode *node = out.data() + n;
+    node[0] = CurveNode(s.control1(), NodeKind::BezierControl);
+    node[1] = CurveNode(s.control2(), NodeKind::BezierControl);
+    node[2] = CurveNode(s.endPoint(), NodeKind::Anchor);
+}
+
+// The point at t of the curve of `count` segments, as CurveSegments::pointAt finds it, read in
+// place: the fit's trial points jump from segment to segment, and the evaluator would copy each
+// segment it reaches into its cursor.
+inline QPointF pointOnSegments(const CubicSegment *segments, int count, double t)
+{
+    if (std::abs(t - count) < 1e-4)
+        t = count;
+    int k = int(t);
+    double u = t - k;
+    if (u == 0.0 && t > 0.0) {
+        --k;
+        u = 1.0;
+    }
+    if (k < -count) {
+        k = 0;
+    } else {
+        while (k < 0)
+            k += count;
+    }
+    return segments[k % count].pointAt(u);
 }
 
 // A straight segment is measured by its vector; only curved ones are walked along `chords` chords.
@@ -52,7 +77,7 @@ void StrokeOutlineFitter::setTolerance(double tolerance)
     }
 }
 
-bool StrokeOutlineFitter::sameDirection(const QPointF &u, const QPointF &v) const
+inline bool StrokeOutlineFitter::sameDirection(const QPointF &u, const QPointF &v) const
 {
     if (quickAngles) {
         const double dot = u.x() * v.x() + u.y() * v.y();
@@ -110,13 +135,13 @@ void StrokeOutlineFitter::fitPoints(const QPointF *points, int count, double tol
         return;
     }
     segments.clear();
-    for (int i = 0; i + 1 < count; ++i) {
-        CubicSegment line;
-        line.d = points[i];
-        line.c = points[i + 1] - points[i];
-        line.kind = CubicSegment::Line;
-        line.index = i;
-        segments.append(line);
+    segments.resize(count - 1);
+    CubicSegment *line = segments.data();
+    for (int i = 0; i + 1 < count; ++i, ++line) {
+        line->d = points[i];
+        line->c = points[i + 1] - points[i];
+        line->kind = CubicSegment::Line;
+        line->index = i;
     }
     cleanEnds();
     refit(tolerance, density, out);
@@ -167,12 +192,8 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
         N = int(std::max<qint64>(10, std::min<qint64>(N, stepBudget)));
         stepBudget = std::max<qint64>(0, stepBudget - N);
     }
-    // Handed over rather than shared: the next fit's clear() would otherwise copy the list
-    // that the evaluator still shares. The two lists keep their room from fit to fit.
-    evaluator.segments.swap(segments);
-    evaluator.count = T;
-    evaluator.cursorIndex = -1;
-    const auto at = [this](double t) { return evaluator.pointAt(t); };
+    const CubicSegment *pieces = segments.constData();
+    const auto at = [pieces, T](double t) { return pointOnSegments(pieces, T, t); };
     const double perStep = double(T) / N;
 
     setTolerance(tolerance);
@@ -181,7 +202,7 @@ void StrokeOutlineFitter::refit(double tolerance, double density, CurveNodeList 
     // the trial cubics need not be built.
     bool everyTurnPasses = tolerance > 2.0 * M_PI + 1e-9;
     for (int k = 0; everyTurnPasses && k < T; ++k)
-        everyTurnPasses = modestSegment(evaluator.segments.at(k));
+        everyTurnPasses = modestSegment(pieces[k]);
     int a = 0;
     int b = 3;
     bool first = true;

@@ -53,7 +53,6 @@ private:
 
     CurveData work;
     CubicSegmentList segments;
-    CurveSegments evaluator;
 };
 
 // A new open curve (black pen, transparent brush) refitted from `curve` as above.

@@ -97,6 +97,15 @@ MeshStrokePainter::MeshStrokePainter(QPainter &target, const PaintContext &paint
 {
     ppp = canvasPixelsPerPoint(300.0 / 72.0);
     ppmm = ppp * 72.0 / 25.4;
+    // Thumbnails fill their outlines by coverage of their own where the painter allows it.
+    if (context.scale < 1.0)
+        raster.begin(painter);
+}
+
+void MeshStrokePainter::flushRaster()
+{
+    if (raster.active())
+        raster.flush(rasterColour.rgba());
 }
 
 void MeshStrokePainter::paintTemplate(const vxGraphics &templ)
@@ -109,10 +118,13 @@ void MeshStrokePainter::paintTemplate(const vxGraphics &templ)
         return;
     QColor colour = QColor::fromRgba(t->strokeColor());
     colour.setAlpha(255);
-    if (t->drawMode == 1)
+    if (t->drawMode == 1) {
+        rasterColour = colour;
         paintSeparateStrokes(templ, colour);
-    else if (t->drawMode == 2)
+        flushRaster();
+    } else if (t->drawMode == 2) {
         paintCompoundStrokes(templ, colour);
+    }
 }
 
 void MeshStrokePainter::addStrokePath(const CurveData &stroke, QPainterPath &path)
@@ -222,6 +234,13 @@ void MeshStrokePainter::paintStroke(const StrokesTemplateData &templ, const Curv
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
+    // A thumbnail's outline walk measures the stroke as it goes, and draws nothing of one
+    // without length.
+    if (stroke.hasWidthFunction() && context.scale < 1.0) {
+        paintFilledOutline(stroke, templ.curve_cup == 1);
+        return;
+    }
+    flushRaster();
     const double length = sampler.length(5);
     if (!(length >= 1e-10))
         return;
@@ -297,7 +316,8 @@ void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool rounded
     // The page's own density, about two samples per point; a thumbnail takes one per pixel of
     // its own, since finer samples only land in the same pixels.
     double perPoint = 28.3 / ppmm;
-    if (context.scale < 1.0 && deviceScale > 0.0)
+    const bool thumbnail = context.scale < 1.0 && deviceScale > 0.0;
+    if (thumbnail)
         perPoint = std::min(perPoint, std::max(deviceScale * IconSamplesPerPixel, 0.01));
     for (int i = 0; i + 1 < intervals.size(); i += 2) {
         // The left side from start to end, the right side likewise; caps from left to right.
@@ -305,23 +325,40 @@ void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool rounded
         back.clear();
         int capCount = 0;
         QPointF capPoints[2][17];
-        const auto body = [this](const QVector<QPointF> &l, const QVector<QPointF> &r) {
-            back += l;
-            front += r;
-        };
         const auto cap = [&capPoints, &capCount](const QPointF *points, bool atEnd) {
             std::copy(points, points + 17, capPoints[atEnd ? 1 : 0]);
             capCount |= atEnd ? 2 : 1;
         };
-        walkOutlineInterval(sampler, intervals.at(i), intervals.at(i + 1), caps, perPoint, left,
-                            right, body, cap);
+        if (thumbnail) {
+            const double a = intervals.at(i);
+            const double b = intervals.at(i + 1);
+            const double walked = walkThumbnailInterval(a, b, 1.0 / perPoint);
+            // A stroke of a pixel or two is still a dot in the thumbnail: three samples a side
+            // keep it above the least outline that is filled.
+            if (back.size() < 3 && walked > 0.0)
+                walkThumbnailInterval(a, b, walked / 2.0);
+            if (caps && !back.isEmpty())
+                thumbnailCaps(a, b, cap);
+        } else {
+            const auto body = [this](const QVector<QPointF> &l, const QVector<QPointF> &r) {
+                back += l;
+                front += r;
+            };
+            walkOutlineInterval(sampler, intervals.at(i), intervals.at(i + 1), caps, perPoint,
+                                left, right, body, cap);
+        }
         const int capPointsTotal = ((capCount & 1) ? 17 : 0) + ((capCount & 2) ? 17 : 0);
         if (front.size() + back.size() + capPointsTotal <= 5)
             continue;
         double deviceLength = 0.0;
-        for (int k = 1; k < back.size(); ++k)
-            deviceLength += QLineF(back.at(k - 1), back.at(k)).length() * deviceScale;
-        if (deviceLength <= MeshFillPieceLength || !(deviceLength < 1e12)) {
+        if (thumbnail) {
+            // Samples lie a pixel apart: their count is the length, without a root a sample.
+            deviceLength = back.size() / IconSamplesPerPixel;
+        } else {
+            for (int k = 1; k < back.size(); ++k)
+                deviceLength += QLineF(back.at(k - 1), back.at(k)).length() * deviceScale;
+        }
+        if (deviceLength <= MeshFillPieceLength || !(deviceLength < 1e12) || raster.active()) {
             // The outline as one polygon: end cap, right side back to the start, start cap,
             // left side to the end.
             polygon.clear();
@@ -336,7 +373,10 @@ void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool rounded
             polygon += back;
             if (wholeClosed)
                 polygon.append(polygon.first());
-            painter.drawPolygon(polygon.constData(), polygon.size(), Qt::OddEvenFill);
+            if (raster.active())
+                raster.fillPolygon(polygon.constData(), polygon.size());
+            else
+                painter.drawPolygon(polygon.constData(), polygon.size(), Qt::OddEvenFill);
             continue;
         }
         fillInPieces(wholeClosed, deviceScale);
@@ -345,6 +385,106 @@ void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool rounded
                 painter.drawPolygon(capPoints[c], 17, Qt::OddEvenFill);
         }
     }
+}
+
+template <class Cap>
+void MeshStrokePainter::thumbnailCaps(double a, double b, Cap cap)
+{
+    const double divisor = sampler.segmentCount();
+    for (int end = 0; end < 2; ++end) {
+        const Sample s = sampler.atParameter(end ? b : a, divisor);
+        if (s.half > 0.001) {
+            QPointF points[17];
+            capPoints(s, end ? s.forward() : s.backward(), points);
+            cap(points, end == 1);
+        }
+    }
+}
+
+void MeshStrokePainter::addThumbnailSample(int segment, double u, const QPointF &straightNormal,
+                                           bool straight)
+{
+    const CubicSegment &seg = sampler.segment(segment);
+    const QPointF point = seg.pointAt(u);
+    QPointF normal = straightNormal;
+    if (!straight) {
+        const QPointF t = seg.tangentAt(u);
+        const double length = std::sqrt(t.x() * t.x() + t.y() * t.y());
+        normal = length > 0.0 ? QPointF(t.y() / length, -t.x() / length) : QPointF();
+    }
+    double offset = 0.0;
+    double half = 0.0;
+    if (sampler.hasWidth()) {
+        const QPointF w = sampler.widthAt((segment + u) * sampler.width.segmentCount() /
+                                          double(sampler.segmentCount()));
+        offset = w.x();
+        half = w.y() / 2.0;
+    }
+    const QPointF centre = point + offset * normal;
+    back.append(centre + half * normal);
+    front.append(centre - half * normal);
+}
+
+double MeshStrokePainter::walkThumbnailInterval(double a, double b, double spacing)
+{
+    back.clear();
+    front.clear();
+    const int N = sampler.segmentCount();
+    // Bounds from a damaged file may lie outside the curve or be no numbers.
+    if (!(a <= b) || N <= 0 || !(spacing > 0.0))
+        return 0.0;
+    a = std::max(0.0, std::min(a, double(N)));
+    b = std::max(0.0, std::min(b, double(N)));
+    int s = int(std::floor(a));
+    double u0 = a - s;
+    if (s >= N) {
+        s = N - 1;
+        u0 = 1.0;
+    }
+    int budget = MaxSamplesPerStroke;
+    // Page length still to go to the next sample; the first lies at the interval's start.
+    double toNext = 0.0;
+    double walked = 0.0;
+    int lastSegment = -1;
+    double lastU = 0.0;
+    QPointF lastNormal;
+    bool lastStraight = false;
+    for (; s < N && budget > 0; ++s, u0 = 0.0) {
+        const double u1 = b >= s + 1 ? 1.0 : b - s;
+        if (!(u1 >= u0))
+            break;
+        const CubicSegment &seg = sampler.segment(s);
+        // Base curves are mostly lines: their normal is one for the whole segment.
+        const bool straight =
+            seg.a.x() == 0.0 && seg.a.y() == 0.0 && seg.b.x() == 0.0 && seg.b.y() == 0.0;
+        double length = 0.0;
+        QPointF normal;
+        if (straight) {
+            length = std::sqrt(seg.c.x() * seg.c.x() + seg.c.y() * seg.c.y());
+            if (length > 0.0)
+                normal = QPointF(seg.c.y() / length, -seg.c.x() / length);
+        } else {
+            length = seg.length(4);
+        }
+        const double span = length * (u1 - u0);
+        if (span > 0.0 && std::isfinite(span)) {
+            double d = toNext;
+            for (; d <= span && budget > 0; d += spacing, --budget)
+                addThumbnailSample(s, u0 + (u1 - u0) * (d / span), normal, straight);
+            toNext = d - span;
+            walked += span;
+            lastSegment = s;
+            lastU = u1;
+            lastNormal = normal;
+            lastStraight = straight;
+        }
+        if (b <= s + 1)
+            break;
+    }
+    // The outline reaches the interval's end, so that a stroke is not shortened at every cut.
+    if (lastSegment >= 0 && spacing - toNext > 1e-9 * spacing && budget > 0)
+        addThumbnailSample(lastSegment, lastU, lastNormal, lastStraight);
+    return walked;
 }
 
 // Qt's antialiased rasterizer starts a shape over each time its small cell pool runs out, which a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meshes/CoverageRaster.h"
 #include "meshes/MeshStrokeSampler.h"
 #include "model/GraphicsBaseData.h"
 
@@ -42,6 +43,14 @@ public:
 private:
     static void addStrokePath(const CurveData &stroke, QPainterPath &path);
     void fillInPieces(bool ring, double deviceScale);
+    // Paints the outlines the coverage raster holds, before the painter draws anything else.
+    void flushRaster();
+    // The side points of a visible interval for a thumbnail, `spacing` page units apart along the
+    // stroke across segment joins, into `back` (left) and `front` (right); the length walked.
+    double walkThumbnailInterval(double a, double b, double spacing);
+    void addThumbnailSample(int segment, double u, const QPointF &straightNormal, bool straight);
+    template <class Cap>
+    void thumbnailCaps(double a, double b, Cap cap);
 
     QPainter &painter;
     const PaintContext &context;
@@ -55,4 +64,6 @@ private:
     QVector<QPointF> front;
     QVector<QPointF> back;
     QVector<QPointF> polygon;
+    CoverageRaster raster;
+    QColor rasterColour;
 };

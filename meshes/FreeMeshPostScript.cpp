@@ -67,6 +67,19 @@ double strokeWork(const CurveData &stroke, double pixelsPerPoint)
 }
 constexpr int RunsPerThread = 4;
 
+// hypot(d) < limit, decided by the square of the length where that cannot differ from hypot's
+// answer: hypot is called for every offset sample of every level.
+bool shorterThan(const QPointF &d, double limit)
+{
+    const double square = d.x() * d.x() + d.y() * d.y();
+    const double limitSquare = limit * limit;
+    if (square < limitSquare * (1.0 - 1e-9))
+        return true;
+    if (square > limitSquare * (1.0 + 1e-9))
+        return false;
+    return std::hypot(d.x(), d.y()) < limit;
+}
+
 } // namespace
 
 MeshStrokeWriter::MeshStrokeWriter(const ExportContext &exportContext, double pixelsPerPoint)
@@ -79,7 +92,7 @@ MeshStrokeWriter::MeshStrokeWriter(const ExportContext &exportContext, double pi
 void MeshStrokeWriter::writeAreaPath(const vxGraphics &templ, const QColor &colour)
 {
     const StrokesTemplateData *t = StrokesTemplateData::fromHandle(templ);
-    const QTransform &toPage = context.transform;
+    const PointMap toPage(context.transform);
     constexpr int piece = 16 * 1024;
     char buffer[piece + 4096];
     char *out = buffer;
@@ -295,15 +308,11 @@ void MeshStrokeWriter::writeFilledOutline(const CurveData &stroke, const QColor 
     }
 }
 
-void MeshStrokeWriter::offsetSample(double t, double threshold, double cap, int level,
-                                    const QColor &colour, double divisor)
+void MeshStrokeWriter::offsetSample(const Sample &s, double threshold, double cap, int level,
+                                    const QColor &colour)
 {
-    const Sample s = sampler.onCurve(t, divisor);
-    if (haveReference) {
-        const QPointF d = s.point - reference;
-        if (std::hypot(d.x(), d.y()) < 1e-9)
-            return;
-    }
+    if (haveReference && shorterThan(s.point - reference, 1e-9))
+        return;
     if (s.half >= threshold) {
         const double r = std::min(s.half, cap);
         runA.append(s.centre + r * s.normal);
@@ -357,43 +366,52 @@ void MeshStrokeWriter::writeOffsetLines(const CurveData &stroke, const QColor &c
     };
     const IntervalSet &intervals = visibleIntervals(stroke);
     const double divisor = N + 1e-9;
+    // Every level walks the same samples of every interval; the levels share one budget.
+    offsetSamples.clear();
+    offsetIntervalEnds.clear();
+    for (int i = 0; i + 1 < intervals.size(); i += 2) {
+        const double a = std::max(0.0, std::min(intervals.at(i), double(N)));
+        const double b = std::max(0.0, std::min(intervals.at(i + 1), double(N)));
+        if (!(a <= b))
+            continue;
+        const double wanted = std::trunc((b - a) * sampleCount / N);
+        const double divisions =
+            std::max(2.0, std::min(wanted, double(MaxSamplesPerStroke) / (K + 2)));
+        const double step = (b - a) / divisions;
+        const auto sampleAt = [&](double t) {
+            offsetSamples.push_back(sampler.onCurve(std::min(t, double(N)), divisor));
+        };
+        sampleAt(a);
+        double x = a;
+        for (;;) {
+            const double y = std::min(b, std::floor(x) + 1.0);
+            const double pieces = step > 0.0 ? std::trunc((y - x) / step) : 1.0;
+            const int n = int(std::max(1.0, std::min(pieces, double(MaxSamplesPerStroke))));
+            for (int j = 1; j <= n; ++j) {
+                const double t = x + j * (y - x) / n;
+                if (isCorner(t)) {
+                    sampleAt(t - 0.001);
+                    sampleAt(t + 0.001);
+                } else {
+                    sampleAt(t);
+                }
+            }
+            x = y;
+            if (!(y < b))
+                break;
+        }
+        offsetIntervalEnds.push_back(offsetSamples.size());
+    }
     for (int k = -1; k <= K; ++k) {
         const double threshold = k < 0 ? 0.0 : k * spacing;
         const double cap = (k + 1) * spacing;
-        for (int i = 0; i + 1 < intervals.size(); i += 2) {
-            const double a = std::max(0.0, std::min(intervals.at(i), double(N)));
-            const double b = std::max(0.0, std::min(intervals.at(i + 1), double(N)));
-            if (!(a <= b))
-                continue;
-            // Every level walks the stroke again: the levels share one budget.
-            const double wanted = std::trunc((b - a) * sampleCount / N);
-            const double divisions =
-                std::max(2.0, std::min(wanted, double(MaxSamplesPerStroke) / (K + 2)));
-            const double step = (b - a) / divisions;
+        size_t begin = 0;
+        for (const size_t end : offsetIntervalEnds) {
             haveReference = false;
-            const auto sampleAt = [&](double t) {
-                offsetSample(std::min(t, double(N)), threshold, cap, k, colour, divisor);
-            };
-            sampleAt(a);
-            double x = a;
-            for (;;) {
-                const double y = std::min(b, std::floor(x) + 1.0);
-                const double pieces = step > 0.0 ? std::trunc((y - x) / step) : 1.0;
-                const int n = int(std::max(1.0, std::min(pieces, double(MaxSamplesPerStroke))));
-                for (int j = 1; j <= n; ++j) {
-                    const double t = x + j * (y - x) / n;
-                    if (isCorner(t)) {
-                        sampleAt(t - 0.001);
-                        sampleAt(t + 0.001);
-                    } else {
-                        sampleAt(t);
-                    }
-                }
-                x = y;
-                if (!(y < b))
-                    break;
-            }
+            for (size_t j = begin; j < end; ++j)
+                offsetSample(offsetSamples[j], threshold, cap, k, colour);
             endRun(k, colour);
+            begin = end;
         }
     }
 }

@@ -59,8 +59,8 @@ private:
     // Fits the side points of one outline piece and appends them to a side, dropping a first
     // node that repeats the side's last one.
     void appendFitted(const QVector<QPointF> &points, CurveNodeList &side);
-    void offsetSample(double t, double threshold, double cap, int level, const QColor &colour,
-                      double divisor);
+    void offsetSample(const MeshStroke::Sample &s, double threshold, double cap, int level,
+                      const QColor &colour);
     void endRun(int level, const QColor &colour);
     void zigzagCap(const MeshStroke::Sample &sample, const QPointF &direction, double zpp,
                    bool atEnd);
@@ -82,6 +82,10 @@ private:
     QVector<QPointF> runB;
     CurveNodeList zigzag;
     std::vector<double> corners;
+    // The offset lines' samples of every visible interval, taken once for all the levels, and
+    // where each interval's samples end.
+    std::vector<MeshStroke::Sample> offsetSamples;
+    std::vector<size_t> offsetIntervalEnds;
     QPointF reference;
     bool haveReference = false;
 };

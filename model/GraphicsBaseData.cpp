@@ -301,10 +301,12 @@ bool GraphicsBaseData::selectedAncestor(const vxGraphics &object, vxGraphics &ou
 
 QImage GraphicsBaseData::renderPreview(const QSize &size, const PaintContext &context)
 {
-    QImage image(size, QImage::Format_ARGB32);
+    // Painted premultiplied, which the raster engine blends into directly (into plain ARGB32
+    // every span is converted there and back), and handed over in the format icons are kept in.
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return image;
-    image.fill(0x00FFFFFF);
+    image.fill(Qt::transparent);
     const QRectF bounds = boundingRect();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -320,6 +322,17 @@ QImage GraphicsBaseData::renderPreview(const QSize &size, const PaintContext &co
             painter.setTransform(fit);
     }
     paint(painter, context);
+    painter.end();
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    // Where nothing was painted the icon stays transparent white, as files and scaled copies
+    // of icons have always had it.
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                line[x] = 0x00FFFFFFu;
+        }
+    }
     return image;
 }
 

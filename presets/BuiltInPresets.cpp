@@ -11,8 +11,6 @@
 
 namespace {
 
-using namespace PropertyIds;
-
 // Parameters of the linear family (the wave kind keeps them).
 constexpr quint32 MiddleId = 0x11000003u;
 
@@ -31,6 +29,7 @@ using Values = QVector<PresetRecipeValue>;
 // The nine looks that the "Lines" and "Wavy" packages share, drawn with one kind each.
 QVector<PresetRecipe> nineLooks(quint32 kind, const QStringList &captions)
 {
+    using namespace PropertyIds;
     const Values base{real(Interval, 1.0), real(Angle, 30.0), real(BaseThickness, 0.1)};
     const Values relief{whole(BasreliefEnabled, 1), real(BasreliefRise, 1.5),
                         whole(BasreliefSmooth, 3)};
@@ -59,12 +58,14 @@ QVector<PresetRecipe> nineLooks(quint32 kind, const QStringList &captions)
 // Intervals are in millimetres, as the panels show them.
 PresetRecipeTemplate linear(double interval, double angle, double thickness)
 {
+    using namespace PropertyIds;
     return {ClassIds::LinearTemplate,
             {real(Interval, interval), real(Angle, angle), real(Thickness, thickness)}};
 }
 
 QVector<PackageRecipe> makeRecipes()
 {
+    using namespace PropertyIds;
     QVector<PackageRecipe> packages;
     packages.append(
         {QStringLiteral("lines"), QStringLiteral("Lines"),

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace PropertyIds;
 using namespace Invalidation;
 
 MaskData::MaskData() : maskCurvesGroup(MaskGraphGroupData::create()) {}
@@ -264,6 +263,7 @@ void StrokesGroupData::addWrinkle(const vxGraphics &curve)
 
 void StrokesGroupData::applyMultipliers()
 {
+    using namespace PropertyIds;
     for (int i = 0; i < children.size(); ++i) {
         StrokesTemplateData *t = templateAt(i);
         if (!t)
@@ -393,6 +393,7 @@ void StrokesGroupData::markChildRendered(const vxGraphics &child)
 
 int StrokesGroupData::intProperty(quint32 id, int defaultValue) const
 {
+    using namespace PropertyIds;
     switch (id) {
     case IsEnabled:
         return isLockedInTree(vxGraphics(const_cast<StrokesGroupData *>(this))) ? 0 : 1;
@@ -407,6 +408,7 @@ int StrokesGroupData::intProperty(quint32 id, int defaultValue) const
 
 void StrokesGroupData::setIntProperty(quint32 id, int value)
 {
+    using namespace PropertyIds;
     switch (id) {
     case MaskOpacity: {
         std::unique_lock<std::mutex> locker(maskLock);
@@ -440,6 +442,7 @@ void StrokesGroupData::setIntProperty(quint32 id, int value)
 
 bool StrokesGroupData::boolProperty(quint32 id, bool defaultValue) const
 {
+    using namespace PropertyIds;
     switch (id) {
     case IsEnabled:
         return intProperty(id, 0) != 0;
@@ -456,6 +459,7 @@ bool StrokesGroupData::boolProperty(quint32 id, bool defaultValue) const
 
 void StrokesGroupData::setBoolProperty(quint32 id, bool value)
 {
+    using namespace PropertyIds;
     switch (id) {
     case MaskOn: {
         std::unique_lock<std::mutex> locker(maskLock);
@@ -480,6 +484,7 @@ void StrokesGroupData::setBoolProperty(quint32 id, bool value)
 
 double StrokesGroupData::doubleProperty(quint32 id, double defaultValue) const
 {
+    using namespace PropertyIds;
     if (id == PictureDpi)
         return dpi;
     return GraphicsGroupData::doubleProperty(id, defaultValue);

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace PropertyIds;
 using namespace Invalidation;
 
 namespace {
@@ -176,6 +175,7 @@ void StrokesTemplateData::transformChanged()
 
 QList<int> StrokesTemplateData::propertyIds() const
 {
+    using namespace PropertyIds;
     return {ContinuityControl, ThicknessControl, StyleControl,      ColorControl,
             DashesControl,     BasreliefControl, PropertiesControl, MaskControl};
 }
@@ -284,6 +284,7 @@ void StrokesTemplateData::clearStrokes()
 
 int StrokesTemplateData::intProperty(quint32 id, int defaultValue) const
 {
+    using namespace PropertyIds;
     switch (id) {
     case IsEnabled:
         return isLockedInTree(vxGraphics(const_cast<StrokesTemplateData *>(this))) ? 0 : 1;
@@ -326,6 +327,7 @@ int StrokesTemplateData::intProperty(quint32 id, int defaultValue) const
 
 void StrokesTemplateData::setIntProperty(quint32 id, int value)
 {
+    using namespace PropertyIds;
     if (intProperty(id, 0) == value)
         return;
     const bool flag = value != 0;
@@ -413,6 +415,7 @@ void StrokesTemplateData::setBoolProperty(quint32 id, bool value)
 
 int StrokesTemplateData::storedIntProperty(quint32 id, int defaultValue) const
 {
+    using namespace PropertyIds;
     switch (id) {
     case DashTreshold:
         return white_down_limit;
@@ -425,6 +428,7 @@ int StrokesTemplateData::storedIntProperty(quint32 id, int defaultValue) const
 
 double StrokesTemplateData::storedDoubleProperty(quint32 id, double defaultValue) const
 {
+    using namespace PropertyIds;
     switch (id) {
     case DashTreshold:
         return white_down_limit;
@@ -439,6 +443,7 @@ double StrokesTemplateData::storedDoubleProperty(quint32 id, double defaultValue
 
 double StrokesTemplateData::doubleProperty(quint32 id, double defaultValue) const
 {
+    using namespace PropertyIds;
     switch (id) {
     case Thickness:
         return multiplier;
@@ -471,6 +476,7 @@ double StrokesTemplateData::doubleProperty(quint32 id, double defaultValue) cons
 
 void StrokesTemplateData::setDoubleProperty(quint32 id, double value)
 {
+    using namespace PropertyIds;
     // Written as a plain comparison so that a NaN on either side counts as a change.
     if (doubleProperty(id, 0.0) == value)
         return;
@@ -527,6 +533,7 @@ void StrokesTemplateData::setDoubleProperty(quint32 id, double value)
 
 bool StrokesTemplateData::link(quint32 id, vxGraphics &out) const
 {
+    using namespace PropertyIds;
     const vxGraphics *picture = nullptr;
     switch (id) {
     case GroupPict:
@@ -569,6 +576,7 @@ bool StrokesTemplateData::setPicture(vxGraphics &field, const vxGraphics &pictur
 
 void StrokesTemplateData::setLink(quint32 id, const vxGraphics &object)
 {
+    using namespace PropertyIds;
     switch (id) {
     case GroupPict:
         return; // the group's picture is the group's to change
@@ -592,6 +600,7 @@ void StrokesTemplateData::setLink(quint32 id, const vxGraphics &object)
 
 QVariant StrokesTemplateData::property(quint32 id, const QVariant &defaultValue) const
 {
+    using namespace PropertyIds;
     if (id != Color)
         return GraphicsGroupData::property(id, defaultValue);
     switch (color_mode) {
@@ -606,6 +615,7 @@ QVariant StrokesTemplateData::property(quint32 id, const QVariant &defaultValue)
 
 void StrokesTemplateData::setProperty(quint32 id, const QVariant &value)
 {
+    using namespace PropertyIds;
     if (id != Color) {
         GraphicsGroupData::setProperty(id, value);
         return;

@@ -5,6 +5,7 @@
 #include "model/ProgressClock.h"
 #include "model/WorkerThreads.h"
 #include "strokes/InvalidationLevels.h"
+#include "strokes/MappedNodeBudget.h"
 #include "strokes/PictureSampler.h"
 #include "strokes/StrokeUnits.h"
 #include "strokes/StrokesGroupData.h"
@@ -32,6 +33,14 @@ constexpr qint64 ProgressIntervalMs = 100;
 // More samples than this on one stroke could only come from a damaged curve or density; the
 // width function would take gigabytes.
 constexpr double MaxSamples = 1.0e6;
+// Strokes packed far closer than a picture's pixels (a spacing from a damaged file, a kind at its
+// node bound over a small picture) would take a sample a point each, hundreds of megabytes of
+// width nodes that read the same pixels again and again. Past this many samples a pixel of the
+// thickness picture, and past two a node the template may map at each of the document's pixels
+// a point, every stroke of the template gets fewer in the same proportion. Fine lines over a
+// small picture at the document's resolution stay well within both.
+constexpr double SamplesPerPicturePixel = 64.0;
+constexpr double MinSampleBudget = 2.0 * double(MappedNodeBudget::MaxPerTemplate);
 
 const QImage &imageOf(const vxGraphics &picture)
 {
@@ -269,6 +278,59 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
     const int total = strokes.size();
     const QHash<quint32, QByteArray> &greysKept = greys.samples;
 
+    // Strokes are independent of each other but for the random bas-relief displacement, whose
+    // numbers follow one another from stroke to stroke.
+    const bool serial = (basrelief && randomAmount > 0.0) || total < 2 * StrokesPerShare ||
+                        WorkerThreads::count() < 2;
+    const int shares = (total + StrokesPerShare - 1) / StrokesPerShare;
+    // The lengths tell the samples of the whole template before any is taken, size the width
+    // functions made below and serve the sampling after: measured once, on the helpers when
+    // there are several, as they walk every segment of the page.
+    std::vector<double> lengths(static_cast<size_t>(total), -1.0);
+    double thinning = 1.0;
+    if (span != 0.0) {
+        const auto measure = [&](int i) {
+            const vxGraphics &strokeHandle = strokes.at(i);
+            if (!isCurve(strokeHandle))
+                return;
+            CurveData *stroke = strokeHandle.as<CurveData>();
+            int index = 0;
+            CubicSegment first;
+            if (stroke->nodeCount() >= 2 && stroke->widthFunctionEnabled() &&
+                stroke->nextSegment(index, first))
+                lengths[size_t(i)] = stroke->length(5);
+        };
+        if (serial) {
+            for (int i = 0; i < total && !context.cancelled(); ++i)
+                measure(i);
+        } else {
+            WorkerThreads::forEachShared(shares, [&](int share) {
+                const int end = std::min(total, (share + 1) * StrokesPerShare);
+                for (int i = share * StrokesPerShare; i < end && !context.cancelled(); ++i)
+                    measure(i);
+            });
+        }
+        if (context.cancelled())
+            return;
+        if (readsPicture && thicknessImage.bits) {
+            double wanted = 0.0;
+            for (const double length : lengths) {
+                const double samples = length * context.pixelsPerPoint;
+                if (samples >= 2.0)
+                    wanted += std::min(samples, MaxSamples);
+            }
+            const double budget = std::max(MinSampleBudget * std::max(1, context.pixelsPerPoint),
+                                           SamplesPerPicturePixel * double(thicknessImage.width) *
+                                               double(thicknessImage.height));
+            if (wanted > budget)
+                thinning = budget / wanted;
+        }
+    }
+    const auto sampleCount = [&](double length) {
+        const double samples = std::min(length * context.pixelsPerPoint, MaxSamples) * thinning;
+        return samples >= 2.0 ? int(samples) : 2;
+    };
+
     // One stroke: its width function, and in `read` the greys it read. `measured` is its length
     // when it was measured before, or below 0; `serial` when on the render's own thread, which
     // alone may take spare node buffers.
@@ -298,8 +360,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         const int S = segments.count;
         // length() also leaves the length in the stroke, where the passes after this one read it.
         const double L = measured >= 0.0 ? measured : stroke->length(5);
-        const double samples = L * context.pixelsPerPoint;
-        const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
+        const int n = sampleCount(L);
 
         if (!isCurve(stroke->widthFunction()))
             stroke->setWidthFunction(serial ? newWidthFunction(n) : CurveData::create(n));
@@ -486,39 +547,13 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
         reportProgress(group, counter.fetch_add(1, std::memory_order_relaxed) + 1, total);
     };
 
-    // Strokes are independent of each other but for the random bas-relief displacement, whose
-    // numbers follow one another from stroke to stroke.
-    const bool serial = (basrelief && randomAmount > 0.0) || total < 2 * StrokesPerShare ||
-                        WorkerThreads::count() < 2;
     if (serial) {
-        for (const vxGraphics &strokeHandle : strokes) {
+        for (int i = 0; i < total; ++i) {
             if (context.cancelled())
                 return;
-            thicken(strokeHandle, greysRead, -1.0, true);
+            thicken(strokes.at(i), greysRead, lengths[size_t(i)], true);
         }
     } else {
-        const int shares = (total + StrokesPerShare - 1) / StrokesPerShare;
-        // The lengths size the width functions made below and serve the sampling after: measured
-        // once, on the helpers, as they walk every segment of the page.
-        std::vector<double> lengths(static_cast<size_t>(total), -1.0);
-        if (span != 0.0) {
-            WorkerThreads::forEachShared(shares, [&](int share) {
-                const int end = std::min(total, (share + 1) * StrokesPerShare);
-                for (int i = share * StrokesPerShare; i < end && !context.cancelled(); ++i) {
-                    const vxGraphics &strokeHandle = strokes.at(i);
-                    if (!isCurve(strokeHandle))
-                        continue;
-                    CurveData *stroke = strokeHandle.as<CurveData>();
-                    int index = 0;
-                    CubicSegment first;
-                    if (stroke->nodeCount() >= 2 && stroke->widthFunctionEnabled() &&
-                        stroke->nextSegment(index, first))
-                        lengths[size_t(i)] = stroke->length(5);
-                }
-            });
-            if (context.cancelled())
-                return;
-        }
         // Ids are handed out in the order of the strokes, as one thread would, before the
         // threads ask for them. The width functions the pass fills are made here too, on the
         // render's own thread: made on the helpers, they would come from the helpers' heaps
@@ -534,8 +569,7 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
             // gets none.
             if (lengths[size_t(i)] < 0.0 || isCurve(stroke->widthFunction()))
                 continue;
-            const double samples = lengths[size_t(i)] * context.pixelsPerPoint;
-            const int n = samples >= 2.0 ? int(std::min(samples, MaxSamples)) : 2;
+            const int n = sampleCount(lengths[size_t(i)]);
             // Room only: the helpers write the nodes, so that the first touches of the memory
             // are shared out too.
             stroke->setWidthFunction(newWidthFunction(n));

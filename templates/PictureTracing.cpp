@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace PictureTracing {
@@ -468,7 +469,8 @@ bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
     }
     for (int v = 0; v < 256; ++v)
         firstOfGrey[size_t(v) + 1] += firstOfGrey[size_t(v)];
-    std::vector<quint32> byGrey(static_cast<size_t>(firstOfGrey[256]));
+    // Every slot is written below: four bytes a pixel need no zeros first.
+    const std::unique_ptr<quint32[]> byGrey(new quint32[size_t(firstOfGrey[256])]);
     {
         std::vector<qint64> next(firstOfGrey.begin(), firstOfGrey.end() - 1);
         for (int y = 1; y + 1 < h; ++y) {

@@ -16,6 +16,9 @@
 #define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
 #endif
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace BasreliefRiseProgramGLTestFile {
+
 namespace {
 
 const QRectF formRect(100, 100, 200, 100);
@@ -118,3 +121,5 @@ TEST(BasreliefRiseProgram, ARiseTypedBeyondTheKnobsRangeIsSavedAsTyped)
     // Written to the last digit of the double the field's text gave.
     EXPECT_NEAR(rise.toDouble(), 3.2, 1e-9) << rise.toStdString();
 }
+
+} // namespace BasreliefRiseProgramGLTestFile

@@ -17,6 +17,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace DialogRoadProgramGLTestFile {
+
 namespace {
 
 using road::waitForOtherWindow;
@@ -153,3 +156,5 @@ TEST(DialogRoadProgram, DialogsOpenedAndClosedLeaveACleanEndAndNoChatter)
             << line.toStdString();
     }
 }
+
+} // namespace DialogRoadProgramGLTestFile

@@ -13,6 +13,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace FileDialogsProgramGLTestFile {
+
 TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
 {
     QTemporaryDir home;
@@ -91,3 +94,5 @@ TEST(FileDialogsProgram, SaveAsAddsTheSuffixAndOpenListsTheProjectFiles)
         30000))
         << run.windowName(window).toStdString();
 }
+
+} // namespace FileDialogsProgramGLTestFile

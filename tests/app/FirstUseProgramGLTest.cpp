@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace FirstUseProgramGLTestFile {
+
 namespace {
 
 // The frame the window manager drew around a window (_NET_FRAME_EXTENTS); null margins while it
@@ -243,3 +246,5 @@ TEST(FirstUseProgram, CtrlAInALayersRenameFieldSelectsItsTextAndTheNameTypedIsKe
     EXPECT_FALSE(savedCaptions().contains("caption=\"Sky"));
     EXPECT_FALSE(savedCaptions().contains("Renamed\"Sky"));
 }
+
+} // namespace FirstUseProgramGLTestFile

@@ -24,6 +24,9 @@
 #define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
 #endif
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace GalleryDockProgramGLTestFile {
+
 namespace {
 
 StrokesGalleryData *G(const vxGraphics &g)
@@ -240,3 +243,5 @@ TEST(GalleryDockProgram, OpenedBareGalleryShowsAndSavesPreviewsAndNewGalleryOver
     EXPECT_EQ(last.id, replaced.id);
     EXPECT_EQ(last.items, 0);
 }
+
+} // namespace GalleryDockProgramGLTestFile

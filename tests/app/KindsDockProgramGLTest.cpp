@@ -36,6 +36,9 @@
 #define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
 #endif
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace KindsDockProgramGLTestFile {
+
 namespace {
 
 using Halftone = HalftoneStrokesTemplateData;
@@ -612,3 +615,5 @@ TEST(KindsDockProgram, ApplyToFilesWithATemplateSelectedWritesIntoATypedFolder)
     program.keysTo(batch, {QStringLiteral("Escape")});
     EXPECT_TRUE(pollFor([&] { return !program.otherWindows().contains(batch); }, 20000));
 }
+
+} // namespace KindsDockProgramGLTestFile

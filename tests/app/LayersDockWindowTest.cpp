@@ -48,6 +48,9 @@
 #include <functional>
 #include <memory>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace LayersDockWindowTestFile {
+
 namespace {
 
 bool waitFor(const std::function<bool()> &condition)
@@ -657,3 +660,5 @@ TEST(LayersDockProgram, ARowDraggedByXdotoolMovesTheTemplateAndUndoPutsItBack)
 }
 
 } // namespace
+
+} // namespace LayersDockWindowTestFile

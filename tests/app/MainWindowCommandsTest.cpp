@@ -58,6 +58,9 @@
 // The window's commands, requests, overlay, keys and shut-down, on the real window shown on the
 // display and driven through its actions, the hub's signals and the keyboard.
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace MainWindowCommandsTestFile {
+
 namespace {
 
 struct CommandsFixture : ::testing::Test
@@ -1608,3 +1611,5 @@ TEST_F(CommandsFixture, APassKeepingTheTreeLeavesTheActionCheckFreeAndTheSelecti
         held->gate = nullptr;
     }
 }
+
+} // namespace MainWindowCommandsTestFile

@@ -63,6 +63,9 @@ inline void PrintTo(const QString &text, std::ostream *out)
     *out << '"' << text.toStdString() << '"';
 }
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace MainWindowGLTestFile {
+
 namespace {
 
 struct MainWindowFixture : ::testing::Test
@@ -1205,3 +1208,5 @@ TEST(ApplicationLook, ProcessDefaultsAskForMultisampledOpenGLWithoutAVersion)
     QSurfaceFormat::setDefaultFormat(previousFormat);
     QLocale::setDefault(previousLocale);
 }
+
+} // namespace MainWindowGLTestFile

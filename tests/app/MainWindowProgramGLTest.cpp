@@ -19,6 +19,9 @@
 
 #include <memory>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace MainWindowProgramGLTestFile {
+
 namespace {
 
 // The X client: Python's ctypes over Xlib, so that nothing of Qt stands between the test and the
@@ -394,3 +397,5 @@ TEST_F(ProgramFixture, BadCommandLinesStayOnTheWelcomePageAndSaySo)
 }
 
 } // namespace
+
+} // namespace MainWindowProgramGLTestFile

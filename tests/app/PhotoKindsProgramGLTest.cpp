@@ -15,6 +15,9 @@
 #include <functional>
 #include <initializer_list>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace PhotoKindsProgramGLTestFile {
+
 namespace {
 
 TEST(PhotoKindsProgram, WizardOkEngravesThePhotograph)
@@ -470,3 +473,5 @@ TEST(PhotoKindsProgram, FreeCurveKindFromTheDockEngravesAlongAPencilCurve)
 }
 
 } // namespace
+
+} // namespace PhotoKindsProgramGLTestFile

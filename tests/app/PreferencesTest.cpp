@@ -43,6 +43,9 @@
 
 #include <sys/stat.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace PreferencesTestFile {
+
 namespace {
 
 const char *const ChildVariable = "TESSARIN_PREFERENCES_CHILD_CONFIG";
@@ -742,3 +745,5 @@ TEST(PreferencesChild, PrintsTheShortcutsOfAStartedWindow)
 }
 
 } // namespace
+
+} // namespace PreferencesTestFile

@@ -27,6 +27,9 @@
 #include <cmath>
 #include <functional>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace PropertiesDockProgramGLTestFile {
+
 namespace {
 
 using Linear = LinearStrokesTemplateData;
@@ -353,3 +356,5 @@ TEST(PropertiesDockProgram, LettersTypedIntoTheAngleChangeNothingAndRecordNothin
 }
 
 } // namespace
+
+} // namespace PropertiesDockProgramGLTestFile

@@ -18,6 +18,9 @@
 #define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
 #endif
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace ShortcutsPreferencesProgramGLTestFile {
+
 namespace {
 
 using Linear = LinearStrokesTemplateData;
@@ -194,3 +197,5 @@ TEST(ShortcutsPreferencesProgram, TransformsShortcutSetInPreferencesWorksAndOutl
                            QStringLiteral("shortcuts-framed-after-restart.png")))
         << "after a restart Ctrl+Shift+T put no transform frame on the form";
 }
+
+} // namespace ShortcutsPreferencesProgramGLTestFile

@@ -26,6 +26,9 @@
 
 #include <cmath>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace SvgImportProgramGLTestFile {
+
 namespace {
 
 // The plain project's page, 100 × 80 mm.
@@ -235,3 +238,5 @@ TEST(SvgImportProgram, ImportedCurvesLieOnThePageAtTheDrawingsSizeAndFollowTheZo
 }
 
 } // namespace
+
+} // namespace SvgImportProgramGLTestFile

@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace TransformFrameProgramGLTestFile {
+
 namespace {
 
 using Linear = LinearStrokesTemplateData;
@@ -239,3 +242,5 @@ TEST(TransformFrameProgram, DraggedHandleCommitsOneUndoableScaleAndEscapeTakesAn
 }
 
 } // namespace
+
+} // namespace TransformFrameProgramGLTestFile

@@ -20,6 +20,9 @@
 #include <cmath>
 #include <functional>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace TransformImageProgramGLTestFile {
+
 namespace {
 
 const QSizeF pageMm(150.0, 110.0);
@@ -330,3 +333,5 @@ TEST(TransformImageProgram,
     EXPECT_EQ(saved.formsAt(secondCreated, 2 * pixel + 1), 1);
     EXPECT_FALSE(program.standardError().contains(QStringLiteral("Ambiguous shortcut")));
 }
+
+} // namespace TransformImageProgramGLTestFile

@@ -16,6 +16,9 @@
 #define TESSARIN_EXECUTABLE TESSARIN_TEST_ARTIFACTS_DIR "/../tessarin"
 #endif
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace WizardPictureProgramGLTestFile {
+
 namespace {
 
 // The wizard's size fields, top to bottom: bands of rows with at least 40 near-black pixels in the
@@ -121,3 +124,5 @@ TEST(WizardPictureProgram, AScannedPicturesPageShowsInWholeMillimetres)
     EXPECT_EQ(copiedFrom(display, run, place.topLeft() + fields.at(1).center(), width),
               QStringLiteral("297.00"));
 }
+
+} // namespace WizardPictureProgramGLTestFile

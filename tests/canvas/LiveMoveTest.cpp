@@ -14,6 +14,9 @@
 
 #include <functional>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace LiveMoveTestFile {
+
 namespace {
 
 constexpr double Dpi = 150.0;
@@ -358,3 +361,5 @@ TEST(LiveMove, SelectionToolDragMovesTheFormLive)
     const QImage after = page.canvas.grab(QStringLiteral("live_move_drag_after"));
     EXPECT_EQ(largestDifference(after, page.straight(QStringLiteral("live_move_drag_after"))), 0);
 }
+
+} // namespace LiveMoveTestFile

@@ -9,6 +9,9 @@
 #include "strokes/vStrokesProcessor.h"
 #include "tests/support/RenderAnnouncements.h"
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace MeshDragRenderTestFile {
+
 namespace {
 
 constexpr double Dpi = 150.0;
@@ -94,3 +97,5 @@ TEST(MeshDragRender, TheFormMovesOnceAndItsStrokesFollowThePointer)
     page.canvas->undo();
     EXPECT_NEAR(InputCanvas::boundsOf(page.mesh).left(), bounds.left(), 1e-6);
 }
+
+} // namespace MeshDragRenderTestFile

@@ -11,6 +11,9 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace PenToolWidgetTestFile {
+
 namespace {
 
 QSettings toolStore()
@@ -116,3 +119,5 @@ TEST(PenToolWidget, ASelectedFreeCurveTemplateShowsItsAveragingAndThePencilTakes
     freeCurve->dispose();
     linear->dispose();
 }
+
+} // namespace PenToolWidgetTestFile

@@ -20,6 +20,9 @@
 // The pencil on a shown canvas, driven by real mouse and keys: the forms, templates and curves
 // it makes, the steps it pushes, the strokes rendered from what it drew.
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace PencilToolTestFile {
+
 namespace {
 
 QSettings toolStore()
@@ -473,3 +476,5 @@ TEST(PencilTool, AStrokeInAFormLargerThanThePictureIsNotCutShort)
     EXPECT_LT(QLineF(nodes.first(), from).length(), 3.0);
     EXPECT_LT(QLineF(nodes.last(), to).length(), 3.0);
 }
+
+} // namespace PencilToolTestFile

@@ -16,6 +16,9 @@
 
 #include <QTimer>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace RenderToScreenTestFile {
+
 namespace {
 
 constexpr double PageWidthMm = 150.0;
@@ -317,3 +320,5 @@ TEST(RenderToScreen, AFrameDuringALongTemplateShowsTheLastDrawingAndTheProgressB
     EXPECT_LT(qBlue(gone) - qRed(gone), 30) << "the bar stayed after the pass";
     EXPECT_GE(page.stripesAcross(page.darkPixels(after)), before);
 }
+
+} // namespace RenderToScreenTestFile

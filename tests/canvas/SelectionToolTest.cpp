@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QUndoStack>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace SelectionToolTestFile {
+
 namespace {
 
 // A control of a fixed kind that takes no input: it stands for a transform frame or a curve
@@ -300,3 +303,5 @@ TEST(SelectionToolInput, AModifiedDragShowsTheCloneCursorAndMovesOnly)
     EXPECT_EQ(groupOf(page.model)->childCount(), 2);
     EXPECT_NEAR(InputCanvas::boundsOf(page.a).left(), 20.0, 1e-9);
 }
+
+} // namespace SelectionToolTestFile

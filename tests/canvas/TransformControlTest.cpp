@@ -17,6 +17,9 @@
 
 #include <cmath>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace TransformControlTestFile {
+
 namespace {
 
 constexpr double Dpi = 72.0;
@@ -482,3 +485,5 @@ TEST(TransformControl, OutlineAndHandlesAreDrawnAtScreenSizeAtAnyZoom)
         EXPECT_TRUE(tinted);
     }
 }
+
+} // namespace TransformControlTestFile

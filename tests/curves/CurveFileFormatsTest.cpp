@@ -22,6 +22,9 @@ static bool operator==(const CurveNode &a, const CurveNode &b)
     return a.x == b.x && a.y == b.y && a.state == b.state;
 }
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace CurveFileFormatsTestFile {
+
 namespace {
 
 constexpr int A = NodeKind::Anchor;
@@ -563,3 +566,5 @@ TEST(CurveFileFormats, OlderStreamNodes)
 }
 
 } // namespace
+
+} // namespace CurveFileFormatsTestFile

@@ -8,6 +8,9 @@
 #include <limits>
 #include <vector>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace CurveIntersectionsTestFile {
+
 namespace {
 
 vxGraphics polyline(const QVector<QPointF> &points, bool closed = false)
@@ -215,3 +218,5 @@ TEST(CurveIntersections, HitTestRecords)
     EXPECT_FALSE(curveOf(other)->hitTest({5, 1}, near));
     EXPECT_EQ(near.object, open);
 }
+
+} // namespace CurveIntersectionsTestFile

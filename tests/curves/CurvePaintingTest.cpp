@@ -11,6 +11,9 @@
 #include <cmath>
 #include <limits>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace CurvePaintingTestFile {
+
 namespace {
 
 using namespace CurveTest;
@@ -295,3 +298,5 @@ TEST(CurvePainting, AWidthFunctionThatIsNoCurveIsNoWidthFunction)
 }
 
 } // namespace
+
+} // namespace CurvePaintingTestFile

@@ -15,9 +15,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace CurvePostScriptTestFile {
 
 namespace {
 
@@ -267,6 +271,93 @@ TEST(CurvePostScript, NearlyWholeNumbersPrintTheirInteger)
     EXPECT_EQ(formatNumber(-0.0, "%1", 6), "0");
 }
 
+// Numbers of every magnitude and sign, with six decimals: the integer when within 1e-5 of it,
+// else to_chars' fixed text; the point text is the two numbers.
+TEST(CurvePostScript, CoordinatesOfEveryMagnitudeFollowTheRule)
+{
+    std::mt19937_64 random(20261218);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-30, 70);
+    const auto expected = [](double v) {
+        double integral = 0.0;
+        const double fraction = std::modf(v, &integral);
+        if (std::abs(fraction) >= 1e-5 || !std::isfinite(v))
+            return toCharsFixedSix(v);
+        if (integral == 0.0)
+            return std::string("0");
+        char buffer[400];
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, integral,
+                                                 std::chars_format::fixed, 0)
+                                       .ptr);
+    };
+    for (int i = 0; i < 600'000; ++i) {
+        const double x = std::ldexp(unit(random), exponent(random)) * (i % 2 ? 1 : -1);
+        // Half of the values sit near a whole number, where the two texts part.
+        const double y = std::round(x) + (unit(random) - 0.5) * 4e-5;
+        ASSERT_EQ(formatNumber(x, "%1", 6).toStdString(), expected(x)) << std::hexfloat << x;
+        ASSERT_EQ(pointText(QPointF(x, y)).toStdString(), expected(x) + ' ' + expected(y))
+            << std::hexfloat << x << ' ' << y;
+    }
+}
+
+// The writers' point map gives QTransform's points bit for bit, for every kind of transform.
+TEST(CurvePostScript, PointMapMatchesQTransform)
+{
+    std::mt19937_64 random(76);
+    std::uniform_real_distribution<double> coordinate(-3000.0, 3000.0);
+    std::uniform_real_distribution<double> factor(-8.0, 8.0);
+    std::uniform_real_distribution<double> angle(0.0, 360.0);
+    const auto makeTransform = [&](int kind) {
+        QTransform t;
+        switch (kind) {
+        case 1:
+            t.translate(coordinate(random), coordinate(random));
+            break;
+        case 2: // the export's page transform
+            t.translate(coordinate(random), coordinate(random));
+            t.scale(factor(random), -factor(random));
+            t.translate(coordinate(random), coordinate(random));
+            break;
+        case 3:
+            t.rotate(angle(random));
+            t.scale(factor(random), factor(random));
+            t.translate(coordinate(random), coordinate(random));
+            break;
+        case 4:
+            t.shear(factor(random), factor(random));
+            t.translate(coordinate(random), coordinate(random));
+            break;
+        case 5:
+            t = QTransform(1, 0, 0.001, 0, 1, 0.002, 5, 7, 1);
+            break;
+        default:
+            break;
+        }
+        return t;
+    };
+    const QTransform::TransformationType kinds[] = {QTransform::TxNone,  QTransform::TxTranslate,
+                                                    QTransform::TxScale, QTransform::TxRotate,
+                                                    QTransform::TxShear, QTransform::TxProject};
+    for (int kind = 0; kind < 6; ++kind) {
+        SCOPED_TRACE(kind);
+        int differences = 0;
+        for (int n = 0; n < 200; ++n) {
+            const QTransform t = makeTransform(kind);
+            ASSERT_EQ(t.type(), kinds[kind]);
+            const PointMap map(t);
+            for (int i = 0; i < 500; ++i) {
+                const QPointF p(coordinate(random), coordinate(random));
+                const QPointF expected = t.map(p);
+                const QPointF mapped = map.map(p);
+                if (std::memcmp(&expected, &mapped, sizeof expected) != 0 && ++differences <= 5)
+                    ADD_FAILURE() << std::hexfloat << p.x() << ' ' << p.y() << " maps to "
+                                  << mapped.x() << ' ' << mapped.y() << " instead of "
+                                  << expected.x() << ' ' << expected.y();
+            }
+        }
+    }
+}
+
 TEST(CurvePostScript, SegmentsWithNaNAreSkipped)
 {
     const vxGraphics curve = CurveData::fromNodes({{qQNaN(), 0, A}, {10, 0, A}, {10, 10, A}}, false,
@@ -352,3 +443,5 @@ TEST(CurvePostScript, GhostscriptInksWhereQPainterFills)
 }
 
 } // namespace
+
+} // namespace CurvePostScriptTestFile

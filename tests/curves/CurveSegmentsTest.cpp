@@ -9,6 +9,9 @@
 #include <cmath>
 #include <vector>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace CurveSegmentsTestFile {
+
 namespace {
 
 constexpr int A = NodeKind::Anchor;
@@ -428,3 +431,5 @@ TEST(CurveStepper, YieldsEveryChordPoint)
 }
 
 } // namespace
+
+} // namespace CurveSegmentsTestFile

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace StrokeOutlineTestFile {
+
 namespace {
 
 QVector<QPointF> straightLine(int points)
@@ -140,3 +143,5 @@ TEST(StrokeOutline, ATurnBeyondAnyAngleCutsByStepsAsTakingTheAnglesDoes)
         }
     }
 }
+
+} // namespace StrokeOutlineTestFile

@@ -12,6 +12,9 @@
 #include <iterator>
 #include <limits>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace FreeMeshPickingTestFile {
+
 namespace {
 
 constexpr double NotFound = 16777215.0;
@@ -382,3 +385,5 @@ TEST(FreeMeshPicking, NearestTemplateCurveSearchesFreeCurvesInGridCoordinates)
 }
 
 } // namespace
+
+} // namespace FreeMeshPickingTestFile

@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace FreeMeshPostScriptTestFile {
+
 using namespace MeshOutput;
 
 namespace {
@@ -499,3 +502,5 @@ TEST(FreeMeshPostScript, ClosedStrokesWithoutWidthAreCopied)
     EXPECT_EQ(written.at(0).end, "f");
     EXPECT_TRUE(text.startsWith(cmykText(Qt::blue) + " k\n"));
 }
+
+} // namespace FreeMeshPostScriptTestFile

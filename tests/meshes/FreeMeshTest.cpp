@@ -18,6 +18,9 @@
 
 #include <cmath>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace FreeMeshTestFile {
+
 namespace {
 
 FreeMeshData *meshOf(const vxGraphics &handle)
@@ -819,3 +822,5 @@ TEST(FreeMeshXml, AMeshThatAStrokesGroupRefusesIsFreed)
     read.reset();
     EXPECT_EQ(GraphicsData::liveCount(), before);
 }
+
+} // namespace FreeMeshTestFile

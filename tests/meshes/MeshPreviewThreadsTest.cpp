@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace MeshPreviewThreadsTestFile {
+
 using namespace MeshOutput;
 
 // The preview paints the mesh's strokes while the render thread renders them again and the GUI
@@ -61,3 +64,5 @@ TEST(MeshPreviewThreads, PreviewRenderAndEditsShareTheDocument)
     EXPECT_GT(StrokesTemplateData::fromHandle(linear)->strokesCount(), 5);
     EXPECT_FALSE(vEnvironment::instance()->previewPainting());
 }
+
+} // namespace MeshPreviewThreadsTestFile

@@ -16,6 +16,9 @@
 #include <QBuffer>
 #include <QDomDocument>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace LayerTestFile {
+
 namespace {
 
 vxGraphics picture(int width, int height, double factor, QRgb color = 0xff808080u)
@@ -621,3 +624,5 @@ TEST(LayerTest, ADisposedSectionWithMaskCurvesAndPicturesIsReleased)
     }
     EXPECT_TRUE(gone);
 }
+
+} // namespace LayerTestFile

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <limits>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace SectionDrawingTestFile {
+
 namespace {
 
 // Children and mask curves hold their section as parent; dispose breaks those cycles.
@@ -464,3 +467,5 @@ TEST(SectionPreviewIcon, AnswersFalseAndKeepsTheHandleWithoutChildIconsOrBounds)
         EXPECT_EQ(icon, kept);
     }
 }
+
+} // namespace SectionDrawingTestFile

@@ -12,6 +12,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace XmlObjectIoTestFile {
+
 namespace {
 
 GraphicsGroupData *g(const vxGraphics &h)
@@ -522,3 +525,5 @@ TEST(XmlObjectLayer, SharedGroupsNestedInADoublingChainStayWalkable)
     EXPECT_GT(walk(root), qint64(1) << 20);
     root->dispose();
 }
+
+} // namespace XmlObjectIoTestFile

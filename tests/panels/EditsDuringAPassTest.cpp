@@ -22,6 +22,9 @@
 #include <atomic>
 #include <functional>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace EditsDuringAPassTestFile {
+
 namespace {
 
 void choose(QComboBox *box, int index)
@@ -132,3 +135,5 @@ TEST(WidgetControlsDuringAPass, EveryEditBreaksThePassOffAndTheNextPassRendersIt
     }
     held->gate = nullptr;
 }
+
+} // namespace EditsDuringAPassTestFile

@@ -25,6 +25,9 @@
 // The form and the wizard page of the hidden-image layer, shown on a real display, driven by
 // input events and grabbed.
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace HiddenWidgetsTestFile {
+
 namespace {
 
 // Stands in for the canvas: a model whose first child is the layer, and an optional selection.
@@ -240,3 +243,5 @@ TEST(HiddenImagePage, PictureFileWithALyingSizeIsRefused)
     EXPECT_FALSE(page.loadFile(dir.filePath(QStringLiteral("missing.png"))));
     EXPECT_TRUE(page.image().isNull());
 }
+
+} // namespace HiddenWidgetsTestFile

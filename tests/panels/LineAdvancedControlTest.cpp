@@ -15,6 +15,9 @@
 #include <atomic>
 #include <thread>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace LineAdvancedControlTestFile {
+
 namespace {
 
 constexpr QSize ControlSize(320, 28);
@@ -308,3 +311,5 @@ TEST(LineAdvancedControl, ApplyWaitsForARunningPassToBreakOff)
     EXPECT_EQ(limitSeenAtExit.load(), 127) << "nothing was written while the pass was inside";
     EXPECT_EQ(t->uplimit, 55);
 }
+
+} // namespace LineAdvancedControlTestFile

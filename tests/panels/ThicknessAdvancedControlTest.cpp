@@ -17,6 +17,9 @@
 #include <cmath>
 #include <limits>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace ThicknessAdvancedControlTestFile {
+
 namespace {
 
 constexpr QSize ControlSize(320, 26);
@@ -272,3 +275,5 @@ TEST(ThicknessControl, WedgeIsPaintedInTheStrokesColour)
     EXPECT_EQ(QColor(image.pixel(x, m + 1)), QColor(0, 0, 255));
     EXPECT_NE(QColor(image.pixel(x, m + 6)), QColor(0, 0, 255));
 }
+
+} // namespace ThicknessAdvancedControlTestFile

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <limits>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace ValueBarsTestFile {
+
 namespace {
 
 void typeAndLeave(QLineEdit *edit, const QString &text)
@@ -232,3 +235,5 @@ TEST(RiseAdvancedControl, DragStaysWithinTheRange)
     EXPECT_EQ(bar->value(), -bar->maximum());
     EXPECT_EQ(control.riseEdit->value(), -5);
 }
+
+} // namespace ValueBarsTestFile

@@ -6,6 +6,9 @@
 
 #include <functional>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace ViewOptionsTestFile {
+
 namespace {
 
 // Each signal of the hub the setters use, with the two values as a receiver reads them then.
@@ -71,3 +74,5 @@ TEST(ViewOptions, SettersStoreFirstThenAnnounceVisibilityThenRepaint)
 }
 
 } // namespace
+
+} // namespace ViewOptionsTestFile

@@ -17,6 +17,9 @@
 #include <functional>
 #include <limits>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace vPropertiesControllerTestFile {
+
 namespace {
 
 constexpr quint32 groupCodes[] = {0x2010000, 0x2020000, 0x2030000, 0x2040000,
@@ -475,3 +478,5 @@ TEST(PropertiesController, FilesByThePropertyIdListAndNeverEntersATemplate)
 }
 
 } // namespace
+
+} // namespace vPropertiesControllerTestFile

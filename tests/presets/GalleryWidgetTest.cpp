@@ -36,6 +36,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace GalleryWidgetTestFile {
+
 namespace {
 
 StrokesGalleryData *G(const vxGraphics &g)
@@ -685,3 +688,5 @@ TEST(GalleryWidget, ReplacingTheObjectWritesThePendingSaveFirst)
     again->dispose();
     read->dispose();
 }
+
+} // namespace GalleryWidgetTestFile

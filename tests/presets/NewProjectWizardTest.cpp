@@ -27,6 +27,9 @@
 
 #include <functional>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace NewProjectWizardTestFile {
+
 namespace {
 
 // A shown canvas with a project handler of its own, and the wizard registered as the handler's.
@@ -432,3 +435,5 @@ TEST(NewProjectWizard, OkOnEitherPageAppliesThePresetDrawnAsChosen)
         EXPECT_TRUE(waitForPass(rendered, *f.handler, passesBefore));
     }
 }
+
+} // namespace NewProjectWizardTestFile

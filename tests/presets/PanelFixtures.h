@@ -5,6 +5,7 @@
 #include "presets/PresetTemplateData.h"
 #include "presets/PresetsPackageData.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -45,13 +46,6 @@ inline QByteArray bytesOf(const QString &path)
         return QByteArray();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 // A writable copy of a built-in package, with its preview pictures, at the path.

@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace PictureIntakeTestFile {
+
 namespace {
 
 QImage smallPicture(double dpi)
@@ -231,3 +234,5 @@ TEST(PictureIntake, PicturesShorterThanTheSmallestPageAreRefusedWithTheirSize)
         }
     }
 }
+
+} // namespace PictureIntakeTestFile

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace ProjectWizardTestFile {
+
 namespace {
 
 // The canvas stand-in for a document the test made. A document's tree holds itself by its parent
@@ -655,3 +658,5 @@ TEST(ProjectWizard, ReturnEndsAFieldsEditWithoutFinishing)
     EXPECT_TRUE(w->isVisible());
     EXPECT_NE(w->result(), int(QDialog::Accepted));
 }
+
+} // namespace ProjectWizardTestFile

@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace ShippedPackageToolsTestFile {
+
 namespace {
 
 struct ToolRun
@@ -124,3 +127,5 @@ TEST(ShippedPackageTools, StructureAndPicturesReadOutsideTheProgram)
         }
     }
 }
+
+} // namespace ShippedPackageToolsTestFile

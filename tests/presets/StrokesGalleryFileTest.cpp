@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace StrokesGalleryFileTestFile {
+
 namespace {
 
 StrokesGalleryData *G(const vxGraphics &g)
@@ -379,3 +382,5 @@ TEST(StrokesGalleryFile, LongTitlesAreElided)
     const QString longTitle(5000, QLatin1Char('x'));
     EXPECT_LE(elidedGalleryTitle(longTitle).size(), 80);
 }
+
+} // namespace StrokesGalleryFileTestFile

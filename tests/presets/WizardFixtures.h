@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/WriteBytes.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -40,13 +42,6 @@ inline QByteArray encoded(const QImage &image, const char *format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
-}
-
-inline bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 // PNG chunks: length, type, data, CRC over type and data.

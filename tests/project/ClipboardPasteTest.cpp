@@ -20,6 +20,9 @@
 #include <QMimeData>
 #include <QUndoStack>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace ClipboardPasteTestFile {
+
 namespace {
 
 const QString OwnType = QStringLiteral("solvenar/tessarin");
@@ -813,3 +816,5 @@ TEST(PasteAICB, CurlMeshCountsAsNoFormCancelAndEmptyArtworkChangeNothing)
     ASSERT_EQ(f.log.warnings.size(), 1);
     EXPECT_TRUE(f.log.warnings.first().contains("no paths"));
 }
+
+} // namespace ClipboardPasteTestFile

@@ -28,6 +28,9 @@ static bool operator==(const CurveNode &a, const CurveNode &b)
     return a.x == b.x && a.y == b.y && a.state == b.state;
 }
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace EditCommandsTestFile {
+
 namespace {
 
 CurveData *curveOf(const vxGraphics &curve)
@@ -1457,3 +1460,5 @@ TEST_F(EditCommands, AZeroScaleLeavesTheMaskMapAndItsRectangleAgreeing)
 }
 
 } // namespace
+
+} // namespace EditCommandsTestFile

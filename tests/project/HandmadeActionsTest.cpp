@@ -18,6 +18,9 @@
 #include <cmath>
 #include <limits>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace HandmadeActionsTestFile {
+
 namespace {
 
 GraphicsBaseData *baseOf(const vxGraphics &object)
@@ -622,3 +625,5 @@ TEST(FormsWithoutAUnitSquareMap, GrowingTheFormKeepsItsCurvesUnitCoordinates)
         EXPECT_EQ(c->nodes.first().point(), first);
     }
 }
+
+} // namespace HandmadeActionsTestFile

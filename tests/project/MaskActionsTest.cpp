@@ -13,6 +13,9 @@
 // The Mask menu's raster operations and the Insert Edge actions of the handler, on a canvas with
 // a handler of its own; the mask tools' requests as steps.
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace MaskActionsTestFile {
+
 namespace {
 
 GraphicsBaseData *baseOf(const vxGraphics &object)
@@ -243,3 +246,5 @@ TEST(MaskActions, AWrinkleRequestAddsTheCurveToTheFormInOneStep)
     EXPECT_FALSE(none.pushed);
     EXPECT_EQ(f.stack()->count(), 1);
 }
+
+} // namespace MaskActionsTestFile

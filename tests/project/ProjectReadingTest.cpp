@@ -13,6 +13,9 @@
 #include <QSettings>
 #include <QUndoCommand>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace ProjectReadingTestFile {
+
 namespace {
 
 struct BrokenFile
@@ -449,3 +452,5 @@ TEST(ProjectReading, ProgressClimbsToFiftyThenSlowsAndCyclesBelowNinetyFive)
         highest = qMax(highest, p.at(1).toInt());
     EXPECT_EQ(highest, 95);
 }
+
+} // namespace ProjectReadingTestFile

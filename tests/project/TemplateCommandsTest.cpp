@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace TemplateCommandsTestFile {
+
 namespace {
 
 QList<vxGraphics> childrenOf(const vxGraphics &group)
@@ -215,3 +218,5 @@ TEST(TemplateCommands, KindChangeToAKindTheFactoryCannotMakeReplacesNothing)
         EXPECT_EQ(GraphicsData::liveCount(), live) << std::hex << kind;
     }
 }
+
+} // namespace TemplateCommandsTestFile

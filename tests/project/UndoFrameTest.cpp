@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace UndoFrameTestFile {
+
 namespace {
 
 QList<vxGraphics> selectionOf(const UndoCanvas &canvas)
@@ -327,3 +330,5 @@ TEST(UndoFrame, SingularTransformAfterAnotherInAMacroUndoesToTheStart)
         EXPECT_EQ(nodePoints(curve), start);
     }
 }
+
+} // namespace UndoFrameTestFile

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace UndoObjectTestFile {
+
 namespace {
 
 QList<vxGraphics> selectionOf(const UndoCanvas &canvas)
@@ -159,3 +162,5 @@ TEST(UndoObject, ChangeSourcePictReturnsAnInheritingSectionToInheriting)
     EXPECT_EQ(inner->sourcePict(true), doc.other);
     EXPECT_EQ(renders.count(), 2);
 }
+
+} // namespace UndoObjectTestFile

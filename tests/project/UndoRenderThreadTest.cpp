@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace UndoRenderThreadTestFile {
+
 TEST(UndoRenderThread, ScriptedUndoAndRedoAgainstARunningPass)
 {
     UndoCanvas canvas;
@@ -83,3 +86,5 @@ TEST(UndoRenderThread, ScriptedUndoAndRedoAgainstARunningPass)
     processor.stop();
     EXPECT_TRUE(canonicalXml(canvas->document()) == start);
 }
+
+} // namespace UndoRenderThreadTestFile

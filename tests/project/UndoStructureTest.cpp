@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace UndoStructureTestFile {
+
 namespace {
 
 QList<vxGraphics> selectionOf(const UndoCanvas &canvas)
@@ -310,3 +313,5 @@ TEST(UndoStructure, AFormAGroupingStepSawIsFreedWithAClearedHistory)
     canvas->undoStack()->clear();
     EXPECT_EQ(GraphicsData::liveCount(), live);
 }
+
+} // namespace UndoStructureTestFile

@@ -19,6 +19,9 @@
 #include <cmath>
 #include <cstdlib>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace BandPaintingTestFile {
+
 namespace {
 
 struct Threads
@@ -196,3 +199,5 @@ TEST(BandPainting, PngExportEqualsOnePainter)
 }
 
 } // namespace
+
+} // namespace BandPaintingTestFile

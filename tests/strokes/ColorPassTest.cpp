@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace ColorPassTestFile {
+
 namespace {
 
 vxGraphics stroke()
@@ -76,3 +79,5 @@ TEST(ColorPass, SecondRunChangesNothing)
 }
 
 } // namespace
+
+} // namespace ColorPassTestFile

@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace ContinuityPassTestFile {
+
 namespace {
 
 // A 64 x 64 picture, one point per pixel: grey 4 x column, so page x maps to pixel
@@ -281,3 +284,5 @@ TEST(ContinuityPass, StrokesThinnerThanTheSmallestThicknessAreNotPassedOn)
     EXPECT_EQ(f.out[0], thick);
     EXPECT_EQ(CurveData::intervalSet(thick, 0), makeInterval(0.0, 1.0));
 }
+
+} // namespace ContinuityPassTestFile

@@ -15,6 +15,9 @@
 #include <limits>
 #include <tuple>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace CurvePieceTestFile {
+
 namespace {
 
 vxGraphics polyline(const QVector<QPointF> &points)
@@ -675,3 +678,5 @@ TEST(StrokePieces, RenderContextCopiesShareThePieceLists)
 }
 
 } // namespace
+
+} // namespace CurvePieceTestFile

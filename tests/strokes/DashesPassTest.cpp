@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace DashesPassTestFile {
+
 namespace {
 
 constexpr double mm = 2.83465;
@@ -191,3 +194,5 @@ TEST(DashesPass, DashLengthsOfNoneOrTinySizeFinish)
 }
 
 } // namespace
+
+} // namespace DashesPassTestFile

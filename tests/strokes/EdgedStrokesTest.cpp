@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace EdgedStrokesTestFile {
+
 namespace {
 
 const QColor None(0, 0, 0, 0);
@@ -463,3 +466,5 @@ TEST(EdgeStrokes, EveryRenderMakesTheSameCells)
 }
 
 } // namespace
+
+} // namespace EdgedStrokesTestFile

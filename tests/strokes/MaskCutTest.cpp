@@ -18,6 +18,9 @@
 #include <limits>
 #include <thread>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace MaskCutTestFile {
+
 namespace {
 
 using ClipperReferee::Stretch;
@@ -497,3 +500,5 @@ TEST(MaskCut, GroupsRenderOnTwoThreadsAsTheyDoOnOne)
 }
 
 } // namespace
+
+} // namespace MaskCutTestFile

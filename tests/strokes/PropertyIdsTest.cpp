@@ -13,6 +13,9 @@
 #include <functional>
 #include <limits>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace PropertyIdsTestFile {
+
 using namespace PropertyIds;
 
 namespace {
@@ -509,3 +512,5 @@ TEST(PropertyIdsHeader, NamesAreVisibleToTheMetaObjectSystem)
 }
 
 } // namespace
+
+} // namespace PropertyIdsTestFile

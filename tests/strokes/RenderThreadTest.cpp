@@ -27,6 +27,9 @@
 #include <mutex>
 #include <thread>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace RenderThreadTestFile {
+
 namespace {
 
 // Stands for the canvas: the installed document and a selection.
@@ -528,3 +531,5 @@ TEST(RenderThread, StartRequestHandsAGroupsMoveToItsTemplates)
     // The pass took the move over into the template's strokes.
     EXPECT_TRUE(t.as<GraphicsBaseData>()->transform().isIdentity());
 }
+
+} // namespace RenderThreadTestFile

@@ -12,6 +12,9 @@
 // The walks that detach or replace the pictures strokes objects sample, over small trees of
 // sections, strokes groups, free meshes and templates made here.
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace SourcePictureVisitorsTestFile {
+
 namespace {
 
 const quint32 passPictures[] = {PropertyIds::ContinuityPict, PropertyIds::BasreliefPict,
@@ -163,3 +166,5 @@ TEST(SourcePictureVisitorsTest, PinMaskSetterMovesAndGivesPicture)
 }
 
 } // namespace
+
+} // namespace SourcePictureVisitorsTestFile

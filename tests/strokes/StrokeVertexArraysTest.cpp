@@ -9,6 +9,9 @@
 #include <limits>
 #include <thread>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace StrokeVertexArraysTestFile {
+
 namespace {
 
 using namespace StrokeVertexArrays;
@@ -579,3 +582,5 @@ TEST(StrokeVertexArrays, DamagedStrokesCostBoundedWorkAndGiveOnlyNumbers)
 }
 
 } // namespace
+
+} // namespace StrokeVertexArraysTestFile

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace StrokesGroupTestFile {
+
 using namespace PropertyIds;
 
 namespace {
@@ -332,3 +335,5 @@ TEST(StrokesGroup, AddWrinkle)
 }
 
 } // namespace
+
+} // namespace StrokesGroupTestFile

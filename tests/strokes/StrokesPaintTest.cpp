@@ -16,6 +16,9 @@
 #include <limits>
 #include <thread>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace StrokesPaintTestFile {
+
 namespace {
 
 using namespace DrawingFixtures;
@@ -431,3 +434,5 @@ TEST(StrokesPaint, MovedTemplateIsPaintedWhereItWasMoved)
 }
 
 } // namespace
+
+} // namespace StrokesPaintTestFile

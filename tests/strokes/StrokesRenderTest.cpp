@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace StrokesRenderTestFile {
+
 namespace {
 
 // Counts the runs of every pass and, through a shared log, the order in which templates
@@ -403,3 +406,5 @@ TEST(StrokesRender, TwoRendersOfTheSameDocumentAreIdentical)
 }
 
 } // namespace
+
+} // namespace StrokesRenderTestFile

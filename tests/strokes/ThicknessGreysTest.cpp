@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace ThicknessGreysTestFile {
+
 namespace {
 
 // A picture over (0, 0)-(100, 100) whose grey runs from black at the left to white at the right,
@@ -123,3 +126,5 @@ TEST(ThicknessGreys, MovedPictureIsReadAgain)
 }
 
 } // namespace
+
+} // namespace ThicknessGreysTestFile

@@ -613,3 +613,61 @@ TEST(ThicknessPassColumns, SpareNodeBuffersGiveTheSameWidths)
     EXPECT_EQ(int(t.spareWidthNodes.size()), 3);
     EXPECT_EQ(widthsOf(holder.at(0))->nodeCount(), widthsOf(fresh.at(0))->nodeCount());
 }
+
+// Strokes packed far closer than the picture's pixels, as a spacing from a damaged file packs
+// them, would take a sample a point each: past 64 samples a picture pixel, and past two a node
+// the template may map at each pixel a point, every stroke gets fewer in the same proportion. A
+// page within that keeps its samples, and the thinned ones still read the pixels along the whole
+// stroke.
+TEST(ThicknessPassBound, SamplesOfTheWholeTemplateStayWithinTheirBudget)
+{
+    struct Case
+    {
+        int pictureSide;
+        int pixelsPerPoint;
+        int samplesPerStroke;
+        int secondColumn; // the column the stroke's second sample reads
+    };
+    // 40 strokes of 100,000 points ask for 4 M samples a pixel a point: over a 64 × 64 picture
+    // the budget is 2 M samples a pixel a point, over a 1024 × 1024 one 64 M samples.
+    const Case cases[] = {{64, 1, 50000, 12}, {64, 2, 100000, 11}, {1024, 1, 100000, 11}};
+    for (const Case &c : cases) {
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "picture " << c.pictureSide << ", density "
+                                            << c.pixelsPerPoint << ", threads " << threads);
+            QImage ramp(c.pictureSide, c.pictureSide, QImage::Format_RGB32);
+            for (int y = 0; y < ramp.height(); ++y)
+                for (int x = 0; x < ramp.width(); ++x)
+                    ramp.setPixel(x, y, qRgb(4 * (x % 64), 4 * (x % 64), 4 * (x % 64)));
+            const vxGraphics owner = TestTemplate::create();
+            StrokesTemplateData &t = *owner.as<StrokesTemplateData>();
+            t.multiplier = 3.0;
+            t.base_width = 1.0;
+            t.smooth_width = 0;
+            StrokesRenderContext context;
+            context.thicknessMul = 2.0;
+            context.pixelsPerPoint = c.pixelsPerPoint;
+            // A point over each pixel of the picture.
+            const double side = c.pictureSide;
+            context.sourcePicture = PictData::create(ramp, side / (side - 1), side / (side - 1));
+            QVector<vxGraphics> strokes;
+            for (int i = 0; i < 40; ++i)
+                strokes << line(10.5, 0.5 + i, 100010.5, 0.5 + i);
+            WorkerThreads::setCount(threads);
+            t.applyThickness(context, strokes);
+            WorkerThreads::setCount(0);
+            for (const vxGraphics &stroke : qAsConst(strokes)) {
+                const CurveData *widths = widthsOf(stroke);
+                ASSERT_NE(widths, nullptr);
+                ASSERT_EQ(widths->nodeCount(), c.samplesPerStroke);
+                const auto widthAt = [](int column) {
+                    return ((255 - 4 * column) * 4 / 255.0 + 2.0) * Pt;
+                };
+                EXPECT_NEAR(widths->nodes.at(0).y, widthAt(10), 1e-9);
+                EXPECT_NEAR(widths->nodes.at(1).y, widthAt(c.secondColumn), 1e-9);
+                // Far past the picture every sample reads white, the thinnest width.
+                EXPECT_NEAR(widths->nodes.last().y, 2.0 * Pt, 1e-9);
+            }
+        }
+    }
+}

@@ -17,6 +17,9 @@
 #include <cmath>
 #include <limits>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace WrinklePassTestFile {
+
 namespace {
 
 constexpr double PointsPerMm = 2.83;
@@ -356,3 +359,5 @@ TEST(WrinklePass, FreeMeshStrokesBreakAtItsWrinkle)
 }
 
 } // namespace
+
+} // namespace WrinklePassTestFile

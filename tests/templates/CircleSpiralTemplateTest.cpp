@@ -8,6 +8,9 @@
 
 #include <QDomDocument>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace CircleSpiralTemplateTestFile {
+
 using namespace formulakinds;
 using Circle = CircleStrokesTemplateData;
 using Spiral = SpiralStrokesTemplateData;
@@ -217,3 +220,5 @@ TEST(CircleTemplate, ParametersListsAndFiles)
     EXPECT_EQ(c->cx, 0.0);
     EXPECT_EQ(c->cy, 1.5);
 }
+
+} // namespace CircleSpiralTemplateTestFile

@@ -14,6 +14,9 @@
 #include <limits>
 #include <thread>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace HalftoneStrokesTemplateTestFile {
+
 using namespace HalftoneFixtures;
 
 namespace {
@@ -707,3 +710,5 @@ TEST(HalftoneSampling, PlacedCopiesTakeShapeAndPlacementFromOneRender)
     walker.join();
     EXPECT_EQ(bad, 0);
 }
+
+} // namespace HalftoneStrokesTemplateTestFile

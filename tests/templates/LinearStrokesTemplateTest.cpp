@@ -15,6 +15,9 @@
 #include <cstring>
 #include <limits>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace LinearStrokesTemplateTestFile {
+
 namespace {
 
 using Linear = LinearStrokesTemplateData;
@@ -702,3 +705,5 @@ TEST(LinearStrokesTemplate, GenerateMeasuresTheRectAlongTheFormsSides)
     EXPECT_EQ(t->templateRect(), QRectF(0, 0, 30, 10));
     EXPECT_EQ(linesInRect(*t, t->templateRect()).size(), 4); // y = 0, 2.83, 5.66, 8.49
 }
+
+} // namespace LinearStrokesTemplateTestFile

@@ -20,6 +20,9 @@
 #include <functional>
 #include <limits>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace OutlinesTemplateTestFile {
+
 using namespace Tracing;
 
 namespace {
@@ -870,3 +873,5 @@ TEST(OutlinesTemplate, WalksFarPastTheStepBudgetWalkItOnce)
         EXPECT_GE(f.t().lastStepCount, budget / 2);
     }
 }
+
+} // namespace OutlinesTemplateTestFile

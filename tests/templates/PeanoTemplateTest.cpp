@@ -10,6 +10,9 @@
 #include <QDomDocument>
 #include <QSet>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace PeanoTemplateTestFile {
+
 using namespace formulakinds;
 using Peano = PeanoStrokesTemplateData;
 
@@ -246,3 +249,5 @@ TEST(PeanoTemplate, PeanoDataChainsItsLeaves)
     const vxGraphics copy(p->newInstance());
     EXPECT_EQ(PeanoData::fromHandle(copy)->leafCount(), 1);
 }
+
+} // namespace PeanoTemplateTestFile

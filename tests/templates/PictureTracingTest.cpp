@@ -331,3 +331,39 @@ TEST(PictureTracing, LevelTracingWalksWithinItsStepBudget)
         int(std::count_if(contours.begin(), contours.end(), [](int n) { return n > 0; }));
     EXPECT_GE(reached, levels.size() * 2 / 3);
 }
+
+// A pixel with none of its kind beside it is a speck: it costs the four steps of a walk round it
+// and is handed on to no one, and a share of steps too short for those four ends the level there
+// as the walk would have. Dark pixels of a checkerboard touch only at their corners.
+TEST(PictureTracing, LoneSpecksCostTheirStepsAndEndALevelAsAWalkWould)
+{
+    // Inside the border 7 × 5 pixels, 18 of them dark.
+    const QImage grey = greyPicture(9, 7, [](int x, int y) { return (x + y) % 2 ? 255 : 0; });
+    struct Case
+    {
+        qint64 budget;
+        qint64 steps;
+        bool finished;
+    };
+    const Case cases[] = {{std::numeric_limits<qint64>::max(), 18 * 4, true},
+                          {5 * 4 + 2, 5 * 4 + 2, false}};
+    for (const Case &c : cases) {
+        qint64 steps = 0;
+        int contours = 0;
+        std::vector<bool> finished;
+        EXPECT_TRUE(traceLevelRegions(
+            grey, {128},
+            [&](int, const TracedContour &) {
+                ++contours;
+                return true;
+            },
+            [&](int, bool done) {
+                finished.push_back(done);
+                return true;
+            },
+            c.budget, &steps));
+        EXPECT_EQ(steps, c.steps) << c.budget;
+        EXPECT_EQ(contours, 0) << c.budget;
+        EXPECT_EQ(finished, std::vector<bool>{c.finished}) << c.budget;
+    }
+}

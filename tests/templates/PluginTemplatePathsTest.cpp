@@ -12,6 +12,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace PluginTemplatePathsTestFile {
+
 namespace {
 
 // A plug-in whose template draws one square with a gap between its last point and its first.
@@ -118,3 +121,5 @@ TEST(PluginTemplatePaths, TheMeshKeepsThePluginsClosedFlag)
         mesh->dispose();
     }
 }
+
+} // namespace PluginTemplatePathsTestFile

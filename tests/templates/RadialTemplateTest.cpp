@@ -9,6 +9,9 @@
 
 #include <map>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace RadialTemplateTestFile {
+
 using namespace formulakinds;
 using Radial = RadialStrokesTemplateData;
 
@@ -216,3 +219,5 @@ TEST(RadialTemplate, CountsAreBoundedWhateverTheSpacingAndRadius)
         EXPECT_GT(sourceCurveCount(*t), 0) << c.automatic << " " << c.spacing;
     }
 }
+
+} // namespace RadialTemplateTestFile

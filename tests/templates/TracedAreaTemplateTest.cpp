@@ -20,6 +20,9 @@
 #include <cmath>
 #include <random>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace TracedAreaTemplateTestFile {
+
 using namespace Tracing;
 
 namespace {
@@ -545,3 +548,5 @@ TEST(TracedAreaTemplate, VectorMasksKeepTheirInsideAndTheMasksAboveCutTheirs)
         mesh->dispose();
     }
 }
+
+} // namespace TracedAreaTemplateTestFile

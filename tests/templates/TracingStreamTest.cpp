@@ -9,6 +9,9 @@
 
 #include <QBuffer>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace TracingStreamTestFile {
+
 // Older streams: the traced-area and outlines kinds write the same record after the base
 // template's record.
 using namespace formulakinds;
@@ -145,3 +148,5 @@ TEST(TracingKindsStream, EveryCutOfTheRecordFails)
         }
     }
 }
+
+} // namespace TracingStreamTestFile

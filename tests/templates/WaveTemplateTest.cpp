@@ -10,6 +10,9 @@
 #include <QSettings>
 #include <QTransform>
 
+// The file's own names: it is compiled in one unit with others whose helpers share them.
+namespace WaveTemplateTestFile {
+
 using namespace formulakinds;
 using Wave = SigmoidStrokesTemplateData;
 
@@ -247,3 +250,5 @@ TEST(WaveTemplate, ParametersAreReadWrittenAndInvalidateOnChange)
     Wave::of(object)->setDoubleProperty(Wave::IntervalId, 2.0);
     EXPECT_DOUBLE_EQ(Wave::of(object)->interval, 5.66);
 }
+
+} // namespace WaveTemplateTestFile
