@@ -53,7 +53,7 @@ public:
     void layoutStatusBar(bool busy);
     // Whether exactly one object is selected and it has a parent; the object and its parent are
     // kept for the Arrange commands.
-    bool captureReorderTarget();
+    bool captureReorderTarget(const vxGraphics &single);
     // The presets package the preset commands edit.
     const vxGraphics &presets() const { return presetsPackage; }
 

@@ -261,11 +261,11 @@ void MainWindow::_disable_actions()
         menu->setEnabled(false);
 }
 
-bool MainWindow::captureReorderTarget()
+bool MainWindow::captureReorderTarget(const vxGraphics &single)
 {
-    if (!canvas->hasSingleSelection())
+    if (!single)
         return false;
-    reorderObject = canvas->firstSelected();
+    reorderObject = single;
     reorderParent = reorderObject ? reorderObject.as<GraphicsBaseData>()->parent() : vxGraphics();
     return bool(reorderParent);
 }
@@ -300,6 +300,9 @@ void MainWindow::_validate_actions()
     const bool canPaste = vProjectHandler::canPaste();
     ui->actionPaste->setEnabled(canPaste);
 
+    // A pass keeps the tree until its template is done, seconds on a large page: the window does
+    // not wait for it, the actions then follow the selection as the canvas last gathered it.
+    canvas->accumulateSelectionIfFree();
     const SelectionFacts facts = selectionFacts(canvas);
     const bool any = !facts.selected.isEmpty();
     bool groupable = any;
@@ -370,7 +373,7 @@ void MainWindow::_validate_actions()
         }
     }
 
-    if (captureReorderTarget()) {
+    if (captureReorderTarget(facts.one)) {
         const auto *parent = reorderParent.as<GraphicsBaseData>();
         const int position = indexInParent(reorderObject);
         const bool front = position == parent->childCount() - 1;

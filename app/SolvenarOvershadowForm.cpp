@@ -1,5 +1,6 @@
 #include "app/SolvenarOvershadowForm.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -11,6 +12,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTimer>
 #include <QWindow>
 #include <QtMath>
 
@@ -176,7 +178,20 @@ void SolvenarOvershadowForm::fadeTo(double target, int durationMs, bool deleteAt
 
 void SolvenarOvershadowForm::fadeOutAndDelete()
 {
+    // The work is over: from here the cover is only a picture fading away. A click or a key the
+    // user gives meanwhile is the window's, and the panels' views come back now (the cover drawn
+    // after a project was read, itself never seen, once took the first click on the page).
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    if (QWidget *focused = QApplication::focusWidget();
+        focused && (focused == this || isAncestorOf(focused)))
+        focused->clearFocus();
+    uncoverPanels();
     fadeTo(0.0, fadeOutMs, true);
+    // The fade's animation advances with the frames of the QML windows, which may draw none for
+    // seconds (the cover kept the panels' views hidden till now): the cover goes when its fade
+    // should have ended, whether the fade got there or not.
+    QTimer::singleShot(fadeOutMs, this, &QObject::deleteLater);
 }
 
 void SolvenarOvershadowForm::showDimmedNow()

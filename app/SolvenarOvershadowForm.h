@@ -40,7 +40,8 @@ public:
     bool isGearStarted() const { return gearStarted; }
     double gearAngle() const { return angle; }
 
-    // Fades from the present opacity to nothing and deletes the form when the fade ends.
+    // Fades from the present opacity to nothing and deletes the form when the fade ends. From the
+    // call on, the cover takes no clicks and no focus and the covered panels show again.
     void fadeOutAndDelete();
     // Ends the fade-in at once: for work that holds the event loop, under which no fade runs.
     void showDimmedNow();

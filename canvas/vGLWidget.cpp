@@ -464,6 +464,16 @@ bool vGLWidget::accumulateSelection()
     return !visitor.found.isEmpty();
 }
 
+bool vGLWidget::accumulateSelectionIfFree()
+{
+    DocumentGuard &guard = DocumentGuard::instance();
+    if (!guard.tryHold(false, 0))
+        return false;
+    accumulateSelection();
+    guard.release();
+    return true;
+}
+
 bool vGLWidget::hasSingleSelection()
 {
     return accumulateSelection() && groupOf(selection)->childCount() == 1;

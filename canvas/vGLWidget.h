@@ -64,6 +64,10 @@ public:
     vxGraphics firstSelected() const override;
     bool hasSingleSelection() override;
     bool accumulateSelection() override;
+    // accumulateSelection when no pass is inside the tree, without waiting for one to step out;
+    // false when a pass keeps the tree, and the selection stays as it was last gathered (every
+    // selection change made here keeps it current).
+    bool accumulateSelectionIfFree();
     vxGraphics selectionGroup(bool topOnly) override;
     bool isPainting() const override { return painters.load(std::memory_order_acquire) > 0; }
     bool isInteracting() const override { return documentHeldForDrag; }

@@ -1539,4 +1539,77 @@ TEST_F(CommandsFixture, ACloseDuringAnA4RenderEndsWithinASecond)
     EXPECT_LT(clock.elapsed(), 3000);
 }
 
+// A pass that keeps the tree inside one template (seconds on a large page) must not freeze the
+// window: its start checks the actions against the selection the canvas keeps, without waiting
+// for the pass to step out, and the selection's actions stay as they were.
+TEST_F(CommandsFixture, APassKeepingTheTreeLeavesTheActionCheckFreeAndTheSelectionActionsOn)
+{
+    start();
+    showWindow();
+    const QVector<vxGraphics> meshes = install(3);
+    Gate gate;
+    auto *held = new PassHoldingLinear;
+    held->gate = &gate;
+    {
+        DocumentGuard::Hold hold;
+        QImage grey(200, 160, QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+        LrSectionData::setSourcePict(model, PictData::create(grey, 1.0, 1.0));
+        meshes[1].as<GraphicsBaseData>()->appendChild(
+            vxGraphics(static_cast<StrokesTemplateData *>(held)));
+    }
+    canvas()->setSelected(meshes[1], true, true);
+    QCoreApplication::processEvents();
+    for (const char *name : {"actionDelete", "actionDuplicate", "actionSend_Backward",
+                             "actionBring_Forward"})
+        ASSERT_TRUE(action(name)->isEnabled()) << name << " before the pass";
+
+    // Were the GUI thread to wait for the tree, the gate opens after half a second of it: the
+    // test then ends, and says so, rather than hanging.
+    std::atomic<bool> done{false};
+    std::atomic<bool> waitedForTheTree{false};
+    std::thread watchdog([&] {
+        int heldFor = 0;
+        while (!done.load()) {
+            heldFor = DocumentGuard::instance().isHeld() && gate.isInside() ? heldFor + 1 : 0;
+            if (heldFor >= 50) {
+                waitedForTheTree = true;
+                gate.openGate();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    QSignalSpy begun(vEnvironment::instance(), &vEnvironment::renderingBegin);
+    QSignalSpy finished(vEnvironment::instance(), &vEnvironment::renderingFinished);
+    action("actionCancel")->setEnabled(false);
+    handler->doStartRendering(false);
+    // Waited for without the event loop: the window's answer to the pass's start is given below,
+    // while the pass is at its gate.
+    QElapsedTimer reaching;
+    reaching.start();
+    while (!gate.isInside() && reaching.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_TRUE(gate.isInside()) << "the pass never reached the held template";
+    ASSERT_EQ(begun.count(), 1);
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "_rendering_begin", Qt::DirectConnection,
+                                          Q_ARG(QString, QStringLiteral("Rendering"))));
+    EXPECT_TRUE(gate.isInside());
+    EXPECT_FALSE(waitedForTheTree.load()) << "the action check waited for the pass";
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(action("actionCancel")->isEnabled());
+    for (const char *name : {"actionDelete", "actionDuplicate", "actionSend_Backward",
+                             "actionBring_Forward", "actionCopy"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name << " during the pass";
+    EXPECT_TRUE(meshes[1]->selected);
+
+    gate.openGate();
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+    done = true;
+    watchdog.join();
+    {
+        DocumentGuard::Hold hold;
+        held->gate = nullptr;
+    }
+}
+
 } // namespace MainWindowCommandsTestFile

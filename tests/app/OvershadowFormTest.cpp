@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -94,6 +95,58 @@ TEST(OvershadowFormTest, DimsWhatLiesBeneathToEightyPercentAndLeavesAShownStatus
         return grab.pixelColor(inClient) == clientColour;
     });
     EXPECT_EQ(uncovered.pixelColor(inClient), clientColour);
+}
+
+// Once the work is over the cover only fades: a click given meanwhile is the window's. And the
+// fade's animation may not advance at all (in the program it waits on the frames of QML windows,
+// which drew none for seconds while the cover lay invisible over the page and took the first
+// click on it): the cover still goes when its fade should have ended.
+TEST(OvershadowFormTest, AFadingCoverLetsClicksThroughAndGoesWhenItsFadeStalls)
+{
+    CoveredWindow covered(false);
+    covered.client->setFocusPolicy(Qt::ClickFocus);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&covered.window));
+    int presses = 0;
+    struct PressCount : QObject
+    {
+        explicit PressCount(int &count) : count(count) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+        int &count;
+    } pressCount(presses);
+    covered.client->installEventFilter(&pressCount);
+    const QPoint inClient = covered.client->geometry().center();
+
+    auto *form = new SolvenarOvershadowForm(false, &covered.window);
+    form->setGeometry(SolvenarOvershadowForm::coverRect(&covered.window));
+    form->show();
+    form->raise();
+    form->showDimmedNow();
+    QTest::mouseClick(covered.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, inClient);
+    EXPECT_EQ(presses, 0) << "the shown cover let a click through";
+    EXPECT_EQ(covered.window.focusWidget(), form);
+
+    // Animations advance only when this driver is told to, which it never is.
+    QAnimationDriver stalled;
+    stalled.install();
+    QPointer<SolvenarOvershadowForm> fading(form);
+    QElapsedTimer clock;
+    clock.start();
+    form->fadeOutAndDelete();
+    QTest::mouseClick(covered.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, inClient);
+    EXPECT_EQ(presses, 1) << "the fading cover took the click";
+    EXPECT_EQ(covered.window.focusWidget(), covered.client);
+    QTest::qWait(SolvenarOvershadowForm::fadeOutMs / 2);
+    ASSERT_FALSE(fading.isNull());
+    // Where a QML window of an earlier test installed its own driver first, that one runs the fade.
+    if (stalled.isRunning())
+        EXPECT_EQ(fading->opacity(), SolvenarOvershadowForm::shownOpacity) << "no stall";
+    QTRY_VERIFY_WITH_TIMEOUT(fading.isNull(), 5000);
+    stalled.uninstall();
+    EXPECT_GE(clock.elapsed(), SolvenarOvershadowForm::fadeOutMs);
 }
 
 TEST(OvershadowFormTest, CoversTheWholeClientAreaWhileTheStatusBarIsHidden)
@@ -263,6 +316,8 @@ TEST(OvershadowFormTest, CoversTheQmlViewsOfTheDocks)
 
     QPointer<SolvenarOvershadowForm> fading(form);
     form->fadeOutAndDelete();
+    // Back at once: a click on the panel right after the work is the panel's.
+    EXPECT_TRUE(view->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(fading.isNull(), 800);
     EXPECT_TRUE(view->isVisible());
     const QImage uncovered = grabScreenUntil(&covered.window, [&](const QImage &grab) {

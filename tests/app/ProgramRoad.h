@@ -8,7 +8,9 @@
 #include "model/DocumentData.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
+#include "model/XmlDomLoad.h"
 #include "project/ProjectFileWriter.h"
+#include "project/vProjectReader.h"
 #include "templates/LinearStrokesTemplateData.h"
 
 #include "tests/app/DockOnScreen.h"
@@ -17,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRect>
@@ -87,6 +92,35 @@ struct RoadProject
         linear->setDoubleProperty(LinearStrokesTemplateData::AngleId, angle);
         return linear;
     }
+};
+
+// A project file as the program saved it, read back; what the road checks in it.
+struct SavedRoadProject
+{
+    bool read(const QString &path)
+    {
+        QFile file(path);
+        QDomDocument dom;
+        QColor background;
+        return file.open(QIODevice::ReadOnly) && loadXmlDocument(file.readAll(), dom, false) &&
+               readProjectDocument(dom, path, model, document, background);
+    }
+    ~SavedRoadProject()
+    {
+        if (document)
+            document->dispose();
+        if (model)
+            model->dispose();
+    }
+    // Where an object lies on the page.
+    static QRectF placeOf(const vxGraphics &object)
+    {
+        auto *base = object.as<GraphicsBaseData>();
+        return base->transformUpTo(vxGraphics()).mapRect(base->boundingRect());
+    }
+
+    vxGraphics model;
+    vxGraphics document;
 };
 
 namespace road {

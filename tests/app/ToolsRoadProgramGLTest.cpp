@@ -8,10 +8,8 @@
 #include "model/DocumentData.h"
 #include "model/LrSectionData.h"
 #include "model/PictData.h"
-#include "model/XmlDomLoad.h"
 #include "project/MaskCommands.h"
 #include "project/ProjectFileWriter.h"
-#include "project/vProjectReader.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
 #include "templates/FreeStrokesTemplateData.h"
@@ -24,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QDomDocument>
-#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,25 +122,8 @@ void pressKey(const DisplayedProgram &program, const QString &key)
 }
 
 // The project as saved.
-struct SavedProject
+struct SavedProject : SavedRoadProject
 {
-    bool read(const QString &path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        QDomDocument dom;
-        QColor background;
-        return loadXmlDocument(file.readAll(), dom, false) &&
-               readProjectDocument(dom, path, model, document, background);
-    }
-    ~SavedProject()
-    {
-        if (document)
-            document->dispose();
-        if (model)
-            model->dispose();
-    }
     QVector<vxGraphics> forms() const
     {
         QVector<vxGraphics> out;
@@ -153,11 +132,7 @@ struct SavedProject
                 out << child;
         return out;
     }
-    static QRectF boundsOf(const vxGraphics &object)
-    {
-        auto *base = object.as<GraphicsBaseData>();
-        return base->transformUpTo(vxGraphics()).mapRect(base->boundingRect());
-    }
+    static QRectF boundsOf(const vxGraphics &object) { return placeOf(object); }
     // The smallest form lying round a point, other than `besides`.
     vxGraphics formAround(const QPointF &p, const vxGraphics &besides = vxGraphics()) const
     {
@@ -188,16 +163,11 @@ struct SavedProject
                            int((p.y() - rect.top()) / rect.height() * mask.height()));
         return mask.rect().contains(pixel) && qGray(mask.pixel(pixel)) < 128;
     }
-
-    vxGraphics model;
-    vxGraphics document;
 };
 
-// Waits, disabled: since the last merges some runs end with nothing selected after the click on
-// the form's strokes (the transform bar greyed in tools-brush-chosen.png), and the Shift brush
-// then makes a new form. On a quiet machine the pass's start validating the window's actions again
-// made four runs of four pass (two of four failed without it), but the whole-suite run still lost
-// the selection once; building the panels before the first frame changed nothing. Still to trace.
+// Waits, disabled: the lost selection is mended (the cover drawn while the project was read lay
+// unseen over the page for seconds and took the click), but in two of five runs alone the lasso's
+// form came without its mask at the triangle's centre (tools-lasso.png); still to trace.
 TEST(ToolsRoadProgram, DISABLED_EachToolFromItsButtonOrLetterActsOnThePage)
 {
     QTemporaryDir home;

@@ -8,16 +8,12 @@
 
 #include "model/LrSectionData.h"
 #include "model/ObjectFactory.h"
-#include "model/XmlDomLoad.h"
-#include "project/vProjectReader.h"
 
 #include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include <QDomDocument>
-#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -50,28 +46,8 @@ QPoint onScreen(const QRect &page, const QPointF &p)
 }
 
 // The project as saved: the layer's own picture, placed, and the forms.
-struct Saved
+struct Saved : SavedRoadProject
 {
-    bool read(const QString &path)
-    {
-        QFile file(path);
-        QDomDocument dom;
-        QColor background;
-        return file.open(QIODevice::ReadOnly) && loadXmlDocument(file.readAll(), dom, false) &&
-               readProjectDocument(dom, path, model, document, background);
-    }
-    ~Saved()
-    {
-        if (document)
-            document->dispose();
-        if (model)
-            model->dispose();
-    }
-    static QRectF placeOf(const vxGraphics &object)
-    {
-        auto *base = object.as<GraphicsBaseData>();
-        return base->transformUpTo(vxGraphics()).mapRect(base->boundingRect());
-    }
     bool picturePlace(QRectF &place) const
     {
         for (const vxGraphics &child : groupOf(model)->childList()) {
@@ -106,9 +82,6 @@ struct Saved
         walk(model);
         return found;
     }
-
-    vxGraphics model;
-    vxGraphics document;
 };
 
 bool savedPicturePlace(const QString &path, QRectF &place)
