@@ -184,13 +184,12 @@ struct DenseRoad
 // Each way a user starts a pass: the bar comes while the pass runs (the grab waits for the pass to
 // begin, then looks until it ends) and goes with its end. The pass's own length, from the log,
 // says whether the bar was due: the bar comes half a second into a pass.
-// Waits, disabled: the window's thread is held for the whole pass, whatever started it, by the
-// action check a pass's start runs (MainWindow::_rendering_begin validates the actions, and
-// captureReorderTarget reads the selection under the document guard, which the one long template
-// keeps until its end): sampled with gdb during the render and undo passes, and with that check
-// left out the render pass showed its bar. It runs again once that check no longer waits for
-// the tree. A page twice as large is no cure for short passes on a quiet machine: its first frame
-// after a pass took over 20 s under load.
+// Waits, disabled: the action check a pass's start runs no longer waits for the tree (the
+// selection comes from the canvas while a pass holds it), but on a quiet machine this page's
+// passes end within 1.5 s, too short to tell a missing bar from a short pass (two runs: both
+// under the bound). It needs a workload whose pass is long on any machine and whose frame is
+// still quick to draw. A page twice as large is no cure: its first frame after a pass took
+// over 20 s under load.
 TEST(LongWorkProgressProgram,
      DISABLED_APassLongerThanHalfASecondShowsItsProgressOverTheCanvasUntilItEnds)
 {
