@@ -213,6 +213,17 @@ bool readyMovingPicture(LiveMoveState &live, const QTransform &view, const QSize
     return live.whole;
 }
 
+// A painter on a cache's framebuffer, set up as the canvas draws: antialiased, the view shifted
+// into the cache, and GL's projection in the cache's pixels for the strokes drawn natively.
+void beginCachePainting(QPainter &painter, const QTransform &shiftedView, const QSize &pixels)
+{
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setTransform(shiftedView);
+    painter.beginNativePainting();
+    CanvasGL::setPixelProjection(pixels.width(), pixels.height());
+    painter.endNativePainting();
+}
+
 } // namespace
 
 void vGLWidget::initializeGL()
@@ -415,11 +426,7 @@ void vGLWidget::paintGL()
         const quint64 key = contentKey(plan, context, listsPending);
         const auto draw = [&](QPainter &painter, const QTransform &shiftedView,
                               const QSize &pixels) {
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-            painter.setTransform(shiftedView);
-            painter.beginNativePainting();
-            CanvasGL::setPixelProjection(pixels.width(), pixels.height());
-            painter.endNativePainting();
+            beginCachePainting(painter, shiftedView, pixels);
             DrawContext inCache = context;
             inCache.painter = &painter;
             paintBelowOverlays(painter, inCache, plan);
@@ -502,11 +509,7 @@ bool vGLWidget::prepareFrameCache(const ContentPlan &plan, DrawContext &context,
     const CanvasFrameCache::Content content = [&](QPainter &painter,
                                                   const QTransform &shiftedView,
                                                   const QSize &pixels) {
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        painter.setTransform(shiftedView);
-        painter.beginNativePainting();
-        CanvasGL::setPixelProjection(pixels.width(), pixels.height());
-        painter.endNativePainting();
+        beginCachePainting(painter, shiftedView, pixels);
         DrawContext inCache = context;
         inCache.painter = &painter;
         DrawParts::Scope scope(inParts ? &parts : nullptr);

@@ -15,6 +15,26 @@
 //
 // A point of a curve of n segments is addressed by t in [0, n]: the integer part is the segment
 // index, the fraction the position u in the segment; an integer t > 0 is the end of segment t − 1.
+// Where pointAt finds parameter t on a curve of `count` segments: the segment's index, still to be
+// taken modulo count, and the parameter u within it. A t within 1e-4 of the end is the end, a
+// whole t the end of the segment before it, and a negative t counts back from the end.
+inline int pointSegmentAt(double t, int count, double &u)
+{
+    if (std::abs(t - count) < 1e-4)
+        t = count;
+    int k = int(t);
+    u = t - k;
+    if (u == 0.0 && t > 0.0) {
+        --k;
+        u = 1.0;
+    }
+    if (k < -count)
+        return 0;
+    while (k < 0)
+        k += count;
+    return k;
+}
+
 class CurveSegments
 {
 public:
@@ -26,20 +46,8 @@ public:
     // Inline: the engraving passes call it for every sample.
     QPointF pointAt(double t)
     {
-        if (std::abs(t - count) < 1e-4)
-            t = count;
-        int k = int(t);
-        double u = t - k;
-        if (u == 0.0 && t > 0.0) {
-            --k;
-            u = 1.0;
-        }
-        if (k < -count) {
-            k = 0;
-        } else {
-            while (k < 0)
-                k += count;
-        }
+        double u;
+        int k = pointSegmentAt(t, count, u);
         if (k != cursorIndex) {
             k %= count;
             cursorIndex = k;

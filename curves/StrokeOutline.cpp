@@ -20,20 +20,8 @@ void appendCubic(const CubicSegment &s, CurveNodeList &out)
 // segment it reaches into its cursor.
 inline QPointF pointOnSegments(const CubicSegment *segments, int count, double t)
 {
-    if (std::abs(t - count) < 1e-4)
-        t = count;
-    int k = int(t);
-    double u = t - k;
-    if (u == 0.0 && t > 0.0) {
-        --k;
-        u = 1.0;
-    }
-    if (k < -count) {
-        k = 0;
-    } else {
-        while (k < 0)
-            k += count;
-    }
+    double u;
+    const int k = pointSegmentAt(t, count, u);
     return segments[k % count].pointAt(u);
 }
 

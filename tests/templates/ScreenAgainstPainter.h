@@ -118,6 +118,10 @@ inline void expectCanvasDrawsWhatThePainterPaints(const vxGraphics &templ, const
     ASSERT_TRUE(screen.heard.waitForPasses(1));
     ASSERT_TRUE(waitFor([&] { return !screen.canvas->isRendering(); }));
 
+    // A page too heavy for one frame comes in parts, a frame each, the event loop running between:
+    // the comparison is with the whole drawing, which the frame after the last part shows.
+    screen.canvas.grab();
+    ASSERT_TRUE(waitFor([&] { return !screen.canvas->isFrameInParts(); }));
     const QImage frame = screen.canvas.grab(name);
     const QImage drawn = screen.darkPixels(frame);
     const QImage reference = screen.darkPixels(screen.painted(frame.size()));
