@@ -1,7 +1,9 @@
 #include "bench/AbsurdValuePages.h"
 #include "bench/BenchMain.h"
 #include "bench/FreeStrokesPage.h"
+#include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/GraphicsGroupData.h"
 #include "model/ObjectFactory.h"
 #include "model/PictData.h"
 #include "strokes/StrokesRenderContext.h"
@@ -15,6 +17,7 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -64,6 +67,49 @@ struct Seconds
     double cpu = 0.0;
 };
 
+quint64 mix(quint64 hash, quint64 value)
+{
+    return (hash ^ value) * 1099511628211ull;
+}
+
+quint64 curvesChecksum(const vxGraphics &group)
+{
+    quint64 hash = 14695981039346656037ull;
+    if (!group)
+        return hash;
+    for (const vxGraphics &c : group.as<GraphicsGroupData>()->childList()) {
+        for (const CurveNode &n : c.as<CurveData>()->nodes) {
+            quint64 bits[2];
+            std::memcpy(bits, &n.x, sizeof(double));
+            std::memcpy(bits + 1, &n.y, sizeof(double));
+            hash = mix(mix(mix(hash, bits[0]), bits[1]), quint64(n.state));
+        }
+        hash = mix(hash, 0x5eedull);
+    }
+    return hash;
+}
+
+quint64 overlayChecksum(const QImage &image)
+{
+    quint64 hash = mix(14695981039346656037ull, quint64(image.width()) << 32 | quint64(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] != 0)
+                hash = mix(mix(hash, quint64(y) * 65536u + quint64(x)), line[x]);
+        }
+    }
+    return hash;
+}
+
+// What the last render of an outlines template made, read before its mesh goes.
+struct Checksums
+{
+    quint64 curves = 0;
+    quint64 overlay = 0;
+};
+Checksums lastChecksums;
+
 // Seconds of one render of the template alone on a mesh over `picture`, the mesh `pointsPerPixel`
 // points a pixel, as the render thread renders it.
 Seconds renderSeconds(const vxGraphics &templ, const QImage &picture, double pointsPerPixel)
@@ -79,6 +125,10 @@ Seconds renderSeconds(const vxGraphics &templ, const QImage &picture, double poi
     timer.start();
     FreeMeshData::fromHandle(mesh)->render(context);
     const Seconds seconds{timer.nsecsElapsed() / 1e9, cpuSeconds() - cpuStart};
+    if (const auto *t = AutoWireFrameStrokesTemplateData::of(templ)) {
+        lastChecksums.curves = curvesChecksum(t->sourceCurves());
+        lastChecksums.overlay = t->imageCache.isNull() ? 0 : overlayChecksum(t->imageCache);
+    }
     mesh->dispose();
     return seconds;
 }
@@ -156,6 +206,10 @@ void timeBound(benchmark::State &state, const std::function<vxGraphics()> &make,
     state.counters["ratio_to_linear"] = total.wall / runs / linear.wall;
     state.counters["cpu_ratio_to_linear"] = total.cpu / runs / linear.cpu;
     if (const auto *t = AutoWireFrameStrokesTemplateData::of(templ)) {
+        // What the walks and levels drew, so that a change made for speed shows it kept them.
+        state.counters["curves_checksum"] = double(lastChecksums.curves % 1000000007u);
+        if (lastChecksums.overlay != 0)
+            state.counters["overlay_checksum"] = double(lastChecksums.overlay % 1000000007u);
         state.counters["nodes"] = double(t->lastNodeCount);
         state.counters["steps"] = double(t->lastStepCount);
         if (t->outline_type == 1) {

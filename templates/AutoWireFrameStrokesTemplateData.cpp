@@ -570,17 +570,59 @@ inline QPointF heading(double degrees)
     return QPointF(std::cos(a), -std::sin(a));
 }
 
-inline int blueAt(const QImage &image, const QPoint &p)
+inline int blueAt(const quint8 *raster, qsizetype stride, const QPoint &p)
 {
-    return int(reinterpret_cast<const quint32 *>(image.constScanLine(p.y()))[p.x()] & 0xFFu);
+    return raster[p.y() * stride + p.x()];
 }
 
 } // namespace
 
-bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
+std::vector<int> AutoWireFrameStrokesTemplateData::nearestSources(int from, int to, bool vertical)
+{
+    // A picture with alpha takes the path of the pictures the walks scale; an opaque format
+    // takes another, which rounds some rows otherwise.
+    QImage line(vertical ? 1 : from, vertical ? from : 1, QImage::Format_ARGB32);
+    auto *bits = reinterpret_cast<quint32 *>(line.bits());
+    const qsizetype step = vertical ? line.bytesPerLine() / qsizetype(sizeof(quint32)) : 1;
+    for (int i = 0; i < from; ++i)
+        bits[i * step] = 0xFF000000u | quint32(i);
+    const QImage scaled = line.scaled(vertical ? 1 : to, vertical ? to : 1,
+                                      Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    std::vector<int> sources(size_t(std::max(0, to)), 0);
+    if (scaled.width() != (vertical ? 1 : to) || scaled.height() != (vertical ? to : 1))
+        return {};
+    for (int i = 0; i < to; ++i) {
+        const QRgb p = vertical ? scaled.pixel(0, i) : scaled.pixel(i, 0);
+        sources[size_t(i)] = std::clamp(int(p & 0xFFFFFFu), 0, from - 1);
+    }
+    return sources;
+}
+
+namespace {
+
+// A transparent 32-bit picture in zeroed memory from the system: the pages the walks never paint
+// are neither cleared nor touched (the overlay is up to 64 MB, and clearing it cost as much as
+// painting the walks).
+QImage transparentPicture(int w, int h)
+{
+    const qsizetype bytesPerLine = qsizetype(w) * 4;
+    void *data = std::calloc(size_t(bytesPerLine) * size_t(h), 1);
+    if (!data)
+        return QImage();
+    return QImage(static_cast<uchar *>(data), w, h, bytesPerLine, QImage::Format_ARGB32,
+                  [](void *p) { std::free(p); }, data);
+}
+
+} // namespace
+
+bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
                                                    StrokesRenderContext &context,
                                                    QVector<vxGraphics> &out)
 {
+    // The raster below reads 32-bit pixels with alpha, as the crop under the form always is.
+    const QImage image = picture.format() == QImage::Format_ARGB32
+                             ? picture
+                             : picture.convertToFormat(QImage::Format_ARGB32);
     const double w = image.width();
     const double h = image.height();
     double z = std::max(1.0, detailing / 100.0);
@@ -590,22 +632,50 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     z = std::max(1.0, std::min(z, MaxScaledSide / std::max(w, h)));
     // Scaled once: the walks brighten it, and walks thinned out past the budget start again from
     // it as it was, the pixels the first walks brightened put back (a copy of the whole raster
-    // costs more than all the walks' pixels).
-    QImage raster =
-        image.scaled(int(w * z), int(h * z), Qt::IgnoreAspectRatio, Qt::FastTransformation)
-            .convertToFormat(QImage::Format_ARGB32);
-    if (raster.isNull())
+    // costs more than all the walks' pixels). The walks read and brighten the blue alone: the
+    // raster keeps a byte a pixel, a quarter of the memory it took as 32-bit pixels, and is made
+    // in the pass that picks the seeds.
+    const int rasterWidth = int(w * z);
+    const int rasterHeight = int(h * z);
+    if (rasterWidth <= 0 || rasterHeight <= 0)
         return true;
-    auto *rasterBits = reinterpret_cast<quint32 *>(raster.bits());
-    const qsizetype rasterStride = raster.bytesPerLine() / qsizetype(sizeof(quint32));
-    std::vector<std::pair<quint32, quint32>> brightened;
+    // Scaling blends a pixel that is not opaque over transparent black: the blue of such a
+    // picture is read from Qt's scaling itself (a picture from a file with an alpha channel, at a
+    // detailing above 100).
+    bool opaque = true;
+    for (int y = 0; y < image.height() && opaque; ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            opaque = opaque && line[x] >= 0xFF000000u;
+    }
+    const bool scaledByQt = !opaque && (rasterWidth != image.width() || rasterHeight != image.height());
+    const QImage source =
+        scaledByQt ? image.scaled(rasterWidth, rasterHeight, Qt::IgnoreAspectRatio,
+                                  Qt::FastTransformation)
+                         .convertToFormat(QImage::Format_ARGB32)
+                   : image;
+    if (source.isNull())
+        return true;
+    const std::vector<int> sourceX = nearestSources(source.width(), rasterWidth, false);
+    const std::vector<int> sourceY = nearestSources(source.height(), rasterHeight, true);
+    if (sourceX.empty() || sourceY.empty())
+        return true;
+    const qsizetype rasterStride = rasterWidth;
+    std::vector<quint8> rasterPixels;
+    rasterPixels.resize(size_t(rasterStride) * size_t(rasterHeight));
+    quint8 *rasterBits = rasterPixels.data();
+    const QRect rasterRect(0, 0, rasterWidth, rasterHeight);
+    std::vector<std::pair<quint32, quint8>> brightened;
     bool keepBrightened = true;
 
     // The painter leaves pixels past 32,767 untouched, as the scaling above garbles them.
     const double o = std::min(
         {3.0, std::sqrt(double(MaxOverlayPixels) / (w * h)), MaxScaledSide / std::max(w, h)});
-    QImage overlay(std::max(1, int(w * o)), std::max(1, int(h * o)), QImage::Format_ARGB32);
-    overlay.fill(Qt::transparent);
+    const int overlayWidth = std::max(1, int(w * o));
+    const int overlayHeight = std::max(1, int(h * o));
+    QImage overlay = transparentPicture(overlayWidth, overlayHeight);
+    if (overlay.isNull())
+        return true;
     QPainter painter;
     const double penWidth = std::isfinite(base_width) ? base_width * ClearingScale : 0.0;
     const auto beginPainting = [&] {
@@ -621,14 +691,18 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
     for (int b = 0; b < 256; ++b)
         divisor[b] = int((b + 1.0) * (b + 1.0) / 256.0 + 2.0);
     QVector<QPoint> seeds;
-    for (int y = 0; y < raster.height(); ++y) {
-        const auto *line = reinterpret_cast<const quint32 *>(raster.constScanLine(y));
-        for (int x = 0; x < raster.width(); ++x) {
-            if (std::rand() % divisor[line[x] & 0xFFu] == 0)
+    for (int y = 0; y < rasterHeight; ++y) {
+        const auto *in =
+            reinterpret_cast<const quint32 *>(source.constScanLine(sourceY[size_t(y)]));
+        quint8 *line = rasterBits + y * rasterStride;
+        for (int x = 0; x < rasterWidth; ++x) {
+            const quint8 blue = quint8(in[sourceX[size_t(x)]] & 0xFFu);
+            line[x] = blue;
+            if (std::rand() % divisor[blue] == 0)
                 seeds.append(QPoint(x, y));
         }
     }
-    const QRect inner(QPoint(2, 2), QPoint(raster.width() - 3, raster.height() - 3));
+    const QRect inner(QPoint(2, 2), QPoint(rasterWidth - 3, rasterHeight - 3));
     std::rand();
     std::rand();
 
@@ -685,9 +759,9 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
             const QPointF l = headingOf(h - 45.0);
             const QPointF r = headingOf(h + 45.0);
             const QPointF f = headingOf(h);
-            const int bl = blueAt(raster, (p + l).toPoint());
-            const int br = blueAt(raster, (p + r).toPoint());
-            const int bf = blueAt(raster, (p + f).toPoint());
+            const int bl = blueAt(rasterBits, rasterStride, (p + l).toPoint());
+            const int br = blueAt(rasterBits, rasterStride, (p + r).toPoint());
+            const int bf = blueAt(rasterBits, rasterStride, (p + f).toPoint());
             if (bl < br && bl < bf) {
                 p += l;
                 h = std::fmod(h - turn, 360.0);
@@ -701,13 +775,13 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
             if (n == last)
                 continue;
             last = n;
-            if (!raster.rect().contains(n))
+            if (!rasterRect.contains(n))
                 break;
             const qsizetype at = n.y() * rasterStride + n.x();
-            const int u = std::min(255, int(int(rasterBits[at] & 0xFFu) * 1.1));
+            const int u = std::min(255, int(int(rasterBits[at]) * 1.1));
             if (keepBrightened)
                 brightened.emplace_back(quint32(at), rasterBits[at]);
-            rasterBits[at] = quint32(u);
+            rasterBits[at] = quint8(u);
             if (u == 255)
                 break;
             nodes.append(CurveNode(n.x() / z, n.y() / z, NodeKind::Spline));
@@ -810,12 +884,14 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &image,
         // Walks sent thinned out at once painted nothing: the overlay, up to 64 MB, is clear.
         if (painted) {
             painter.end();
-            overlay.fill(Qt::transparent);
+            overlay = transparentPicture(overlayWidth, overlayHeight);
+            if (overlay.isNull())
+                return true;
             beginPainting();
         }
         for (auto b = brightened.rbegin(); b != brightened.rend(); ++b)
             rasterBits[b->first] = b->second;
-        std::vector<std::pair<quint32, quint32>>().swap(brightened);
+        std::vector<std::pair<quint32, quint8>>().swap(brightened);
         keepBrightened = false;
         spent = 0;
         steps = 0;

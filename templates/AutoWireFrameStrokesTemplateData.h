@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <vector>
+
 class ObjStreamReader;
 
 // The outlines kind: base curves drawn from the brightness of the source picture under the form.
@@ -86,6 +88,11 @@ public:
     // The copy of `image` binarised at `level` as 8-bit grey: 0 below it, 255 from it on, with
     // a border of 255.
     static void binarizeLevel(const QImage &image, int level, QImage &out);
+    // Where Qt's nearest-pixel scaling of a side of `from` pixels to `to` takes each pixel from
+    // (along a column when `vertical`), read off a line of pixels numbered by their place: the
+    // walks build their raster of one byte a pixel from these, and it is the raster that scaling
+    // the whole picture made, pixel for pixel. Empty when the line cannot be made.
+    static std::vector<int> nearestSources(int from, int to, bool vertical);
     // Drops the nodes of a smoothed contour that lie within `tolerance` of the chord that
     // replaces them, in one pass: from each kept node a wedge of the directions that keep every
     // passed node within the tolerance narrows with each node, and the run ends where the next
