@@ -91,7 +91,8 @@ quint64 curvesChecksum(const vxGraphics &group)
 
 quint64 overlayChecksum(const QImage &image)
 {
-    quint64 hash = mix(14695981039346656037ull, quint64(image.width()) << 32 | quint64(image.height()));
+    quint64 hash =
+        mix(14695981039346656037ull, quint64(image.width()) << 32 | quint64(image.height()));
     for (int y = 0; y < image.height(); ++y) {
         const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {

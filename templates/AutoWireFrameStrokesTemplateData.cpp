@@ -586,8 +586,8 @@ std::vector<int> AutoWireFrameStrokesTemplateData::nearestSources(int from, int 
     const qsizetype step = vertical ? line.bytesPerLine() / qsizetype(sizeof(quint32)) : 1;
     for (int i = 0; i < from; ++i)
         bits[i * step] = 0xFF000000u | quint32(i);
-    const QImage scaled = line.scaled(vertical ? 1 : to, vertical ? to : 1,
-                                      Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage scaled = line.scaled(vertical ? 1 : to, vertical ? to : 1, Qt::IgnoreAspectRatio,
+                                      Qt::FastTransformation);
     std::vector<int> sources(size_t(std::max(0, to)), 0);
     if (scaled.width() != (vertical ? 1 : to) || scaled.height() != (vertical ? to : 1))
         return {};
@@ -609,8 +609,9 @@ QImage transparentPicture(int w, int h)
     void *data = std::calloc(size_t(bytesPerLine) * size_t(h), 1);
     if (!data)
         return QImage();
-    return QImage(static_cast<uchar *>(data), w, h, bytesPerLine, QImage::Format_ARGB32,
-                  [](void *p) { std::free(p); }, data);
+    return QImage(
+        static_cast<uchar *>(data), w, h, bytesPerLine, QImage::Format_ARGB32,
+        [](void *p) { std::free(p); }, data);
 }
 
 } // namespace
@@ -648,12 +649,13 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
         for (int x = 0; x < image.width(); ++x)
             opaque = opaque && line[x] >= 0xFF000000u;
     }
-    const bool scaledByQt = !opaque && (rasterWidth != image.width() || rasterHeight != image.height());
+    const bool scaledByQt =
+        !opaque && (rasterWidth != image.width() || rasterHeight != image.height());
     const QImage source =
-        scaledByQt ? image.scaled(rasterWidth, rasterHeight, Qt::IgnoreAspectRatio,
-                                  Qt::FastTransformation)
-                         .convertToFormat(QImage::Format_ARGB32)
-                   : image;
+        scaledByQt
+            ? image.scaled(rasterWidth, rasterHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                  .convertToFormat(QImage::Format_ARGB32)
+            : image;
     if (source.isNull())
         return true;
     const std::vector<int> sourceX = nearestSources(source.width(), rasterWidth, false);

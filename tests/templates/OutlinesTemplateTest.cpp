@@ -886,19 +886,24 @@ TEST(OutlinesTemplate, TheWalksRasterIsThePictureScaledByQt)
     const struct
     {
         int w, h, scaledW, scaledH;
-    } cases[] = {{37, 23, 51, 31}, {200, 160, 277, 222}, {101, 67, 202, 134},
-                 {640, 480, 888, 667}, {9, 5, 9, 17}, {300, 200, 300, 200},
+    } cases[] = {{37, 23, 51, 31},        {200, 160, 277, 222}, {101, 67, 202, 134},
+                 {640, 480, 888, 667},    {9, 5, 9, 17},        {300, 200, 300, 200},
                  {1240, 1754, 1721, 2435}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(QString("%1x%2 to %3x%4").arg(c.w).arg(c.h).arg(c.scaledW).arg(c.scaledH).toStdString());
+        SCOPED_TRACE(QString("%1x%2 to %3x%4")
+                         .arg(c.w)
+                         .arg(c.h)
+                         .arg(c.scaledW)
+                         .arg(c.scaledH)
+                         .toStdString());
         QImage image(c.w, c.h, QImage::Format_ARGB32);
         std::srand(3);
         for (int y = 0; y < c.h; ++y) {
             for (int x = 0; x < c.w; ++x)
                 image.setPixel(x, y, qRgb(std::rand() % 256, std::rand() % 256, std::rand() % 256));
         }
-        const QImage scaled = image.scaled(c.scaledW, c.scaledH, Qt::IgnoreAspectRatio,
-                                           Qt::FastTransformation);
+        const QImage scaled =
+            image.scaled(c.scaledW, c.scaledH, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         const std::vector<int> xs =
             AutoWireFrameStrokesTemplateData::nearestSources(c.w, c.scaledW, false);
         const std::vector<int> ys =
