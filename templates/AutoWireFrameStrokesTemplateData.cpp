@@ -525,8 +525,8 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
             thinned = true;
             return true;
         }
+        // Its segments are made once its nodes are mapped onto the form, not here as well.
         vxGraphics curve = CurveData::fromNodes(nodes, true, Qt::black, QColor(0, 0, 0, 0));
-        curve.as<CurveData>()->refresh();
         levelNodes += size;
         levelOrder.append(order);
         out.append(curve);
@@ -746,6 +746,8 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
         lineEnds.resize(0);
     };
     StrokeOutlineFitter fitter;
+    const vxGraphics scratch = CurveData::fromNodes({}, false, Qt::black, QColor(0, 0, 0, 0));
+    auto *work = scratch.as<CurveData>();
     // Walks from one seed, brightening the raster and painting the overlay; `kept` points at the
     // nodes the walk keeps, or is null when it is too short to keep.
     const CurveNodeList *kept = nullptr;
@@ -797,10 +799,12 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
         steps += nodes.size();
         if (nodes.size() < 5)
             return;
-        vxGraphics curve = CurveData::fromNodes(nodes, false, Qt::black, QColor(0, 0, 0, 0));
-        auto *c = curve.as<CurveData>();
+        // Smoothed in a curve kept for all the walks, its nodes swapped in: a walk's nodes are
+        // neither allocated nor copied for it. Only the nodes are read after, so the curve's
+        // segments are not made either.
+        auto *c = work;
+        c->nodes.swap(nodes);
         c->smoothNodes(smoothness, 3);
-        c->refresh();
         // The smoothed nodes lie a pixel or less apart: the line through them is the spline's
         // path to a fraction of a pixel, and stroking it costs a fraction of offsetting the
         // path's cubic segments (most of a walk's time on a photograph).

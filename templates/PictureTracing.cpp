@@ -262,7 +262,19 @@ FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRe
 
     const qint64 area = qint64(w) * h;
     if (area <= MaxWorkingPixels) {
-        crop.image = source.copy(QRect(x0, y0, w, h)).convertToFormat(QImage::Format_ARGB32);
+        const bool direct =
+            source.format() == QImage::Format_ARGB32 || source.format() == QImage::Format_RGB32;
+        if (direct) {
+            // Read in place and written once: a copy of the part first, then its conversion,
+            // wrote the whole working image twice.
+            const QImage part(source.constScanLine(y0) + qsizetype(x0) * 4, w, h,
+                              source.bytesPerLine(), source.format());
+            crop.image = source.format() == QImage::Format_ARGB32
+                             ? part.copy()
+                             : part.convertToFormat(QImage::Format_ARGB32);
+        } else {
+            crop.image = source.copy(QRect(x0, y0, w, h)).convertToFormat(QImage::Format_ARGB32);
+        }
     } else {
         // Nearest pixels at an even step: the picture is not copied whole first.
         const double f = std::sqrt(double(MaxWorkingPixels) / double(area));

@@ -1,5 +1,7 @@
 #include "templates/PictureTracing.h"
 
+#include "model/PictData.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -365,5 +367,37 @@ TEST(PictureTracing, LoneSpecksCostTheirStepsAndEndALevelAsAWalkWould)
         EXPECT_EQ(steps, c.steps) << c.budget;
         EXPECT_EQ(contours, 0) << c.budget;
         EXPECT_EQ(finished, std::vector<bool>{c.finished}) << c.budget;
+    }
+}
+
+// The crop is the picture's own pixels under the form as 32-bit pixels with alpha, whatever the
+// picture's format, from a part at an odd place as from the whole picture.
+TEST(PictureTracing, TheCropUnderAFormIsThePicturesPixelsThere)
+{
+    QImage argb(53, 41, QImage::Format_ARGB32);
+    std::srand(7);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x)
+            argb.setPixel(
+                x, y,
+                qRgba(std::rand() % 256, std::rand() % 256, std::rand() % 256, std::rand() % 256));
+    }
+    const QImage formats[] = {argb, argb.convertToFormat(QImage::Format_RGB32),
+                              argb.convertToFormat(QImage::Format_RGB888)};
+    const QRect parts[] = {QRect(0, 0, 53, 41), QRect(7, 5, 31, 22), QRect(52, 40, 1, 1)};
+    for (const QImage &image : formats) {
+        for (const QRect &part : parts) {
+            SCOPED_TRACE(QString("format %1, part %2,%3 %4x%5")
+                             .arg(int(image.format()))
+                             .arg(part.x())
+                             .arg(part.y())
+                             .arg(part.width())
+                             .arg(part.height())
+                             .toStdString());
+            const FormCrop crop = cropUnderForm(PictData::create(image, 1.0, 1.0), QRectF(part));
+            ASSERT_TRUE(crop.valid());
+            EXPECT_EQ(crop.image.format(), QImage::Format_ARGB32);
+            EXPECT_EQ(crop.image, image.copy(part).convertToFormat(QImage::Format_ARGB32));
+        }
     }
 }
