@@ -3,7 +3,12 @@
 // pictures alone take (encoding them as the object layer writes them, and decoding them again),
 // which bounds what saving and opening can cost, and a save of the project unchanged, which reuses
 // the pictures' encodings. Memory is the rise of the peak resident size over what was resident
-// when the step began.
+// when the step began; the open's is measured in this process and in a process of this program
+// that only opens the file ("own_process_rise_per_file"): here the heap still holds what the
+// page and the saves freed, and an open that reuses it looks cheaper than it is.
+// With PROJECT_FILE_BENCH_WRITE=<file> the program only writes the project there, and with
+// PROJECT_FILE_BENCH_OPEN_ONLY=<file> only opens it and prints the rise of its peak resident size
+// over the file's size: a profiler can watch an open alone.
 #include "bench/BenchMain.h"
 #include "bench/BenchMemory.h"
 #include "bench/BenchPage.h"
@@ -16,6 +21,7 @@
 #include "model/XmlIoContext.h"
 #include "model/XmlObjectIo.h"
 #include "project/ProjectFileWriter.h"
+#include "project/UndoSnapshot.h"
 #include "project/vProjectReader.h"
 #include "templates/LinearStrokesTemplateData.h"
 
@@ -26,11 +32,13 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -238,37 +246,69 @@ void BM_DecodePicturesAlone(benchmark::State &state)
     }
 }
 
-// From the start of the reader thread to its documentReaded, as the program opens a project.
+// Opens the file as the program does, from the start of the reader thread to its documentReaded;
+// the rise of the peak resident size over what was resident before, in kilobytes (-1 when the
+// file did not read). Every picture must decode: an open that left them empty would look cheap.
+qint64 openProject(const QString &path)
+{
+    const MemoryStep step;
+    vXProjectReader reader(path, nullptr);
+    QEventLoop loop;
+    bool readed = false;
+    QObject::connect(&reader, &vProjectReader::documentReaded, &loop, [&] {
+        readed = true;
+        loop.quit();
+    });
+    QObject::connect(&reader, &vProjectReader::readingError, &loop, &QEventLoop::quit);
+    reader.start();
+    loop.exec();
+    const qint64 rise = step.rise();
+    reader.wait();
+    const vxGraphics document = reader.document();
+    if (document) {
+        for (const vxGraphics &object : subtreeObjects(document)) {
+            if (PictData::isUndecoded(object))
+                readed = false;
+        }
+        document->dispose();
+    }
+    if (const vxGraphics model = reader.model())
+        model->dispose();
+    return readed ? rise : -1;
+}
+
+const char *const WriteVariable = "PROJECT_FILE_BENCH_WRITE";
+const char *const OpenOnlyVariable = "PROJECT_FILE_BENCH_OPEN_ONLY";
+
 void BM_OpenProject(benchmark::State &state)
 {
     Project &p = project();
     qint64 rise = 0;
+    double ownProcess = 0.0;
     for (auto _ : state) {
-        const MemoryStep step;
-        vXProjectReader reader(p.path, nullptr);
-        QEventLoop loop;
-        bool readed = false;
-        QObject::connect(&reader, &vProjectReader::documentReaded, &loop, [&] {
-            readed = true;
-            loop.quit();
-        });
-        QObject::connect(&reader, &vProjectReader::readingError, &loop, &QEventLoop::quit);
-        reader.start();
-        loop.exec();
-        rise = qMax(rise, step.rise());
-        state.PauseTiming();
-        reader.wait();
-        if (!readed)
+        const qint64 opened = openProject(p.path);
+        if (opened < 0)
             state.SkipWithError("reading failed");
-        if (const vxGraphics document = reader.document())
-            document->dispose();
-        if (const vxGraphics model = reader.model())
-            model->dispose();
+        rise = qMax(rise, opened);
+        state.PauseTiming();
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(OpenOnlyVariable), p.path);
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), QStringList());
+        bool figure = false;
+        const double own = process.waitForFinished(600000)
+                               ? process.readAllStandardOutput().trimmed().toDouble(&figure)
+                               : 0.0;
+        if (!figure)
+            state.SkipWithError("the opening process did not read the file");
+        ownProcess = qMax(ownProcess, own);
         state.ResumeTiming();
     }
     state.counters["file_MB"] = double(p.fileBytes) / (1024.0 * 1024.0);
     state.counters["rss_rise_MB"] = megabytes(rise);
     state.counters["rise_per_file"] = double(rise) * 1024.0 / double(p.fileBytes);
+    state.counters["own_process_rise_per_file"] = ownProcess;
 }
 
 BENCHMARK(BM_EncodePicturesAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -284,5 +324,19 @@ int main(int argc, char **argv)
     // The reader stores the page colour in the settings: never in the user's own.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    if (!qEnvironmentVariableIsEmpty(WriteVariable) ||
+        !qEnvironmentVariableIsEmpty(OpenOnlyVariable)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        registerDocumentKinds();
+        if (!qEnvironmentVariableIsEmpty(WriteVariable))
+            return QFile::copy(project().path, qEnvironmentVariable(WriteVariable)) ? 0 : 1;
+        const QString path = qEnvironmentVariable(OpenOnlyVariable);
+        const qint64 rise = openProject(path);
+        if (rise < 0)
+            return 1;
+        std::printf("%f\n", double(rise) * 1024.0 / double(QFileInfo(path).size()));
+        return 0;
+    }
     return runBenchmarks(argc, argv);
 }

@@ -197,6 +197,24 @@ QByteArray ImageTextsAside::textOf(const QDomElement &element)
     return text.toLatin1();
 }
 
+bool ImageTextsAside::fileRangeOf(const QDomElement &element, QIODevice *&file, qint64 &offset,
+                                  qint64 &length)
+{
+    if (!innermost)
+        return false;
+    // Only the marker's short text is read of the element: nothing else stands in its place.
+    const QDomNode only = element.firstChild();
+    if (only.isNull() || !only.nextSibling().isNull() || !(only.isCDATASection() || only.isText()))
+        return false;
+    const int range = innermost->rangeOf(only.nodeValue());
+    if (range < 0)
+        return false;
+    file = innermost->file;
+    offset = innermost->ranges.at(range).offset;
+    length = innermost->ranges.at(range).length;
+    return true;
+}
+
 void ImageTextsAside::putTextsBack(QDomNode copy)
 {
     if (!innermost || copy.isNull())

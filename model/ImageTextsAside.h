@@ -40,6 +40,10 @@ public:
     // The element's text as Latin-1 bytes: the picture text its marker stands for, read from the
     // file, or its own text.
     static QByteArray textOf(const QDomElement &element);
+    // Where the picture text that the element's marker stands for lies in the file; false for
+    // an element whose own text is its text. For a reader that takes the text a piece at a time.
+    static bool fileRangeOf(const QDomElement &element, QIODevice *&file, qint64 &offset,
+                            qint64 &length);
     // Puts the picture texts back in place of the markers in a copy of part of the tree.
     static void putTextsBack(QDomNode copy);
 

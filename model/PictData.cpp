@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -128,35 +129,93 @@ private:
     qint64 at = 0;
 };
 
+// A picture's Base64 text, a piece at a time: held whole (an element's own text), or read from
+// a range of the project file where the tree holds only a marker for it, so that the text never
+// stands whole in memory beside the picture it decodes to.
+class Base64Text
+{
+public:
+    explicit Base64Text(const QByteArray &text) : whole(text), length(text.size()) {}
+    Base64Text(QIODevice *device, qint64 offset, qint64 size)
+        : file(device), start(offset), length(size)
+    {}
+
+    void rewind() { at = 0; }
+    // The next piece; empty at the end, or where the file gives no more.
+    QByteArray next()
+    {
+        if (at >= length)
+            return QByteArray();
+        if (!file) {
+            at = length;
+            return QByteArray::fromRawData(whole.constData(), whole.size());
+        }
+        QByteArray piece;
+        if (file->seek(start + at))
+            piece = file->read(qMin<qint64>(pieceSize, length - at));
+        // A file changed under the reader ends the text where it fails.
+        at = piece.isEmpty() ? length : at + piece.size();
+        return piece;
+    }
+
+private:
+    static constexpr qint64 pieceSize = 256 * 1024;
+    QByteArray whole;
+    QIODevice *file = nullptr;
+    qint64 start = 0;
+    qint64 length = 0;
+    qint64 at = 0;
+};
+
 // The bytes of Base64 text decoded as QByteArray::fromBase64 decodes them (characters outside
 // the alphabet are passed by), a block at a time: a picture's compressed bytes never stand in
 // memory whole beside its text and its PNG.
 class Base64Bytes : public CompressedSource
 {
 public:
-    explicit Base64Bytes(const QByteArray &base64) : text(base64)
+    explicit Base64Bytes(Base64Text &base64) : text(base64)
     {
         qint64 digits = 0;
-        for (const char c : text)
-            digits += value(uchar(c)) >= 0;
+        text.rewind();
+        for (QByteArray piece = text.next(); !piece.isEmpty(); piece = text.next()) {
+            for (const char c : qAsConst(piece))
+                digits += value(uchar(c)) >= 0;
+        }
         total = digits * 6 / 8;
+        rewind();
+    }
+    void rewind()
+    {
+        text.rewind();
+        piece = QByteArray();
+        at = 0;
+        bits = 0;
+        count = 0;
     }
     qint64 size() const override { return total; }
     int read(char *to, int room) override
     {
-        const auto *in = reinterpret_cast<const uchar *>(text.constData());
-        const int end = text.size();
         int n = 0;
-        while (n < room && at < end) {
-            const int d = value(in[at++]);
-            if (d < 0)
-                continue;
-            bits = (bits << 6) | uint(d);
-            count += 6;
-            if (count >= 8) {
-                count -= 8;
-                to[n++] = char(bits >> count);
-                bits &= (1u << count) - 1;
+        while (n < room) {
+            if (at == piece.size()) {
+                piece = text.next();
+                at = 0;
+                if (piece.isEmpty())
+                    break;
+            }
+            const auto *in = reinterpret_cast<const uchar *>(piece.constData());
+            const int end = piece.size();
+            while (n < room && at < end) {
+                const int d = value(in[at++]);
+                if (d < 0)
+                    continue;
+                bits = (bits << 6) | uint(d);
+                count += 6;
+                if (count >= 8) {
+                    count -= 8;
+                    to[n++] = char(bits >> count);
+                    bits &= (1u << count) - 1;
+                }
             }
         }
         return n;
@@ -178,58 +237,208 @@ private:
         return -1;
     }
 
-    const QByteArray &text;
+    Base64Text &text;
+    QByteArray piece;
     qint64 total = 0;
     int at = 0;
     uint bits = 0;
     int count = 0;
 };
 
+// Inverts qCompress a piece at a time without trusting its length prefix: the output may grow
+// only as far as a zlib stream of the source's size can expand.
+class BoundedInflater
+{
+public:
+    explicit BoundedInflater(CompressedSource &compressed) : source(compressed)
+    {
+        const qint64 size = source.size();
+        char head[4];
+        if (size < 4 || source.read(head, 4) != 4)
+            return;
+        expected = qFromBigEndian<quint32>(head);
+        limit = qMin(maxUncompressedSize, (size - 4) * maxDeflateRatio + 1024);
+        if (expected > limit)
+            return;
+        ready = inflateInit(&stream) == Z_OK;
+    }
+    ~BoundedInflater()
+    {
+        if (ready)
+            inflateEnd(&stream);
+    }
+    BoundedInflater(const BoundedInflater &) = delete;
+    BoundedInflater &operator=(const BoundedInflater &) = delete;
+
+    // False when the prefix claims more than the limit, or zlib cannot start.
+    bool isReady() const { return ready; }
+    // The size the prefix claims, checked against the limit only.
+    qint64 expectedSize() const { return expected; }
+    qint64 limitSize() const { return limit; }
+    // At most `room` bytes; 0 once the stream ended, -1 when it is damaged or would pass the
+    // limit.
+    int read(char *to, int room)
+    {
+        if (!ready || failed)
+            return -1;
+        if (ended)
+            return 0;
+        room = int(qMin<qint64>(room, limit - produced));
+        if (room <= 0) {
+            failed = true;
+            return -1;
+        }
+        for (;;) {
+            if (stream.avail_in == 0) {
+                stream.next_in = reinterpret_cast<Bytef *>(block);
+                stream.avail_in = uInt(source.read(block, int(sizeof block)));
+            }
+            stream.next_out = reinterpret_cast<Bytef *>(to);
+            stream.avail_out = uInt(room);
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            const int n = room - int(stream.avail_out);
+            produced += n;
+            if (result == Z_STREAM_END) {
+                ended = true;
+                return n;
+            }
+            if (result != Z_OK && !(result == Z_BUF_ERROR && stream.avail_out == 0)) {
+                failed = true;
+                return -1;
+            }
+            if (n > 0)
+                return n;
+        }
+    }
+
+private:
+    CompressedSource &source;
+    z_stream stream = {};
+    char block[64 * 1024];
+    qint64 expected = 0;
+    qint64 limit = 0;
+    qint64 produced = 0;
+    bool ready = false;
+    bool failed = false;
+    bool ended = false;
+};
+
 bool boundedUncompress(CompressedSource &source, QByteArray &out)
 {
     out.clear();
-    const qint64 size = source.size();
-    char head[4];
-    if (size < 4 || source.read(head, 4) != 4)
+    BoundedInflater inflater(source);
+    if (!inflater.isReady())
         return false;
-    const qint64 expected = qFromBigEndian<quint32>(head);
-    const qint64 limit = qMin(maxUncompressedSize, (size - 4) * maxDeflateRatio + 1024);
-    if (expected > limit)
-        return false;
-
-    z_stream stream = {};
-    if (inflateInit(&stream) != Z_OK)
-        return false;
-    char block[64 * 1024];
-    out.resize(int(qMax<qint64>(expected, 64)));
+    out.resize(int(qMax<qint64>(inflater.expectedSize(), 64)));
     qint64 produced = 0;
-    bool done = false;
-    while (!done) {
+    for (;;) {
         if (produced == out.size()) {
-            if (out.size() >= limit)
+            if (out.size() >= inflater.limitSize())
                 break;
-            out.resize(int(qMin<qint64>(limit, qint64(out.size()) * 2)));
+            out.resize(int(qMin<qint64>(inflater.limitSize(), qint64(out.size()) * 2)));
         }
-        if (stream.avail_in == 0) {
-            stream.next_in = reinterpret_cast<Bytef *>(block);
-            stream.avail_in = uInt(source.read(block, int(sizeof block)));
-        }
-        stream.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-        stream.avail_out = uInt(out.size() - produced);
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        produced = out.size() - stream.avail_out;
-        if (result == Z_STREAM_END)
-            done = true;
-        else if (result != Z_OK && !(result == Z_BUF_ERROR && stream.avail_out == 0))
+        const int n = inflater.read(out.data() + produced, int(out.size() - produced));
+        if (n < 0)
             break;
+        produced += n;
+        if (n == 0) {
+            out.resize(int(produced));
+            return true;
+        }
     }
-    inflateEnd(&stream);
-    if (!done) {
-        out.clear();
-        return false;
+    out.clear();
+    return false;
+}
+
+// The PNG of an "ImageData" text, inflated as the picture decoder reads it. It seeks as a file
+// does (back to the start by inflating again), so that the decoder treats it as it treats the
+// PNG's bytes in memory.
+class InflatedPng : public QIODevice
+{
+public:
+    InflatedPng(Base64Bytes &compressed, qint64 pngSize) : source(compressed), total(pngSize)
+    {
+        restart();
     }
-    out.resize(int(produced));
-    return true;
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return total; }
+    bool seek(qint64 pos) override
+    {
+        if (pos < 0 || pos > total || !QIODevice::seek(pos))
+            return false;
+        if (pos < inflated)
+            restart();
+        char skipped[4096];
+        while (inflated < pos) {
+            const int n = inflater->read(skipped, int(qMin<qint64>(sizeof skipped, pos - inflated)));
+            if (n <= 0)
+                return false;
+            inflated += n;
+        }
+        return true;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 n = 0;
+        while (n < maxSize) {
+            const int got = inflater->read(data + n, int(qMin<qint64>(maxSize - n, 1 << 20)));
+            if (got < 0)
+                return n > 0 ? n : -1;
+            if (got == 0)
+                break;
+            n += got;
+        }
+        inflated += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    void restart()
+    {
+        inflater.reset();
+        source.rewind();
+        inflater = std::make_unique<BoundedInflater>(source);
+        inflated = 0;
+    }
+
+    Base64Bytes &source;
+    std::unique_ptr<BoundedInflater> inflater;
+    qint64 total = 0;
+    qint64 inflated = 0;
+};
+
+// Decodes the PNG inflated from the text twice over, never whole in memory: the first pass
+// measures it (and finds a damaged stream), the second decodes what was measured.
+enum class TextDecode { Decoded, Damaged, NotDecoded };
+TextDecode decodePngText(Base64Text &text, QImage &image)
+{
+    Base64Bytes source(text);
+    PngStreamMeasure walk;
+    qint64 pngSize = 0;
+    {
+        BoundedInflater inflater(source);
+        char piece[64 * 1024];
+        for (;;) {
+            const int n = inflater.read(piece, int(sizeof piece));
+            if (n < 0)
+                return TextDecode::Damaged;
+            if (n == 0)
+                break;
+            walk.feed(piece, n);
+            pngSize += n;
+        }
+    }
+    const PictureMeasure measure = walk.finish(PictureBounds{maxImageSide, maxImagePixels});
+    if (!measure.taken() || measure.format != "png")
+        return TextDecode::NotDecoded;
+    InflatedPng png(source, pngSize);
+    if (!png.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return TextDecode::NotDecoded;
+    return decodeMeasuredPicture(png, measure, image) ? TextDecode::Decoded
+                                                       : TextDecode::NotDecoded;
 }
 
 } // namespace
@@ -242,7 +451,8 @@ bool boundedUncompress(const QByteArray &data, QByteArray &out)
 
 bool boundedUncompressBase64(const QByteArray &base64, QByteArray &out)
 {
-    Base64Bytes source(base64);
+    Base64Text text(base64);
+    Base64Bytes source(text);
     return boundedUncompress(source, out);
 }
 
@@ -305,23 +515,23 @@ bool decodeImageData(const QDomElement &element, QImage &image, QString *why)
     };
     if (element.isNull())
         return fail(QStringLiteral("it holds no picture data"));
-    QByteArray png;
+    TextDecode decoded = TextDecode::NotDecoded;
     {
-        const QByteArray text = ImageTextsAside::textOf(element);
-        if (!boundedUncompressBase64(text, png))
-            return fail(QStringLiteral("its compressed data is damaged"));
+        QIODevice *file = nullptr;
+        qint64 offset = 0;
+        qint64 length = 0;
+        if (ImageTextsAside::fileRangeOf(element, file, offset, length)) {
+            Base64Text text(file, offset, length);
+            decoded = decodePngText(text, image);
+        } else {
+            Base64Text text(element.text().toLatin1());
+            decoded = decodePngText(text, image);
+        }
     }
-    if (png.size() >= 8 * 1024 * 1024)
-        releaseFreedHeap();
-    const bool loaded = loadBoundedImage(png, "PNG", image);
-    const int pngSize = png.size();
-    png = QByteArray();
-    // A large PNG freed inside the heap stays resident under the decoded picture and whatever
-    // the read makes next (the page): it is handed back at once.
-    if (pngSize >= 8 * 1024 * 1024)
-        releaseFreedHeap();
-    if (loaded)
+    if (decoded == TextDecode::Decoded)
         return true;
+    if (decoded == TextDecode::Damaged)
+        return fail(QStringLiteral("its compressed data is damaged"));
     // The size the writer noted beside the data tells a picture too large to open from a
     // damaged one; the PNG's own header was checked by the load.
     const qint64 w = element.attribute(QStringLiteral("width")).toLongLong();

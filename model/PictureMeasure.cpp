@@ -120,42 +120,9 @@ int pngBitsPerPixel(int colourType, int depth)
 // filtered rows that the IHDR needs must come out of the IDAT bytes at deflate's best ratio.
 PictureMeasure measurePng(const QByteArray &bytes)
 {
-    const qint64 size = bytes.size();
-    if (size < 8 + 8 + 13 + 4 || bigEndian32(bytes, 8) != 13 || !startsWith(bytes, 12, "IHDR", 4))
-        return refused(notAPicture());
-    const quint32 width = bigEndian32(bytes, 16);
-    const quint32 height = bigEndian32(bytes, 20);
-    const int bits = pngBitsPerPixel(quint8(bytes[25]), quint8(bytes[24]));
-    if (width > quint32(INT_MAX) || height > quint32(INT_MAX) || bits == 0)
-        return refused(notAPicture());
-    if (width == 0 || height == 0)
-        return refused(trMeasure("The picture has no size."));
-
-    qint64 idatBytes = 0;
-    qint64 at = 8;
-    while (at < size) {
-        if (at + 12 > size)
-            return refused(endsEarly());
-        const qint64 length = bigEndian32(bytes, at);
-        if (length > size - at - 12)
-            return refused(endsEarly());
-        if (startsWith(bytes, at + 4, "IDAT", 4))
-            idatBytes += length;
-        if (startsWith(bytes, at + 4, "IEND", 4))
-            break;
-        at += 12 + length; // length, type, data, CRC
-    }
-
-    PictureMeasure measure = measured(QSize(int(width), int(height)), "png");
-    // Beyond any bounds (and where the products below could overflow): refused by the caller.
-    if (width > (1u << 20) || height > (1u << 20))
-        return measure;
-    // A filter byte before each row; interlacing only adds to this.
-    const qint64 rowBytes = 1 + (qint64(width) * bits + 7) / 8;
-    if (qint64(height) * rowBytes > idatBytes * measuredMaxDeflateRatio)
-        measure.refusal =
-            trMeasure("The picture file is damaged: it claims more pixels than it holds.");
-    return measure;
+    PngStreamMeasure walk;
+    walk.feed(bytes.constData(), bytes.size());
+    return walk.pngMeasure();
 }
 
 // Qt's decoder makes the logical screen of the header, whatever the size of the frames; only a
@@ -301,6 +268,32 @@ PictureMeasure measureByKind(const QByteArray &bytes, Kind kind)
     return measureByQt(bytes, format);
 }
 
+// A size comes with a refusal for damage too, so that "too large" wins where it applies.
+PictureMeasure boundedMeasure(PictureMeasure measure, qint64 byteCount, Kind kind,
+                              const PictureBounds &bounds)
+{
+    const QSize size = measure.size;
+    if (!measure.taken() && size.isEmpty())
+        return measure;
+    if (!withinPictureBounds(size, bounds)) {
+        measure.size = QSize();
+        measure.refusal =
+            trMeasure("The picture is too large (%1 x %2 pixels): pictures of at most %3 "
+                      "pixels a side and %4 million pixels in all are taken.")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(bounds.side)
+                .arg(bounds.pixels / 1000000);
+        return measure;
+    }
+    if (measure.taken() && qint64(size.width()) * size.height() > byteCount * pixelsPerByte(kind))
+        measure.refusal =
+            trMeasure("The picture file is damaged: it claims more pixels than it holds.");
+    if (!measure.taken())
+        measure.size = QSize();
+    return measure;
+}
+
 bool fail(QString *why, const QString &text)
 {
     if (why)
@@ -316,32 +309,70 @@ bool withinPictureBounds(const QSize &size, const PictureBounds &bounds)
            size.height() <= bounds.side && qint64(size.width()) * size.height() <= bounds.pixels;
 }
 
+void PngStreamMeasure::feed(const char *data, qint64 length)
+{
+    const qint64 end = seen + length;
+    if (head.size() < headBytes)
+        head.append(data, int(qMin<qint64>(length, headBytes - head.size())));
+    // Each chunk's length and type, gathered across the pieces they may be split over.
+    while (!ended && chunkAt < end) {
+        const qint64 from = qMax(chunkAt + chunkHeader.size(), seen);
+        const qint64 take = qMin<qint64>(8 - chunkHeader.size(), end - from);
+        chunkHeader.append(data + (from - seen), int(take));
+        if (chunkHeader.size() < 8)
+            break;
+        const qint64 chunkLength = qFromBigEndian<quint32>(chunkHeader.constData());
+        lastChunkEnd = chunkAt + 12 + chunkLength; // length, type, data, CRC
+        if (chunkHeader.endsWith("IDAT"))
+            idatBytes += chunkLength;
+        else if (chunkHeader.endsWith("IEND"))
+            ended = true;
+        chunkAt = lastChunkEnd;
+        chunkHeader.clear();
+    }
+    seen = end;
+}
+
+PictureMeasure PngStreamMeasure::pngMeasure() const
+{
+    const QByteArray &bytes = head;
+    if (seen < headBytes || bigEndian32(bytes, 8) != 13 || !startsWith(bytes, 12, "IHDR", 4))
+        return refused(notAPicture());
+    const quint32 width = bigEndian32(bytes, 16);
+    const quint32 height = bigEndian32(bytes, 20);
+    const int bits = pngBitsPerPixel(quint8(bytes[25]), quint8(bytes[24]));
+    if (width > quint32(INT_MAX) || height > quint32(INT_MAX) || bits == 0)
+        return refused(notAPicture());
+    if (width == 0 || height == 0)
+        return refused(trMeasure("The picture has no size."));
+    // Every chunk but the last one walked ends where the next one's header was read: only that
+    // one may reach past the bytes, or a header begun and cut short by their end.
+    if (lastChunkEnd > seen || (!ended && chunkAt < seen))
+        return refused(endsEarly());
+
+    PictureMeasure measure = measured(QSize(int(width), int(height)), "png");
+    // Beyond any bounds (and where the products below could overflow): refused by the caller.
+    if (width > (1u << 20) || height > (1u << 20))
+        return measure;
+    // A filter byte before each row; interlacing only adds to this.
+    const qint64 rowBytes = 1 + (qint64(width) * bits + 7) / 8;
+    if (qint64(height) * rowBytes > idatBytes * measuredMaxDeflateRatio)
+        measure.refusal =
+            trMeasure("The picture file is damaged: it claims more pixels than it holds.");
+    return measure;
+}
+
+PictureMeasure PngStreamMeasure::finish(const PictureBounds &bounds) const
+{
+    if (!startsWith(head, 0, pngMagic, 8))
+        return refused(notAPicture());
+    return boundedMeasure(pngMeasure(), seen, Kind::Png, bounds);
+}
+
 PictureMeasure measurePicture(const QByteArray &bytes, const PictureBounds &bounds)
 {
     const Kind kind = kindOf(bytes);
-    // A size comes with a refusal for damage too, so that "too large" wins where it applies.
-    PictureMeasure measure = measureByKind(bytes, kind);
-    const QSize size = measure.size;
-    if (!measure.taken() && size.isEmpty())
-        return measure;
-    if (!withinPictureBounds(size, bounds)) {
-        measure.size = QSize();
-        measure.refusal =
-            trMeasure("The picture is too large (%1 x %2 pixels): pictures of at most %3 "
-                      "pixels a side and %4 million pixels in all are taken.")
-                .arg(size.width())
-                .arg(size.height())
-                .arg(bounds.side)
-                .arg(bounds.pixels / 1000000);
-        return measure;
-    }
-    if (measure.taken() &&
-        qint64(size.width()) * size.height() > qint64(bytes.size()) * pixelsPerByte(kind))
-        measure.refusal =
-            trMeasure("The picture file is damaged: it claims more pixels than it holds.");
-    if (!measure.taken())
-        measure.size = QSize();
-    return measure;
+    return boundedMeasure(measureByKind(bytes, kind), bytes.size(), kind, bounds);
 }
 
 namespace {
@@ -402,15 +433,14 @@ std::atomic<QtMessageHandler> DecoderReport::previous{nullptr};
 
 } // namespace
 
-bool decodeMeasuredPicture(const QByteArray &bytes, const PictureMeasure &measure, QImage &image,
-                           QString *why, QString *damage)
+namespace {
+
+bool decodeMeasured(QIODevice &device, const PictureMeasure &measure, QImage &image, QString *why,
+                    QString *damage)
 {
     if (!measure.taken())
         return fail(why, measure.refusal);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, measure.format);
+    QImageReader reader(&device, measure.format);
     // Only the decoder that was measured may read: another one would allocate unmeasured.
     reader.setAutoDetectImageFormat(false);
     QImage decoded;
@@ -428,6 +458,23 @@ bool decodeMeasuredPicture(const QByteArray &bytes, const PictureMeasure &measur
         return fail(why, notAPicture());
     image = std::move(decoded);
     return true;
+}
+
+} // namespace
+
+bool decodeMeasuredPicture(const QByteArray &bytes, const PictureMeasure &measure, QImage &image,
+                           QString *why, QString *damage)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeMeasured(buffer, measure, image, why, damage);
+}
+
+bool decodeMeasuredPicture(QIODevice &device, const PictureMeasure &measure, QImage &image,
+                           QString *why)
+{
+    return decodeMeasured(device, measure, image, why, nullptr);
 }
 
 bool readMeasuredPicture(const QByteArray &bytes, QImage &image, QString *why)

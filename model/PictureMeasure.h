@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QMimeData;
 
 // Pictures the user hands the program (a file opened, placed or dropped, bytes dropped or pasted)
@@ -56,12 +57,37 @@ bool withinPictureBounds(const QSize &size, const PictureBounds &bounds = source
 PictureMeasure measurePicture(const QByteArray &bytes,
                               const PictureBounds &bounds = sourcePictureBounds);
 
+// A PNG measured as its bytes go by, for bytes that never stand whole in memory (a picture
+// inflated from a project file as it is decoded): once every byte was fed, finish() says what
+// measurePicture says of the same bytes.
+class PngStreamMeasure
+{
+public:
+    void feed(const char *data, qint64 length);
+    PictureMeasure finish(const PictureBounds &bounds = sourcePictureBounds) const;
+    // The PNG's own measure, before the bounds.
+    PictureMeasure pngMeasure() const;
+
+private:
+    static constexpr int headBytes = 8 + 8 + 13 + 4; // signature, IHDR with its CRC
+    QByteArray head;
+    QByteArray chunkHeader; // of the chunk at chunkAt, as far as it was fed
+    qint64 seen = 0;
+    qint64 chunkAt = 8;
+    qint64 lastChunkEnd = 0;
+    qint64 idatBytes = 0;
+    bool ended = false; // IEND walked
+};
+
 // Decodes measured bytes with the measured decoder. False with a reason when the measure refused
 // them, the decoding fails or makes more than was measured; `image` is then left alone. When
 // `damage` is given it receives the decoder's own report of damage it decoded around (libjpeg's
 // "Corrupt JPEG data: ..."), empty for a sound picture; the report is then not printed.
 bool decodeMeasuredPicture(const QByteArray &bytes, const PictureMeasure &measure, QImage &image,
                            QString *why = nullptr, QString *damage = nullptr);
+// As above, from a device that gives the measured bytes from its start (it may be sequential).
+bool decodeMeasuredPicture(QIODevice &device, const PictureMeasure &measure, QImage &image,
+                           QString *why = nullptr);
 // Measures, then decodes.
 bool readMeasuredPicture(const QByteArray &bytes, QImage &image, QString *why = nullptr);
 // The bytes of a regular file (a FIFO would block the reader) of at most maxPictureFileSize bytes.

@@ -6,6 +6,8 @@
 #include "model/XmlDomLoad.h"
 
 #include <QBuffer>
+#include <QImage>
+#include <QtEndian>
 #include <QDomDocument>
 #include <QRandomGenerator>
 
@@ -161,5 +163,80 @@ TEST(ImageTextsAside, Base64IsInflatedAsFromBase64WouldGiveIt)
         const bool expectedOk = boundedUncompress(QByteArray::fromBase64(texts.at(i)), expected);
         EXPECT_EQ(boundedUncompressBase64(texts.at(i), got), expectedOk);
         EXPECT_EQ(got, expected);
+    }
+}
+
+// A picture whose text is left in the file is decoded from the file a piece at a time, never
+// whole: it must decode to the same pixels, or fail for the same reason, as from the whole tree.
+TEST(ImageTextsAside, PicturesDecodeFromTheFileAsFromTheWholeText)
+{
+    // Noise does not compress: its text spans several of the pieces read from the file.
+    QImage noise(300, 300, QImage::Format_RGB32);
+    QRandomGenerator random(11);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xff000000u);
+    }
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        noise.save(&buffer, "PNG");
+    }
+    QByteArray lyingLength = qCompress(png);
+    qToBigEndian(quint32(0xFFFFFFF0u), lyingLength.data());
+    QByteArray hugeChunk = png;
+    qToBigEndian(quint32(0x7ffffff0u), hugeChunk.data() + 8 + 25);
+    QByteArray shortPrefix = qCompress(png);
+    qToBigEndian(quint32(10), shortPrefix.data());
+    const struct
+    {
+        const char *name;
+        QByteArray payload;
+        bool decodes;
+    } cases[] = {
+        {"sound", qCompress(png), true},
+        {"stored, as the writer stores it", qCompress(png, 0), true},
+        {"length prefix smaller than the data", shortPrefix, true},
+        {"length prefix claiming 4 GB", lyingLength, false},
+        {"zlib stream cut short", qCompress(png).left(png.size() / 2), false},
+        {"PNG cut short", qCompress(png.left(png.size() - 100)), false},
+        {"chunk length past the end", qCompress(hugeChunk), false},
+        {"not a PNG", qCompress(QByteArray("GIF89a and then some bytes")), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Line breaks as other writers wrap Base64, and blanks that make a short text long
+        // enough to be cut: the decoder passes both by.
+        QByteArray text = c.payload.toBase64();
+        for (int at = 76; at < text.size(); at += 78)
+            text.insert(at, "\r\n");
+        text += QByteArray(ImageTextsAside::minimumCut, ' ');
+        const QByteArray file = "<Project><ImageData width=\"300\" height=\"300\"><![CDATA[" +
+                                text + "]]></ImageData></Project>";
+
+        QDomDocument whole;
+        ASSERT_TRUE(loadXmlDocument(file, whole, false));
+        QImage fromWhole;
+        QString wholeWhy;
+        const bool wholeDecoded = decodeImageData(whole.documentElement().firstChildElement(),
+                                                  fromWhole, &wholeWhy);
+        EXPECT_EQ(wholeDecoded, c.decodes) << qPrintable(wholeWhy);
+
+        QBuffer device;
+        device.setData(file);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        ImageTextsAside aside(&device);
+        QDomDocument cut;
+        ASSERT_TRUE(loadXmlDocument(aside.cut(file), cut, false));
+        ASSERT_EQ(aside.cutCount(), 1);
+        QImage fromFile;
+        QString fileWhy;
+        EXPECT_EQ(decodeImageData(cut.documentElement().firstChildElement(), fromFile, &fileWhy),
+                  wholeDecoded);
+        EXPECT_EQ(fileWhy, wholeWhy);
+        EXPECT_EQ(fromFile, fromWhole);
+        if (c.decodes)
+            EXPECT_EQ(fromFile.convertToFormat(QImage::Format_RGB32), noise);
     }
 }

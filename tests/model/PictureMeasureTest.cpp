@@ -112,6 +112,60 @@ TEST(PictureMeasure, PngChunkLengthsMustStayInsideTheFile)
     }
 }
 
+// A PNG inflated from a project file is measured as its bytes go by, in pieces that cut chunk
+// headers anywhere: it must say what the measure of the whole bytes says.
+TEST(PictureMeasure, APngMeasuredInPiecesIsMeasuredAsWhole)
+{
+    const QByteArray png = encoded(grey(20, 10), "PNG");
+    const int chunk = 8 + 25;
+    QByteArray pastEnd = png;
+    qToBigEndian<quint32>(quint32(png.size()), pastEnd.data() + chunk);
+    QByteArray idatClaimingLess = png;
+    const int idat = png.indexOf("IDAT") - 4;
+    qToBigEndian<quint32>(1u, idatClaimingLess.data() + idat);
+    QByteArray afterEnd = png + "trailing bytes the walk stops before";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"sound", png},
+        {"without IEND", png.left(png.size() - 12)},
+        {"cut inside a chunk header", png.left(png.size() - 9)},
+        {"cut inside the CRC", png.left(png.size() - 2)},
+        {"chunk length past the end", pastEnd},
+        {"IDAT claiming one byte", idatClaimingLess},
+        {"bytes after IEND", afterEnd},
+        {"header only", png.left(20)},
+        {"too large", blackGreyPng(maxPictureSide + 1, 1)},
+        {"more pixels than bytes", blackGreyPng(8192, 8192).left(200)},
+    };
+    for (const auto &c : cases) {
+        const PictureMeasure whole = measurePicture(c.bytes);
+        for (const int piece : {1, 3, 7, 8, 13, 4096}) {
+            SCOPED_TRACE(testing::Message() << c.name << " in pieces of " << piece);
+            PngStreamMeasure walk;
+            for (int at = 0; at < c.bytes.size(); at += piece)
+                walk.feed(c.bytes.constData() + at, qMin(piece, c.bytes.size() - at));
+            const PictureMeasure streamed = walk.finish();
+            EXPECT_EQ(streamed.taken(), whole.taken());
+            EXPECT_EQ(streamed.refusal, whole.refusal);
+            EXPECT_EQ(streamed.size, whole.size);
+            if (whole.taken())
+                EXPECT_EQ(streamed.format, whole.format);
+        }
+    }
+    // The cases above cover both answers.
+    EXPECT_TRUE(measurePicture(png).taken());
+    EXPECT_FALSE(measurePicture(pastEnd).taken());
+    // Only PNG is read this way: a BMP, which the measure of whole bytes takes, is refused.
+    const QByteArray bmp = encoded(grey(20, 10), "BMP");
+    ASSERT_TRUE(measurePicture(bmp).taken());
+    PngStreamMeasure walk;
+    walk.feed(bmp.constData(), bmp.size());
+    EXPECT_FALSE(walk.finish().taken());
+}
+
 TEST(PictureMeasure, FindingsOfTheFuzzerAreRefused)
 {
     const struct
