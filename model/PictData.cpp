@@ -370,7 +370,8 @@ public:
             restart();
         char skipped[4096];
         while (inflated < pos) {
-            const int n = inflater->read(skipped, int(qMin<qint64>(sizeof skipped, pos - inflated)));
+            const int n =
+                inflater->read(skipped, int(qMin<qint64>(sizeof skipped, pos - inflated)));
             if (n <= 0)
                 return false;
             inflated += n;
@@ -438,7 +439,7 @@ TextDecode decodePngText(Base64Text &text, QImage &image)
     if (!png.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return TextDecode::NotDecoded;
     return decodeMeasuredPicture(png, measure, image) ? TextDecode::Decoded
-                                                       : TextDecode::NotDecoded;
+                                                      : TextDecode::NotDecoded;
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 #include "model/XmlDomLoad.h"
 
 #include <QBuffer>
-#include <QImage>
-#include <QtEndian>
 #include <QDomDocument>
+#include <QImage>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -219,8 +219,8 @@ TEST(ImageTextsAside, PicturesDecodeFromTheFileAsFromTheWholeText)
         ASSERT_TRUE(loadXmlDocument(file, whole, false));
         QImage fromWhole;
         QString wholeWhy;
-        const bool wholeDecoded = decodeImageData(whole.documentElement().firstChildElement(),
-                                                  fromWhole, &wholeWhy);
+        const bool wholeDecoded =
+            decodeImageData(whole.documentElement().firstChildElement(), fromWhole, &wholeWhy);
         EXPECT_EQ(wholeDecoded, c.decodes) << qPrintable(wholeWhy);
 
         QBuffer device;
