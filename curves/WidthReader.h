@@ -9,7 +9,8 @@
 // Reads a stroke's width function (nodes of (offset, full width)) at a parameter of the function.
 // The thickness pass writes one anchor per sample, thousands per stroke, so the function is a
 // polyline read straight from its nodes; building its cubic segments for a few reads would cost
-// more than the reads. Other node kinds are read through the segments.
+// more than the reads. Other node kinds are read through the segments. Like the curve's other
+// caches, the kinds a refresh found hold until its nodes change without one.
 class WidthReader
 {
 public:
@@ -47,6 +48,17 @@ public:
         return QPointF(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u);
     }
     double widthAt(double t) { return at(t).y(); }
+    // Asks for the nodes at parameter t ahead of a read there: a thumbnail reads one node in
+    // every dozen or so, each from memory the render left long before, and waiting for each in
+    // turn cost more than all its other work.
+    void prefetch(double t) const
+    {
+        if (nodes && t > 0.0 && t < count) {
+            const CurveNode *node = nodes + int(t);
+            __builtin_prefetch(node);
+            __builtin_prefetch(node + 1);
+        }
+    }
     // The node that starts the segment holding parameter t.
     int startNodeAt(double t) const
     {
@@ -61,9 +73,15 @@ public:
 private:
     void read(const CurveData &curve)
     {
-        if (curve.nodeCount() < 2)
+        const int n = curve.nodeCount();
+        if (n < 2)
             return;
+        // A refresh that found anchors alone, for the nodes there are now, is taken at its word:
+        // checking thousands of nodes again cost more than the few reads of a thumbnail.
+        const bool refreshedPolyline =
+            curve.anchorsOnly && curve.segmentCount == (curve.closed ? n : n - 1);
         const bool polyline =
+            refreshedPolyline ||
             std::all_of(curve.nodes.cbegin(), curve.nodes.cend(),
                         [](const CurveNode &node) { return (node.state & 7) == NodeKind::Anchor; });
         if (polyline) {
