@@ -55,6 +55,9 @@ public:
     {
         if (nodes && t > 0.0 && t < count) {
             const CurveNode *node = nodes + int(t);
+            // GCC 12 drops a prefetch under a test of a double as if it did nothing; an empty
+            // statement that takes the address keeps it.
+            asm volatile("" : : "r"(node));
             __builtin_prefetch(node);
             __builtin_prefetch(node + 1);
         }

@@ -263,3 +263,60 @@ void CoverageRaster::flush(QRgb colour)
     right = -1;
     bottom = -1;
 }
+
+// A lane's cross-section laid over the template's coverage: each pixel covered by the share of
+// the lane's breadth the stroke ran through times the share of the pixel its extent reaches.
+void CoverageRaster::layLane(const Lane &lane)
+{
+    if (!(lane.fraction > 0.0) || lane.index < 0)
+        return;
+    layCrossSection(lane.across, lane.index, lane.fraction, lane.centreSum / lane.fraction,
+                    lane.extentSum / lane.fraction);
+}
+
+void CoverageRaster::fillThinStroke(const ThinPoint *points, int count)
+{
+    if (!image)
+        return;
+    Lane pending;
+    for (int k = 1; k < count; ++k) {
+        const double x0 = points[k - 1].x, y0 = points[k - 1].y;
+        const double dx = points[k].x - x0;
+        const double dy = points[k].y - y0;
+        const double w = 0.5 * (points[k - 1].width + points[k].width);
+        const double adx = std::abs(dx), ady = std::abs(dy);
+        if (!(adx + ady > 0.0) || !(adx + ady < 1e6) || !(w > 0.0))
+            continue;
+        // Along the axis the step runs most; its cross-section across that axis is the width
+        // over the cosine of the step's slant, so that the area laid down is width × length.
+        const bool across = adx >= ady;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double major = across ? adx : ady;
+        const double extent = w * length / major;
+        const double a0 = across ? x0 : y0;
+        const double b0 = across ? y0 : x0;
+        const double slope = across ? dy / dx : dx / dy;
+        const double a1 = a0 + (across ? dx : dy);
+        const double limit = across ? width : height;
+        const double start = std::max(std::min(a0, a1), 0.0);
+        const double end = std::min(std::max(a0, a1), limit);
+        if (!(start < end))
+            continue;
+        for (int lane = int(start); lane < end; ++lane) {
+            const double f0 = std::max(start, double(lane));
+            const double f1 = std::min(end, lane + 1.0);
+            const double f = f1 - f0;
+            if (!(f > 0.0))
+                continue;
+            const double centre = b0 + (0.5 * (f0 + f1) - a0) * slope;
+            if (pending.index != lane || pending.across != across) {
+                layLane(pending);
+                pending = Lane{across, lane, 0.0, 0.0, 0.0};
+            }
+            pending.fraction += f;
+            pending.centreSum += f * centre;
+            pending.extentSum += f * extent;
+        }
+    }
+    layLane(pending);
+}

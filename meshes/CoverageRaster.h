@@ -5,6 +5,7 @@
 #include <QRgb>
 #include <QTransform>
 
+#include <algorithm>
 #include <vector>
 
 class QPainter;
@@ -37,6 +38,69 @@ public:
     void fillPolygon(const QPointF *points, int count);
     // The template's coverage painted in `colour` (opaque) into the picture, and cleared.
     void flush(QRgb colour);
+
+    // A stroke narrower than a pixel, laid down as the area it covers in each pixel (a box
+    // filter) rather than by its exact edges: each step from one point of its centre line to the
+    // next covers its width times its length, split over the columns (or rows) it crosses and,
+    // across each, over the rows its cross-section reaches. A column the stroke runs through in
+    // several steps is laid down once, as the shape's own pixels would be.
+    struct ThinPoint
+    {
+        double x; // device coordinates
+        double y;
+        double width; // device pixels
+    };
+    QPointF toPicture(const QPointF &p) const
+    {
+        return QPointF(toDevice.m11() * p.x() + toDevice.m21() * p.y() + toDevice.dx(),
+                       toDevice.m12() * p.x() + toDevice.m22() * p.y() + toDevice.dy());
+    }
+    void fillThinStroke(const ThinPoint *points, int count);
+    // What a thin stroke leaves in one column (across) or row: the share of the lane's breadth
+    // it runs through, and its cross-section's centre and extent (device pixels) times that.
+    struct Lane
+    {
+        bool across = true;
+        int index = -1;
+        double fraction = 0.0;
+        double centreSum = 0.0;
+        double extentSum = 0.0;
+    };
+    void layLane(const Lane &lane);
+    // One lane's cross-section [centre − extent/2, centre + extent/2] over `fraction` of its
+    // breadth, laid over the template's coverage: the inner loop of thin strokes, kept inline.
+    void layCrossSection(bool across, int lane, double fraction, double centre, double extent)
+    {
+        const int cellsAcross = across ? height : width;
+        const double from = std::max(0.0, centre - 0.5 * extent);
+        const double to = std::min(double(cellsAcross), centre + 0.5 * extent);
+        if (!(from < to) || lane < 0 || lane >= (across ? width : height))
+            return;
+        const int first = int(from);
+        const int last = std::min(cellsAcross - 1, int(to));
+        const size_t step = across ? size_t(width) : 1;
+        float *cover = coverage + (across ? size_t(first) * size_t(width) + size_t(lane)
+                                          : size_t(lane) * size_t(width) + size_t(first));
+        for (int c = first; c <= last; ++c, cover += step) {
+            const double covered = std::min(to, c + 1.0) - std::max(from, double(c));
+            const float share = float(std::min(1.0, fraction * covered));
+            if (share > 0.0f)
+                *cover += share * (1.0f - *cover);
+        }
+        if (across) {
+            left = std::min(left, lane);
+            right = std::max(right, lane);
+            top = std::min(top, first);
+            bottom = std::max(bottom, last);
+        } else {
+            top = std::min(top, lane);
+            bottom = std::max(bottom, lane);
+            left = std::min(left, first);
+            right = std::max(right, last);
+        }
+    }
+    double pictureWidth() const { return width; }
+    double pictureHeight() const { return height; }
 
 private:
     void addLine(double x0, double y0, double x1, double y1);

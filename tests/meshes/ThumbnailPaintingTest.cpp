@@ -254,3 +254,96 @@ TEST(ThumbnailPainting, CoverageRasterLeavesOtherPaintersToQt)
         EXPECT_TRUE(raster.begin(painter));
     }
 }
+
+// A stroke narrower than a pixel is laid down by the area it covers: as much ink in all as its
+// width times its length, in the pixels the painter's exact fill of the same outline inks,
+// whichever way it runs and wherever it leaves the picture.
+TEST(ThumbnailPainting, ThinStrokesCoverTheirArea)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<QPointF> centre;
+        double width;
+    };
+    const Case cases[] = {
+        {"across", {{2.3, 10.4}, {9.1, 10.6}, {27.2, 11.0}}, 0.4},
+        {"slanted", {{3.0, 4.0}, {14.0, 12.5}, {26.5, 21.0}}, 0.7},
+        {"down", {{15.2, 1.5}, {16.0, 14.0}, {17.4, 28.5}}, 0.25},
+        {"bent", {{3.0, 25.0}, {12.0, 24.0}, {16.0, 15.0}, {18.0, 3.0}}, 0.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage byPainter(30, 30, QImage::Format_ARGB32_Premultiplied);
+        byPainter.fill(Qt::transparent);
+        QImage byRaster = byPainter;
+        // The exact outline: each step a quad of the stroke's width.
+        double area = 0.0;
+        {
+            QPainter painter(&byPainter);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            for (size_t k = 1; k < c.centre.size(); ++k) {
+                const QPointF d = c.centre[k] - c.centre[k - 1];
+                const double length = std::hypot(d.x(), d.y());
+                const QPointF n(-d.y() / length * c.width / 2, d.x() / length * c.width / 2);
+                path.addPolygon(QPolygonF({c.centre[k - 1] + n, c.centre[k] + n,
+                                           c.centre[k] - n, c.centre[k - 1] - n}));
+                area += length * c.width;
+            }
+            painter.fillPath(path, QColor(0, 0, 0));
+        }
+        {
+            QPainter painter(&byRaster);
+            painter.setRenderHint(QPainter::Antialiasing);
+            CoverageRaster raster;
+            ASSERT_TRUE(raster.begin(painter));
+            std::vector<CoverageRaster::ThinPoint> points;
+            for (const QPointF &p : c.centre)
+                points.push_back({p.x(), p.y(), c.width});
+            raster.fillThinStroke(points.data(), int(points.size()));
+            raster.flush(qRgb(0, 0, 0));
+        }
+        double ink = 0.0;
+        double apart = 0.0;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 30; ++x) {
+                ink += qAlpha(byRaster.pixel(x, y)) / 255.0;
+                apart += std::abs(qAlpha(byRaster.pixel(x, y)) - qAlpha(byPainter.pixel(x, y)));
+            }
+        }
+        // Joints of the bent stroke overlap or open a little, as the painter's quads do.
+        EXPECT_NEAR(ink, area, 0.04 * area + 0.1);
+        // Each pixel's ink may sit a little off across the stroke; in all, it stays where the
+        // painter put it.
+        EXPECT_LE(apart / 255.0, 0.35 * area);
+    }
+}
+
+// Part of a thin stroke beyond the picture is left out, and none of it wraps to another row.
+TEST(ThumbnailPainting, ThinStrokesStopAtThePictureBorder)
+{
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        CoverageRaster raster;
+        ASSERT_TRUE(raster.begin(painter));
+        const CoverageRaster::ThinPoint points[] = {{-30.0, 5.5, 0.5}, {50.0, 5.5, 0.5},
+                                                    {50.0, 60.0, 0.5}};
+        raster.fillThinStroke(points, 3);
+        raster.flush(qRgb(0, 0, 0));
+    }
+    double ink = 0.0;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const int alpha = qAlpha(image.pixel(x, y));
+            if (y != 5)
+                EXPECT_EQ(alpha, 0) << x << "," << y;
+            ink += alpha / 255.0;
+        }
+    }
+    EXPECT_NEAR(ink, 20 * 0.5, 0.1);
+}
