@@ -48,6 +48,19 @@ public:
         return QPointF(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u);
     }
     double widthAt(double t) { return at(t).y(); }
+    // The node nearest to parameter t where the function is a polyline (one memory read where
+    // a thumbnail's pixel spans a dozen nodes), the point at t otherwise.
+    QPointF nearAt(double t)
+    {
+        if (!nodes)
+            return segments.pointAt(t);
+        if (!(t > 0.0))
+            return nodes[0].point();
+        if (!(t < count))
+            return closed ? nodes[0].point() : nodes[nodeCount - 1].point();
+        const int k = int(t + 0.5);
+        return nodes[k < nodeCount ? k : 0].point();
+    }
     // Asks for the nodes at parameter t ahead of a read there: a thumbnail reads one node in
     // every dozen or so, each from memory the render left long before, and waiting for each in
     // turn cost more than all its other work.
@@ -59,7 +72,6 @@ public:
             // statement that takes the address keeps it.
             asm volatile("" : : "r"(node));
             __builtin_prefetch(node);
-            __builtin_prefetch(node + 1);
         }
     }
     // The node that starts the segment holding parameter t.

@@ -612,7 +612,7 @@ bool MeshStrokePainter::straightThinInterval(double a, double b, bool caps, doub
                 offset = 0.0;
                 return 0.0;
             }
-            const QPointF w = sampler.widthAt(t0 + (t1 - t0) * std::max(0.0, std::min(f, 1.0)));
+            const QPointF w = sampler.widthNear(t0 + (t1 - t0) * std::max(0.0, std::min(f, 1.0)));
             offset = w.x();
             return std::abs(w.y()) * deviceScale;
         };
