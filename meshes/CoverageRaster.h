@@ -39,34 +39,16 @@ public:
     // The template's coverage painted in `colour` (opaque) into the picture, and cleared.
     void flush(QRgb colour);
 
-    // A stroke narrower than a pixel, laid down as the area it covers in each pixel (a box
-    // filter) rather than by its exact edges: each step from one point of its centre line to the
-    // next covers its width times its length, split over the columns (or rows) it crosses and,
-    // across each, over the rows its cross-section reaches. A column the stroke runs through in
-    // several steps is laid down once, as the shape's own pixels would be.
-    struct ThinPoint
-    {
-        double x; // device coordinates
-        double y;
-        double width; // device pixels
-    };
+    // A stroke narrower than a pixel is laid down as the area it covers in each pixel (a box
+    // filter) rather than by its exact edges: one lane (a column the stroke runs across, or a
+    // row it runs down) at a time, its cross-section spread over the pixels it reaches.
     QPointF toPicture(const QPointF &p) const
     {
         return QPointF(toDevice.m11() * p.x() + toDevice.m21() * p.y() + toDevice.dx(),
                        toDevice.m12() * p.x() + toDevice.m22() * p.y() + toDevice.dy());
     }
-    void fillThinStroke(const ThinPoint *points, int count);
-    // What a thin stroke leaves in one column (across) or row: the share of the lane's breadth
-    // it runs through, and its cross-section's centre and extent (device pixels) times that.
-    struct Lane
-    {
-        bool across = true;
-        int index = -1;
-        double fraction = 0.0;
-        double centreSum = 0.0;
-        double extentSum = 0.0;
-    };
-    void layLane(const Lane &lane);
+    double pictureWidth() const { return width; }
+    double pictureHeight() const { return height; }
     // One lane's cross-section [centre − extent/2, centre + extent/2] over `fraction` of its
     // breadth, laid over the template's coverage: the inner loop of thin strokes, kept inline.
     void layCrossSection(bool across, int lane, double fraction, double centre, double extent)
@@ -99,8 +81,6 @@ public:
             right = std::max(right, last);
         }
     }
-    double pictureWidth() const { return width; }
-    double pictureHeight() const { return height; }
 
 private:
     void addLine(double x0, double y0, double x1, double y1);

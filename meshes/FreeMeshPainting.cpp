@@ -351,7 +351,7 @@ void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool rounded
         if (thumbnail) {
             const double a = intervals.at(i);
             const double b = intervals.at(i + 1);
-            if (raster.active() && depositThinInterval(a, b, 1.0 / perPoint, caps, deviceScale))
+            if (raster.active() && thinStraightInterval(a, b, caps, deviceScale))
                 continue;
             const double walked = walkThumbnailInterval(a, b, 1.0 / perPoint);
             // A stroke of a pixel or two is still a dot in the thumbnail: three samples a side
@@ -470,103 +470,19 @@ double MeshStrokePainter::walkThumbnailInterval(double a, double b, double spaci
                          });
 }
 
-bool MeshStrokePainter::depositThinInterval(double a, double b, double spacing, bool caps,
-                                            double deviceScale)
-{
-    // The first place is kept for the start's cap.
-    thinPoints.resize(1);
-    const int N = sampler.segmentCount();
-    // Bounds from a damaged file may lie outside the curve or be no numbers.
-    if (!(a <= b) || N <= 0 || !(spacing > 0.0))
-        return true;
-    a = std::max(0.0, std::min(a, double(N)));
-    b = std::max(0.0, std::min(b, double(N)));
-    const bool widths = sampler.hasWidth();
-    const double toWidth = widths ? sampler.width.segmentCount() / double(N) : 0.0;
-    if (straightThinInterval(a, b, caps, deviceScale, toWidth))
-        return true;
-    thinPoints.resize(1);
-    const double pageStepsPerLength = 1.0 / spacing;
-    int budget = MaxSamplesPerStroke;
-    bool joined = false; // the last segment's end is in, and starts the next
-    int s = std::min(int(a), N - 1);
-    for (double u0 = a - s; s < N && budget > 0; ++s, u0 = 0.0) {
-        const double u1 = b >= s + 1 ? 1.0 : b - s;
-        if (!(u1 >= u0))
-            break;
-        const CubicSegment &seg = sampler.segment(s);
-        const bool straight =
-            seg.a.x() == 0.0 && seg.a.y() == 0.0 && seg.b.x() == 0.0 && seg.b.y() == 0.0;
-        const double length = straight ? std::sqrt(seg.c.x() * seg.c.x() + seg.c.y() * seg.c.y())
-                                       : seg.length(4);
-        const double span = length * (u1 - u0);
-        if (span > 0.0 && std::isfinite(span)) {
-            // Steps about `spacing` long, more on curves, whose parameter runs unevenly; the
-            // steps lay down the area between their points, so their number only sets how
-            // closely the centre line and the widths are followed.
-            const double wanted = std::ceil(span * pageStepsPerLength * (straight ? 1.0 : 1.5));
-            const int m = int(std::max(1.0, std::min(wanted, double(budget))));
-            budget -= m;
-            QPointF normal;
-            if (straight)
-                normal = QPointF(seg.c.y() / length, -seg.c.x() / length);
-            const double t0 = (s + u0) * toWidth;
-            const double dt = (u1 - u0) * toWidth / m;
-            for (int j = joined ? 1 : 0; j <= m; ++j) {
-                const double u = u0 + (u1 - u0) * j / m;
-                QPointF point = seg.pointAt(u);
-                if (!straight) {
-                    const QPointF tangent = seg.tangentAt(u);
-                    const double l = std::sqrt(tangent.x() * tangent.x() + tangent.y() * tangent.y());
-                    normal = l > 0.0 ? QPointF(tangent.y() / l, -tangent.x() / l) : QPointF();
-                }
-                double w = 0.0;
-                if (widths) {
-                    const double t = t0 + dt * j;
-                    sampler.width.prefetch(t + ThumbnailPrefetchSteps * dt);
-                    const QPointF ow = sampler.widthAt(t);
-                    point += ow.x() * normal;
-                    w = std::abs(ow.y()) * deviceScale;
-                }
-                if (!(w <= ThinStrokePixels))
-                    return false;
-                const QPointF p = raster.toPicture(point);
-                thinPoints.push_back({p.x(), p.y(), w});
-            }
-            joined = true;
-        }
-        if (b <= s + 1)
-            break;
-    }
-    const int n = int(thinPoints.size()) - 1;
-    CoverageRaster::ThinPoint *points = thinPoints.data() + 1;
-    // A round end adds half a disc: as much area as the stroke's width carried on a further
-    // pi/8 of it.
-    const auto tip = [](const CoverageRaster::ThinPoint &end,
-                        const CoverageRaster::ThinPoint &inner) {
-        const double dx = end.x - inner.x, dy = end.y - inner.y;
-        const double length = std::sqrt(dx * dx + dy * dy);
-        const double reach = length > 0.0 ? M_PI / 8.0 * end.width / length : 0.0;
-        return CoverageRaster::ThinPoint{end.x + dx * reach, end.y + dy * reach, end.width};
-    };
-    if (caps && n >= 2) {
-        thinPoints.push_back(tip(thinPoints.back(), thinPoints[thinPoints.size() - 2]));
-        points = thinPoints.data();
-        points[0] = tip(points[1], points[2]);
-        raster.fillThinStroke(points, n + 2);
-    } else {
-        raster.fillThinStroke(points, n);
-    }
-    return true;
-}
-
 // Most base curves are lines: along a line the icon's columns (or rows, for one running down)
 // are walked one at a time, each laid once with the width read at its middle. False when the
-// interval has a curved segment, or is wider than a thin stroke somewhere (nothing laid then).
-bool MeshStrokePainter::straightThinInterval(double a, double b, bool caps, double deviceScale,
-                                             double toWidth)
+// interval has a curved segment, or is wider than a thin stroke somewhere (nothing laid then):
+// its outline is filled instead.
+bool MeshStrokePainter::thinStraightInterval(double a, double b, bool caps, double deviceScale)
 {
     const int N = sampler.segmentCount();
+    // Bounds from a damaged file may lie outside the curve or be no numbers.
+    if (!(a <= b) || N <= 0)
+        return false;
+    a = std::max(0.0, std::min(a, double(N)));
+    b = std::max(0.0, std::min(b, double(N)));
+    const double toWidth = sampler.hasWidth() ? sampler.width.segmentCount() / double(N) : 0.0;
     const int first = std::min(int(a), N - 1);
     const int last = std::min(b > int(b) ? int(b) : int(b) - 1, N - 1);
     for (int s = std::max(first, 0); s <= last; ++s) {

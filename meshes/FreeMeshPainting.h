@@ -51,10 +51,9 @@ private:
     // The walk itself: `sample(segment, u, normal, straight)` at each point, until it says stop.
     template <class Visit>
     double walkThumbnail(double a, double b, double spacing, Visit sample);
-    // A visible interval laid into the coverage raster as a stroke narrower than a pixel; false,
-    // with nothing laid, where some sample of it is wider.
-    bool depositThinInterval(double a, double b, double spacing, bool caps, double deviceScale);
-    bool straightThinInterval(double a, double b, bool caps, double deviceScale, double toWidth);
+    // A visible interval of straight segments laid into the coverage raster as a stroke
+    // narrower than a pixel; false, with nothing laid, where it bends or is wider somewhere.
+    bool thinStraightInterval(double a, double b, bool caps, double deviceScale);
     // The centre (page units) and half width of a thumbnail sample.
     QPointF thumbnailCentre(int segment, double u, const QPointF &straightNormal, bool straight,
                             QPointF &normal, double &half);
@@ -75,7 +74,6 @@ private:
     QVector<QPointF> back;
     QVector<QPointF> polygon;
     CoverageRaster raster;
-    std::vector<CoverageRaster::ThinPoint> thinPoints;
     // A thin stroke's lanes, read before any is laid: a stroke wider somewhere is drawn by its
     // outline instead.
     struct ThinLane

@@ -255,95 +255,53 @@ TEST(ThumbnailPainting, CoverageRasterLeavesOtherPaintersToQt)
     }
 }
 
-// A stroke narrower than a pixel is laid down by the area it covers: as much ink in all as its
-// width times its length, in the pixels the painter's exact fill of the same outline inks,
-// whichever way it runs and wherever it leaves the picture.
-TEST(ThumbnailPainting, ThinStrokesCoverTheirArea)
+// A thin stroke's lane (a column it runs across, or a row it runs down) inks each pixel its
+// cross-section reaches by the share it covers there times the share of the lane's breadth the
+// stroke runs through; nothing beyond the picture, and nothing wraps to the next row.
+TEST(ThumbnailPainting, ThinStrokeLanesInkTheAreaTheyCover)
 {
+    struct Ink
+    {
+        int x, y;
+        double alpha; // 0 … 1
+    };
     struct Case
     {
         const char *name;
-        std::vector<QPointF> centre;
-        double width;
+        bool across;
+        int lane;
+        double fraction, centre, extent;
+        std::vector<Ink> inked; // every other pixel stays bare
     };
     const Case cases[] = {
-        {"across", {{2.3, 10.4}, {9.1, 10.6}, {27.2, 11.0}}, 0.4},
-        {"slanted", {{3.0, 4.0}, {14.0, 12.5}, {26.5, 21.0}}, 0.7},
-        {"down", {{15.2, 1.5}, {16.0, 14.0}, {17.4, 28.5}}, 0.25},
-        {"bent", {{3.0, 25.0}, {12.0, 24.0}, {16.0, 15.0}, {18.0, 3.0}}, 0.5},
+        {"inside a pixel", true, 3, 1.0, 10.5, 0.4, {{3, 10, 0.4}}},
+        {"over a row's edge", true, 4, 0.5, 11.0, 0.6, {{4, 10, 0.15}, {4, 11, 0.15}}},
+        {"down a row", false, 7, 1.0, 2.4, 1.4, {{1, 7, 0.3}, {2, 7, 1.0}, {3, 7, 0.1}}},
+        {"past the top", true, 0, 1.0, 0.1, 0.8, {{0, 0, 0.5}}},
+        {"past the last column", false, 19, 0.8, 19.9, 0.6, {{19, 19, 0.8 * 0.4}}},
+        {"outside", true, 25, 1.0, 5.0, 0.5, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QImage byPainter(30, 30, QImage::Format_ARGB32_Premultiplied);
-        byPainter.fill(Qt::transparent);
-        QImage byRaster = byPainter;
-        // The exact outline: each step a quad of the stroke's width.
-        double area = 0.0;
+        QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
         {
-            QPainter painter(&byPainter);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath path;
-            path.setFillRule(Qt::WindingFill);
-            for (size_t k = 1; k < c.centre.size(); ++k) {
-                const QPointF d = c.centre[k] - c.centre[k - 1];
-                const double length = std::hypot(d.x(), d.y());
-                const QPointF n(-d.y() / length * c.width / 2, d.x() / length * c.width / 2);
-                path.addPolygon(QPolygonF({c.centre[k - 1] + n, c.centre[k] + n,
-                                           c.centre[k] - n, c.centre[k - 1] - n}));
-                area += length * c.width;
-            }
-            painter.fillPath(path, QColor(0, 0, 0));
-        }
-        {
-            QPainter painter(&byRaster);
+            QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
             CoverageRaster raster;
             ASSERT_TRUE(raster.begin(painter));
-            std::vector<CoverageRaster::ThinPoint> points;
-            for (const QPointF &p : c.centre)
-                points.push_back({p.x(), p.y(), c.width});
-            raster.fillThinStroke(points.data(), int(points.size()));
+            raster.layCrossSection(c.across, c.lane, c.fraction, c.centre, c.extent);
             raster.flush(qRgb(0, 0, 0));
         }
-        double ink = 0.0;
-        double apart = 0.0;
-        for (int y = 0; y < 30; ++y) {
-            for (int x = 0; x < 30; ++x) {
-                ink += qAlpha(byRaster.pixel(x, y)) / 255.0;
-                apart += std::abs(qAlpha(byRaster.pixel(x, y)) - qAlpha(byPainter.pixel(x, y)));
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                double wanted = 0.0;
+                for (const Ink &ink : c.inked) {
+                    if (ink.x == x && ink.y == y)
+                        wanted = ink.alpha;
+                }
+                EXPECT_NEAR(qAlpha(image.pixel(x, y)), wanted * 255.0, 1.0) << x << "," << y;
             }
         }
-        // Joints of the bent stroke overlap or open a little, as the painter's quads do.
-        EXPECT_NEAR(ink, area, 0.04 * area + 0.1);
-        // Each pixel's ink may sit a little off across the stroke; in all, it stays where the
-        // painter put it.
-        EXPECT_LE(apart / 255.0, 0.35 * area);
     }
-}
-
-// Part of a thin stroke beyond the picture is left out, and none of it wraps to another row.
-TEST(ThumbnailPainting, ThinStrokesStopAtThePictureBorder)
-{
-    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        CoverageRaster raster;
-        ASSERT_TRUE(raster.begin(painter));
-        const CoverageRaster::ThinPoint points[] = {{-30.0, 5.5, 0.5}, {50.0, 5.5, 0.5},
-                                                    {50.0, 60.0, 0.5}};
-        raster.fillThinStroke(points, 3);
-        raster.flush(qRgb(0, 0, 0));
-    }
-    double ink = 0.0;
-    for (int y = 0; y < 20; ++y) {
-        for (int x = 0; x < 20; ++x) {
-            const int alpha = qAlpha(image.pixel(x, y));
-            if (y != 5)
-                EXPECT_EQ(alpha, 0) << x << "," << y;
-            ink += alpha / 255.0;
-        }
-    }
-    EXPECT_NEAR(ink, 20 * 0.5, 0.1);
 }
