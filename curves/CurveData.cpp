@@ -212,6 +212,7 @@ void CurveData::refresh()
 void CurveData::refreshCaches()
 {
     segmentCount = 0;
+    anchorsOnly = false;
     cachedLength = -1.0;
     cachedArea = 0.0;
     if (nodes.size() <= 1)
@@ -224,10 +225,10 @@ void CurveData::refreshCaches()
     const int n = nodes.size();
     left = right = node[0].x;
     top = bottom = node[0].y;
-    bool anchorsOnly = true;
+    bool allAnchors = true;
     for (int i = 0; i < n; ++i) {
         if ((node[i].state & 7) != NodeKind::Anchor) {
-            anchorsOnly = false;
+            allAnchors = false;
             break;
         }
         left = std::min(left, node[i].x);
@@ -235,7 +236,8 @@ void CurveData::refreshCaches()
         top = std::min(top, node[i].y);
         bottom = std::max(bottom, node[i].y);
     }
-    if (anchorsOnly) {
+    if (allAnchors) {
+        anchorsOnly = true;
         bounds = QRectF(QPointF(left, top), QPointF(right, bottom));
         segmentCount = closed ? n : n - 1;
         cachedPath = QPainterPath();

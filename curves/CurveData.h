@@ -164,6 +164,9 @@ public:
     CurveNodeList nodes;
     bool closed = false;
     int segmentCount = -1;
+    // Whether the last refresh found anchors alone (straight segments node to node, as the
+    // thickness pass writes width functions); false until a refresh says so.
+    bool anchorsOnly = false;
     double cachedLength = -1.0;
     mutable double cachedArea = 0.0; // 0: not computed
     double allocation_t = 0.5;

@@ -5,6 +5,7 @@
 #include <QRgb>
 #include <QTransform>
 
+#include <algorithm>
 #include <vector>
 
 class QPainter;
@@ -37,6 +38,49 @@ public:
     void fillPolygon(const QPointF *points, int count);
     // The template's coverage painted in `colour` (opaque) into the picture, and cleared.
     void flush(QRgb colour);
+
+    // A stroke narrower than a pixel is laid down as the area it covers in each pixel (a box
+    // filter) rather than by its exact edges: one lane (a column the stroke runs across, or a
+    // row it runs down) at a time, its cross-section spread over the pixels it reaches.
+    QPointF toPicture(const QPointF &p) const
+    {
+        return QPointF(toDevice.m11() * p.x() + toDevice.m21() * p.y() + toDevice.dx(),
+                       toDevice.m12() * p.x() + toDevice.m22() * p.y() + toDevice.dy());
+    }
+    double pictureWidth() const { return width; }
+    double pictureHeight() const { return height; }
+    // One lane's cross-section [centre − extent/2, centre + extent/2] over `fraction` of its
+    // breadth, laid over the template's coverage: the inner loop of thin strokes, kept inline.
+    void layCrossSection(bool across, int lane, double fraction, double centre, double extent)
+    {
+        const int cellsAcross = across ? height : width;
+        const double from = std::max(0.0, centre - 0.5 * extent);
+        const double to = std::min(double(cellsAcross), centre + 0.5 * extent);
+        if (!(from < to) || lane < 0 || lane >= (across ? width : height))
+            return;
+        const int first = int(from);
+        const int last = std::min(cellsAcross - 1, int(to));
+        const size_t step = across ? size_t(width) : 1;
+        float *cover = coverage + (across ? size_t(first) * size_t(width) + size_t(lane)
+                                          : size_t(lane) * size_t(width) + size_t(first));
+        for (int c = first; c <= last; ++c, cover += step) {
+            const double covered = std::min(to, c + 1.0) - std::max(from, double(c));
+            const float share = float(std::min(1.0, fraction * covered));
+            if (share > 0.0f)
+                *cover += share * (1.0f - *cover);
+        }
+        if (across) {
+            left = std::min(left, lane);
+            right = std::max(right, lane);
+            top = std::min(top, first);
+            bottom = std::max(bottom, last);
+        } else {
+            top = std::min(top, lane);
+            bottom = std::max(bottom, lane);
+            left = std::min(left, first);
+            right = std::max(right, last);
+        }
+    }
 
 private:
     void addLine(double x0, double y0, double x1, double y1);

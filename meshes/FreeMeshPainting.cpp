@@ -22,6 +22,11 @@ namespace {
 constexpr double MeshFillPieceLength = 128.0;
 // Outline samples per device pixel of a thumbnail (an icon, a preset preview).
 constexpr double IconSamplesPerPixel = 1.0;
+// Strokes of a thumbnail up to this width (device pixels) are laid down as the area they cover
+// in each pixel: their exact edges change the picture by less than the coverage's rounding.
+constexpr double ThinStrokePixels = 1.0;
+// How many samples ahead a thumbnail's walk asks for the width nodes it will read.
+constexpr double ThumbnailPrefetchSteps = 32.0;
 
 // Painters misbehave on coordinates far outside any page; such segments come only from damaged
 // files and are left out.
@@ -52,6 +57,16 @@ double outlineReach(const CurveData &stroke, double baseWidth)
     for (const CurveNode &node : stroke.widthFunction().as<CurveData>()->nodes)
         reach = std::max(reach, std::abs(node.x) + std::abs(node.y) / 2.0);
     return 1.5 * reach;
+}
+
+// A segment that is a line run through at an even pace: its cubic terms nothing but rounding
+// (the engine writes straight strokes as cubics whose terms are a millionth of a millionth of
+// their length).
+bool straightAlongItsParameter(const CubicSegment &s)
+{
+    const double higher =
+        std::abs(s.a.x()) + std::abs(s.a.y()) + std::abs(s.b.x()) + std::abs(s.b.y());
+    return higher <= 1e-9 * (std::abs(s.c.x()) + std::abs(s.c.y()));
 }
 
 // The part of the device a painter reaches, for passing over strokes outside it: a picture's
@@ -232,11 +247,15 @@ void MeshStrokePainter::paintStroke(const StrokesTemplateData &templ, const Curv
                 return;
         }
     }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(colour, Qt::SolidPattern));
     // A thumbnail's outline walk measures the stroke as it goes, and draws nothing of one
-    // without length.
-    if (stroke.hasWidthFunction() && context.scale < 1.0) {
+    // without length. Into the coverage raster it leaves the painter alone: setting its brush
+    // for each of thousands of strokes costs more than a thin stroke's pixels.
+    const bool thumbnailOutline = stroke.hasWidthFunction() && context.scale < 1.0;
+    if (!(thumbnailOutline && raster.active())) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QBrush(colour, Qt::SolidPattern));
+    }
+    if (thumbnailOutline) {
         paintFilledOutline(stroke, templ.curve_cup == 1);
         return;
     }
@@ -332,6 +351,8 @@ void MeshStrokePainter::paintFilledOutline(const CurveData &stroke, bool rounded
         if (thumbnail) {
             const double a = intervals.at(i);
             const double b = intervals.at(i + 1);
+            if (raster.active() && thinStraightInterval(a, b, caps, deviceScale))
+                continue;
             const double walked = walkThumbnailInterval(a, b, 1.0 / perPoint);
             // A stroke of a pixel or two is still a dot in the thumbnail: three samples a side
             // keep it above the least outline that is filled.
@@ -401,26 +422,39 @@ void MeshStrokePainter::thumbnailCaps(double a, double b, Cap cap)
     }
 }
 
-void MeshStrokePainter::addThumbnailSample(int segment, double u, const QPointF &straightNormal,
-                                           bool straight)
+inline QPointF MeshStrokePainter::thumbnailCentre(int segment, double u,
+                                                  const QPointF &straightNormal, bool straight,
+                                                  QPointF &normal, double &half)
 {
     const CubicSegment &seg = sampler.segment(segment);
     const QPointF point = seg.pointAt(u);
-    QPointF normal = straightNormal;
+    normal = straightNormal;
     if (!straight) {
         const QPointF t = seg.tangentAt(u);
         const double length = std::sqrt(t.x() * t.x() + t.y() * t.y());
         normal = length > 0.0 ? QPointF(t.y() / length, -t.x() / length) : QPointF();
     }
     double offset = 0.0;
-    double half = 0.0;
+    half = 0.0;
     if (sampler.hasWidth()) {
-        const QPointF w = sampler.widthAt((segment + u) * sampler.width.segmentCount() /
-                                          double(sampler.segmentCount()));
+        const double t =
+            (segment + u) * sampler.width.segmentCount() / double(sampler.segmentCount());
+        // Samples step evenly along the stroke: the one a few steps on reads about as far on.
+        sampler.width.prefetch(t + ThumbnailPrefetchSteps * (t - lastWidthParameter));
+        lastWidthParameter = t;
+        const QPointF w = sampler.widthAt(t);
         offset = w.x();
         half = w.y() / 2.0;
     }
-    const QPointF centre = point + offset * normal;
+    return point + offset * normal;
+}
+
+void MeshStrokePainter::addThumbnailSample(int segment, double u, const QPointF &straightNormal,
+                                           bool straight)
+{
+    QPointF normal;
+    double half = 0.0;
+    const QPointF centre = thumbnailCentre(segment, u, straightNormal, straight, normal, half);
     back.append(centre + half * normal);
     front.append(centre - half * normal);
 }
@@ -429,6 +463,121 @@ double MeshStrokePainter::walkThumbnailInterval(double a, double b, double spaci
 {
     back.clear();
     front.clear();
+    return walkThumbnail(a, b, spacing,
+                         [this](int segment, double u, const QPointF &normal, bool straight) {
+                             addThumbnailSample(segment, u, normal, straight);
+                             return true;
+                         });
+}
+
+// Most base curves are lines: along a line the icon's columns (or rows, for one running down)
+// are walked one at a time, each laid once with the width read at its middle. False when the
+// interval has a curved segment, or is wider than a thin stroke somewhere (nothing laid then):
+// its outline is filled instead.
+bool MeshStrokePainter::thinStraightInterval(double a, double b, bool caps, double deviceScale)
+{
+    const int N = sampler.segmentCount();
+    // Bounds from a damaged file may lie outside the curve or be no numbers.
+    if (!(a <= b) || N <= 0)
+        return false;
+    a = std::max(0.0, std::min(a, double(N)));
+    b = std::max(0.0, std::min(b, double(N)));
+    const double toWidth = sampler.hasWidth() ? sampler.width.segmentCount() / double(N) : 0.0;
+    const int first = std::min(int(a), N - 1);
+    const int last = std::min(b > int(b) ? int(b) : int(b) - 1, N - 1);
+    for (int s = std::max(first, 0); s <= last; ++s) {
+        const CubicSegment &seg = sampler.segment(s);
+        if (!straightAlongItsParameter(seg))
+            return false;
+    }
+    thinLanes.clear();
+    const bool widths = sampler.hasWidth();
+    const QTransform &toDevice = painter.transform();
+    const double pictureWidth = raster.pictureWidth();
+    const double pictureHeight = raster.pictureHeight();
+    for (int s = std::max(first, 0); s <= last; ++s) {
+        const double u0 = s == first ? a - s : 0.0;
+        const double u1 = b >= s + 1 ? 1.0 : b - s;
+        if (!(u1 > u0))
+            continue;
+        const CubicSegment &seg = sampler.segment(s);
+        const double pageLength = std::sqrt(seg.c.x() * seg.c.x() + seg.c.y() * seg.c.y());
+        if (!(pageLength > 0.0))
+            continue;
+        const QPointF pageNormal(seg.c.y() / pageLength, -seg.c.x() / pageLength);
+        const QPointF d0 = raster.toPicture(seg.pointAt(u0));
+        const QPointF d1 = raster.toPicture(seg.pointAt(u1));
+        // The normal in the picture: the offset of a width function moves the centre along it.
+        const QPointF n(toDevice.m11() * pageNormal.x() + toDevice.m21() * pageNormal.y(),
+                        toDevice.m12() * pageNormal.x() + toDevice.m22() * pageNormal.y());
+        const double dx = d1.x() - d0.x(), dy = d1.y() - d0.y();
+        const bool across = std::abs(dx) >= std::abs(dy);
+        const double a0 = across ? d0.x() : d0.y();
+        const double run = across ? dx : dy;
+        const double b0 = across ? d0.y() : d0.x();
+        const double cross = across ? dy : dx;
+        const double normalCross = across ? n.y() : n.x();
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (!(std::abs(run) > 1e-9) || !(length < 1e7))
+            continue;
+        const double stretch = length / std::abs(run);
+        const double t0 = (s + u0) * toWidth;
+        const double t1 = (s + u1) * toWidth;
+        const auto widthAt = [&](double f, double &offset) {
+            if (!widths) {
+                offset = 0.0;
+                return 0.0;
+            }
+            const QPointF w = sampler.widthNear(t0 + (t1 - t0) * std::max(0.0, std::min(f, 1.0)));
+            offset = w.x();
+            return std::abs(w.y()) * deviceScale;
+        };
+        // Round ends reach on by pi/8 of their width along the run: half a disc's area.
+        double lo = std::min(a0, a0 + run), hi = std::max(a0, a0 + run);
+        if (caps) {
+            double offset = 0.0;
+            const double startReach = M_PI / 8.0 * widthAt(0.0, offset) / stretch;
+            const double endReach = M_PI / 8.0 * widthAt(1.0, offset) / stretch;
+            if (s == first)
+                (run > 0.0 ? lo : hi) += run > 0.0 ? -startReach : startReach;
+            if (s == last)
+                (run > 0.0 ? hi : lo) += run > 0.0 ? endReach : -endReach;
+        }
+        const double limit = across ? pictureWidth : pictureHeight;
+        const double start = std::max(lo, 0.0);
+        const double end = std::min(hi, limit);
+        // The width parameter from one lane to the next.
+        const double laneStep = (t1 - t0) / run;
+        // The first lanes' nodes are asked for at once; each lane then asks for one further on.
+        if (widths) {
+            const double tStart = t0 + (t1 - t0) * ((start - a0) / run);
+            for (int k = 0; k < int(ThumbnailPrefetchSteps) && k < end - start; ++k)
+                sampler.width.prefetch(tStart + k * laneStep);
+        }
+        for (int lane = int(start); lane < end; ++lane) {
+            const double f0 = std::max(start, double(lane));
+            const double f1 = std::min(end, lane + 1.0);
+            if (!(f1 > f0))
+                continue;
+            const double along = (0.5 * (f0 + f1) - a0) / run;
+            sampler.width.prefetch(t0 + (t1 - t0) * along + ThumbnailPrefetchSteps * laneStep);
+            double offset = 0.0;
+            const double w = widthAt(along, offset);
+            if (!(w <= ThinStrokePixels))
+                return false;
+            const double centre = b0 + cross * along + offset * normalCross;
+            const double f = f1 - f0;
+            thinLanes.push_back({across, lane, f, centre, w * stretch});
+        }
+    }
+    for (const ThinLane &lane : thinLanes)
+        raster.layCrossSection(lane.across, lane.index, lane.fraction, lane.centre, lane.extent);
+    return true;
+}
+
+template <class Visit>
+double MeshStrokePainter::walkThumbnail(double a, double b, double spacing, Visit sample)
+{
     const int N = sampler.segmentCount();
     // Bounds from a damaged file may lie outside the curve or be no numbers.
     if (!(a <= b) || N <= 0 || !(spacing > 0.0))
@@ -469,8 +618,10 @@ double MeshStrokePainter::walkThumbnailInterval(double a, double b, double spaci
         const double span = length * (u1 - u0);
         if (span > 0.0 && std::isfinite(span)) {
             double d = toNext;
-            for (; d <= span && budget > 0; d += spacing, --budget)
-                addThumbnailSample(s, u0 + (u1 - u0) * (d / span), normal, straight);
+            for (; d <= span && budget > 0; d += spacing, --budget) {
+                if (!sample(s, u0 + (u1 - u0) * (d / span), normal, straight))
+                    return walked;
+            }
             toNext = d - span;
             walked += span;
             lastSegment = s;
@@ -483,7 +634,7 @@ double MeshStrokePainter::walkThumbnailInterval(double a, double b, double spaci
     }
     // The outline reaches the interval's end, so that a stroke is not shortened at every cut.
     if (lastSegment >= 0 && spacing - toNext > 1e-9 * spacing && budget > 0)
-        addThumbnailSample(lastSegment, lastU, lastNormal, lastStraight);
+        sample(lastSegment, lastU, lastNormal, lastStraight);
     return walked;
 }
 

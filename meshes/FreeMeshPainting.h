@@ -48,6 +48,15 @@ private:
     // The side points of a visible interval for a thumbnail, `spacing` page units apart along the
     // stroke across segment joins, into `back` (left) and `front` (right); the length walked.
     double walkThumbnailInterval(double a, double b, double spacing);
+    // The walk itself: `sample(segment, u, normal, straight)` at each point, until it says stop.
+    template <class Visit>
+    double walkThumbnail(double a, double b, double spacing, Visit sample);
+    // A visible interval of straight segments laid into the coverage raster as a stroke
+    // narrower than a pixel; false, with nothing laid, where it bends or is wider somewhere.
+    bool thinStraightInterval(double a, double b, bool caps, double deviceScale);
+    // The centre (page units) and half width of a thumbnail sample.
+    QPointF thumbnailCentre(int segment, double u, const QPointF &straightNormal, bool straight,
+                            QPointF &normal, double &half);
     void addThumbnailSample(int segment, double u, const QPointF &straightNormal, bool straight);
     template <class Cap>
     void thumbnailCaps(double a, double b, Cap cap);
@@ -65,5 +74,18 @@ private:
     QVector<QPointF> back;
     QVector<QPointF> polygon;
     CoverageRaster raster;
+    // A thin stroke's lanes, read before any is laid: a stroke wider somewhere is drawn by its
+    // outline instead.
+    struct ThinLane
+    {
+        bool across;
+        int index;
+        double fraction;
+        double centre;
+        double extent;
+    };
+    std::vector<ThinLane> thinLanes;
     QColor rasterColour;
+    // The width parameter of the last thumbnail sample, for reading ahead.
+    double lastWidthParameter = 0.0;
 };

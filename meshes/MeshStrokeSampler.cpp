@@ -89,6 +89,15 @@ QPointF Sampler::widthAt(double t)
     return width.at(t);
 }
 
+QPointF Sampler::widthNear(double t)
+{
+    if (!width.valid())
+        return QPointF();
+    if (joinedEnds && t > width.segmentCount() - 1)
+        return widthAt(t);
+    return width.nearAt(t);
+}
+
 Sample Sampler::at(int segment, double u, double divisor)
 {
     const CubicSegment &seg = curve.segments.at(segment);

@@ -77,6 +77,8 @@ public:
     Sample onCurve(double t, double divisor);
     // (offset, full width) at a parameter of the width function.
     QPointF widthAt(double t);
+    // The same from the nearest node, where nodes lie far closer than the reads.
+    QPointF widthNear(double t);
     // The largest full width of the width function's nodes (0 without one).
     double maxWidth() const;
 

@@ -254,3 +254,54 @@ TEST(ThumbnailPainting, CoverageRasterLeavesOtherPaintersToQt)
         EXPECT_TRUE(raster.begin(painter));
     }
 }
+
+// A thin stroke's lane (a column it runs across, or a row it runs down) inks each pixel its
+// cross-section reaches by the share it covers there times the share of the lane's breadth the
+// stroke runs through; nothing beyond the picture, and nothing wraps to the next row.
+TEST(ThumbnailPainting, ThinStrokeLanesInkTheAreaTheyCover)
+{
+    struct Ink
+    {
+        int x, y;
+        double alpha; // 0 … 1
+    };
+    struct Case
+    {
+        const char *name;
+        bool across;
+        int lane;
+        double fraction, centre, extent;
+        std::vector<Ink> inked; // every other pixel stays bare
+    };
+    const Case cases[] = {
+        {"inside a pixel", true, 3, 1.0, 10.5, 0.4, {{3, 10, 0.4}}},
+        {"over a row's edge", true, 4, 0.5, 11.0, 0.6, {{4, 10, 0.15}, {4, 11, 0.15}}},
+        {"down a row", false, 7, 1.0, 2.4, 1.4, {{1, 7, 0.3}, {2, 7, 1.0}, {3, 7, 0.1}}},
+        {"past the top", true, 0, 1.0, 0.1, 0.8, {{0, 0, 0.5}}},
+        {"past the last column", false, 19, 0.8, 19.9, 0.6, {{19, 19, 0.8 * 0.4}}},
+        {"outside", true, 25, 1.0, 5.0, 0.5, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            CoverageRaster raster;
+            ASSERT_TRUE(raster.begin(painter));
+            raster.layCrossSection(c.across, c.lane, c.fraction, c.centre, c.extent);
+            raster.flush(qRgb(0, 0, 0));
+        }
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                double wanted = 0.0;
+                for (const Ink &ink : c.inked) {
+                    if (ink.x == x && ink.y == y)
+                        wanted = ink.alpha;
+                }
+                EXPECT_NEAR(qAlpha(image.pixel(x, y)), wanted * 255.0, 1.0) << x << "," << y;
+            }
+        }
+    }
+}
