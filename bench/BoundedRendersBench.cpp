@@ -226,6 +226,18 @@ void BM_BoundWalksDetailing100000(benchmark::State &state)
     timeBound(
         state, [] { return outlines(0, 100000); }, a4Photo(), 1.0);
 }
+// What a normal page uses of the walks' budgets: an A4 photograph at 300 dpi at the default
+// detailing and at the largest the dock offers.
+void BM_PageWalksDetailing90(benchmark::State &state)
+{
+    timeBound(
+        state, [] { return outlines(0, 90); }, a4Photo(), 1.0);
+}
+void BM_PageWalksDetailing100(benchmark::State &state)
+{
+    timeBound(
+        state, [] { return outlines(0, 100); }, a4Photo(), 1.0);
+}
 void BM_BoundWalksOverNoise(benchmark::State &state)
 {
     timeBound(
@@ -268,6 +280,8 @@ void BM_BoundRaysSpacing1e300(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_BoundWalksDetailing100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageWalksDetailing90)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageWalksDetailing100)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundWalksOverNoise)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundLevelsDetailing100)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundLevelsOverNoise)->Iterations(2)->Unit(benchmark::kMillisecond);

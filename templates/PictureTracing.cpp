@@ -36,8 +36,7 @@ double shoelace(const QVector<QPointF> &points)
 }
 
 // Both pixel widths keep the value in their low byte: blue of a 32-bit pixel, the byte itself.
-template <class Pixel>
-inline bool isBackground(Pixel pixel)
+template <class Pixel> inline bool isBackground(Pixel pixel)
 {
     return (pixel & 0xFFu) == 0xFFu;
 }
@@ -50,8 +49,7 @@ constexpr quint32 OutsideMark = 0x00000080u;
 // background runs, and a fill visits each of them from every run that touches it. The runs of each
 // row are joined to the runs they touch in the row above (diagonally too) in a union-find; the
 // border makes the first row one run, and every run in its set is the outside.
-template <class Pixel>
-void markOutside(QImage &image, TracingScratch &scratch)
+template <class Pixel> void markOutside(QImage &image, TracingScratch &scratch)
 {
     const int w = image.width();
     const int h = image.height();
@@ -311,8 +309,7 @@ FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRe
 
 namespace {
 
-template <class Pixel>
-void whitenBorderOf(QImage &image, Pixel white)
+template <class Pixel> void whitenBorderOf(QImage &image, Pixel white)
 {
     const int w = image.width();
     const int h = image.height();
@@ -394,14 +391,24 @@ inline void setBitOf(std::vector<quint64> &bits, qint64 p, bool on)
 // first from its highest neighbour.
 std::vector<quint8> outsideLevels(const std::vector<quint8> &grey, int w, int h)
 {
-    std::vector<quint8> level(grey.size(), 255u);
-    std::vector<quint64> reached((grey.size() + 63) / 64, 0u);
+    const size_t n = grey.size();
+    std::vector<quint8> level(n, 255u);
+    std::vector<quint64> reached((n + 63) / 64, 0u);
     std::vector<std::vector<quint32>> buckets(256);
+    // The pixels reached at the level being flooded go on a stack that the next level reuses:
+    // taken last in, first out, the flood stays next to the pixels it has just read, and only the
+    // pixels left for lower levels are listed once each.
+    std::vector<quint32> current;
+    current.reserve(4096);
+    int flooded = 255;
     const auto reach = [&](qint64 p, int from) {
         setBitOf(reached, p, true);
         const int l = std::min<int>(from, grey[size_t(p)]);
         level[size_t(p)] = quint8(l);
-        buckets[size_t(l)].push_back(quint32(p));
+        if (l == flooded)
+            current.push_back(quint32(p));
+        else
+            buckets[size_t(l)].push_back(quint32(p));
     };
     for (int x = 0; x < w; ++x) {
         setBitOf(reached, x, true);
@@ -419,17 +426,26 @@ std::vector<quint8> outsideLevels(const std::vector<quint8> &grey, int w, int h)
     }
     const qint64 around[8] = {-qint64(w) - 1, -qint64(w), -qint64(w) + 1, -1, 1,
                               qint64(w) - 1,  qint64(w),  qint64(w) + 1};
-    for (int l = 255; l >= 0; --l) {
-        std::vector<quint32> &bucket = buckets[size_t(l)];
-        // The bucket grows while it is read: a neighbour no higher than this level joins it.
-        for (size_t k = 0; k < bucket.size(); ++k) {
-            const qint64 p = bucket[k];
-            for (const qint64 d : around) {
-                if (!bitOf(reached, p + d))
-                    reach(p + d, l);
-            }
+    const auto spread = [&](qint64 p) {
+        for (const qint64 d : around) {
+            if (!bitOf(reached, p + d))
+                reach(p + d, flooded);
         }
-        std::vector<quint32>().swap(bucket);
+    };
+    for (flooded = 255; flooded >= 0; --flooded) {
+        const auto drain = [&] {
+            while (!current.empty()) {
+                const qint64 p = current.back();
+                current.pop_back();
+                spread(p);
+            }
+        };
+        drain();
+        for (const quint32 p : buckets[size_t(flooded)]) {
+            spread(p);
+            drain();
+        }
+        std::vector<quint32>().swap(buckets[size_t(flooded)]);
     }
     return level;
 }
@@ -466,29 +482,39 @@ bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
     // The picture with its border made background at every level, one byte a pixel without
     // padding, so that a pixel's offset is also its index in the bit sets below.
     std::vector<quint8> g(size_t(n), 255u);
+    // The level at which pixels of each grey turn from region to background, so that each level
+    // visits only the pixels that turn at it; 0 for the greys the first level's full scan settles
+    // for good (at or above the first level, or below the last).
+    int turnsAt[256] = {};
+    for (int i = 1; i < levels.size(); ++i) {
+        for (int v = levels.at(i); v < levels.at(i - 1); ++v)
+            turnsAt[v] = i;
+    }
+    std::vector<qint64> firstOfLevel(size_t(levels.size()) + 2, 0);
     for (int y = 1; y + 1 < h; ++y) {
         const uchar *in = grey.constScanLine(y);
         std::copy(in + 1, in + w - 1, g.begin() + qint64(y) * w + 1);
+        for (int x = 1; x + 1 < w; ++x)
+            ++firstOfLevel[size_t(turnsAt[in[x]]) + 1];
     }
     const std::vector<quint8> outside = outsideLevels(g, w, h);
 
-    // The interior pixels by grey, so that each level visits only the pixels that turn from
-    // region to background since the level before.
-    std::vector<qint64> firstOfGrey(257, 0);
-    for (int y = 1; y + 1 < h; ++y) {
-        for (int x = 1; x + 1 < w; ++x)
-            ++firstOfGrey[size_t(g[size_t(qint64(y) * w + x)]) + 1];
-    }
-    for (int v = 0; v < 256; ++v)
-        firstOfGrey[size_t(v) + 1] += firstOfGrey[size_t(v)];
+    for (size_t i = 0; i + 1 < firstOfLevel.size(); ++i)
+        firstOfLevel[i + 1] += firstOfLevel[i];
+    // The pixels the first level settles are counted above but not listed.
+    const qint64 settled = firstOfLevel[1];
+    for (qint64 &first : firstOfLevel)
+        first = std::max<qint64>(0, first - settled);
     // Every slot is written below: four bytes a pixel need no zeros first.
-    const std::unique_ptr<quint32[]> byGrey(new quint32[size_t(firstOfGrey[256])]);
+    const std::unique_ptr<quint32[]> byLevel(new quint32[size_t(firstOfLevel.back())]);
     {
-        std::vector<qint64> next(firstOfGrey.begin(), firstOfGrey.end() - 1);
+        std::vector<qint64> next(firstOfLevel.begin(), firstOfLevel.end() - 1);
         for (int y = 1; y + 1 < h; ++y) {
             for (int x = 1; x + 1 < w; ++x) {
                 const qint64 p = qint64(y) * w + x;
-                byGrey[size_t(next[g[size_t(p)]]++)] = quint32(p);
+                const int turn = turnsAt[g[size_t(p)]];
+                if (turn != 0)
+                    byLevel[size_t(next[size_t(turn)]++)] = quint32(p);
             }
         }
     }
@@ -567,10 +593,9 @@ bool traceLevelRegions(const QImage &grey, const QVector<int> &levels,
                     update(qint64(y) * w + x);
             }
         } else {
-            const int before = level;
             level = next;
-            for (qint64 k = firstOfGrey[size_t(level)]; k < firstOfGrey[size_t(before)]; ++k) {
-                const qint64 p = byGrey[size_t(k)];
+            for (qint64 k = firstOfLevel[size_t(index)]; k < firstOfLevel[size_t(index) + 1]; ++k) {
+                const qint64 p = byLevel[size_t(k)];
                 update(p);
                 if (p + 2 * w < n)
                     update(p + w);
