@@ -251,8 +251,7 @@ TEST(ToolsRoadProgram, EachToolFromItsButtonOrLetterActsOnThePage)
     const auto waitForSelection = [&](bool shown) {
         return pollFor(
             [&] {
-                return road::selectedLayerRows(display.grab(), program.geometry).isEmpty() !=
-                       shown;
+                return road::selectedLayerRows(display.grab(), program.geometry).isEmpty() != shown;
             },
             20000);
     };
@@ -331,8 +330,7 @@ TEST(ToolsRoadProgram, EachToolFromItsButtonOrLetterActsOnThePage)
     chooseFromToolColumn(program, Pencil);
     ASSERT_TRUE(waitForTool(display, program, Pencil)) << "the pencil is not chosen";
     const QPointF pencilThrough(220, 260);
-    drawThrough(program,
-                {screen.at(pencilFrom), screen.at(pencilThrough), screen.at(pencilTo)});
+    drawThrough(program, {screen.at(pencilFrom), screen.at(pencilThrough), screen.at(pencilTo)});
     EXPECT_TRUE(waitForStrokes(pencilThrough)) << "no pencil line shown";
     grabTo(QStringLiteral("pencil"));
 
@@ -397,9 +395,9 @@ TEST(ToolsRoadProgram, EachToolFromItsButtonOrLetterActsOnThePage)
     EXPECT_TRUE(saved.maskBlackAt(bandForm, QPointF(95, bandY)));
     EXPECT_FALSE(saved.maskBlackAt(bandForm, QPointF(95, bandY + 30)));
 
-    const vxGraphics lassoForm = saved.formAround(QPointF(255, 55), form);
+    const vxGraphics lassoForm = saved.formAround(lassoInside, form);
     ASSERT_TRUE(lassoForm) << "no form from the lasso";
-    EXPECT_TRUE(saved.maskBlackAt(lassoForm, QPointF(255, 55)));
+    EXPECT_TRUE(saved.maskBlackAt(lassoForm, lassoInside));
     EXPECT_FALSE(saved.maskBlackAt(lassoForm, QPointF(224, 100)));
 
     const vxGraphics vectorForm = saved.formAround(QPointF(360, 75), form);
@@ -462,9 +460,9 @@ TEST(ToolsRoadProgram, ALassoDrawnWhileTheWindowStallsKeepsItsCorners)
     const QVector<QPoint> corners = closedOnScreen(screen, lassoTriangle);
     const QPoint start = corners.first();
     const QPoint begun = start + (corners.at(1) - start) / 4;
-    program.xdotool({QStringLiteral("mousemove"), road::number(start.x()),
-                     road::number(start.y()), QStringLiteral("mousedown"), QStringLiteral("1"),
-                     QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove"),
+    program.xdotool({QStringLiteral("mousemove"), road::number(start.x()), road::number(start.y()),
+                     QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                     QStringLiteral("0.2"), QStringLiteral("mousemove"),
                      road::number((start.x() + begun.x()) / 2),
                      road::number((start.y() + begun.y()) / 2), QStringLiteral("mousemove"),
                      road::number(begun.x()), road::number(begun.y())});
@@ -518,8 +516,8 @@ TEST(ToolsRoadProgram, ALassoDrawnWhileTheWindowStallsKeepsItsCorners)
     const vxGraphics lassoForm = saved.formAround(QPointF(255, 55), forms.first());
     ASSERT_TRUE(lassoForm) << "no form from the lasso";
     // Inside the triangle near each corner, and outside by its long side.
-    for (const QPointF &inside : {QPointF(255, 55), QPointF(235, 40), QPointF(285, 45),
-                                  QPointF(250, 95)})
+    for (const QPointF &inside :
+         {QPointF(255, 55), QPointF(235, 40), QPointF(285, 45), QPointF(250, 95)})
         EXPECT_TRUE(saved.maskBlackAt(lassoForm, inside)) << inside.x() << "," << inside.y();
     EXPECT_FALSE(saved.maskBlackAt(lassoForm, QPointF(224, 100)));
 }
