@@ -55,6 +55,10 @@ public:
     // The canvas broke off a drag this object took (a context menu, a second button): no
     // dragFinished follows.
     virtual void dragDropped() {}
+    // A drag of this tool traces the pointer's path (a lasso, a pencil line, a brush stroke):
+    // the canvas hands it every move of the drag, none folded into a later one while the window
+    // catches up.
+    virtual bool tracesPath() const { return false; }
     virtual void holdSelf() {}
     virtual void dropSelf() {}
 

@@ -73,6 +73,7 @@ void vGLWidget::releaseDocumentForDrag()
 {
     // Whatever ended the drag, what it moved takes its place among the other objects again.
     CanvasLiveMove::end(this);
+    keepEveryMove(false);
     if (!documentHeldForDrag)
         return;
     documentHeldForDrag = false;
@@ -92,6 +93,20 @@ void vGLWidget::dropDrag()
     grabber.reset();
     pressed = false;
     releaseDocumentForDrag();
+}
+
+void vGLWidget::keepEveryMove(bool kept)
+{
+    // Moves that queue up while the window is busy (a long frame, a loaded machine) are
+    // otherwise folded into the last one, and a traced path cuts straight across the corners
+    // the pointer went round meanwhile. Hover and the other drags keep the folding: they only
+    // need where the pointer is now.
+    if (kept == everyMoveKept)
+        return;
+    everyMoveKept = kept;
+    if (kept)
+        movesFoldedBefore = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, !kept && movesFoldedBefore);
 }
 
 bool vGLWidget::eventFilter(QObject *watched, QEvent *event)
@@ -213,6 +228,9 @@ bool vGLWidget::handleMouseMove(QMouseEvent *)
         if (grabber) {
             dragging = true;
             holdDocumentForDrag();
+            if (const AbstractToolData *taker = AbstractToolData::of(grabber);
+                grabber == tool && taker && taker->tracesPath())
+                keepEveryMove(true);
             baseOf(grabber)->dragStarted(canvasEvent);
         }
     }

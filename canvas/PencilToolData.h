@@ -42,6 +42,7 @@ public:
     void dragStarted(const vCanvasEvent &event) override;
     void dragMoved(const vCanvasEvent &event) override;
     void dragFinished(const vCanvasEvent &event) override;
+    bool tracesPath() const override { return true; }
     void mouseMoved(const vCanvasEvent &event) override;
     void clicked(const vCanvasEvent &event) override;
     void doubleClicked(const vCanvasEvent &event) override;

@@ -406,6 +406,11 @@ private:
     // The document guard is held from the start of a taken drag to its end, so that no render
     // pass bakes a half-done move into the objects the drag's undo step then moves again.
     bool documentHeldForDrag = false;
+    // While a tool's drag traces a path, the window system's folding of queued moves is off
+    // (the application's setting as it was is put back when the drag ends).
+    void keepEveryMove(bool kept);
+    bool everyMoveKept = false;
+    bool movesFoldedBefore = true;
     vxGraphics grabber;
     vxGraphics lastClicked;
     vxGraphics hovered;

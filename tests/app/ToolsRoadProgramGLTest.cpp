@@ -24,7 +24,13 @@
 #include <QColor>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtGlobal>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -108,17 +114,46 @@ enum ToolEntry {
     Ruler
 };
 
-// The tool column's buttons, left to right in the order of the Tools menu, under the menu bar.
+// The tool column's buttons, left to right in the order of the Tools menu, under the menu bar;
+// the options a chosen tool shows beside its button move the buttons after it.
+QPoint toolButton(const DisplayedProgram &program, ToolEntry entry)
+{
+    return program.geometry.topLeft() + QPoint(qRound(27.5 + 47.0 * int(entry)), 46);
+}
+
+// Whether the tool column shows the entry as the chosen tool: the checked button's face is dark,
+// and along the row through the faces no other one is.
+bool toolShownChosen(const QImage &shot, const DisplayedProgram &program, ToolEntry entry)
+{
+    const QPoint centre = toolButton(program, entry);
+    const int y = centre.y() - 15;
+    int face = 0;
+    for (int x = program.geometry.left(); x <= toolButton(program, Ruler).x() + 22; ++x) {
+        if (qGray(shot.pixel(x, y)) >= 50)
+            continue;
+        if (std::abs(x - centre.x()) > 22)
+            return false;
+        ++face;
+    }
+    return face > 30;
+}
+
+// A tool is chosen once its button shows checked; with the pointer parked no hovered button
+// looks otherwise. The choice takes the program no time: the bound tells a hang.
+bool waitForTool(const PrivateDisplay &display, const DisplayedProgram &program, ToolEntry entry)
+{
+    park(program);
+    return pollFor([&] { return toolShownChosen(display.grab(), program, entry); }, 20000, 100);
+}
+
 void chooseFromToolColumn(const DisplayedProgram &program, ToolEntry entry)
 {
-    program.click(program.geometry.topLeft() + QPoint(qRound(27.5 + 47.0 * int(entry)), 46));
-    QTest::qWait(400);
+    program.click(toolButton(program, entry));
 }
 
 void pressKey(const DisplayedProgram &program, const QString &key)
 {
     program.xdotool({QStringLiteral("key"), key});
-    QTest::qWait(300);
 }
 
 // The project as saved.
@@ -165,10 +200,31 @@ struct SavedProject : SavedRoadProject
     }
 };
 
-// Waits, disabled: the lost selection is mended (the cover drawn while the project was read lay
-// unseen over the page for seconds and took the click), but in two of five runs alone the lasso's
-// form came without its mask at the triangle's centre (tools-lasso.png); still to trace.
-TEST(ToolsRoadProgram, DISABLED_EachToolFromItsButtonOrLetterActsOnThePage)
+// Strokes show round a page point: a dark pixel on a short column of the screen through it
+// (the lines lie 1 mm apart).
+bool strokesNear(const QImage &shot, const PageOnScreen &screen, const QPointF &p)
+{
+    const QPoint at = screen.at(p);
+    for (int y = at.y() - 10; y <= at.y() + 10; ++y)
+        if (shot.rect().contains(at.x(), y) && qGray(shot.pixel(at.x(), y)) < 110)
+            return true;
+    return false;
+}
+
+// The road to the project open on a settled window: the page found with the form's strokes in
+// their strip.
+QRect waitForOpenedProject(const PrivateDisplay &display, DisplayedProgram &program)
+{
+    const auto strokesInStrip = [&](const QImage &shot, const QRect &window) {
+        const QRect page = road::pageOnScreen(shot, window);
+        return !page.isEmpty() && strokesNear(shot, PageOnScreen{page}, stripRect.center())
+                   ? page
+                   : QRect();
+    };
+    return road::waitForSettledWindow(display, program, 60000, strokesInStrip);
+}
+
+TEST(ToolsRoadProgram, EachToolFromItsButtonOrLetterActsOnThePage)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -184,99 +240,122 @@ TEST(ToolsRoadProgram, DISABLED_EachToolFromItsButtonOrLetterActsOnThePage)
     const auto grabTo = [&](const QString &name) {
         road::keepWindow(display, program, QStringLiteral("tools-%1.png").arg(name));
     };
-
-    // The project is in once the window has settled on the screen with the form's strokes on
-    // the page.
     PageOnScreen screen;
-    const auto strokesInStrip = [&](const QImage &shot, const QRect &window) {
-        const QRect page = road::pageOnScreen(shot, window);
-        if (page.isEmpty())
-            return QRect();
-        const QPoint inside = PageOnScreen{page}.at(stripRect.center());
-        int dark = 0;
-        for (int y = inside.y() - 10; y <= inside.y() + 10; ++y)
-            dark += qGray(shot.pixel(inside.x(), y)) < 110;
-        return dark > 0 ? page : QRect();
-    };
-    screen.page = road::waitForSettledWindow(display, program, 60000, strokesInStrip);
+    screen.page = waitForOpenedProject(display, program);
     grabTo(QStringLiteral("opened"));
     ASSERT_FALSE(screen.page.isEmpty()) << "no strokes of the form on the settled page";
+
+    // What each step waits for: the layers dock showing a selected row or none (a made form is
+    // selected, Escape takes the selection away), and the strokes a pass draws where a tool
+    // acted. The bounds tell a hang from a pass on a loaded machine.
+    const auto waitForSelection = [&](bool shown) {
+        return pollFor(
+            [&] {
+                return road::selectedLayerRows(display.grab(), program.geometry).isEmpty() != shown;
+            },
+            20000);
+    };
+    const auto waitForStrokes = [&](const QPointF &p) {
+        return pollFor([&] { return strokesNear(display.grab(), screen, p); }, 60000);
+    };
 
     // Mask brush by its letter on the form picked with a click: Shift paints into its mask.
     const double formBandY = formRect.top() + 30;
     program.click(screen.at(stripRect.center()));
-    QTest::qWait(1000);
+    ASSERT_TRUE(waitForSelection(true)) << "the clicked form is not shown selected";
     pressKey(program, QStringLiteral("w"));
-    QTest::qWait(1500);
+    ASSERT_TRUE(waitForTool(display, program, MaskPainter)) << "the brush is not chosen";
     grabTo(QStringLiteral("brush-chosen"));
     drawThrough(program,
                 {screen.at(QPointF(stripRect.right() + 10, formBandY)),
                  screen.at(QPointF(formRect.right() - 20, formBandY))},
                 QStringLiteral("shift"));
-    QTest::qWait(800);
+    EXPECT_TRUE(waitForStrokes(QPointF(formRect.center().x() + 20, formBandY)))
+        << "no strokes where the brush painted";
     grabTo(QStringLiteral("brush-on-form"));
     pressKey(program, QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForSelection(false)) << "Escape left the form selected";
 
     // Mask brush by its letter, nothing selected: the band becomes a new form.
     const double bandY = 140;
     pressKey(program, QStringLiteral("w"));
+    ASSERT_TRUE(waitForTool(display, program, MaskPainter));
     drawThrough(program, {screen.at(QPointF(40, bandY)), screen.at(QPointF(150, bandY))});
-    QTest::qWait(800);
+    EXPECT_TRUE(waitForStrokes(QPointF(95, bandY))) << "no strokes along the brushed band";
     grabTo(QStringLiteral("brush"));
     pressKey(program, QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForSelection(false));
 
     // The lasso from the tool column, around an empty place: a new form of the region.
+    const QPointF lassoInside(255, 55);
     chooseFromToolColumn(program, MaskLasso);
+    ASSERT_TRUE(waitForTool(display, program, MaskLasso)) << "the lasso is not chosen";
     drawThrough(program, closedOnScreen(screen, lassoTriangle));
-    QTest::qWait(800);
+    EXPECT_TRUE(waitForSelection(true)) << "no form of the lasso shown selected";
+    EXPECT_TRUE(waitForStrokes(lassoInside)) << "no strokes inside the lasso";
     grabTo(QStringLiteral("lasso"));
 
     // The vector lasso from the tool column: a new form whose vector mask holds the region.
     pressKey(program, QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForSelection(false));
     chooseFromToolColumn(program, VectorMask);
+    ASSERT_TRUE(waitForTool(display, program, VectorMask)) << "the vector lasso is not chosen";
     drawThrough(program, closedOnScreen(screen, vectorPentagon));
-    QTest::qWait(800);
+    EXPECT_TRUE(waitForSelection(true)) << "no form of the vector lasso shown selected";
+    EXPECT_TRUE(waitForStrokes(QPointF(360, 75))) << "no strokes inside the vector lasso";
     grabTo(QStringLiteral("vector"));
 
     // The bucket by its letter, in the dark disc: a new form of the disc.
     pressKey(program, QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForSelection(false));
     pressKey(program, QStringLiteral("g"));
+    ASSERT_TRUE(waitForTool(display, program, MaskBucket)) << "the bucket is not chosen";
     program.click(screen.at(discCentre));
-    QTest::qWait(800);
+    EXPECT_TRUE(waitForSelection(true)) << "no form of the bucket shown selected";
     grabTo(QStringLiteral("bucket"));
 
     // The form creator by its letter (the bucket's options stand in the tool column now): a
     // dragged rectangle becomes a form.
     pressKey(program, QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForSelection(false));
     pressKey(program, QStringLiteral("m"));
+    ASSERT_TRUE(waitForTool(display, program, FormCreator)) << "the form creator is not chosen";
     drawThrough(program, {screen.at(createdRect.topLeft()), screen.at(createdRect.bottomRight())});
-    QTest::qWait(800);
+    EXPECT_TRUE(waitForStrokes(createdRect.center())) << "no strokes in the created form";
     grabTo(QStringLiteral("form-creator"));
 
     // The pencil from the tool column: a curve in a free-curve template.
     pressKey(program, QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForSelection(false));
     chooseFromToolColumn(program, Pencil);
-    drawThrough(program,
-                {screen.at(pencilFrom), screen.at(QPointF(220, 260)), screen.at(pencilTo)});
-    QTest::qWait(800);
+    ASSERT_TRUE(waitForTool(display, program, Pencil)) << "the pencil is not chosen";
+    const QPointF pencilThrough(220, 260);
+    drawThrough(program, {screen.at(pencilFrom), screen.at(pencilThrough), screen.at(pencilTo)});
+    EXPECT_TRUE(waitForStrokes(pencilThrough)) << "no pencil line shown";
     grabTo(QStringLiteral("pencil"));
 
     // The ruler from the tool column: while the button is held its label shows by the line.
     pressKey(program, QStringLiteral("Escape"));
     chooseFromToolColumn(program, Ruler);
-    park(program);
-    QTest::qWait(300);
-    const QImage beforeRuler = display.grab();
-    drawThrough(program, {screen.at(rulerFrom), screen.at(rulerTo)}, QString(), false);
+    ASSERT_TRUE(waitForTool(display, program, Ruler)) << "the ruler is not chosen";
     const QRect around =
         QRect(screen.at(rulerFrom), screen.at(rulerTo)).normalized().adjusted(-60, -60, 60, 60);
+    // What the pencil's Escape took away has gone from the screen once two grabs agree.
+    QImage beforeRuler;
+    pollFor(
+        [&] {
+            const QImage shot = display.grab().copy(around);
+            return std::exchange(beforeRuler, shot) == shot;
+        },
+        20000, 100);
+    drawThrough(program, {screen.at(rulerFrom), screen.at(rulerTo)}, QString(), false);
     int changed = 0;
     const bool labelled = pollFor(
         [&] {
-            const QImage shot = display.grab();
+            const QImage shot = display.grab().copy(around);
             changed = 0;
-            for (int y = around.top(); y <= around.bottom(); ++y)
-                for (int x = around.left(); x <= around.right(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
                     changed += shot.pixel(x, y) != beforeRuler.pixel(x, y);
             return changed > 200;
         },
@@ -316,9 +395,9 @@ TEST(ToolsRoadProgram, DISABLED_EachToolFromItsButtonOrLetterActsOnThePage)
     EXPECT_TRUE(saved.maskBlackAt(bandForm, QPointF(95, bandY)));
     EXPECT_FALSE(saved.maskBlackAt(bandForm, QPointF(95, bandY + 30)));
 
-    const vxGraphics lassoForm = saved.formAround(QPointF(255, 55), form);
+    const vxGraphics lassoForm = saved.formAround(lassoInside, form);
     ASSERT_TRUE(lassoForm) << "no form from the lasso";
-    EXPECT_TRUE(saved.maskBlackAt(lassoForm, QPointF(255, 55)));
+    EXPECT_TRUE(saved.maskBlackAt(lassoForm, lassoInside));
     EXPECT_FALSE(saved.maskBlackAt(lassoForm, QPointF(224, 100)));
 
     const vxGraphics vectorForm = saved.formAround(QPointF(360, 75), form);
@@ -353,6 +432,94 @@ TEST(ToolsRoadProgram, DISABLED_EachToolFromItsButtonOrLetterActsOnThePage)
 
     const QString errors = program.standardError();
     EXPECT_FALSE(errors.contains(QStringLiteral("Ambiguous shortcut"))) << errors.toStdString();
+}
+
+// A lasso drawn while the window stalls (a long frame on a loaded machine): the moves the
+// pointer made meanwhile wait for the window, and the lasso goes through every one of them
+// rather than cutting across to where the pointer was when the window woke.
+TEST(ToolsRoadProgram, ALassoDrawnWhileTheWindowStallsKeepsItsCorners)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString project = home.filePath(QStringLiteral("stalled.kvrx"));
+    ASSERT_TRUE(writeProject(project));
+
+    PrivateDisplay display;
+    DisplayedProgram program(display);
+    START_ROAD(display, program,
+               road::Launch(home.path(), {project},
+                            PrivateDisplay::hasOpenbox() ? PrivateDisplay::WindowManager::Openbox
+                                                         : PrivateDisplay::WindowManager::None));
+    PageOnScreen screen;
+    screen.page = waitForOpenedProject(display, program);
+    ASSERT_FALSE(screen.page.isEmpty()) << "no strokes of the form on the settled page";
+    chooseFromToolColumn(program, MaskLasso);
+    ASSERT_TRUE(waitForTool(display, program, MaskLasso)) << "the lasso is not chosen";
+
+    // The drag begins before the stall: its first stretch shows as the lasso's red line.
+    const QVector<QPoint> corners = closedOnScreen(screen, lassoTriangle);
+    const QPoint start = corners.first();
+    const QPoint begun = start + (corners.at(1) - start) / 4;
+    program.xdotool({QStringLiteral("mousemove"), road::number(start.x()), road::number(start.y()),
+                     QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                     QStringLiteral("0.2"), QStringLiteral("mousemove"),
+                     road::number((start.x() + begun.x()) / 2),
+                     road::number((start.y() + begun.y()) / 2), QStringLiteral("mousemove"),
+                     road::number(begun.x()), road::number(begun.y())});
+    const QPoint shownAt = (start + begun) / 2;
+    const bool begunShown = pollFor(
+        [&] {
+            const QImage shot = display.grab();
+            for (int y = shownAt.y() - 3; y <= shownAt.y() + 3; ++y)
+                for (int x = shownAt.x() - 3; x <= shownAt.x() + 3; ++x) {
+                    const QRgb p = shot.pixel(x, y);
+                    if (qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90)
+                        return true;
+                }
+            return false;
+        },
+        20000, 100);
+    ASSERT_TRUE(begunShown) << "the lasso's drag did not begin";
+
+    // The stall: the program stopped while the pointer goes round the rest of the triangle.
+    const qint64 pid = program.process.processId();
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    struct Resume
+    {
+        qint64 pid;
+        ~Resume() { ::kill(pid_t(pid), SIGCONT); }
+    } resume{pid};
+    QStringList moves;
+    const QVector<QPoint> rest = QVector<QPoint>{begun} + corners.mid(1);
+    for (int i = 1; i < rest.size(); ++i) {
+        const QPoint a = rest.at(i - 1);
+        const QPoint b = rest.at(i);
+        const int steps = std::max(2, (b - a).manhattanLength() / 6);
+        for (int k = 1; k <= steps; ++k) {
+            const QPoint step = a + (b - a) * k / steps;
+            moves << QStringLiteral("mousemove") << road::number(step.x())
+                  << road::number(step.y());
+        }
+    }
+    program.xdotool(moves);
+    ::kill(pid_t(pid), SIGCONT);
+    program.xdotool({QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"),
+                     QStringLiteral("1")});
+
+    program.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(pollFor([&] { return !program.windowName(program.window).endsWith('*'); }, 20000))
+        << program.windowName(program.window).toStdString();
+    SavedProject saved;
+    ASSERT_TRUE(saved.read(project));
+    const QVector<vxGraphics> forms = saved.forms();
+    ASSERT_FALSE(forms.isEmpty());
+    const vxGraphics lassoForm = saved.formAround(QPointF(255, 55), forms.first());
+    ASSERT_TRUE(lassoForm) << "no form from the lasso";
+    // Inside the triangle near each corner, and outside by its long side.
+    for (const QPointF &inside :
+         {QPointF(255, 55), QPointF(235, 40), QPointF(285, 45), QPointF(250, 95)})
+        EXPECT_TRUE(saved.maskBlackAt(lassoForm, inside)) << inside.x() << "," << inside.y();
+    EXPECT_FALSE(saved.maskBlackAt(lassoForm, QPointF(224, 100)));
 }
 
 } // namespace

@@ -45,12 +45,15 @@ public:
         *log << QStringLiteral("tool keyReleased %1").arg(key->key());
     }
 
+    bool tracesPath() const override { return traces; }
+
     bool note(const QString &what, bool answer)
     {
         *log << what;
         return answer;
     }
     Log *log;
+    bool traces = false;
     bool drags = true;
     bool clicks = true;
     bool keys = false;
@@ -243,6 +246,40 @@ TEST(CanvasDispatch, AnOpenContextMenuDropsTheGrabberWithoutFinishingTheDrag)
     // The next press starts afresh.
     page.click(QPoint(100, 100));
     EXPECT_TRUE(page.log.contains("tool clicked"));
+}
+
+// Moves queued while the window is busy are folded into the last one; a drag that traces the
+// pointer's path gets each of them, and the folding comes back however the drag ends.
+TEST(CanvasDispatch, OnlyADragTracingAPathTurnsTheFoldingOfQueuedMovesOffUntilItEnds)
+{
+    const struct
+    {
+        bool traces;
+        bool endedByContextMenu;
+    } cases[] = {{true, false}, {true, true}, {false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "traces " << c.traces << ", ended by a context menu "
+                                        << c.endedByContextMenu);
+        Dispatch page;
+        ASSERT_TRUE(page.canvas.exposed);
+        page.useProbe()->traces = c.traces;
+        page.hoverTo(QPoint(100, 100));
+        const bool folding = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+        ASSERT_TRUE(folding);
+        page.press(QPoint(100, 100));
+        EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+        page.move(QPoint(110, 100));
+        ASSERT_TRUE(page.canvas->isDragging());
+        EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), !c.traces);
+        if (c.endedByContextMenu) {
+            vEnvironment::instance()->setProperty("__context_shown", true);
+            page.move(QPoint(120, 100));
+            EXPECT_FALSE(page.canvas->isDragging());
+        }
+        page.release(QPoint(120, 100));
+        vEnvironment::instance()->setProperty("__context_shown", false);
+        EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+    }
 }
 
 TEST(CanvasDispatch, KeysGoToTheToolThenTheModelAndTheReleaseToTheAcceptor)
