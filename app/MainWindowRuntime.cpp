@@ -32,6 +32,8 @@
 namespace {
 
 const char *const ProductText = "Tessarin 2";
+// How often the window looks again whether a pass has stepped out of the tree.
+constexpr int ShownPageRetryMs = 50;
 
 bool ofFamily(const vxGraphics &object, quint32 mask)
 {
@@ -71,6 +73,22 @@ SelectionFacts selectionFacts(vGLWidget *canvas)
     return facts;
 }
 
+// The project's first pass may already be inside the tree, for seconds on a large page: the
+// window comes up at once, and the page is marked shown once the pass has stepped out of the tree
+// (at the latest when it ends).
+void markShownWhenFree(QObject *window, const vxGraphics &document)
+{
+    DocumentGuard &guard = DocumentGuard::instance();
+    if (!guard.tryHold(false, 0)) {
+        QTimer::singleShot(ShownPageRetryMs, window,
+                           [window, document] { markShownWhenFree(window, document); });
+        return;
+    }
+    document->visible = true;
+    document->markChanged();
+    guard.release();
+}
+
 } // namespace
 
 void MainWindow::_show_welcome()
@@ -97,11 +115,8 @@ void MainWindow::_show_workspace()
     QSettings store(Organisation, UserInterfaceStore);
     ui->statusBar->setVisible(storedSwitch(store, QStringLiteral("statusbar_visible"), false));
 
-    if (const vxGraphics document = canvas->document()) {
-        DocumentGuard::Hold hold(DocumentGuard::Read);
-        document->visible = true;
-        document->markChanged();
-    }
+    if (const vxGraphics document = canvas->document())
+        markShownWhenFree(this, document);
     canvas->zoomToFit();
 
     buildQmlPanels();

@@ -3,6 +3,7 @@
 #include "model/vxGraphics.h"
 
 #include <QColor>
+#include <QImage>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -101,6 +102,10 @@ public:
 
     // The row background of a template: a grey whose lightness contrasts with the stroke colour.
     static QColor contrastingBackColor(QColor strokeColor);
+
+    // The picture the previews provider last drew of the object, shown again while a pass keeps
+    // the tree. GUI thread.
+    QImage lastPreview;
 
 signals:
     void previewChanged();

@@ -73,6 +73,9 @@ public:
     static QImage templatePreviewImage(const vxGraphics &tmpl);
     // Requested sizes above this are held to it: a URL must not ask for a gigantic picture.
     static constexpr int maxPreviewSide = 4096;
+    // How long a preview waits for a pass to step out of the tree before it shows the object's
+    // last picture: a worker's short session ends within it, a template does not.
+    static constexpr int BusyTreePreviewWaitMs = 30;
 
     Q_INVOKABLE int getPanelsCount();
     Q_INVOKABLE int getControlId(int index);

@@ -94,11 +94,21 @@ QPixmap vDataServer::previewPixmap(const QString &id, QSize *size, const QSize &
             context.previewSize = 256;
             auto *base = static_cast<GraphicsBaseData *>(object.data());
             // Renders leave the icons of strokes groups to whoever shows them; a pass may be
-            // writing the strokes and the icons meanwhile.
-            DocumentGuard::Hold hold(DocumentGuard::Read);
-            StrokesGroupData::makeMissingIcons(object);
-            if (base->previewIcon(icon, context) && dynamic_cast<PictData *>(icon.data()))
-                image = PictData::image(icon);
+            // writing the strokes and the icons meanwhile. The pass's progress reports ask the
+            // panels for new pictures, and one template can keep the tree for seconds: the row
+            // keeps its last picture until the pass ends, when the flush asks again.
+            DocumentGuard &guard = DocumentGuard::instance();
+            if (guard.tryHold(false, BusyTreePreviewWaitMs)) {
+                StrokesGroupData::makeMissingIcons(object);
+                if (base->previewIcon(icon, context) && dynamic_cast<PictData *>(icon.data()))
+                    image = PictData::image(icon);
+                guard.release();
+                item->lastPreview = image;
+            } else {
+                previewChanges.insert(item);
+                if (!item->lastPreview.isNull())
+                    image = item->lastPreview;
+            }
         }
     }
     if (image.isNull())

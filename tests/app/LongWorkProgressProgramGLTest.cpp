@@ -6,6 +6,7 @@
 // The render thread's passes are read from the program's log (the render category's debug lines
 // that open and close every pass), which tells a pass that runs from one that ended.
 
+#include "templates/AutoWireFrameStrokesTemplateData.h"
 #include "tests/app/ProgramRoad.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestArtifacts.h"
@@ -36,10 +37,39 @@ bool writeDenseProject(const QString &path)
     return project.write(path);
 }
 
+// A large picture of a smooth ramp, outlined by its level contours: each level reads the whole
+// picture, which takes seconds on any machine, and leaves one line across the page, which the
+// canvas draws at once.
+bool writeOutlinedProject(const QString &path)
+{
+    const QSize pixels(4000, 2936);
+    QImage ramp(pixels, QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(ramp.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const int grey = 20 + 215 * (x + y) / (pixels.width() + pixels.height());
+            line[x] = qRgb(grey, grey, grey);
+        }
+    }
+    RoadProject project;
+    project.pageMm = QSizeF(300.0, 220.0);
+    project.picture = ramp;
+    project.pixelsPerPoint = pixels.width() / 850.0;
+    project.form = QRectF(QPointF(0.0, 0.0), QSizeF(850.0, 624.0));
+    project.caption = QStringLiteral("Outlined");
+    const vxGraphics outlines = AutoWireFrameStrokesTemplateData::create();
+    outlines->setIntProperty(AutoWireFrameStrokesTemplateData::OutlinesTypeId, 1);
+    // A level at every grey: a pass of seconds on a fast machine, some two hundred lines.
+    outlines->setDoubleProperty(AutoWireFrameStrokesTemplateData::DetailingId, 100.0);
+    project.formTemplate = outlines;
+    return project.write(path);
+}
+
 // The program on a dense project, with the render category's debug lines on stderr and the
 // status bar shown (it is hidden on a first start).
 struct DenseRoad
 {
+    std::function<bool(const QString &)> writeProject = writeDenseProject;
     QTemporaryDir home;
     PrivateDisplay display;
     DisplayedProgram program{display};
@@ -59,7 +89,7 @@ struct DenseRoad
 
     bool prepare()
     {
-        if (!home.isValid() || !writeDenseProject(project))
+        if (!home.isValid() || !writeProject(project))
             return false;
         QDir(home.path()).mkpath(QStringLiteral("config/tessarin_config"));
         QFile settings(home.filePath(QStringLiteral("config/tessarin_config/project_config.conf")));
@@ -183,17 +213,19 @@ struct DenseRoad
 
 // Each way a user starts a pass: the bar comes while the pass runs (the grab waits for the pass to
 // begin, then looks until it ends) and goes with its end. The pass's own length, from the log,
-// says whether the bar was due: the bar comes half a second into a pass.
-// Waits, disabled: the action check a pass's start runs no longer waits for the tree (the
-// selection comes from the canvas while a pass holds it), but on a quiet machine this page's
-// passes end within 1.5 s, too short to tell a missing bar from a short pass (two runs: both
-// under the bound). It needs a workload whose pass is long on any machine and whose frame is
-// still quick to draw. A page twice as large is no cure: its first frame after a pass took
-// over 20 s under load.
+// says whether the bar was due: the bar comes half a second into a pass. The page's outlines are
+// traced anew whenever the form moves over the picture, seconds of work for a few lines to draw.
+// Waits, disabled: at a load of 20-30 the road passed four runs in five with some fifty levels
+// (the fifth: a redo's pass of 1487 ms, under the bound), but with a level at every grey the
+// passes after the undo and after Strokes > Render, 2.3-2.5 s by the log, showed no bar at all
+// while the move's, 6.1 s, did. Still to find: what keeps the window from painting the bar in the
+// first two seconds of those passes (the canvas rebuilding its frame over the large picture
+// before the pass steps out, or another wait for the tree).
 TEST(LongWorkProgressProgram,
      DISABLED_APassLongerThanHalfASecondShowsItsProgressOverTheCanvasUntilItEnds)
 {
     DenseRoad road;
+    road.writeProject = writeOutlinedProject;
     START_SETTLED_DENSE_ROAD(road);
 
     struct Step
@@ -204,18 +236,26 @@ TEST(LongWorkProgressProgram,
     const auto keys = [&](const QString &chord) {
         return [&road, chord] { road.program.keysTo(road.program.window, {chord}); };
     };
-    // Strokes > Render, then with Auto render on an edit on the canvas (the form dragged aside
-    // with the selection tool), its undo and its redo.
+    const auto drag = [&](int dx) {
+        return [&road, dx] {
+            const QPoint from = road.page.center();
+            road::drawThrough(road.program, {from, from + QPoint(dx, 0)});
+            park(road.program);
+        };
+    };
+    // With Auto Render on, an edit on the canvas (the form dragged aside with the selection tool),
+    // its undo and its redo; then with Auto Render turned off the form dragged back, which starts
+    // nothing, and Strokes > Render.
     const Step steps[] = {
-        {"render", keys(QStringLiteral("ctrl+Return"))},
-        {"move",
-         [&] {
-             const QPoint from = road.page.center();
-             road::drawThrough(road.program, {from, from + QPoint(60, 0)});
-             park(road.program);
-         }},
+        {"move", drag(60)},
         {"undo", keys(QStringLiteral("ctrl+z"))},
         {"redo", keys(QStringLiteral("ctrl+shift+z"))},
+        {"render",
+         [&] {
+             keys(QStringLiteral("super+a"))();
+             drag(-60)();
+             keys(QStringLiteral("ctrl+Return"))();
+         }},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);

@@ -40,6 +40,8 @@ struct RoadProject
 {
     QSizeF pageMm{150.0, 110.0};
     QImage picture;
+    // Picture pixels to a page point.
+    double pixelsPerPoint = 1.0;
     // In page points.
     QRectF form;
     QString caption;
@@ -61,7 +63,7 @@ struct RoadProject
             holder = section;
         }
         // A plain picture, as a file the program did not write holds it.
-        LrSectionData::setSourcePict(holder, PictData::create(picture, 1.0, 1.0));
+        LrSectionData::setSourcePict(holder, PictData::create(picture, pixelsPerPoint, pixelsPerPoint));
         const vxGraphics mesh = FreeMeshData::create(form);
         mesh->caption = caption;
         groupOf(holder)->append(mesh);

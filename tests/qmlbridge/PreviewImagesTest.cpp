@@ -1,14 +1,23 @@
 #include "BridgeFixture.h"
 
 #include "curves/CurveData.h"
+#include "meshes/FreeMeshData.h"
+#include "model/DocumentGuard.h"
 #include "model/ImageResources.h"
 #include "model/PictData.h"
+#include "qmlbridge/ModelItem.h"
 #include "qmlbridge/vDataServer.h"
 #include "qmlbridge/vImageProvider.h"
 #include "strokes/StrokesRenderContext.h"
 #include "strokes/TemplateIcons.h"
 #include "templates/HalftoneStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
+
+#include <QSignalSpy>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace bridgetest;
 
@@ -148,6 +157,58 @@ TEST(PreviewImages, ARenderedMeshIsShownFromItsStrokesWhenAsked)
         doc.server.previewPixmap(QString::number(doc.doc.root->objectId()), nullptr, QSize(64, 64))
             .toImage();
     EXPECT_GT(inkShare(section), 0.3);
+}
+
+// A pass's progress reports ask the panels for new pictures while one template may keep the tree
+// for seconds: the row shows its last picture at once, without waiting for the pass, and is asked
+// for again by the flush that follows the pass.
+TEST(PreviewImages, WhileAPassKeepsTheTreeARowKeepsItsLastPictureAndIsAskedAgainAfter)
+{
+    Installed doc;
+    QImage dark(100, 100, QImage::Format_RGB32);
+    dark.fill(qRgb(40, 40, 40));
+    FreeMeshData *m = FreeMeshData::fromHandle(doc.mesh);
+    m->setSourcePicture(PictData::create(dark, 1.0, 1.0));
+    LinearStrokesTemplateData::of(child(doc.mesh, 0))->interval = 2.0;
+    StrokesRenderContext context;
+    m->render(context);
+    const QString id = QString::number(doc.mesh->objectId());
+    const QImage before = doc.server.previewPixmap(id, nullptr, QSize(64, 64)).toImage();
+    ASSERT_NE(before, doc.server.previewPixmap(QStringLiteral("999999"), nullptr, QSize(64, 64))
+                          .toImage())
+        << "the mesh's picture is the empty one";
+    ModelItem *item = doc.server.itemById(doc.mesh->objectId());
+    ASSERT_TRUE(item);
+    doc.server.flushPreviewChanges();
+    QSignalSpy askedAgain(item, &ModelItem::previewChanged);
+
+    // A pass inside one template: it leaves when told, or after ten seconds, so that a provider
+    // waiting for it ends the test rather than hanging it.
+    std::atomic<bool> inside{false};
+    std::atomic<bool> leave{false};
+    std::thread pass([&] {
+        DocumentGuard::Session session;
+        if (!session.enter())
+            return;
+        inside = true;
+        for (int i = 0; i < 1000 && !leave.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        inside = false;
+        session.leave();
+    });
+    while (!inside.load())
+        std::this_thread::yield();
+    const QImage during = doc.server.previewPixmap(id, nullptr, QSize(64, 64)).toImage();
+    const bool answeredInside = inside.load();
+    leave = true;
+    pass.join();
+    EXPECT_TRUE(answeredInside) << "the picture waited for the pass to leave the tree";
+    EXPECT_EQ(during, before);
+    EXPECT_TRUE(askedAgain.isEmpty());
+
+    doc.server.flushPreviewChanges();
+    EXPECT_EQ(askedAgain.count(), 1);
+    EXPECT_EQ(doc.server.previewPixmap(id, nullptr, QSize(64, 64)).toImage(), before);
 }
 
 TEST(PreviewImages, AnyOtherIdGivesTheEmptyOrNullPicture)
