@@ -440,13 +440,7 @@ void vGLWidget::paintGL()
         movingDeviceTransforms(plan.root, movingSide, view, ratio, now, extents);
         bool listsPending = false;
         const quint64 key = contentKey(plan, context, listsPending);
-        const auto draw = [&](QPainter &painter, const QTransform &shiftedView,
-                              const QSize &pixels) {
-            beginCachePainting(painter, shiftedView, pixels);
-            DrawContext inCache = context;
-            inCache.painter = &painter;
-            paintBelowOverlays(painter, inCache, plan);
-        };
+        const CanvasFrameCache::Content draw = cacheDrawing(plan, context, nullptr);
         const auto keyAfter = [&](bool &pending) { return contentKey(plan, context, pending); };
         movingPicture =
             readyMovingPicture(*live, view, deviceSize, ratio, defaultFramebufferObject(), key,
@@ -494,6 +488,19 @@ void vGLWidget::paintGL()
     }
     paintOverlays(painter, context, plan);
     paintInProgress = false;
+}
+
+std::function<void(QPainter &, const QTransform &, const QSize &)>
+vGLWidget::cacheDrawing(const ContentPlan &plan, const DrawContext &context, DrawParts *parts)
+{
+    return [this, &plan, context, parts](QPainter &painter, const QTransform &shiftedView,
+                                         const QSize &pixels) {
+        beginCachePainting(painter, shiftedView, pixels);
+        DrawContext inCache = context;
+        inCache.painter = &painter;
+        DrawParts::Scope scope(parts);
+        paintBelowOverlays(painter, inCache, plan);
+    };
 }
 
 namespace {
@@ -545,15 +552,8 @@ vGLWidget::CacheUse vGLWidget::prepareFrameCache(const ContentPlan &plan, DrawCo
     DrawParts parts;
     parts.firstUnit = partsFrom;
     parts.allowance = partAllowance();
-    const CanvasFrameCache::Content content = [&](QPainter &painter,
-                                                  const QTransform &shiftedView,
-                                                  const QSize &pixels) {
-        beginCachePainting(painter, shiftedView, pixels);
-        DrawContext inCache = context;
-        inCache.painter = &painter;
-        DrawParts::Scope scope(inParts ? &parts : nullptr);
-        paintBelowOverlays(painter, inCache, plan);
-    };
+    const CanvasFrameCache::Content content =
+        cacheDrawing(plan, context, inParts ? &parts : nullptr);
     QElapsedTimer clock;
     clock.start();
     const bool drawn =

@@ -25,6 +25,7 @@ class CanvasFrameCache;
 class QPainter;
 class QUndoCommand;
 struct DrawContext;
+struct DrawParts;
 
 // The OpenGL canvas: it owns the installed document, the page background, the selection group,
 // the controls group, the document's undo stack and the active tool; it validates the object
@@ -323,6 +324,11 @@ private:
     // How a frame gets its content from the frame cache: not at all (it draws straight), by a
     // copy placed at a top left, or from the drawing that stands in while one comes in parts.
     enum class CacheUse { None, Copy, StandIn };
+    // The drawing of the content into a cache (the frame cache, or the live move's picture of
+    // the moving objects, as the split of the moment says), the units of `parts` alone when
+    // given; the plan and the parts must outlive it.
+    std::function<void(QPainter &, const QTransform &, const QSize &)>
+    cacheDrawing(const ContentPlan &plan, const DrawContext &context, DrawParts *parts);
     // Draws the content into the frame cache when it cannot serve this frame.
     // `inParts`: a heavy content may be drawn over several frames.
     CacheUse prepareFrameCache(const ContentPlan &plan, DrawContext &context, QPoint &topLeft,
