@@ -231,6 +231,9 @@ void dragSteps(benchmark::State &state, bool liveMove)
     // a straight frame drawn right after it.
     std::vector<double> releases;
     std::vector<double> releaseRatios;
+    // Drawings of the page a release's frame began: more than one when the page changed while
+    // it came in parts (the pass the release asks for ended), and it began again.
+    std::vector<double> releaseDrawings;
     for (int drag = 0; drag < ReleasesTimed; ++drag) {
         if (drag > 0) {
             scene->send(QEvent::MouseButtonPress, start, Qt::LeftButton);
@@ -239,9 +242,11 @@ void dragSteps(benchmark::State &state, bool liveMove)
             scene->send(QEvent::MouseButtonRelease, start, Qt::NoButton);
         }
         QElapsedTimer timer;
+        const int buildsBefore = scene->canvas->frameCacheBuilds();
         timer.start();
         scene->finishFrame();
         releases.push_back(timer.nsecsElapsed() / 1e6);
+        releaseDrawings.push_back(scene->canvas->frameCacheBuilds() - buildsBefore);
         // The release asks for the moved form's pass: it ends before the straight frame.
         settle();
         scene->canvas->setFrameCacheEnabled(false);
@@ -260,6 +265,8 @@ void dragSteps(benchmark::State &state, bool liveMove)
     state.counters["to_still_frame"] = median(times) / std::max(median(still), 1e-6);
     state.counters["release_ms"] = median(releases);
     state.counters["release_to_straight"] = median(releaseRatios);
+    state.counters["release_drawings_max"] =
+        *std::max_element(releaseDrawings.begin(), releaseDrawings.end());
     state.counters["strokes"] = scene->strokes;
 }
 void BM_DragStep(benchmark::State &state)
