@@ -333,7 +333,6 @@ void MainWindow::init()
     }
 
     projectHandler->buildRecentFilesMenu(ui->menuRecent_files);
-    loadPresetsPackage(store);
     ui->menuWindow->addMenu(vGalleriesManager::instance()->galleriesMenu(this));
     _validate_actions();
     ui->stackedWidget->setFocus(Qt::OtherFocusReason);
@@ -465,7 +464,7 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     // The panels are built once the window's first frame has reached the screen: the expose
     // that paints it is watched, and the build is queued behind its painting.
-    if (!propertiesContainer && windowHandle())
+    if ((!propertiesContainer || !presetsRead) && windowHandle())
         windowHandle()->installEventFilter(this);
 }
 
@@ -474,6 +473,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
         watched->removeEventFilter(this);
         QTimer::singleShot(0, this, &MainWindow::buildQmlPanels);
+        // A presets file of many presets, each with its picture, is read after the first frame
+        // too: nothing on the welcome page shows them.
+        QTimer::singleShot(0, this, &MainWindow::readPresetsIfDue);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -575,6 +577,21 @@ void MainWindow::readViewOptions(QSettings &store)
     const bool statusBar = storedSwitch(store, QStringLiteral("statusbar_visible"), false);
     ui->actionShow_Status_Bar->setChecked(statusBar);
     on_actionShow_Status_Bar_triggered(statusBar);
+}
+
+const vxGraphics &MainWindow::presets()
+{
+    readPresetsIfDue();
+    return presetsPackage;
+}
+
+void MainWindow::readPresetsIfDue()
+{
+    if (presetsRead)
+        return;
+    presetsRead = true;
+    QSettings store(QStringLiteral("tessarin_config"), QStringLiteral("project_config"));
+    loadPresetsPackage(store);
 }
 
 void MainWindow::loadPresetsPackage(QSettings &store)

@@ -38,7 +38,8 @@ class MainWindow;
 // The program's single top-level window. The constructor builds the form and runs init(), which
 // assembles the canvas page beside the welcome page, the project handler, the tool column, the
 // QML panels and the docks, connects the hub to the window's slots, reads the view options, opens
-// the file named on the command line, loads the presets package and restores the saved geometry.
+// the file named on the command line and restores the saved geometry; the presets package is
+// read after the first frame.
 //
 // GUI thread only. Signals of the render thread and the project readers reach the slots queued.
 class MainWindow : public QMainWindow
@@ -54,8 +55,11 @@ public:
     // Whether exactly one object is selected and it has a parent; the object and its parent are
     // kept for the Arrange commands.
     bool captureReorderTarget(const vxGraphics &single);
-    // The presets package the preset commands edit.
-    const vxGraphics &presets() const { return presetsPackage; }
+    // The presets package the preset commands edit, read from the presets file first if the
+    // window has not read it yet: it is read once the first frame is shown, as nothing on the
+    // welcome page shows presets.
+    const vxGraphics &presets();
+    bool presetsReadYet() const { return presetsRead; }
 
     // The start-up file: the first argument after the program name, whatever it is.
     static QString startupFileArgument(const QStringList &arguments);
@@ -85,6 +89,8 @@ private:
     void buildStatusBar();
     void readViewOptions(QSettings &store);
     void loadPresetsPackage(QSettings &store);
+    // Reads the presets file the settings name, once.
+    void readPresetsIfDue();
     void showWelcomeWithoutDocument();
     // Says on the terminal at once, and in a box once the window is up, that the file named on
     // the command line could not be opened and why.
@@ -116,6 +122,7 @@ private:
     vxGraphics reorderObject;
     vxGraphics reorderParent;
     vxGraphics presetsPackage;
+    bool presetsRead = false;
     int toolToRestore = -1;
     bool readingProject = false;
     // The project path the recent-files list was last brought up to date for: the list and its

@@ -154,6 +154,7 @@ void MainWindow::_add_to_gallery_action_triggered(QAction *action)
 
 void MainWindow::on_actionCreate_preset_triggered()
 {
+    readPresetsIfDue();
     const QString file = choosePresetsFile();
     if (file.isEmpty())
         return;

@@ -124,5 +124,6 @@ void MainWindow::_context_measurements_menu_requested(QWidget *source, QContextM
 
 QString MainWindow::choosePresetsFile()
 {
+    readPresetsIfDue();
     return ::choosePresetsFile(presetsPackage);
 }

@@ -177,6 +177,17 @@ void BM_StraightFrame(benchmark::State &state)
 }
 BENCHMARK(BM_StraightFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Lets the pass a release asks for end.
+void settle()
+{
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300 || (scene->canvas->isRendering() && settle.elapsed() < 30000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+constexpr int ReleasesTimed = 5;
+
 // Moves of a drag on one form, each timed until its frame is drawn; then the release and its
 // frame. With `liveMove` off the canvas is told the move ended at its first step, so that every
 // step draws the whole page again, as every frame that finds the content changed does.
@@ -216,24 +227,47 @@ void dragSteps(benchmark::State &state, bool liveMove)
     }
     scene->send(QEvent::MouseButtonRelease, start, Qt::NoButton);
     // The release's frame: the whole page drawn again, the form in its place among the others.
-    QElapsedTimer timer;
-    timer.start();
-    scene->finishFrame();
-    const double releaseMs = timer.nsecsElapsed() / 1e6;
+    // One release under a loaded machine says little: several drags are released, each beside
+    // a straight frame drawn right after it.
+    std::vector<double> releases;
+    std::vector<double> releaseRatios;
+    // Drawings of the page a release's frame began: more than one when the page changed while
+    // it came in parts (the pass the release asks for ended), and it began again.
+    std::vector<double> releaseDrawings;
+    for (int drag = 0; drag < ReleasesTimed; ++drag) {
+        if (drag > 0) {
+            scene->send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+            scene->send(QEvent::MouseMove, start + QPointF(3 + drag, 2), Qt::LeftButton);
+            scene->finishFrame();
+            scene->send(QEvent::MouseButtonRelease, start, Qt::NoButton);
+        }
+        QElapsedTimer timer;
+        const int buildsBefore = scene->canvas->frameCacheBuilds();
+        timer.start();
+        scene->finishFrame();
+        releases.push_back(timer.nsecsElapsed() / 1e6);
+        releaseDrawings.push_back(scene->canvas->frameCacheBuilds() - buildsBefore);
+        // The release asks for the moved form's pass: it ends before the straight frame.
+        settle();
+        scene->canvas->setFrameCacheEnabled(false);
+        timer.start();
+        scene->finishFrame();
+        const double straightMs = timer.nsecsElapsed() / 1e6;
+        scene->canvas->setFrameCacheEnabled(true);
+        releaseRatios.push_back(releases.back() / std::max(straightMs, 1e-6));
+        // The cache is drawn again before the next drag, as it stands after a still frame.
+        scene->finishFrame();
+    }
     state.counters["median_ms"] = median(times);
     // The move through the event filter, the tool and the validation, before the drawing.
     state.counters["dispatch_median_ms"] = median(dispatched);
     state.counters["still_frame_median_ms"] = median(still);
     state.counters["to_still_frame"] = median(times) / std::max(median(still), 1e-6);
-    state.counters["release_ms"] = releaseMs;
-    if (straightFrameMs > 0.0)
-        state.counters["release_to_straight"] = releaseMs / straightFrameMs;
+    state.counters["release_ms"] = median(releases);
+    state.counters["release_to_straight"] = median(releaseRatios);
+    state.counters["release_drawings_max"] =
+        *std::max_element(releaseDrawings.begin(), releaseDrawings.end());
     state.counters["strokes"] = scene->strokes;
-    // The release asks for the moved form's pass: it ends before the next benchmark.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 300 || (scene->canvas->isRendering() && settle.elapsed() < 30000))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 void BM_DragStep(benchmark::State &state)
 {

@@ -29,23 +29,30 @@ CanvasFrameCache::~CanvasFrameCache() = default;
 void CanvasFrameCache::release()
 {
     multisampled.reset();
+    unresolved.reset();
     resolved.reset();
     pixels = QSize();
     built = false;
+    drawing = false;
 }
 
-bool CanvasFrameCache::placement(const QTransform &view, const QSize &deviceSize, int ratio,
-                                 quint64 key, QPoint &topLeft) const
+namespace {
+
+// Where a texture drawn for `drawnView` at `drawnRatio` with `margin` lands for `view`: see
+// CanvasFrameCache::placement.
+bool placeTexture(const QTransform &view, const QSize &deviceSize, int ratio,
+                  const QTransform &drawnView, int drawnRatio, int margin, const QSize &pixels,
+                  QPoint &topLeft)
 {
-    if (!built || key != contentKey || ratio != builtRatio)
+    if (ratio != drawnRatio)
         return false;
-    if (view.m11() != builtView.m11() || view.m12() != builtView.m12() ||
-        view.m21() != builtView.m21() || view.m22() != builtView.m22() ||
-        view.m13() != builtView.m13() || view.m23() != builtView.m23() ||
-        view.m33() != builtView.m33())
+    if (view.m11() != drawnView.m11() || view.m12() != drawnView.m12() ||
+        view.m21() != drawnView.m21() || view.m22() != drawnView.m22() ||
+        view.m13() != drawnView.m13() || view.m23() != drawnView.m23() ||
+        view.m33() != drawnView.m33())
         return false;
-    const double dx = (view.dx() - builtView.dx()) * ratio;
-    const double dy = (view.dy() - builtView.dy()) * ratio;
+    const double dx = (view.dx() - drawnView.dx()) * ratio;
+    const double dy = (view.dy() - drawnView.dy()) * ratio;
     if (!(std::abs(dx) <= margin) || !(std::abs(dy) <= margin))
         return false;
     const double rx = std::round(dx);
@@ -59,10 +66,38 @@ bool CanvasFrameCache::placement(const QTransform &view, const QSize &deviceSize
            topLeft.y() + pixels.height() >= deviceSize.height();
 }
 
+} // namespace
+
+bool CanvasFrameCache::placement(const QTransform &view, const QSize &deviceSize, int ratio,
+                                 quint64 key, QPoint &topLeft) const
+{
+    return built && key == contentKey &&
+           placeTexture(view, deviceSize, ratio, builtView, builtRatio, builtMargin, pixels,
+                        topLeft);
+}
+
+bool CanvasFrameCache::drawingServes(const QTransform &view, const QSize &deviceSize, int ratio,
+                                     quint64 key) const
+{
+    QPoint topLeft;
+    return drawing && key == drawingKey &&
+           placeTexture(view, deviceSize, ratio, drawingView, drawingRatio, drawingMargin,
+                        pixels, topLeft);
+}
+
 bool CanvasFrameCache::build(const QTransform &view, const QSize &deviceSize, int ratio,
                              unsigned widgetFramebuffer, const Content &content, bool transparent)
 {
-    built = false;
+    if (!begin(view, deviceSize, ratio, widgetFramebuffer, content, transparent))
+        return false;
+    finish(widgetFramebuffer);
+    return true;
+}
+
+bool CanvasFrameCache::begin(const QTransform &view, const QSize &deviceSize, int ratio,
+                             unsigned widgetFramebuffer, const Content &content, bool transparent)
+{
+    drawing = false;
     QOpenGLContext *context = QOpenGLContext::currentContext();
     if (!context || deviceSize.isEmpty() || ratio <= 0 ||
         !QOpenGLFramebufferObject::hasOpenGLFramebufferObjects())
@@ -87,8 +122,11 @@ bool CanvasFrameCache::build(const QTransform &view, const QSize &deviceSize, in
 
     const bool sizeChanged = !resolved || resolved->size() != wanted;
     if (sizeChanged || samples != madeForSamples) {
+        // The texture shown goes with the framebuffers.
+        built = false;
         madeForSamples = samples;
         multisampled.reset();
+        unresolved.reset();
         resolved.reset();
         if (samples > 0) {
             QOpenGLFramebufferObjectFormat format;
@@ -99,44 +137,95 @@ bool CanvasFrameCache::build(const QTransform &view, const QSize &deviceSize, in
                 multisampled.reset();
         }
         QOpenGLFramebufferObjectFormat plain;
-        plain.setAttachment(multisampled ? QOpenGLFramebufferObject::NoAttachment
-                                         : QOpenGLFramebufferObject::CombinedDepthStencil);
+        plain.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        if (!multisampled)
+            unresolved = std::make_unique<QOpenGLFramebufferObject>(wanted, plain);
+        // The shown texture is only copied from and into: it needs no depth or stencil, unless
+        // it is swapped with the drawing's.
+        if (multisampled)
+            plain.setAttachment(QOpenGLFramebufferObject::NoAttachment);
         resolved = std::make_unique<QOpenGLFramebufferObject>(wanted, plain);
-        if (!resolved->isValid()) {
+        if (!resolved->isValid() || (unresolved && !unresolved->isValid())) {
             release();
             gl->glBindFramebuffer(GL_FRAMEBUFFER, widgetFramebuffer);
             return false;
         }
     }
 
-    margin = wantedMargin;
     pixels = wanted;
-    builtView = view;
-    builtRatio = ratio;
+    drawingMargin = wantedMargin;
+    drawingView = view;
+    drawingRatio = ratio;
+    drawingKey = 0;
+    drawingTransparent = transparent;
+    drawing = true;
     drawContent(content, true, transparent);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, widgetFramebuffer);
-    built = true;
     return true;
 }
 
 bool CanvasFrameCache::extend(unsigned widgetFramebuffer, const Content &content)
 {
     QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (!built || !resolved || !context)
+    if (!drawing || !drawingTarget() || !context)
         return false;
     drawContent(content, false, false);
     context->functions()->glBindFramebuffer(GL_FRAMEBUFFER, widgetFramebuffer);
     return true;
 }
 
+void CanvasFrameCache::finish(unsigned widgetFramebuffer)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!drawing || !context)
+        return;
+    if (multisampled) {
+        QOpenGLFramebufferObject::blitFramebuffer(resolved.get(), multisampled.get(),
+                                                  GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        // The finished drawing becomes the shown texture; the one shown until now takes the
+        // next drawing.
+        std::swap(resolved, unresolved);
+    }
+    context->functions()->glBindFramebuffer(GL_FRAMEBUFFER, widgetFramebuffer);
+    drawing = false;
+    built = true;
+    builtView = drawingView;
+    builtRatio = drawingRatio;
+    builtMargin = drawingMargin;
+    builtTransparent = drawingTransparent;
+    contentKey = drawingKey;
+}
+
+void CanvasFrameCache::showUnfinished(unsigned widgetFramebuffer)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!drawing || !context)
+        return;
+    QOpenGLFramebufferObject::blitFramebuffer(resolved.get(), drawingTarget(),
+                                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    context->functions()->glBindFramebuffer(GL_FRAMEBUFFER, widgetFramebuffer);
+    built = true;
+    builtView = drawingView;
+    builtRatio = drawingRatio;
+    builtMargin = drawingMargin;
+    builtTransparent = drawingTransparent;
+    contentKey = drawingKey;
+}
+
+QOpenGLFramebufferObject *CanvasFrameCache::drawingTarget() const
+{
+    return multisampled ? multisampled.get() : unresolved.get();
+}
+
 void CanvasFrameCache::drawContent(const Content &content, bool clear, bool transparent)
 {
     QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
-    QOpenGLFramebufferObject *target = multisampled ? multisampled.get() : resolved.get();
+    QOpenGLFramebufferObject *target = drawingTarget();
     target->bind();
     {
         QOpenGLPaintDevice device(pixels);
-        device.setDevicePixelRatio(builtRatio);
+        device.setDevicePixelRatio(drawingRatio);
         QPainter painter(&device);
         painter.beginNativePainting();
         gl->glViewport(0, 0, pixels.width(), pixels.height());
@@ -151,12 +240,8 @@ void CanvasFrameCache::drawContent(const Content &content, bool clear, bool tran
                 gl->glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
         }
         painter.endNativePainting();
-        const double shift = double(margin) / builtRatio;
-        content(painter, builtView * QTransform::fromTranslate(shift, shift), pixels);
-    }
-    if (multisampled) {
-        QOpenGLFramebufferObject::blitFramebuffer(resolved.get(), multisampled.get(),
-                                                  GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const double shift = double(drawingMargin) / drawingRatio;
+        content(painter, drawingView * QTransform::fromTranslate(shift, shift), pixels);
     }
 }
 
@@ -175,5 +260,24 @@ void CanvasFrameCache::drawMoved(const QTransform &delta, const QSize &deviceSiz
     const bool wholePixels = delta.type() <= QTransform::TxTranslate &&
                              std::abs(delta.dx() - std::round(delta.dx())) < 1e-6 &&
                              std::abs(delta.dy() - std::round(delta.dy())) < 1e-6;
-    CanvasGL::layTexture(resolved->texture(), coveredRect(), delta, deviceSize, !wholePixels);
+    if (wholePixels && !builtTransparent) {
+        const QPoint shift(int(std::round(delta.dx())), int(std::round(delta.dy())));
+        CanvasGL::copyTexture(resolved->texture(), coveredRect().translated(shift), deviceSize);
+        return;
+    }
+    CanvasGL::layTexture(resolved->texture(), coveredRect(), delta, deviceSize, !wholePixels,
+                         !builtTransparent);
+}
+
+bool CanvasFrameCache::deltaTo(const QTransform &view, int ratio, QTransform &delta) const
+{
+    if (!built || !resolved || ratio != builtRatio)
+        return false;
+    bool invertible = false;
+    const QTransform scale = QTransform::fromScale(ratio, ratio);
+    const QTransform back = (builtView * scale).inverted(&invertible);
+    if (!invertible)
+        return false;
+    delta = back * view * scale;
+    return true;
 }

@@ -20,11 +20,15 @@ class QPainter;
 // the widget's own sample count and resolved into the texture, so that a copied frame has the
 // pixels a frame drawn straight on the widget would have.
 //
+// A drawing is made apart from the texture shown and takes its place once finished: a heavy
+// page drawn over several frames pays for one resolve, at its end, and the frames before show
+// the drawing finished last (laid under the view of the moment) rather than a half-drawn page.
+// Without multisampling the drawing goes into a framebuffer of its own, swapped with the shown
+// one at the end.
+//
 // Whether the content is still the one in the texture is the canvas's to say, through the key
 // it gives with each drawing.
 //
-// THREAD-SAFETY: GUI thread only, always with the GL context of the canvas current: the
-// framebuffers are the context's and die with it (release() when it is about to go).
 class CanvasFrameCache
 {
 public:
@@ -35,12 +39,19 @@ public:
 
     // Frees the framebuffers; the canvas's context must be current.
     void release();
-    // Forgets the drawing; the framebuffers stay for the next one.
-    void invalidate() { built = false; }
+    // Forgets the drawings, the one shown and the one under way; the framebuffers stay for the
+    // next one.
+    void invalidate()
+    {
+        built = false;
+        drawing = false;
+    }
+    // A finished drawing is shown.
     bool isBuilt() const { return built; }
     quint64 key() const { return contentKey; }
-    // A key read after the drawing: what the content looked like once drawn.
-    void setKey(quint64 key) { contentKey = key; }
+    // A key read after the drawing: what the content looked like once drawn. It goes to the
+    // drawing under way when there is one, else to the one shown.
+    void setKey(quint64 key) { (drawing ? drawingKey : contentKey) = key; }
 
     // Where the texture's top left lands, in the widget's device pixels, when the view is
     // `view`: false when the texture cannot serve it (another zoom or device pixel ratio, a
@@ -61,37 +72,67 @@ public:
     // context's clear colour, for a picture laid over another one.
     bool build(const QTransform &view, const QSize &deviceSize, int ratio,
                unsigned widgetFramebuffer, const Content &content, bool transparent = false);
-    // Draws more content over the drawing kept, for the view it was made for (a drawing made in
-    // parts over several frames); the widget's framebuffer is bound again at the end. False
-    // when there is no drawing to add to.
+
+    // A drawing in parts: begin() draws the first part as build() does but leaves the shown
+    // texture as it was, extend() draws more over it for the view it was begun for, finish()
+    // shows it. The widget's framebuffer is bound again at the end of each. False when there
+    // is nothing to draw into, or no drawing under way to add to.
+    bool begin(const QTransform &view, const QSize &deviceSize, int ratio,
+               unsigned widgetFramebuffer, const Content &content, bool transparent = false);
     bool extend(unsigned widgetFramebuffer, const Content &content);
+    void finish(unsigned widgetFramebuffer);
+    // Shows the drawing under way as far as it got, and keeps it under way: for a drawing that
+    // has no finished one to stand in for it.
+    void showUnfinished(unsigned widgetFramebuffer);
+    bool isDrawing() const { return drawing; }
+    // Whether the drawing under way serves `view` with content `key` once finished (the view
+    // it was begun for, or a pan of it within the margin by whole pixels).
+    bool drawingServes(const QTransform &view, const QSize &deviceSize, int ratio,
+                       quint64 key) const;
 
     // Copies the texture onto the bound framebuffer with its top left at `topLeft`, for a
     // framebuffer of `deviceSize` pixels. Inside the painter's native painting.
     void draw(const QPoint &topLeft, const QSize &deviceSize) const;
-    // Lays a transparent drawing over the bound framebuffer, its device pixels carried by
-    // `delta` (device pixels of the view it was drawn for to those of the framebuffer).
+    // Lays the drawing shown over the bound framebuffer, its device pixels carried by `delta`
+    // (device pixels of the view it was drawn for to those of the framebuffer); a transparent
+    // drawing lets what lies below show through.
     void drawMoved(const QTransform &delta, const QSize &deviceSize) const;
+    // The move of the shown drawing's device pixels to those of `view` at `ratio`; false when
+    // the drawing cannot be carried there (none shown, another pixel ratio).
+    bool deltaTo(const QTransform &view, int ratio, QTransform &delta) const;
 
     QTransform view() const { return builtView; }
     int ratio() const { return builtRatio; }
     // The device pixels of the drawn view the texture covers.
-    QRect coveredRect() const { return QRect(QPoint(-margin, -margin), pixels); }
+    QRect coveredRect() const { return QRect(QPoint(-builtMargin, -builtMargin), pixels); }
 
     QSize pixelSize() const { return pixels; }
 
 private:
-    // Draws the content onto the framebuffers of the built view, cleared first or not, and
-    // resolves them into the texture.
+    // Draws the content onto the framebuffer of the drawing under way, cleared first or not.
     void drawContent(const Content &content, bool clear, bool transparent);
+    // The framebuffer the drawing under way goes into.
+    QOpenGLFramebufferObject *drawingTarget() const;
 
+    // The drawing under way: multisampled, or without samples a framebuffer apart from the
+    // shown texture, `resolved`.
     std::unique_ptr<QOpenGLFramebufferObject> multisampled;
+    std::unique_ptr<QOpenGLFramebufferObject> unresolved;
     std::unique_ptr<QOpenGLFramebufferObject> resolved;
     QSize pixels;
     int madeForSamples = -1; // the widget's samples the framebuffers were made for
-    int margin = 0;
+    // The drawing shown.
+    int builtMargin = 0;
     int builtRatio = 1;
     QTransform builtView;
     quint64 contentKey = 0;
+    bool builtTransparent = false;
     bool built = false;
+    // The drawing under way.
+    int drawingMargin = 0;
+    int drawingRatio = 1;
+    QTransform drawingView;
+    quint64 drawingKey = 0;
+    bool drawingTransparent = false;
+    bool drawing = false;
 };

@@ -110,7 +110,7 @@ void copyTexture(unsigned texture, const QRect &target, const QSize &framebuffer
 }
 
 void layTexture(unsigned texture, const QRect &source, const QTransform &transform,
-                const QSize &framebuffer, bool smooth)
+                const QSize &framebuffer, bool smooth, bool opaque)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT |
                  GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT);
@@ -127,8 +127,12 @@ void layTexture(unsigned texture, const QRect &source, const QTransform &transfo
                                  transform.dx(),  transform.dy(),  0.0, transform.m33()};
     // clang-format on
     glLoadMatrixd(matrix);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (opaque) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);

@@ -28,9 +28,10 @@ void shadeRing(const QRectF &inner, const QRectF &outer, const QColor &color);
 // them. The matrices and the state it changes are as they were afterwards.
 void copyTexture(unsigned texture, const QRect &target, const QSize &framebuffer);
 // Lays a texture of premultiplied pixels over a bound framebuffer of `framebuffer` pixels,
-// blended: its rectangle `source` (device pixels) is carried by `transform` (which may be a
-// projection), sampled linearly when `smooth`, else nearest. State as `copyTexture` leaves it.
+// blended unless `opaque`: its rectangle `source` (device pixels) is carried by `transform`
+// (which may be a projection), sampled linearly when `smooth`, else nearest. State as
+// `copyTexture` leaves it.
 void layTexture(unsigned texture, const QRect &source, const QTransform &transform,
-                const QSize &framebuffer, bool smooth);
+                const QSize &framebuffer, bool smooth, bool opaque = false);
 
 } // namespace CanvasGL

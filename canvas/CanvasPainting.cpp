@@ -72,6 +72,12 @@ struct LiveMoveState
     QVector<QTransform> drawnAt;
     bool whole = false;
     int builds = 0;
+    // Whether the last frame of the move showed the picture, carried by `shownDelta` under the
+    // view `shownView`: after the release it stands in for the objects until the whole frame is
+    // drawn again.
+    bool pictureShown = false;
+    QTransform shownDelta;
+    QTransform shownView;
 };
 
 std::unordered_map<const vGLWidget *, LiveMoveState> &liveMoves()
@@ -325,6 +331,7 @@ void begin(vGLWidget *canvas, const QList<TGraphicsBase> &objects)
     LiveMoveState &live = liveMoves()[canvas];
     live.objects = objects;
     live.drawnAt.clear();
+    live.pictureShown = false;
     if (live.picture)
         live.picture->invalidate();
 }
@@ -405,13 +412,22 @@ void vGLWidget::paintGL()
     DrawSplit split;
     const bool moving = frameCacheOn && live && !live->objects.isEmpty() &&
                         splitForLiveMove(plan.root, live->objects, split);
-    if (live && !moving && live->picture && live->picture->pixelSize().isValid())
-        live->picture->release();
     QPoint cacheTopLeft;
-    bool fromCache = false;
+    CacheUse use = CacheUse::None;
     if (frameCacheOn) {
         DrawSplit::Scope staying(moving ? &split : nullptr);
-        fromCache = prepareFrameCache(plan, context, cacheTopLeft, !moving);
+        use = prepareFrameCache(plan, context, cacheTopLeft, !moving);
+    }
+    const bool fromCache = use == CacheUse::Copy;
+    // The moved objects' picture stands in for them until the drawing that puts them back among
+    // the others is finished.
+    const bool pictureStandsIn = live && !moving && use == CacheUse::StandIn &&
+                                 live->pictureShown && live->picture &&
+                                 live->picture->isBuilt();
+    if (live && !moving && !pictureStandsIn && live->picture &&
+        live->picture->pixelSize().isValid()) {
+        live->picture->release();
+        live->pictureShown = false;
     }
     QTransform movingDelta;
     bool movingPicture = false;
@@ -424,17 +440,16 @@ void vGLWidget::paintGL()
         movingDeviceTransforms(plan.root, movingSide, view, ratio, now, extents);
         bool listsPending = false;
         const quint64 key = contentKey(plan, context, listsPending);
-        const auto draw = [&](QPainter &painter, const QTransform &shiftedView,
-                              const QSize &pixels) {
-            beginCachePainting(painter, shiftedView, pixels);
-            DrawContext inCache = context;
-            inCache.painter = &painter;
-            paintBelowOverlays(painter, inCache, plan);
-        };
+        const CanvasFrameCache::Content draw = cacheDrawing(plan, context, nullptr);
         const auto keyAfter = [&](bool &pending) { return contentKey(plan, context, pending); };
         movingPicture =
             readyMovingPicture(*live, view, deviceSize, ratio, defaultFramebufferObject(), key,
                                listsPending, now, extents, draw, keyAfter, movingDelta);
+    }
+    if (moving) {
+        live->pictureShown = movingPicture;
+        live->shownDelta = movingDelta;
+        live->shownView = view;
     }
 
     QPainter painter(this);
@@ -447,10 +462,24 @@ void vGLWidget::paintGL()
         ++cacheCopies;
         if (movingPicture)
             live->picture->drawMoved(movingDelta, deviceSize);
+    } else if (use == CacheUse::StandIn) {
+        // The texture may not cover the widget under the view of the moment (a zoom out, a pan
+        // beyond the margin): what it leaves is blank page colour, not an older frame.
+        glClear(GL_COLOR_BUFFER_BIT);
+        QTransform delta;
+        if (frameCache->deltaTo(view, ratio, delta))
+            frameCache->drawMoved(delta, deviceSize);
+        bool invertible = false;
+        const QTransform scale = QTransform::fromScale(ratio, ratio);
+        const QTransform deviceThen = (live ? live->shownView * scale : scale).inverted(&invertible);
+        if (pictureStandsIn && live->picture->ratio() == ratio && invertible) {
+            // Where the last frame of the drag put the picture, carried by the view's change.
+            live->picture->drawMoved(live->shownDelta * deviceThen * view * scale, deviceSize);
+        }
     }
     painter.endNativePainting();
     context.painter = &painter;
-    if (!fromCache) {
+    if (use == CacheUse::None) {
         paintBelowOverlays(painter, context, plan);
     } else if (moving && !movingPicture) {
         split.movingSide = true;
@@ -459,6 +488,19 @@ void vGLWidget::paintGL()
     }
     paintOverlays(painter, context, plan);
     paintInProgress = false;
+}
+
+std::function<void(QPainter &, const QTransform &, const QSize &)>
+vGLWidget::cacheDrawing(const ContentPlan &plan, const DrawContext &context, DrawParts *parts)
+{
+    return [this, &plan, context, parts](QPainter &painter, const QTransform &shiftedView,
+                                         const QSize &pixels) {
+        beginCachePainting(painter, shiftedView, pixels);
+        DrawContext inCache = context;
+        inCache.painter = &painter;
+        DrawParts::Scope scope(parts);
+        paintBelowOverlays(painter, inCache, plan);
+    };
 }
 
 namespace {
@@ -483,53 +525,53 @@ qint64 vGLWidget::partAllowance() const
 
 bool vGLWidget::isFrameInParts() const
 {
-    return partsFrom > 0 && frameCacheOn && frameCache->isBuilt();
+    return partsFrom > 0 && frameCacheOn && frameCache->isDrawing();
 }
 
-bool vGLWidget::prepareFrameCache(const ContentPlan &plan, DrawContext &context,
-                                  QPoint &topLeft, bool inParts)
+vGLWidget::CacheUse vGLWidget::prepareFrameCache(const ContentPlan &plan, DrawContext &context,
+                                                 QPoint &topLeft, bool inParts)
 {
     const int ratio = context.devicePixelRatio;
     const QSize deviceSize(width() * ratio, height() * ratio);
+    const unsigned widgetFramebuffer = defaultFramebufferObject();
     bool listsPending = false;
     const quint64 key = contentKey(plan, context, listsPending);
-    const bool placed =
-        !listsPending && frameCache->placement(view, deviceSize, ratio, key, topLeft);
-    if (placed && partsFrom == 0)
-        return true;
-    // The content is as the parts so far drew it and the cache serves the view: the next part
+    if (partsFrom == 0 && !listsPending &&
+        frameCache->placement(view, deviceSize, ratio, key, topLeft))
+        return CacheUse::Copy;
+    // The content is as the parts so far drew it and the drawing serves the view: the next part
     // goes over them. Anything else starts a drawing anew.
-    const bool resumed = placed && inParts;
-    if (!resumed)
+    const bool resumed = partsFrom > 0 && inParts && !listsPending &&
+                         frameCache->drawingServes(view, deviceSize, ratio, key);
+    if (!resumed) {
         partsFrom = 0;
+        // A drawing that stands in for nothing shows as it comes.
+        partsShownAsTheyCome = !frameCache->isBuilt();
+    }
 
     DrawParts parts;
     parts.firstUnit = partsFrom;
     parts.allowance = partAllowance();
-    const CanvasFrameCache::Content content = [&](QPainter &painter,
-                                                  const QTransform &shiftedView,
-                                                  const QSize &pixels) {
-        beginCachePainting(painter, shiftedView, pixels);
-        DrawContext inCache = context;
-        inCache.painter = &painter;
-        DrawParts::Scope scope(inParts ? &parts : nullptr);
-        paintBelowOverlays(painter, inCache, plan);
-    };
+    const CanvasFrameCache::Content content =
+        cacheDrawing(plan, context, inParts ? &parts : nullptr);
     QElapsedTimer clock;
     clock.start();
     const bool drawn =
-        resumed ? frameCache->extend(defaultFramebufferObject(), content)
-                : frameCache->build(view, deviceSize, ratio, defaultFramebufferObject(), content);
+        resumed ? frameCache->extend(widgetFramebuffer, content)
+                : frameCache->begin(view, deviceSize, ratio, widgetFramebuffer, content);
     if (!drawn) {
         partsFrom = 0;
-        return false;
+        return CacheUse::None;
     }
     if (!resumed)
         ++cacheBuilds;
     if (inParts) {
         ++partsDrawn;
-        if (parts.drawn >= SpeedSampleVertices) {
-            // The rasteriser may still be at work on the part: the speed counts it.
+        if (parts.drawn >= SpeedSampleVertices &&
+            (!resumed || !parts.stopped || verticesPerMs <= 0.0)) {
+            // The rasteriser may still be at work on the part: the speed counts it. Measured on
+            // a drawing's first part and on its last (which the resolve waits for anyway), it
+            // leaves the parts between free to overlap the rasteriser with the next part.
             glFinish();
             verticesPerMs = double(parts.drawn) / std::max<qint64>(1, clock.elapsed());
         }
@@ -542,11 +584,19 @@ bool vGLWidget::prepareFrameCache(const ContentPlan &plan, DrawContext &context,
     if (listsPending) {
         frameCache->invalidate();
         partsFrom = 0;
+        return CacheUse::None;
+    }
+    if (partsFrom == 0) {
+        frameCache->finish(widgetFramebuffer);
+        return frameCache->placement(view, deviceSize, ratio, frameCache->key(), topLeft)
+                   ? CacheUse::Copy
+                   : CacheUse::None;
     }
     // The next part comes with the next frame, after the events waiting meanwhile.
-    if (partsFrom > 0)
-        update();
-    return frameCache->placement(view, deviceSize, ratio, frameCache->key(), topLeft);
+    update();
+    if (partsShownAsTheyCome)
+        frameCache->showUnfinished(widgetFramebuffer);
+    return CacheUse::StandIn;
 }
 
 vGLWidget::ContentPlan vGLWidget::planContent(DrawContext &context)

@@ -25,6 +25,7 @@ class CanvasFrameCache;
 class QPainter;
 class QUndoCommand;
 struct DrawContext;
+struct DrawParts;
 
 // The OpenGL canvas: it owns the installed document, the page background, the selection group,
 // the controls group, the document's undo stack and the active tool; it validates the object
@@ -214,7 +215,9 @@ public:
     // A page too heavy for one frame (millions of stroke vertices take a software rasteriser
     // seconds) is drawn into the cache in parts, one a frame, the event loop running between
     // them: the window answers, and a close is taken, while the page comes in. The frames show
-    // the drawing as far as it got; the last one shows what a drawing made at once would. A
+    // the drawing finished before (under the view of the moment, the moved objects of a drag
+    // just released where the drag left them), or the drawing as far as it got when there is
+    // none; the last one shows what a drawing made at once would. A
     // part's allowance of vertices follows the drawing speed measured, for parts of about
     // PartMs; a fixed one may be set instead (0 goes back to the measured one).
     void setFramePartVertices(qint64 vertices) { fixedPartVertices = std::max<qint64>(0, vertices); }
@@ -318,11 +321,18 @@ private:
     // whether a strokes group would record its display lists again in the next draw.
     quint64 contentKey(const ContentPlan &plan, const DrawContext &context,
                        bool &listsPending) const;
-    // Draws the content into the frame cache when it cannot serve this frame; false when the
-    // frame must draw straight.
+    // How a frame gets its content from the frame cache: not at all (it draws straight), by a
+    // copy placed at a top left, or from the drawing that stands in while one comes in parts.
+    enum class CacheUse { None, Copy, StandIn };
+    // The drawing of the content into a cache (the frame cache, or the live move's picture of
+    // the moving objects, as the split of the moment says), the units of `parts` alone when
+    // given; the plan and the parts must outlive it.
+    std::function<void(QPainter &, const QTransform &, const QSize &)>
+    cacheDrawing(const ContentPlan &plan, const DrawContext &context, DrawParts *parts);
+    // Draws the content into the frame cache when it cannot serve this frame.
     // `inParts`: a heavy content may be drawn over several frames.
-    bool prepareFrameCache(const ContentPlan &plan, DrawContext &context, QPoint &topLeft,
-                           bool inParts);
+    CacheUse prepareFrameCache(const ContentPlan &plan, DrawContext &context, QPoint &topLeft,
+                               bool inParts);
     // The vertices the next part of a drawing in parts may draw.
     qint64 partAllowance() const;
     void releaseFrameCache();
@@ -394,6 +404,7 @@ private:
     // drawing speed measured on parts large enough to tell it, and a fixed allowance (0: none).
     static constexpr qint64 PartMs = 120;
     qint64 partsFrom = 0;
+    bool partsShownAsTheyCome = false;
     double verticesPerMs = 0.0;
     qint64 fixedPartVertices = 0;
     int partsDrawn = 0;

@@ -15,6 +15,8 @@
 #include "model/PictData.h"
 #include "model/vEnvironment.h"
 #include "panels/AAdvancedPropertiesForm.h"
+#include "presets/PresetKinds.h"
+#include "presets/PresetTemplateData.h"
 #include "presets/PresetsPackageData.h"
 #include "project/vProjectHandler.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
@@ -841,6 +843,9 @@ TEST_F(MainWindowFixture, PresetsFileThatCannotBeReadGivesOneWarningAndAnEmptyPa
         warnings.clear();
         QSettings("tessarin_config", "project_config").setValue("presets_file", test.file);
         start();
+        // The file is read once the window's first frame is shown, without being asked for.
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->presetsReadYet(); }, 20000));
         ASSERT_EQ(warnings.size(), test.warningCount);
         if (test.warningCount) {
             EXPECT_EQ(warnings.first(), QStringLiteral("Presets file|Error when reading..."));
@@ -851,6 +856,52 @@ TEST_F(MainWindowFixture, PresetsFileThatCannotBeReadGivesOneWarningAndAnEmptyPa
         EXPECT_EQ(QSettings("tessarin_config", "project_config").value("presets_file").toString(),
                   test.file);
     }
+}
+
+// A presets file is not read while the window is made, but right after its first frame, and every
+// preset it holds is there in its order; a preset command before then reads it first.
+TEST_F(MainWindowFixture, PresetsAreReadAfterTheFirstFrameAllOfThem)
+{
+    registerPresetKinds();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("presets.xml"));
+    const QStringList captions{"Hatch", "Cross", "Wave"};
+    {
+        vxGraphics package;
+        PresetsPackageData::create(package);
+        for (const QString &caption : captions) {
+            const vxGraphics group =
+                GraphicsGroupData::create({LinearStrokesTemplateData::create()});
+            group.as<GraphicsGroupData>()->setChildrenParent(group);
+            const vxGraphics preset = PresetTemplateData::createFromTemplates(group);
+            preset->caption = caption;
+            package.as<GraphicsBaseData>()->appendChild(preset);
+            group->dispose();
+        }
+        ASSERT_TRUE(PresetsPackageData::save(package, file, true));
+        package->dispose();
+    }
+    const auto readCaptions = [this] {
+        QStringList read;
+        const auto *package = window->presets().as<GraphicsGroupData>();
+        for (int i = 0; i < package->childCount(); ++i)
+            read << package->childAt(i)->caption;
+        return read;
+    };
+    QSettings("tessarin_config", "project_config").setValue("presets_file", file);
+
+    start();
+    EXPECT_FALSE(window->presetsReadYet());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->presetsReadYet(); }, 20000));
+    EXPECT_EQ(readCaptions(), captions);
+    EXPECT_TRUE(warnings.isEmpty());
+
+    // Asked for before the first frame, the package is read there and then.
+    start();
+    ASSERT_FALSE(window->presetsReadYet());
+    EXPECT_EQ(readCaptions(), captions);
+    EXPECT_TRUE(window->presetsReadYet());
 }
 
 TEST(MainWindowArguments, StartupFileIsTheFirstArgumentThatIsNotTheSwitch)

@@ -352,6 +352,18 @@ class FrameInParts : public ::testing::TestWithParam<std::tuple<int, BetweenPart
 {
 };
 
+qint64 differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return qint64(std::max(a.width(), b.width())) * std::max(a.height(), b.height());
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return differing;
+}
+
 qint64 templateVertices(const vxGraphics &templ)
 {
     StrokeVertexArrayList arrays;
@@ -387,11 +399,18 @@ TEST_P(FrameInParts, TheLastFrameIsTheFrameOfADrawingMadeAtOnce)
                              .arg(QString::fromLatin1(between.name).replace(' ', '_'))
                              .arg(samples);
 
+    // The page as drawn before, at once.
+    page.canvas->setFramePartVertices(vertices * 4);
+    const QImage before = page.canvas.grab(name + QStringLiteral("_before"));
+    ASSERT_FALSE(page.canvas->isFrameInParts());
+
     page.canvas->setFramePartVertices(vertices / 8);
     page.canvas->invalidateFrameCache();
     const int partsBefore = page.canvas->framePartsDrawn();
     const QImage first = page.canvas.grab(name + QStringLiteral("_first"));
     ASSERT_TRUE(page.canvas->isFrameInParts());
+    // Until the last part, the frames show the page drawn before, not a page half drawn.
+    EXPECT_EQ(differingPixels(first, before), 0);
     between.apply(page);
     ASSERT_TRUE(waitFor([&] { return !page.canvas->isFrameInParts(); }));
     const int parts = page.canvas->framePartsDrawn() - partsBefore;
@@ -407,16 +426,32 @@ TEST_P(FrameInParts, TheLastFrameIsTheFrameOfADrawingMadeAtOnce)
     EXPECT_EQ(page.canvas->framePartsDrawn(), beforeWhole + 1);
     EXPECT_FALSE(page.canvas->isFrameInParts());
 
-    ASSERT_EQ(last.size(), atOnce.size());
-    qint64 differing = 0;
-    for (int y = 0; y < last.height(); ++y) {
-        for (int x = 0; x < last.width(); ++x)
-            differing += last.pixel(x, y) != atOnce.pixel(x, y);
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(last, atOnce), 0);
     EXPECT_GT(agreement(atOnce, atOnce).ink, 10000) << "the page shows strokes";
-    // The first part showed less than the whole page.
-    EXPECT_LT(agreement(first, atOnce).colourFound, 0.99);
+}
+
+// With no drawing finished before to stand in for it (the cache was dropped), a page in parts
+// shows as it comes, and still ends in the frame of a drawing made at once.
+TEST(FrameInPartsWithNothingBefore, ThePageShowsAsItComesAndEndsAsOneDrawnAtOnce)
+{
+    StrokedPage page(4, 0.05);
+    ASSERT_TRUE(page.canvas.exposed);
+    ASSERT_TRUE(page.render());
+    const qint64 vertices =
+        templateVertices(page.templates.first()) + templateVertices(page.templates.last());
+    ASSERT_GT(vertices, 250000);
+    page.canvas->setFramePartVertices(vertices * 4);
+    const QImage atOnce = page.canvas.grab(QStringLiteral("frame_in_parts_as_they_come_at_once"));
+
+    page.canvas->setFramePartVertices(vertices / 8);
+    page.canvas->setFrameCacheEnabled(false);
+    page.canvas->setFrameCacheEnabled(true);
+    const QImage first = page.canvas.grab(QStringLiteral("frame_in_parts_as_they_come_first"));
+    ASSERT_TRUE(page.canvas->isFrameInParts());
+    EXPECT_LT(agreement(first, atOnce).colourFound, 0.99) << "the first part shows part of it";
+    ASSERT_TRUE(waitFor([&] { return !page.canvas->isFrameInParts(); }));
+    const QImage last = page.canvas.grab(QStringLiteral("frame_in_parts_as_they_come_last"));
+    EXPECT_EQ(differingPixels(last, atOnce), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
