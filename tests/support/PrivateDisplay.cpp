@@ -61,11 +61,14 @@ bool PrivateDisplay::start(WindowManager windowManager, const QSize &screen)
 bool PrivateDisplay::startOnce(WindowManager windowManager, const QSize &screen)
 {
     // -displayfd: the server picks a free display and writes its number once it accepts clients.
+    // -noreset: the test's xdotool and xprop connect and leave; a server resetting as its last
+    // client leaves refuses whoever connects during the reset, the program starting among them
+    // ("could not connect to display").
     server.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                   QStringLiteral("0"),
                   QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                  QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!server.waitForStarted(10000))
         return false;
     QElapsedTimer clock;
