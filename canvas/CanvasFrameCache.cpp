@@ -189,12 +189,7 @@ void CanvasFrameCache::finish(unsigned widgetFramebuffer)
     }
     context->functions()->glBindFramebuffer(GL_FRAMEBUFFER, widgetFramebuffer);
     drawing = false;
-    built = true;
-    builtView = drawingView;
-    builtRatio = drawingRatio;
-    builtMargin = drawingMargin;
-    builtTransparent = drawingTransparent;
-    contentKey = drawingKey;
+    showDrawingsPlacement();
 }
 
 void CanvasFrameCache::showUnfinished(unsigned widgetFramebuffer)
@@ -205,6 +200,11 @@ void CanvasFrameCache::showUnfinished(unsigned widgetFramebuffer)
     QOpenGLFramebufferObject::blitFramebuffer(resolved.get(), drawingTarget(),
                                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
     context->functions()->glBindFramebuffer(GL_FRAMEBUFFER, widgetFramebuffer);
+    showDrawingsPlacement();
+}
+
+void CanvasFrameCache::showDrawingsPlacement()
+{
     built = true;
     builtView = drawingView;
     builtRatio = drawingRatio;

@@ -113,6 +113,8 @@ private:
     void drawContent(const Content &content, bool clear, bool transparent);
     // The framebuffer the drawing under way goes into.
     QOpenGLFramebufferObject *drawingTarget() const;
+    // The shown texture now holds the drawing under way's view and content.
+    void showDrawingsPlacement();
 
     // The drawing under way: multisampled, or without samples a framebuffer apart from the
     // shown texture, `resolved`.

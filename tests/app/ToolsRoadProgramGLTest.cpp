@@ -224,6 +224,14 @@ QRect waitForOpenedProject(const PrivateDisplay &display, DisplayedProgram &prog
     return road::waitForSettledWindow(display, program, 60000, strokesInStrip);
 }
 
+// The program on the road's project, under openbox where the machine has it.
+road::Launch launchOn(const QString &home, const QString &project)
+{
+    return road::Launch(home, {project},
+                        PrivateDisplay::hasOpenbox() ? PrivateDisplay::WindowManager::Openbox
+                                                     : PrivateDisplay::WindowManager::None);
+}
+
 TEST(ToolsRoadProgram, EachToolFromItsButtonOrLetterActsOnThePage)
 {
     QTemporaryDir home;
@@ -233,10 +241,7 @@ TEST(ToolsRoadProgram, EachToolFromItsButtonOrLetterActsOnThePage)
 
     PrivateDisplay display;
     DisplayedProgram program(display);
-    START_ROAD(display, program,
-               road::Launch(home.path(), {project},
-                            PrivateDisplay::hasOpenbox() ? PrivateDisplay::WindowManager::Openbox
-                                                         : PrivateDisplay::WindowManager::None));
+    START_ROAD(display, program, launchOn(home.path(), project));
     const auto grabTo = [&](const QString &name) {
         road::keepWindow(display, program, QStringLiteral("tools-%1.png").arg(name));
     };
@@ -446,10 +451,7 @@ TEST(ToolsRoadProgram, ALassoDrawnWhileTheWindowStallsKeepsItsCorners)
 
     PrivateDisplay display;
     DisplayedProgram program(display);
-    START_ROAD(display, program,
-               road::Launch(home.path(), {project},
-                            PrivateDisplay::hasOpenbox() ? PrivateDisplay::WindowManager::Openbox
-                                                         : PrivateDisplay::WindowManager::None));
+    START_ROAD(display, program, launchOn(home.path(), project));
     PageOnScreen screen;
     screen.page = waitForOpenedProject(display, program);
     ASSERT_FALSE(screen.page.isEmpty()) << "no strokes of the form on the settled page";
@@ -505,6 +507,12 @@ TEST(ToolsRoadProgram, ALassoDrawnWhileTheWindowStallsKeepsItsCorners)
     ::kill(pid_t(pid), SIGCONT);
     program.xdotool({QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"),
                      QStringLiteral("1")});
+    // The lasso is the only change: the title shows it before the save may take it, or a loaded
+    // machine's program would be asked to save while the drag still waits in its queue and the
+    // unchanged title would pass for the save's end.
+    ASSERT_TRUE(pollFor([&] { return program.windowName(program.window).endsWith('*'); },
+                        60000))
+        << "the lasso changed nothing: " << program.windowName(program.window).toStdString();
 
     program.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
     ASSERT_TRUE(pollFor([&] { return !program.windowName(program.window).endsWith('*'); }, 20000))

@@ -119,11 +119,9 @@ TEST(PreviewImages, FittedPictureIsCentredInTheRequestedSize)
     EXPECT_EQ(empty.size(), QSize(50, 50));
 }
 
-// A render drops the icon of the mesh it renders and makes none; the panel's picture of the mesh,
-// and of the section holding it, is painted from the strokes when the panel asks for it.
-TEST(PreviewImages, ARenderedMeshIsShownFromItsStrokesWhenAsked)
+// Renders the installed mesh's lines, two points apart, over a dark picture.
+FreeMeshData *renderLinesOverADarkPicture(Installed &doc)
 {
-    Installed doc;
     QImage dark(100, 100, QImage::Format_RGB32);
     dark.fill(qRgb(40, 40, 40));
     FreeMeshData *m = FreeMeshData::fromHandle(doc.mesh);
@@ -131,6 +129,15 @@ TEST(PreviewImages, ARenderedMeshIsShownFromItsStrokesWhenAsked)
     LinearStrokesTemplateData::of(child(doc.mesh, 0))->interval = 2.0;
     StrokesRenderContext context;
     m->render(context);
+    return m;
+}
+
+// A render drops the icon of the mesh it renders and makes none; the panel's picture of the mesh,
+// and of the section holding it, is painted from the strokes when the panel asks for it.
+TEST(PreviewImages, ARenderedMeshIsShownFromItsStrokesWhenAsked)
+{
+    Installed doc;
+    FreeMeshData *m = renderLinesOverADarkPicture(doc);
     ASSERT_GT(StrokesTemplateData::fromHandle(child(doc.mesh, 0))->childCount(), 10);
     ASSERT_FALSE(m->cachedPreviewIcon());
 
@@ -165,13 +172,7 @@ TEST(PreviewImages, ARenderedMeshIsShownFromItsStrokesWhenAsked)
 TEST(PreviewImages, WhileAPassKeepsTheTreeARowKeepsItsLastPictureAndIsAskedAgainAfter)
 {
     Installed doc;
-    QImage dark(100, 100, QImage::Format_RGB32);
-    dark.fill(qRgb(40, 40, 40));
-    FreeMeshData *m = FreeMeshData::fromHandle(doc.mesh);
-    m->setSourcePicture(PictData::create(dark, 1.0, 1.0));
-    LinearStrokesTemplateData::of(child(doc.mesh, 0))->interval = 2.0;
-    StrokesRenderContext context;
-    m->render(context);
+    FreeMeshData *m = renderLinesOverADarkPicture(doc);
     const QString id = QString::number(doc.mesh->objectId());
     const QImage before = doc.server.previewPixmap(id, nullptr, QSize(64, 64)).toImage();
     ASSERT_NE(before, doc.server.previewPixmap(QStringLiteral("999999"), nullptr, QSize(64, 64))
