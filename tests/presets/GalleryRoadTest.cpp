@@ -645,6 +645,8 @@ TEST_F(PresetsRoad, ThePresetsPackageGoesWithTheWindow)
 // "Create preset" says so, opens no editor, adds nothing and leaves the file's bytes alone.
 TEST_F(DamagedPresetsRoad, CreatePresetLeavesAPresetsFileThatFailedToReadAsItIs)
 {
+    // The file is read once the window's first frame is shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->presetsReadYet(); }, 20000));
     EXPECT_EQ(warnings, QStringList{"Presets file: Error when reading..."});
     ASSERT_TRUE(PresetsPackageData::isMarkedUnreadable(presetsFile));
     const bool editorOpened = createPreset([](EditPresetsForm *form) {

@@ -255,6 +255,10 @@ TEST(NewProjectWizard, MakesAProjectFromADroppedPictureAndAPreset)
     // The strokes alone: denser over the dark half of the picture.
     setSourceImageVisible(false);
     f.canvas->zoomToFit();
+    // A page too heavy for one frame comes in parts, a frame each; until the last, the frames
+    // show the drawing finished before: the strokes are judged on the whole new drawing.
+    f.canvas->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.canvas->isFrameInParts(); }, 60000));
     const QImage grab = f.canvas->grabFramebuffer();
     grab.save(testArtifactPath(QStringLiteral("presets"), QStringLiteral("wizard-project.png")));
     const qreal ratio = grab.devicePixelRatio();
