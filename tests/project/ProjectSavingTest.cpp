@@ -310,7 +310,15 @@ TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
     quint32 seed = 99u;
     int sawA = 0;
     int sawB = 0;
-    for (int round = 0; round < rounds; ++round) {
+    // The kills spread over three reference saves; a loaded machine's saves may all take longer
+    // (or shorter) than that, and then the rounds after the planned ones widen (or narrow) the
+    // spread until both outcomes were seen, a few rounds at most.
+    int spreadMs = saveMs * 3;
+    constexpr int extraRounds = 8;
+    for (int round = 0;
+         round < rounds || ((sawA == 0 || sawB == 0) && round < rounds + extraRounds); ++round) {
+        if (round >= rounds)
+            spreadMs = sawB == 0 ? spreadMs * 2 : qMax(50, spreadMs / 2);
         QList<QPair<int, int>> kills; // (delay, lane), earliest first
         std::vector<std::unique_ptr<QProcess>> children;
         for (int lane = 0; lane < lanes; ++lane) {
@@ -318,7 +326,7 @@ TEST(ProjectSaving, KilledSavesLeaveTheOldOrTheNewFile)
             children.back()->start(QStringLiteral(PROJECT_SAVE_CHILD),
                                    {QStringLiteral("loop"), targets.at(lane), side});
             seed = seed * 1664525u + 1013904223u;
-            kills.append({int((seed >> 8) % quint32(saveMs * 3)), lane});
+            kills.append({int((seed >> 8) % quint32(spreadMs)), lane});
         }
         std::sort(kills.begin(), kills.end());
         for (auto &child : children)
