@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -232,7 +234,8 @@ void AutoWireFrameStrokesTemplateData::generateOutlines(StrokesRenderContext &co
         auto *picture = context.sourcePicture.as<PictData>();
         template_rect = picture->transformUpTo(vxGraphics()).mapRect(picture->boundingRect());
     }
-    const FormCrop crop = cropUnderForm(context.sourcePicture, formRect(context, template_rect));
+    // Both kinds only read the picture: its pixels are not copied for them.
+    const FormCrop crop = viewUnderForm(context.sourcePicture, formRect(context, template_rect));
     if (!crop.valid())
         return;
     QVector<vxGraphics> curves;
@@ -620,8 +623,9 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
                                                    StrokesRenderContext &context,
                                                    QVector<vxGraphics> &out)
 {
-    // The raster below reads 32-bit pixels with alpha, as the crop under the form always is.
-    const QImage image = picture.format() == QImage::Format_ARGB32
+    // The raster below reads 32-bit pixels, with alpha or (RGB32) opaque.
+    const bool opaqueFormat = picture.format() == QImage::Format_RGB32;
+    const QImage image = picture.format() == QImage::Format_ARGB32 || opaqueFormat
                              ? picture
                              : picture.convertToFormat(QImage::Format_ARGB32);
     const double w = image.width();
@@ -644,7 +648,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
     // picture is read from Qt's scaling itself (a picture from a file with an alpha channel, at a
     // detailing above 100).
     bool opaque = true;
-    for (int y = 0; y < image.height() && opaque; ++y) {
+    for (int y = 0; y < image.height() && opaque && !opaqueFormat; ++y) {
         const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
             opaque = opaque && line[x] >= 0xFF000000u;
@@ -663,9 +667,12 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
     if (sourceX.empty() || sourceY.empty())
         return true;
     const qsizetype rasterStride = rasterWidth;
-    std::vector<quint8> rasterPixels;
-    rasterPixels.resize(size_t(rasterStride) * size_t(rasterHeight));
-    quint8 *rasterBits = rasterPixels.data();
+    // Every byte is written where the seeds are picked: zeros first would be a pass for nothing.
+    const std::unique_ptr<quint8[]> rasterPixels(
+        new (std::nothrow) quint8[size_t(rasterStride) * size_t(rasterHeight)]);
+    if (!rasterPixels)
+        return true;
+    quint8 *rasterBits = rasterPixels.get();
     const QRect rasterRect(0, 0, rasterWidth, rasterHeight);
     std::vector<std::pair<quint32, quint8>> brightened;
     bool keepBrightened = true;
