@@ -506,9 +506,10 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
         // Built in a curve kept for the whole trace: the contour's own nodes, six times those
         // that are kept, are neither allocated nor copied per contour.
         CurveNodeList &nodes = work->nodes;
-        nodes.resize(0);
+        nodes.resize(contour.points.size());
+        CurveNode *node = nodes.data();
         for (const QPointF &p : contour.points)
-            nodes.append(CurveNode(p, NodeKind::Spline));
+            *node++ = CurveNode(p, NodeKind::Spline);
         if (window != 0)
             work->smoothNodes(window, 3);
         work->refresh();
@@ -699,7 +700,8 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
     int divisor[256];
     for (int b = 0; b < 256; ++b)
         divisor[b] = int((b + 1.0) * (b + 1.0) / 256.0 + 2.0);
-    QVector<QPoint> seeds;
+    // Any pixel may be a seed: appended inline rather than by a call each.
+    std::vector<QPoint> seeds;
     for (int y = 0; y < rasterHeight; ++y) {
         const auto *in =
             reinterpret_cast<const quint32 *>(source.constScanLine(sourceY[size_t(y)]));
@@ -708,7 +710,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
             const quint8 blue = quint8(in[sourceX[size_t(x)]] & 0xFFu);
             line[x] = blue;
             if (std::rand() % divisor[blue] == 0)
-                seeds.append(QPoint(x, y));
+                seeds.emplace_back(x, y);
         }
     }
     const QRect inner(QPoint(2, 2), QPoint(rasterWidth - 3, rasterHeight - 3));
@@ -815,8 +817,11 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
         // The smoothed nodes lie a pixel or less apart: the line through them is the spline's
         // path to a fraction of a pixel, and stroking it costs a fraction of offsetting the
         // path's cubic segments (most of a walk's time on a photograph).
+        const int from = line.size();
+        line.resize(from + c->nodes.size());
+        QPointF *to = line.data() + from;
         for (const CurveNode &n : qAsConst(c->nodes))
-            line.append(n.point());
+            *to++ = n.point();
         lineEnds.append(line.size());
         if (!deferPainting || line.size() > maxPendingPoints)
             paintPending();
@@ -848,7 +853,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
         const double probeBound = ProbeMargin * double(MaxWalkSteps) / ProbeStride;
         qint64 probed = 0;
         for (qint64 i = 0; i < qint64(seeds.size()) && !overBudget; i += ProbeStride) {
-            step(seeds.at(int(i)), double((i / ProbeStride) * 37 % 360));
+            step(seeds[size_t(i)], double((i / ProbeStride) * 37 % 360));
             probed += nodes.size();
             overBudget = double(probed) > probeBound;
         }
@@ -860,7 +865,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
     // Every seed walks while the walks fit the budgets, so a picture within them is walked as it
     // always was.
     qint64 spent = 0;
-    for (const QPoint &seed : qAsConst(seeds)) {
+    for (const QPoint &seed : seeds) {
         if (overBudget)
             break;
         if (context.cancelled()) {
@@ -908,7 +913,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
         keepBrightened = false;
         spent = 0;
         steps = 0;
-        const qint64 count = seeds.size();
+        const qint64 count = qint64(seeds.size());
         for (qint64 i = 0; i < count; ++i) {
             if (spent * count > budget * (i + 1) || steps * count > MaxWalkSteps * (i + 1))
                 continue;
@@ -916,7 +921,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
                 painter.end();
                 return false;
             }
-            walk(seeds.at(int(i)));
+            walk(seeds[size_t(i)]);
             if (!kept || spent + kept->size() > budget)
                 continue;
             spent += kept->size();
