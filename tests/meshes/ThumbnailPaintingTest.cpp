@@ -174,6 +174,47 @@ TEST(ThumbnailPainting, IconsLookLikeTheStrokesPaintedInFull)
     }
 }
 
+// The width sums the render leaves give an icon the look that reading the width nodes gives:
+// a page whose sums are dropped (as one read from a file has none) paints the same icon within
+// a rounding.
+TEST(ThumbnailPainting, IconsFromWidthSumsLookLikeIconsFromTheNodes)
+{
+    struct Case
+    {
+        const char *name;
+        QSizeF page;
+        std::vector<TemplateSetting> templates;
+    };
+    const Case cases[] = {
+        {"pair", QSizeF(300, 420), {{0.6, 0.0, 0.05, 0}, {0.6, 90.0, 0.05, 0}}},
+        {"slanted", QSizeF(300, 420), {{2.0, 30.0, 0.2, 1}}},
+        // Strokes that turn wider than an icon pixel in places.
+        {"mixed", QSizeF(400, 300), {{1.5, 60.0, 0.3, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page(c.page, c.templates);
+        const QImage fromSums = page.icon();
+        int dropped = 0;
+        for (int i = 0; i < page.mesh.m().childCount(); ++i) {
+            const auto *t = StrokesTemplateData::fromHandle(page.mesh.m().childAt(i));
+            for (int k = 0; k < t->strokesCount(); ++k) {
+                const vxGraphics stroke = t->strokeAt(k);
+                if (!isCurve(stroke) || !isCurve(stroke.as<CurveData>()->widthFunction()))
+                    continue;
+                CurveData *widths = stroke.as<CurveData>()->widthFunction().as<CurveData>();
+                dropped += widths->widthMeans.madeFor(widths->nodeCount());
+                widths->widthMeans.clear();
+            }
+        }
+        EXPECT_GT(dropped, 0);
+        const QImage fromNodes = page.icon();
+        const Difference d = alphaDifference(fromSums, fromNodes);
+        EXPECT_LE(d.meanAbs, 1.0);
+        EXPECT_LE(d.beyond, 0.002);
+    }
+}
+
 // The coverage raster stands in for the painter's antialiased even-odd fill: the same pixels for
 // shapes inside the picture, over its borders, crossing themselves, and laid over each other.
 TEST(ThumbnailPainting, CoverageRasterFillsAsThePainterDoes)
