@@ -221,7 +221,9 @@ void CurveData::keepWidthMeans()
     std::vector<double> &offsets = widthMeans.offsets;
     widths.resize(size_t(runs) + 1);
     offsets.clear();
-    double widthSum = 0.0, offsetSum = 0.0, widest = 0.0;
+    double widthSum = 0.0, offsetSum = 0.0;
+    // The refresh found the nodes' bounds: the widths span top to bottom.
+    const double widest = std::max(std::abs(bounds.top()), std::abs(bounds.bottom()));
     const CurveNode *node = nodes.constData();
     for (int r = 0; r < runs; ++r) {
         widths[size_t(r)] = widthSum;
@@ -233,7 +235,6 @@ void CurveData::keepWidthMeans()
         for (int k = first; k < end; ++k) {
             width += node[k].y;
             offset += node[k].x;
-            widest = std::max(widest, std::abs(node[k].y));
         }
         // A short last run is carried on by its mean to a whole one.
         const double whole = double(Run) / (end - first);

@@ -581,7 +581,7 @@ bool MeshStrokePainter::thinStraightInterval(double a, double b, bool caps, doub
         const auto laneMean = [&](double tFrom, double tTo, const QPointF &from,
                                   const QPointF &to) {
             const double span = tTo - tFrom;
-            return std::abs(span) >= 1.0 ? (to - from) / span
+            return std::abs(span) >= 1.0 ? (to - from) * (1.0 / span)
                                          : sampler.width.runMeanAt(0.5 * (tFrom + tTo));
         };
         if (surelyThin && meanLanes) {
