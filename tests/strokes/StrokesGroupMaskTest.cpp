@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <atomic>
@@ -670,6 +671,7 @@ TEST(StrokesGroupMask, TheRenderReadsAFinishedPictureWhileTheMaskIsRebuilt)
     StrokesGroupData &g = *f.group();
     std::atomic<bool> done{false};
     std::atomic<long> sum{0};
+    std::atomic<int> reads{0};
     std::thread render([&] {
         FormCalculator form;
         StrokesRenderContext context;
@@ -684,8 +686,15 @@ TEST(StrokesGroupMask, TheRenderReadsAFinishedPictureWhileTheMaskIsRebuilt)
                 for (int x = 0; x < alpha.width(); ++x)
                     s += qAlpha(alpha.pixel(x, y));
             sum += s;
+            ++reads;
         }
     });
+    // On a loaded machine the thread may not have started before thirty edits are over: the
+    // edits begin once it reads, or they would race with nothing.
+    QElapsedTimer started;
+    started.start();
+    while (reads == 0 && started.elapsed() < 30000)
+        std::this_thread::yield();
     for (int i = 0; i < 30; ++i) {
         f.setMap(QSize(200, 200), {QRect(50 + i, 50, 80, 80)});
         if (i % 3 == 0)
