@@ -88,30 +88,35 @@ bool isOpaque32(const QImage &image, const QRect &rect)
     return true;
 }
 
+// The picture drawn last, over all the others.
+vxGraphics topmostPicture(const vxGraphics &images)
+{
+    const GraphicsGroupData *group = groupOf(images);
+    if (!group)
+        return vxGraphics();
+    const QVector<vxGraphics> &pictures = group->childList();
+    for (auto it = pictures.crbegin(); it != pictures.crend(); ++it) {
+        if (isPicture(*it))
+            return *it;
+    }
+    return vxGraphics();
+}
+
 void releaseKeptImage(void *kept)
 {
     delete static_cast<QImage *>(kept);
 }
 
-// The page as the topmost picture shows it, when that picture hides the whole white page at one
-// pixel per pixel: drawn there it would only be copied, so the page can show the picture's own
-// pixels and need no page-sized copy of them. Null when any page pixel would come out otherwise
-// (a picture smaller than the page, scaled, with transparent pixels or not of 32 bits).
+// The page as the picture shows it, when the picture hides the whole white page at one pixel per
+// pixel: drawn there it would only be copied, so the page can show the picture's own pixels and
+// need no page-sized copy of them. Null when any page pixel would come out otherwise (a picture
+// smaller than the page, scaled, with transparent pixels or not of 32 bits).
 // The view holds the picture's pixels: when the picture changes its own image, that image is
-// copied first and the view keeps showing the old one until the composite is made again.
-QImage coveringPictureView(const vxGraphics &images, const QSize &page,
+// copied first and the view keeps showing the old one until the page is made again.
+QImage coveringPictureView(const vxGraphics &topmost, const QSize &page,
                            const QTransform &pageToPixels)
 {
-    const GraphicsGroupData *group = groupOf(images);
-    if (!group || page.isEmpty())
-        return QImage();
-    vxGraphics topmost;
-    const QVector<vxGraphics> &pictures = group->childList();
-    for (auto it = pictures.crbegin(); it != pictures.crend() && !topmost; ++it) {
-        if (isPicture(*it))
-            topmost = *it;
-    }
-    if (!topmost)
+    if (!isPicture(topmost) || page.isEmpty())
         return QImage();
     const QImage &image = PictData::image(topmost);
     switch (image.format()) {
@@ -418,8 +423,9 @@ void DocumentData::makeComposite()
 // picture until the first update drops it.
 vxGraphics DocumentData::newComposite(const QSize &pixels, double hFactor, double vFactor)
 {
-    const QImage view = coveringPictureView(
-        imageGroup, pixels, boundsToPixels(PictData::boundsFor(pixels, hFactor, vFactor), pixels));
+    const QImage view =
+        coveringPictureView(topmostPicture(imageGroup), pixels,
+                            boundsToPixels(PictData::boundsFor(pixels, hFactor, vFactor), pixels));
     compositeIsView = !view.isNull();
     if (!compositeIsView)
         return BigPictData::create(pixels, QImage::Format_ARGB32, hFactor, vFactor);
@@ -437,7 +443,7 @@ void DocumentData::rebuildComposite()
         return;
     const QSize pixels = PictData::image(compositePict).size();
     const QTransform toPixels = rectToPixels(compositePict);
-    const QImage view = coveringPictureView(imageGroup, pixels, toPixels);
+    const QImage view = coveringPictureView(topmostPicture(imageGroup), pixels, toPixels);
     if (!view.isNull()) {
         PictData::setImage(compositePict, view);
         compositeIsView = true;
@@ -570,13 +576,21 @@ vxGraphics DocumentData::pictureOnPage(const vxGraphics &document, const vxGraph
     if (!composite || !isPicture(picture))
         return vxGraphics();
     const QImage &pageImage = PictData::image(composite);
-    vxGraphics result =
-        BigPictData::create(pageImage.size(), pageImage.format(), PictData::hResolution(composite),
-                            PictData::vResolution(composite));
+    const double h = PictData::hResolution(composite);
+    const double v = PictData::vResolution(composite);
     postUpdateObject(picture);
-    QImage &page = PictData::image(result);
-    page.fill(Qt::white);
-    {
+    // A picture that covers the page is its own page: a scan of the page's size dropped on a
+    // section takes no second copy.
+    const QImage view = coveringPictureView(
+        picture, pageImage.size(),
+        boundsToPixels(PictData::boundsFor(pageImage.size(), h, v), pageImage.size()));
+    vxGraphics result;
+    if (!view.isNull()) {
+        result = BigPictData::create(view, h, v);
+    } else {
+        result = BigPictData::create(pageImage.size(), pageImage.format(), h, v);
+        QImage &page = PictData::image(result);
+        page.fill(Qt::white);
         QPainter painter(&page);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         auto *base = picture.as<GraphicsBaseData>();

@@ -440,9 +440,12 @@ QImage patternImage(int width, int height, QImage::Format format)
     return image.convertToFormat(format);
 }
 
-// The page as painting every picture on white at its place gives it.
-QImage paintedPage(const vxGraphics &document)
+// The page as painting the pictures on white at their places gives it; every picture of the
+// page when none are given.
+QImage paintedPage(const vxGraphics &document, QVector<vxGraphics> pictures = {})
 {
+    if (pictures.isEmpty())
+        pictures = groupOf(DocumentData::images(document))->childList();
     const vxGraphics composite = DocumentData::docPict(document);
     QImage page(PictData::image(composite).size(), QImage::Format_ARGB32);
     page.fill(Qt::white);
@@ -451,7 +454,7 @@ QImage paintedPage(const vxGraphics &document)
                            rectCorners(QRectF(page.rect())), toPixels);
     QPainter painter(&page);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const vxGraphics &placed : groupOf(DocumentData::images(document))->childList()) {
+    for (const vxGraphics &placed : qAsConst(pictures)) {
         auto *base = placed.as<GraphicsBaseData>();
         painter.drawImage(toPixels.mapRect(base->transform().mapRect(base->boundingRect())),
                           PictData::image(placed));
@@ -469,8 +472,9 @@ bool holdsPixelsOf(const QImage &image, const vxGraphics &placed)
 } // namespace
 
 // A page that one picture covers pixel for pixel shows that picture's own pixels instead of a
-// copy; any other page is painted. Either way it holds what painting the pictures gives, made
-// anew, laid out on a picture, and read from a file before and after its first update.
+// copy; any other page is painted. Either way it holds what painting the pictures gives: made
+// anew, laid out on a picture, read from a file before and after its first update, and for one
+// picture laid on a page of its own.
 TEST(DocumentDataTest, ThePageShowsWhatPaintingItsPicturesGivesWithoutCopyingACoveringOne)
 {
     struct Placed
@@ -529,6 +533,11 @@ TEST(DocumentDataTest, ThePageShowsWhatPaintingItsPicturesGivesWithoutCopyingACo
         EXPECT_EQ(PictData::image(composite).format(), QImage::Format_ARGB32);
         EXPECT_EQ(holdsPixelsOf(PictData::image(composite), pictures.last()), c.shared);
         EXPECT_EQ(composite->caption, "doc_pict");
+        // Laid on the page alone, as a section's own picture is, the topmost picture is its own
+        // page when it covers it.
+        const vxGraphics alone = DocumentData::pictureOnPage(document, pictures.last());
+        EXPECT_EQ(PictData::image(alone), paintedPage(document, {pictures.last()}));
+        EXPECT_EQ(holdsPixelsOf(PictData::image(alone), pictures.last()), c.shared);
 
         // A page laid out on a picture has its size, so it shows any opaque picture of 32 bits
         // as it is from the start.
