@@ -61,13 +61,90 @@ void drawPictures(QImage &page, const QTransform &pageToPixels, const vxGraphics
     }
 }
 
+QTransform boundsToPixels(const QRectF &bounds, const QSize &pixels)
+{
+    QTransform t;
+    QTransform::quadToQuad(rectCorners(bounds), rectCorners(QRectF(QPointF(0, 0), QSizeF(pixels))),
+                           t);
+    return t;
+}
+
 QTransform rectToPixels(const vxGraphics &picture)
 {
-    const QRectF bounds = picture.as<GraphicsBaseData>()->boundingRect();
-    const QRectF pixels(PictData::image(picture).rect());
-    QTransform t;
-    QTransform::quadToQuad(rectCorners(bounds), rectCorners(pixels), t);
-    return t;
+    return boundsToPixels(picture.as<GraphicsBaseData>()->boundingRect(),
+                          PictData::image(picture).size());
+}
+
+bool isOpaque32(const QImage &image, const QRect &rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y)) + rect.left();
+        QRgb all = 0xffffffffu;
+        for (int x = 0; x < rect.width(); ++x)
+            all &= line[x];
+        if (qAlpha(all) != 0xff)
+            return false;
+    }
+    return true;
+}
+
+// The picture drawn last, over all the others.
+vxGraphics topmostPicture(const vxGraphics &images)
+{
+    const GraphicsGroupData *group = groupOf(images);
+    if (!group)
+        return vxGraphics();
+    const QVector<vxGraphics> &pictures = group->childList();
+    for (auto it = pictures.crbegin(); it != pictures.crend(); ++it) {
+        if (isPicture(*it))
+            return *it;
+    }
+    return vxGraphics();
+}
+
+void releaseKeptImage(void *kept)
+{
+    delete static_cast<QImage *>(kept);
+}
+
+// The page as the picture shows it, when the picture hides the whole white page at one pixel per
+// pixel: drawn there it would only be copied, so the page can show the picture's own pixels and
+// need no page-sized copy of them. Null when any page pixel would come out otherwise (a picture
+// smaller than the page, scaled, with transparent pixels or not of 32 bits).
+// The view holds the picture's pixels: when the picture changes its own image, that image is
+// copied first and the view keeps showing the old one until the page is made again.
+QImage coveringPictureView(const vxGraphics &topmost, const QSize &page,
+                           const QTransform &pageToPixels)
+{
+    if (!isPicture(topmost) || page.isEmpty())
+        return QImage();
+    const QImage &image = PictData::image(topmost);
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
+        return QImage();
+    }
+    const auto *base = topmost.as<GraphicsBaseData>();
+    const QRectF place = pageToPixels.mapRect(base->transform().mapRect(base->boundingRect()));
+    // QPainter copies an image drawn at its own size (to its fuzzy comparison) onto the pixel its
+    // corner rounds to; a corner near half a pixel is left to the painting.
+    if (!qFuzzyCompare(place.width(), double(image.width())) ||
+        !qFuzzyCompare(place.height(), double(image.height())))
+        return QImage();
+    const int x = qRound(place.x());
+    const int y = qRound(place.y());
+    if (std::abs(place.x() - x) > 0.25 || std::abs(place.y() - y) > 0.25)
+        return QImage();
+    const QRect shown(-x, -y, page.width(), page.height());
+    if (!image.rect().contains(shown) || !isOpaque32(image, shown))
+        return QImage();
+    auto *kept = new QImage(image);
+    const uchar *first = kept->constScanLine(shown.top()) + shown.left() * 4;
+    return QImage(first, shown.width(), shown.height(), kept->bytesPerLine(), QImage::Format_ARGB32,
+                  releaseKeptImage, kept);
 }
 
 } // namespace
@@ -109,11 +186,10 @@ vxGraphics DocumentData::create(const vxGraphics &picture, const vxGraphics &mod
             QSizeF(int(pixels.width() * 25.4 / dpi), int(pixels.height() * 25.4 / dpi));
     }
     document->pageDpi = dpi;
-    document->compositePict =
-        BigPictData::create(pixels, QImage::Format_ARGB32, PictData::hResolution(picture),
-                            PictData::vResolution(picture));
     setModel(handle, model ? model : document->modelRoot);
     addImage(handle, picture);
+    document->compositePict = document->newComposite(pixels, PictData::hResolution(picture),
+                                                     PictData::vResolution(picture));
     return handle;
 }
 
@@ -330,15 +406,32 @@ void DocumentData::makeComposite()
         return;
     }
     const double factor = pageDpi / 72.0;
-    compositePict = BigPictData::create(pixels, QImage::Format_ARGB32, factor, factor);
+    compositePict = newComposite(pixels, factor, factor);
     auto *composite = compositePict.as<GraphicsBaseData>();
     const QRectF page(0, 0, pageSize.width() * PointsPerMm, pageSize.height() * PointsPerMm);
     // A picture does not move through setTransform, so the fit is given as its transform.
     QTransform fit;
     if (QTransform::quadToQuad(rectCorners(composite->boundingRect()), rectCorners(page), fit))
         composite->changeTransform(fit);
-    compositePict->caption = QStringLiteral("__is_empty");
+    if (!compositeIsView)
+        compositePict->caption = QStringLiteral("__is_empty");
     compositePict->markChanged();
+}
+
+// A page that a picture covers shows it from the start: a white page made first, for a
+// document read from a file or laid out on a picture, would take as much memory as the
+// picture until the first update drops it.
+vxGraphics DocumentData::newComposite(const QSize &pixels, double hFactor, double vFactor)
+{
+    const QImage view =
+        coveringPictureView(topmostPicture(imageGroup), pixels,
+                            boundsToPixels(PictData::boundsFor(pixels, hFactor, vFactor), pixels));
+    compositeIsView = !view.isNull();
+    if (!compositeIsView)
+        return BigPictData::create(pixels, QImage::Format_ARGB32, hFactor, vFactor);
+    vxGraphics composite = BigPictData::create(view, hFactor, vFactor);
+    composite->caption = QStringLiteral("doc_pict");
+    return composite;
 }
 
 void DocumentData::rebuildComposite()
@@ -348,9 +441,22 @@ void DocumentData::rebuildComposite()
     compositeStale = false;
     if (!compositePict)
         return;
-    QImage &page = PictData::image(compositePict);
-    page.fill(Qt::white);
-    drawPictures(page, rectToPixels(compositePict), imageGroup);
+    const QSize pixels = PictData::image(compositePict).size();
+    const QTransform toPixels = rectToPixels(compositePict);
+    const QImage view = coveringPictureView(topmostPicture(imageGroup), pixels, toPixels);
+    if (!view.isNull()) {
+        PictData::setImage(compositePict, view);
+        compositeIsView = true;
+    } else {
+        if (compositeIsView) {
+            // Painted where it stands, the view would first copy the picture's pixels whole.
+            PictData::setImage(compositePict, QImage(pixels, QImage::Format_ARGB32));
+            compositeIsView = false;
+        }
+        QImage &page = PictData::image(compositePict);
+        page.fill(Qt::white);
+        drawPictures(page, toPixels, imageGroup);
+    }
     compositePict->markChanged();
     updateObject(compositePict);
     postUpdateObject(compositePict);
@@ -470,13 +576,21 @@ vxGraphics DocumentData::pictureOnPage(const vxGraphics &document, const vxGraph
     if (!composite || !isPicture(picture))
         return vxGraphics();
     const QImage &pageImage = PictData::image(composite);
-    vxGraphics result =
-        BigPictData::create(pageImage.size(), pageImage.format(), PictData::hResolution(composite),
-                            PictData::vResolution(composite));
+    const double h = PictData::hResolution(composite);
+    const double v = PictData::vResolution(composite);
     postUpdateObject(picture);
-    QImage &page = PictData::image(result);
-    page.fill(Qt::white);
-    {
+    // A picture that covers the page is its own page: a scan of the page's size dropped on a
+    // section takes no second copy.
+    const QImage view = coveringPictureView(
+        picture, pageImage.size(),
+        boundsToPixels(PictData::boundsFor(pageImage.size(), h, v), pageImage.size()));
+    vxGraphics result;
+    if (!view.isNull()) {
+        result = BigPictData::create(view, h, v);
+    } else {
+        result = BigPictData::create(pageImage.size(), pageImage.format(), h, v);
+        QImage &page = PictData::image(result);
+        page.fill(Qt::white);
         QPainter painter(&page);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         auto *base = picture.as<GraphicsBaseData>();

@@ -51,8 +51,10 @@ public:
     QRectF boundingRect() const override;
     void draw(DrawContext &context) override;
 
-    // A new white composite picture of the page size at the page resolution, fitted to the page
-    // in points; none when the page has no usable size.
+    // A new composite picture of the page size at the page resolution, fitted to the page in
+    // points; none when the page has no usable size. It is white until the next update draws
+    // the pictures on it, unless one picture covers the page pixel for pixel: then it shows that
+    // picture's pixels at once, without a copy of them.
     void makeComposite();
 
     static QSizeF size(const vxGraphics &document);
@@ -80,6 +82,7 @@ public:
     static constexpr double PointsPerMm = 2.83465;
 
 private:
+    vxGraphics newComposite(const QSize &pixels, double hFactor, double vFactor);
     void rebuildComposite();
 
     QSizeF pageSize{-1.0, -1.0};
@@ -88,6 +91,8 @@ private:
     vxGraphics imageGroup;
     vxGraphics modelRoot;
     bool compositeStale = false;
+    // The composite shows the covering picture's own pixels rather than a page of its own.
+    bool compositeIsView = false;
     QVector<ViewArea> areas;
     int view_area_ix = -1;
     bool single_workspace = false;

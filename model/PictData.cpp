@@ -548,10 +548,16 @@ PictData::~PictData() = default;
 
 QRectF PictData::boundingRect() const
 {
-    const QRect r = pixels.rect();
-    if (h_resolution == 0.0 || v_resolution == 0.0)
-        return QRectF(r);
-    return QRectF(0, 0, r.width() / h_resolution, r.height() / v_resolution);
+    return boundsFor(pixels.size(), h_resolution, v_resolution);
+}
+
+QRectF PictData::boundsFor(const QSize &pixels, double hFactor, double vFactor)
+{
+    if (pixels.isEmpty())
+        return QRectF(0, 0, 0, 0);
+    if (hFactor == 0.0 || vFactor == 0.0)
+        return QRectF(0, 0, pixels.width(), pixels.height());
+    return QRectF(0, 0, pixels.width() / hFactor, pixels.height() / vFactor);
 }
 
 void PictData::imageReplaced()

@@ -35,6 +35,8 @@ public:
     virtual vxGraphics cropped(const QRectF &r) const;
 
     static vxGraphics create(const QImage &image, double hFactor, double vFactor);
+    // The bounding rectangle of a picture of that many pixels and those factors.
+    static QRectF boundsFor(const QSize &pixels, double hFactor, double vFactor);
 
     // Accessors by handle; a null handle answers the neutral value.
     // The pixels; an empty image for a null handle (never write through that one).

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
+#include <QPainter>
 
 namespace {
 
@@ -424,4 +425,193 @@ TEST(DocumentDataTest, ADisposedDocumentLetsGoOfThePicturesItRead)
     const vxGraphics read = images.as<GraphicsGroupData>()->childAt(0);
     document->dispose();
     EXPECT_EQ(read->ref.loadRelaxed(), 1);
+}
+
+namespace {
+
+// Every pixel different from its neighbours, so that a picture shown a pixel off is seen.
+QImage patternImage(int width, int height, QImage::Format format)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xff, (x * 5 + y * 53) & 0xff, x ^ y));
+    }
+    return image.convertToFormat(format);
+}
+
+// The page as painting the pictures on white at their places gives it; every picture of the
+// page when none are given.
+QImage paintedPage(const vxGraphics &document, QVector<vxGraphics> pictures = {})
+{
+    if (pictures.isEmpty())
+        pictures = groupOf(DocumentData::images(document))->childList();
+    const vxGraphics composite = DocumentData::docPict(document);
+    QImage page(PictData::image(composite).size(), QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QTransform toPixels;
+    QTransform::quadToQuad(rectCorners(composite.as<GraphicsBaseData>()->boundingRect()),
+                           rectCorners(QRectF(page.rect())), toPixels);
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const vxGraphics &placed : qAsConst(pictures)) {
+        auto *base = placed.as<GraphicsBaseData>();
+        painter.drawImage(toPixels.mapRect(base->transform().mapRect(base->boundingRect())),
+                          PictData::image(placed));
+    }
+    return page;
+}
+
+bool holdsPixelsOf(const QImage &image, const vxGraphics &placed)
+{
+    const QImage &own = PictData::image(placed);
+    const uchar *first = own.constBits();
+    return image.constBits() >= first && image.constBits() < first + own.sizeInBytes();
+}
+
+} // namespace
+
+// A page that one picture covers pixel for pixel shows that picture's own pixels instead of a
+// copy; any other page is painted. Either way it holds what painting the pictures gives: made
+// anew, laid out on a picture, read from a file before and after its first update, and for one
+// picture laid on a page of its own.
+TEST(DocumentDataTest, ThePageShowsWhatPaintingItsPicturesGivesWithoutCopyingACoveringOne)
+{
+    struct Placed
+    {
+        QSize size;
+        QImage::Format format;
+        double factor;
+        QPointF at;
+        int transparentPixels;
+    };
+    struct Case
+    {
+        const char *what;
+        QVector<Placed> pictures;
+        bool shared;
+    };
+    const QImage::Format rgb = QImage::Format_RGB32;
+    const Case cases[] = {
+        {"covers the page exactly", {{{144, 72}, rgb, 1.0, {0, 0}, 0}}, true},
+        {"larger, cut at whole pixels", {{{150, 80}, rgb, 1.0, {-3, -5}, 0}}, true},
+        {"a fifth of a pixel off", {{{146, 73}, rgb, 1.0, {-1.2, 0.2}, 0}}, true},
+        {"opaque with alpha", {{{144, 72}, QImage::Format_ARGB32, 1.0, {0, 0}, 0}}, true},
+        {"premultiplied", {{{144, 72}, QImage::Format_ARGB32_Premultiplied, 1.0, {0, 0}, 0}}, true},
+        {"over a smaller one",
+         {{{20, 10}, rgb, 1.0, {30, 20}, 0}, {{144, 72}, rgb, 1.0, {0, 0}, 0}},
+         true},
+        {"half a pixel off", {{{146, 73}, rgb, 1.0, {-0.5, 0}, 0}}, false},
+        {"narrower than the page", {{{100, 72}, rgb, 1.0, {0, 0}, 0}}, false},
+        {"shifted off an edge", {{{144, 72}, rgb, 1.0, {2, 0}, 0}}, false},
+        {"scaled onto the page", {{{72, 36}, rgb, 0.5, {0, 0}, 0}}, false},
+        {"with transparent pixels", {{{144, 72}, QImage::Format_ARGB32, 1.0, {0, 0}, 3}}, false},
+        {"grey", {{{144, 72}, QImage::Format_Grayscale8, 1.0, {0, 0}, 0}}, false},
+        {"under a smaller one",
+         {{{144, 72}, rgb, 1.0, {0, 0}, 0}, {{20, 10}, rgb, 1.0, {30, 20}, 0}},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // 72 dpi: one page pixel a point.
+        const vxGraphics document = DocumentData::create(QSizeF(50.8, 25.4), 72);
+        Disposer disposer{{document}};
+        QVector<vxGraphics> pictures;
+        for (const Placed &p : c.pictures) {
+            QImage image = patternImage(p.size.width(), p.size.height(), p.format);
+            for (int i = 0; i < p.transparentPixels; ++i)
+                image.setPixel(10 + i, 10, qRgba(200, 0, 0, 100));
+            pictures.append(PictData::create(image, p.factor, p.factor));
+            pictures.last().as<GraphicsBaseData>()->changeTransform(
+                QTransform::fromTranslate(p.at.x(), p.at.y()));
+            DocumentData::addImage(document, pictures.last());
+        }
+        validateObjects({document});
+        const QImage painted = paintedPage(document);
+        const vxGraphics composite = DocumentData::docPict(document);
+        EXPECT_EQ(PictData::image(composite), painted);
+        EXPECT_EQ(PictData::image(composite).format(), QImage::Format_ARGB32);
+        EXPECT_EQ(holdsPixelsOf(PictData::image(composite), pictures.last()), c.shared);
+        EXPECT_EQ(composite->caption, "doc_pict");
+        // Laid on the page alone, as a section's own picture is, the topmost picture is its own
+        // page when it covers it.
+        const vxGraphics alone = DocumentData::pictureOnPage(document, pictures.last());
+        EXPECT_EQ(PictData::image(alone), paintedPage(document, {pictures.last()}));
+        EXPECT_EQ(holdsPixelsOf(PictData::image(alone), pictures.last()), c.shared);
+
+        // A page laid out on a picture has its size, so it shows any opaque picture of 32 bits
+        // as it is from the start.
+        if (c.pictures.size() == 1 && c.pictures[0].factor == 1.0) {
+            const vxGraphics own = PictData::create(PictData::image(pictures[0]), 1.0, 1.0);
+            const vxGraphics laidOut = DocumentData::create(own, vxGraphics());
+            Disposer laidOutDisposer{{laidOut}};
+            const bool opaque32 = c.pictures[0].format != QImage::Format_Grayscale8 &&
+                                  c.pictures[0].transparentPixels == 0;
+            EXPECT_EQ(holdsPixelsOf(PictData::image(DocumentData::docPict(laidOut)), own),
+                      opaque32);
+            validateObjects({laidOut});
+            EXPECT_EQ(PictData::image(DocumentData::docPict(laidOut)), paintedPage(laidOut));
+            EXPECT_EQ(holdsPixelsOf(PictData::image(DocumentData::docPict(laidOut)), own),
+                      opaque32);
+        }
+
+        if (!factoryMakesSections())
+            continue;
+        QDomDocument dom;
+        QDomElement element;
+        XmlIoContext writeContext;
+        writeGraphicsObject(document, element, "Document", dom, &writeContext);
+        dom.appendChild(element);
+        const vxGraphics read = readDocument(dom.toString());
+        Disposer readDisposer{{read}};
+        ASSERT_TRUE(read);
+        const vxGraphics readPage = DocumentData::docPict(read);
+        const vxGraphics readTop = groupOf(DocumentData::images(read))->childList().last();
+        // Before its first update a read page is white, unless a picture covers it: then it
+        // is already what the update makes of it.
+        if (c.shared) {
+            EXPECT_EQ(PictData::image(readPage), painted);
+            EXPECT_TRUE(holdsPixelsOf(PictData::image(readPage), readTop));
+            EXPECT_EQ(readPage->caption, "doc_pict");
+        } else {
+            EXPECT_EQ(PictData::image(readPage).pixel(40, 30), 0xffffffffu);
+            EXPECT_EQ(readPage->caption, "__is_empty");
+        }
+        validateObjects({read});
+        EXPECT_EQ(PictData::image(DocumentData::docPict(read)), painted);
+        EXPECT_EQ(holdsPixelsOf(PictData::image(DocumentData::docPict(read)), readTop), c.shared);
+    }
+}
+
+// The page and the picture it shows stay two pictures: a change to either leaves the other as it
+// was, and the page follows the picture's change at the next update.
+TEST(DocumentDataTest, APageShowingItsPictureStillChangesApartFromIt)
+{
+    const vxGraphics document = DocumentData::create(QSizeF(50.8, 25.4), 72);
+    Disposer disposer{{document}};
+    const vxGraphics placed =
+        PictData::create(patternImage(144, 72, QImage::Format_RGB32), 1.0, 1.0);
+    DocumentData::addImage(document, placed);
+    validateObjects({document});
+    const vxGraphics composite = DocumentData::docPict(document);
+    const QRgb before = PictData::image(placed).pixel(5, 6);
+    ASSERT_EQ(PictData::image(composite).pixel(5, 6), before);
+
+    PictData::image(composite).setPixel(5, 6, 0xff00ff00u);
+    EXPECT_EQ(PictData::image(placed).pixel(5, 6), before);
+
+    PictData::image(placed).setPixel(7, 8, 0xff0000ffu);
+    placed->markChanged();
+    EXPECT_NE(PictData::image(composite).pixel(7, 8), 0xff0000ffu);
+    validateObjects({document});
+    EXPECT_EQ(PictData::image(composite).pixel(7, 8), 0xff0000ffu);
+    EXPECT_EQ(PictData::image(composite).pixel(5, 6), before);
+    EXPECT_EQ(PictData::image(composite), paintedPage(document));
+
+    // Moved off the page's corner, the picture is painted on a page of its own again.
+    placed.as<GraphicsBaseData>()->changeTransform(QTransform::fromTranslate(10, 0));
+    validateObjects({document});
+    EXPECT_FALSE(holdsPixelsOf(PictData::image(composite), placed));
+    EXPECT_EQ(PictData::image(composite).pixel(5, 6), 0xffffffffu);
+    EXPECT_EQ(PictData::image(composite), paintedPage(document));
 }

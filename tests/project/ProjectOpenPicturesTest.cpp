@@ -95,6 +95,12 @@ TEST(ProjectOpenPictures, OpenedProjectIsTheOneTheWholeTreeGives)
              DocumentData::addImage(document, PictData::create(gradientImage(16), 1.0, 1.0));
              return document;
          }},
+        // Its page shows the picture's own pixels, from the layout and from the read on.
+        {"a page laid out on a picture",
+         [] {
+             return DocumentData::create(PictData::create(noiseImage(190, 5), 1.0, 1.0),
+                                         vxGraphics());
+         }},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
