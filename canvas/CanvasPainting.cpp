@@ -592,6 +592,9 @@ vGLWidget::CacheUse vGLWidget::prepareFrameCache(const ContentPlan &plan, DrawCo
     }
     if (partsFrom == 0) {
         frameCache->finish(widgetFramebuffer);
+        // Told for whoever watches the window from outside: the screen can stay as it was for
+        // seconds while a heavy drawing is made, and only its end says the page is current.
+        qCDebug(lcCanvas) << "the canvas drew the page anew";
         return frameCache->placement(view, deviceSize, ratio, frameCache->key(), topLeft)
                    ? CacheUse::Copy
                    : CacheUse::None;
