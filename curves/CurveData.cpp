@@ -209,10 +209,57 @@ void CurveData::refresh()
     refreshCaches();
 }
 
+void CurveData::keepWidthMeans()
+{
+    widthMeans.clear();
+    const int n = nodes.size();
+    if (n < 2 || !anchorsOnly || segmentCount != (closed ? n : n - 1))
+        return;
+    constexpr int Run = WidthMeans::NodesPerRun;
+    const int runs = (n + Run - 1) / Run;
+    std::vector<double> &widths = widthMeans.widths;
+    std::vector<double> &offsets = widthMeans.offsets;
+    widths.resize(size_t(runs) + 1);
+    offsets.clear();
+    double widthSum = 0.0, offsetSum = 0.0;
+    // The refresh found the nodes' bounds: the widths span top to bottom.
+    const double widest = std::max(std::abs(bounds.top()), std::abs(bounds.bottom()));
+    const CurveNode *node = nodes.constData();
+    for (int r = 0; r < runs; ++r) {
+        widths[size_t(r)] = widthSum;
+        if (!offsets.empty())
+            offsets[size_t(r)] = offsetSum;
+        const int first = r * Run;
+        const int end = std::min(n, first + Run);
+        double width = 0.0, offset = 0.0;
+        for (int k = first; k < end; ++k) {
+            width += node[k].y;
+            offset += node[k].x;
+        }
+        // A short last run is carried on by its mean to a whole one.
+        const double whole = double(Run) / (end - first);
+        widthSum += width * whole;
+        offsetSum += offset * whole;
+        // Every run before held offsets adding up to 0.
+        if (offset != 0.0 && offsets.empty())
+            offsets.assign(size_t(runs) + 1, 0.0);
+    }
+    widths[size_t(runs)] = widthSum;
+    if (!offsets.empty())
+        offsets[size_t(runs)] = offsetSum;
+    // A node that is no number, or widths that only damaged settings give, leave sums that
+    // mean nothing: the nodes are read instead.
+    if (!std::isfinite(widthSum) || !std::isfinite(offsetSum) || !(widest < 1e30))
+        return;
+    widthMeans.widest = widest;
+    widthMeans.nodeCount = n;
+}
+
 void CurveData::refreshCaches()
 {
     segmentCount = 0;
     anchorsOnly = false;
+    widthMeans.clear();
     cachedLength = -1.0;
     cachedArea = 0.0;
     if (nodes.size() <= 1)

@@ -4,6 +4,7 @@
 #include "curves/CurveNode.h"
 #include "curves/GraphFuncData.h"
 #include "curves/IntervalSet.h"
+#include "curves/WidthMeans.h"
 
 #include <QPainterPath>
 #include <QVector>
@@ -95,6 +96,10 @@ public:
     void refresh();
     // The caches of refresh, keeping every node.
     void refreshCaches();
+    // For a width function just written and refreshed, polyline nodes alone: the running sums
+    // of its nodes that thumbnails read instead of the nodes (see WidthMeans). Other curves get
+    // none.
+    void keepWidthMeans();
     QPainterPath path() const;
     QPainterPath outlinePath() const override { return path(); }
     bool nodeAt(int index, CurveNode &out) const;
@@ -167,6 +172,8 @@ public:
     // Whether the last refresh found anchors alone (straight segments node to node, as the
     // thickness pass writes width functions); false until a refresh says so.
     bool anchorsOnly = false;
+    // Kept by the thickness pass for a width function; cleared by every refresh.
+    WidthMeans widthMeans;
     double cachedLength = -1.0;
     mutable double cachedArea = 0.0; // 0: not computed
     double allocation_t = 0.5;

@@ -85,6 +85,56 @@ public:
     }
     double offsetAt(double t) { return at(t).x(); }
 
+    // Whether the thickness pass left running sums of the nodes (see WidthMeans).
+    bool hasMeans() const { return widthSums != nullptr; }
+    // The largest |width| of the nodes; with the sums only.
+    double widest() const { return widestNode; }
+    // The (offset, width) sums of the nodes up to parameter t, each node counted over half a
+    // parameter either side of its own, a run's nodes as if all were its mean. With the sums
+    // only. The mean over [t0, t1] is (sumsTo(t1) − sumsTo(t0)) / (t1 − t0).
+    QPointF sumsTo(double t) const
+    {
+        constexpr double Run = WidthMeans::NodesPerRun;
+        double x = (t + 0.5) * (1.0 / Run);
+        x = x > 0.0 ? std::min(x, runEnd) : 0.0;
+        const int r = std::min(int(x), lastRun);
+        const double f = x - r;
+        const double width = widthSums[r] + (widthSums[r + 1] - widthSums[r]) * f;
+        const double offset =
+            offsetSums ? offsetSums[r] + (offsetSums[r + 1] - offsetSums[r]) * f : 0.0;
+        return QPointF(offset, width);
+    }
+    // Asks for the sums at parameter t ahead of a read there, and with `lines` > 1 for the
+    // cache lines after them too: a thumbnail walks a stroke's sums once, long after the render
+    // made them, and the processor's own prefetching starts again at every page. With the sums
+    // only.
+    void prefetchSums(double t, int lines = 1) const
+    {
+        double x = (t + 0.5) * (1.0 / WidthMeans::NodesPerRun);
+        x = x > 0.0 ? std::min(x, runEnd) : 0.0;
+        for (int k = 0; k < lines; ++k) {
+            // Kept from GCC's dead-code removal as in prefetch().
+            const double *sum = widthSums + int(x) + 8 * k;
+            asm volatile("" : : "r"(sum));
+            __builtin_prefetch(sum);
+            if (offsetSums) {
+                const double *offset = offsetSums + int(x) + 8 * k;
+                asm volatile("" : : "r"(offset));
+                __builtin_prefetch(offset);
+            }
+        }
+    }
+    // The (offset, width) mean of the run of nodes at parameter t; with the sums only.
+    QPointF runMeanAt(double t) const
+    {
+        constexpr double Run = WidthMeans::NodesPerRun;
+        double x = (t + 0.5) * (1.0 / Run);
+        x = x > 0.0 ? std::min(x, runEnd) : 0.0;
+        const int r = std::min(int(x), lastRun);
+        return QPointF(offsetSums ? (offsetSums[r + 1] - offsetSums[r]) / Run : 0.0,
+                       (widthSums[r + 1] - widthSums[r]) / Run);
+    }
+
 private:
     void read(const CurveData &curve)
     {
@@ -104,6 +154,14 @@ private:
             nodeCount = curve.nodeCount();
             closed = curve.closed;
             count = closed ? nodeCount : nodeCount - 1;
+            const WidthMeans &means = curve.widthMeans;
+            if (means.madeFor(nodeCount) && means.widths.size() >= 2) {
+                widthSums = means.widths.data();
+                offsetSums = means.offsets.empty() ? nullptr : means.offsets.data();
+                lastRun = int(means.widths.size()) - 2;
+                runEnd = double(nodeCount) / WidthMeans::NodesPerRun;
+                widestNode = means.widest;
+            }
         } else {
             segments = CurveSegments(curve.segments());
             count = segments.count;
@@ -115,4 +173,11 @@ private:
     bool closed = false;
     CurveSegments segments;
     int count = 0;
+    // The width function's running sums; no offsets where all are 0. The last run starts at
+    // lastRun, the nodes end at runEnd (in runs).
+    const double *widthSums = nullptr;
+    const double *offsetSums = nullptr;
+    int lastRun = 0;
+    double runEnd = 0.0;
+    double widestNode = 0.0;
 };

@@ -46,7 +46,8 @@ bool CoverageRaster::begin(QPainter &painter)
     // last one on this thread makes them again.
     Buffers &b = buffers();
     const size_t cellCount = size_t(width + 2) * size_t(height);
-    const size_t pixels = size_t(width) * size_t(height);
+    // Two rows more than the picture: thin strokes' cross-sections write past its last row.
+    const size_t pixels = size_t(width) * size_t(height + 2);
     if (b.cells.size() < cellCount)
         b.cells.assign(cellCount, 0.0f);
     if (b.coverage.size() < pixels)

@@ -82,6 +82,73 @@ public:
         }
     }
 
+    // A straight stroke narrower than a pixel, its lanes from `start` to `end` (positions along
+    // the lanes' axis, within the picture) laid as layCrossSection would lay each. The centre of
+    // a lane's cross-section is centreAt0 + centreStep · m, m the middle of the lane's part
+    // [f0, f1], moved by the shift and as long as the extent that `laneWidth(f0, f1, m, shift,
+    // extent)` gives; an extent must not pass 1.5 cells (a pixel's width slanted by 45°): each
+    // cross-section writes three cells, by nothing those it does not reach, instead of a branch
+    // for each.
+    template <class LaneWidth>
+    void layThinLine(bool across, double start, double end, double centreAt0, double centreStep,
+                     LaneWidth laneWidth)
+    {
+        const int lanes = across ? width : height;
+        const int cellsAcross = across ? height : width;
+        start = std::max(start, 0.0);
+        end = std::min(end, double(lanes));
+        if (!(start < end))
+            return;
+        const size_t laneStride = across ? 1 : size_t(width);
+        const size_t step = across ? size_t(width) : 1;
+        const double cellLimit = cellsAcross;
+        int lowest = cellsAcross;
+        int highest = -1;
+        const int firstLane = int(start);
+        int lane = firstLane;
+        for (; lane < end; ++lane) {
+            const double f0 = std::max(start, double(lane));
+            const double f1 = std::min(end, lane + 1.0);
+            const double middle = 0.5 * (f0 + f1);
+            double shift = 0.0;
+            double extent = 0.0;
+            laneWidth(f0, f1, middle, shift, extent);
+            const double centre = centreAt0 + centreStep * middle + shift;
+            const double from = std::max(0.0, centre - 0.5 * extent);
+            const double to = std::min(cellLimit, centre + 0.5 * extent);
+            if (!(from < to))
+                continue;
+            const int first = int(from);
+            const double c = first;
+            const double fraction = f1 - f0;
+            const float s0 = float(fraction * (std::min(to, c + 1.0) - from));
+            const float s1 = float(fraction * std::max(0.0, std::min(to, c + 2.0) - (c + 1.0)));
+            const float s2 = float(fraction * std::max(0.0, to - (c + 2.0)));
+            // Cells past the picture's last row lie in the buffer's margin.
+            float *cover = coverage + size_t(lane) * laneStride + size_t(first) * step;
+            cover[0] += s0 * (1.0f - cover[0]);
+            cover[step] += s1 * (1.0f - cover[step]);
+            cover[2 * step] += s2 * (1.0f - cover[2 * step]);
+            lowest = std::min(lowest, first);
+            highest = std::max(highest, first);
+        }
+        if (highest < 0)
+            return;
+        const int lastLane = lane - 1;
+        highest = std::min(highest + 2, cellsAcross - 1);
+        if (across) {
+            left = std::min(left, firstLane);
+            right = std::max(right, lastLane);
+            top = std::min(top, lowest);
+            bottom = std::max(bottom, highest);
+        } else {
+            top = std::min(top, firstLane);
+            bottom = std::max(bottom, lastLane);
+            left = std::min(left, lowest);
+            right = std::max(right, highest);
+        }
+    }
+
 private:
     void addLine(double x0, double y0, double x1, double y1);
     void addClampedLine(double x0, double y0, double x1, double y1);

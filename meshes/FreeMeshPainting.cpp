@@ -27,6 +27,10 @@ constexpr double IconSamplesPerPixel = 1.0;
 constexpr double ThinStrokePixels = 1.0;
 // How many samples ahead a thumbnail's walk asks for the width nodes it will read.
 constexpr double ThumbnailPrefetchSteps = 32.0;
+// How many lanes ahead a thin stroke asks for the width sums it will read, and how many cache
+// lines of them it asks for where it starts.
+constexpr double SumsPrefetchLanes = 48.0;
+constexpr int SumsPrefetchLines = 8;
 
 // Painters misbehave on coordinates far outside any page; such segments come only from damaged
 // files and are left out.
@@ -492,6 +496,13 @@ bool MeshStrokePainter::thinStraightInterval(double a, double b, bool caps, doub
     }
     thinLanes.clear();
     const bool widths = sampler.hasWidth();
+    // The means the render left of the width function's runs of nodes give each lane the mean
+    // width over the stretch it holds, read in order along the stroke, and their largest node
+    // tells before any lane whether the stroke is thin throughout: its lanes then go straight
+    // into the raster.
+    const bool means = widths && sampler.width.hasMeans() && !sampler.joinsWidthEnds();
+    const bool surelyThin =
+        !widths || (means && sampler.width.widest() * deviceScale <= ThinStrokePixels);
     const QTransform &toDevice = painter.transform();
     const double pictureWidth = raster.pictureWidth();
     const double pictureHeight = raster.pictureHeight();
@@ -534,40 +545,108 @@ bool MeshStrokePainter::thinStraightInterval(double a, double b, bool caps, doub
         };
         // Round ends reach on by pi/8 of their width along the run: half a disc's area.
         double lo = std::min(a0, a0 + run), hi = std::max(a0, a0 + run);
-        if (caps) {
+        if (caps && (s == first || s == last)) {
             double offset = 0.0;
-            const double startReach = M_PI / 8.0 * widthAt(0.0, offset) / stretch;
-            const double endReach = M_PI / 8.0 * widthAt(1.0, offset) / stretch;
-            if (s == first)
+            if (s == first) {
+                const double startReach = M_PI / 8.0 * widthAt(0.0, offset) / stretch;
                 (run > 0.0 ? lo : hi) += run > 0.0 ? -startReach : startReach;
-            if (s == last)
+            }
+            if (s == last) {
+                const double endReach = M_PI / 8.0 * widthAt(1.0, offset) / stretch;
                 (run > 0.0 ? hi : lo) += run > 0.0 ? endReach : -endReach;
+            }
         }
         const double limit = across ? pictureWidth : pictureHeight;
         const double start = std::max(lo, 0.0);
         const double end = std::min(hi, limit);
-        // The width parameter from one lane to the next.
+        if (!(start < end))
+            continue;
+        // The width parameter and the centre from one lane to the next.
         const double laneStep = (t1 - t0) / run;
-        // The first lanes' nodes are asked for at once; each lane then asks for one further on.
+        const double tAt0 = t0 - a0 * laneStep;
+        const double centreStep = cross / run;
+        const double centreAt0 = b0 - a0 * centreStep;
+        const double widthScale = deviceScale * stretch;
+        // Lanes as long as half a run of nodes or more take the mean width over the stretch
+        // they hold from the sums; shorter ones the node at their middle, as near as a run's
+        // mean would be.
+        const bool meanLanes = means && std::abs(laneStep) >= 0.5 * WidthMeans::NodesPerRun;
+        // Lanes that round ends reach into read the width where the segment ends.
+        const double tLow = std::min(t0, t1), tHigh = std::max(t0, t1);
+        const auto laneParameter = [&](double f) {
+            return std::max(tLow, std::min(tAt0 + f * laneStep, tHigh));
+        };
+        // The mean over a lane's part [f0, f1] from the sums at its two ends; a sliver of a
+        // lane takes its run's mean instead of two sums rounded apart over next to nothing.
+        const auto laneMean = [&](double tFrom, double tTo, const QPointF &from,
+                                  const QPointF &to) {
+            const double span = tTo - tFrom;
+            return std::abs(span) >= 1.0 ? (to - from) * (1.0 / span)
+                                         : sampler.width.runMeanAt(0.5 * (tFrom + tTo));
+        };
+        if (surelyThin && meanLanes) {
+            // The sums at a lane's far border are those at the next one's near border.
+            double tBefore = laneParameter(start);
+            const double sumsAhead = SumsPrefetchLanes * laneStep;
+            if (laneStep > 0.0)
+                sampler.width.prefetchSums(tBefore, SumsPrefetchLines);
+            else
+                sampler.width.prefetchSums(tBefore + sumsAhead, SumsPrefetchLines);
+            QPointF sumBefore = sampler.width.sumsTo(tBefore);
+            raster.layThinLine(across, start, end, centreAt0, centreStep,
+                               [&](double, double f1, double, double &shift, double &extent) {
+                                   const double t = laneParameter(f1);
+                                   sampler.width.prefetchSums(t + sumsAhead);
+                                   const QPointF sum = sampler.width.sumsTo(t);
+                                   const QPointF mean = laneMean(tBefore, t, sumBefore, sum);
+                                   tBefore = t;
+                                   sumBefore = sum;
+                                   shift = mean.x() * normalCross;
+                                   extent = std::min(std::abs(mean.y()) * widthScale, 1.5);
+                               });
+            continue;
+        }
         if (widths) {
-            const double tStart = t0 + (t1 - t0) * ((start - a0) / run);
+            const double tStart = tAt0 + start * laneStep;
             for (int k = 0; k < int(ThumbnailPrefetchSteps) && k < end - start; ++k)
                 sampler.width.prefetch(tStart + k * laneStep);
         }
+        const auto nodeWidth = [&](double middle, double &shift, double &extent) {
+            if (!widths)
+                return;
+            sampler.width.prefetch(tAt0 + (middle + ThumbnailPrefetchSteps) * laneStep);
+            const QPointF w = sampler.widthNear(tAt0 + middle * laneStep);
+            shift = w.x() * normalCross;
+            extent = std::abs(w.y()) * widthScale;
+        };
+        if (surelyThin) {
+            raster.layThinLine(across, start, end, centreAt0, centreStep,
+                               [&](double, double, double middle, double &shift, double &extent) {
+                                   nodeWidth(middle, shift, extent);
+                                   extent = std::min(extent, 1.5);
+                               });
+            continue;
+        }
+        // Wider somewhere: every lane is checked before any is laid.
         for (int lane = int(start); lane < end; ++lane) {
             const double f0 = std::max(start, double(lane));
             const double f1 = std::min(end, lane + 1.0);
-            if (!(f1 > f0))
-                continue;
-            const double along = (0.5 * (f0 + f1) - a0) / run;
-            sampler.width.prefetch(t0 + (t1 - t0) * along + ThumbnailPrefetchSteps * laneStep);
-            double offset = 0.0;
-            const double w = widthAt(along, offset);
-            if (!(w <= ThinStrokePixels))
+            const double middle = 0.5 * (f0 + f1);
+            double shift = 0.0;
+            double extent = 0.0;
+            if (meanLanes) {
+                const double tFrom = laneParameter(f0), tTo = laneParameter(f1);
+                const QPointF mean = laneMean(tFrom, tTo, sampler.width.sumsTo(tFrom),
+                                              sampler.width.sumsTo(tTo));
+                shift = mean.x() * normalCross;
+                extent = std::abs(mean.y()) * widthScale;
+            } else {
+                nodeWidth(middle, shift, extent);
+            }
+            if (!(extent <= ThinStrokePixels * stretch))
                 return false;
-            const double centre = b0 + cross * along + offset * normalCross;
-            const double f = f1 - f0;
-            thinLanes.push_back({across, lane, f, centre, w * stretch});
+            thinLanes.push_back(
+                {across, lane, f1 - f0, centreAt0 + centreStep * middle + shift, extent});
         }
     }
     for (const ThinLane &lane : thinLanes)

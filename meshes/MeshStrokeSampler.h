@@ -66,6 +66,7 @@ public:
     bool hasWidth() const { return width.valid(); }
     // Reads the width function so that its end meets its start (whole closed strokes).
     void setJoinedWidthEnds(bool on) { joinedEnds = on; }
+    bool joinsWidthEnds() const { return joinedEnds; }
 
     // The sample at local parameter u of segment s, the width function read at
     // (s + u) × Nw / divisor.

@@ -546,6 +546,8 @@ void StrokesTemplateData::applyThickness(StrokesRenderContext &context,
             while (widths->nodeCount() < n)
                 widths->nodes.prepend(widths->nodes.first());
             widths->refresh();
+            // While the nodes are still in the cache: what the group's icon reads of them.
+            widths->keepWidthMeans();
         }
 
         reportProgress(group, counter.fetch_add(1, std::memory_order_relaxed) + 1, total);

@@ -174,6 +174,47 @@ TEST(ThumbnailPainting, IconsLookLikeTheStrokesPaintedInFull)
     }
 }
 
+// The width sums the render leaves give an icon the look that reading the width nodes gives:
+// a page whose sums are dropped (as one read from a file has none) paints the same icon within
+// a rounding.
+TEST(ThumbnailPainting, IconsFromWidthSumsLookLikeIconsFromTheNodes)
+{
+    struct Case
+    {
+        const char *name;
+        QSizeF page;
+        std::vector<TemplateSetting> templates;
+    };
+    const Case cases[] = {
+        {"pair", QSizeF(300, 420), {{0.6, 0.0, 0.05, 0}, {0.6, 90.0, 0.05, 0}}},
+        {"slanted", QSizeF(300, 420), {{2.0, 30.0, 0.2, 1}}},
+        // Strokes that turn wider than an icon pixel in places.
+        {"mixed", QSizeF(400, 300), {{1.5, 60.0, 0.3, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page(c.page, c.templates);
+        const QImage fromSums = page.icon();
+        int dropped = 0;
+        for (int i = 0; i < page.mesh.m().childCount(); ++i) {
+            const auto *t = StrokesTemplateData::fromHandle(page.mesh.m().childAt(i));
+            for (int k = 0; k < t->strokesCount(); ++k) {
+                const vxGraphics stroke = t->strokeAt(k);
+                if (!isCurve(stroke) || !isCurve(stroke.as<CurveData>()->widthFunction()))
+                    continue;
+                CurveData *widths = stroke.as<CurveData>()->widthFunction().as<CurveData>();
+                dropped += widths->widthMeans.madeFor(widths->nodeCount());
+                widths->widthMeans.clear();
+            }
+        }
+        EXPECT_GT(dropped, 0);
+        const QImage fromNodes = page.icon();
+        const Difference d = alphaDifference(fromSums, fromNodes);
+        EXPECT_LE(d.meanAbs, 1.0);
+        EXPECT_LE(d.beyond, 0.002);
+    }
+}
+
 // The coverage raster stands in for the painter's antialiased even-odd fill: the same pixels for
 // shapes inside the picture, over its borders, crossing themselves, and laid over each other.
 TEST(ThumbnailPainting, CoverageRasterFillsAsThePainterDoes)
@@ -303,5 +344,68 @@ TEST(ThumbnailPainting, ThinStrokeLanesInkTheAreaTheyCover)
                 EXPECT_NEAR(qAlpha(image.pixel(x, y)), wanted * 255.0, 1.0) << x << "," << y;
             }
         }
+    }
+}
+
+// A straight thin stroke laid in one go inks every pixel as its lanes laid one by one do: lanes
+// cut at the stroke's ends, cross-sections over a row's edge or the picture's, slanted by 45°.
+TEST(ThumbnailPainting, ThinLinesInkAsTheirLanesOneByOne)
+{
+    struct Case
+    {
+        const char *name;
+        bool across;
+        double start, end, centreAt0, centreStep, extent;
+    };
+    const Case cases[] = {
+        {"level", true, 2.3, 17.6, 9.5, 0.0, 0.7},
+        {"slanted", true, 0.0, 20.0, 3.2, 0.45, 0.9},
+        {"down at 45 degrees", false, 1.5, 19.5, 1.0, 1.0, 1.41},
+        {"over the last row", true, 4.0, 12.0, 19.8, 0.0, 0.8},
+        {"past the picture", false, -3.0, 25.0, 21.0, -0.5, 1.2},
+        {"a sliver of a lane", true, 6.95, 7.05, 5.5, 0.1, 1.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage inOneGo(20, 20, QImage::Format_ARGB32_Premultiplied);
+        inOneGo.fill(Qt::transparent);
+        QImage byLanes = inOneGo;
+        {
+            QPainter painter(&inOneGo);
+            painter.setRenderHint(QPainter::Antialiasing);
+            CoverageRaster raster;
+            ASSERT_TRUE(raster.begin(painter));
+            raster.layThinLine(c.across, c.start, c.end, c.centreAt0, c.centreStep,
+                               [&c](double, double, double middle, double &shift, double &extent) {
+                                   // A width that changes along the stroke.
+                                   shift = 0.0;
+                                   extent = c.extent * (0.6 + 0.4 * std::cos(middle));
+                               });
+            raster.flush(qRgb(0, 0, 0));
+        }
+        {
+            QPainter painter(&byLanes);
+            painter.setRenderHint(QPainter::Antialiasing);
+            CoverageRaster raster;
+            ASSERT_TRUE(raster.begin(painter));
+            const double start = std::max(c.start, 0.0), end = std::min(c.end, 20.0);
+            for (int lane = int(start); lane < end; ++lane) {
+                const double f0 = std::max(start, double(lane));
+                const double f1 = std::min(end, lane + 1.0);
+                const double middle = 0.5 * (f0 + f1);
+                raster.layCrossSection(c.across, lane, f1 - f0, c.centreAt0 + c.centreStep * middle,
+                                       c.extent * (0.6 + 0.4 * std::cos(middle)));
+            }
+            raster.flush(qRgb(0, 0, 0));
+        }
+        int inked = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                EXPECT_NEAR(qAlpha(inOneGo.pixel(x, y)), qAlpha(byLanes.pixel(x, y)), 1)
+                    << x << "," << y;
+                inked += qAlpha(byLanes.pixel(x, y)) > 0;
+            }
+        }
+        EXPECT_GT(inked, 0);
     }
 }

@@ -1,6 +1,7 @@
 #include "TestTemplate.h"
 
 #include "curves/CurveData.h"
+#include "curves/WidthReader.h"
 #include "model/PictData.h"
 #include "model/WorkerThreads.h"
 #include "strokes/StrokesGroupData.h"
@@ -668,6 +669,46 @@ TEST(ThicknessPassBound, SamplesOfTheWholeTemplateStayWithinTheirBudget)
                 // Far past the picture every sample reads white, the thinnest width.
                 EXPECT_NEAR(widths->nodes.last().y, 2.0 * Pt, 1e-9);
             }
+        }
+    }
+}
+
+// Every width function the pass writes keeps the sums of its nodes that an icon reads instead
+// of them: made from the nodes as smoothing left them, on one thread and on several.
+TEST(ThicknessPassMeans, WidthFunctionsKeepTheSumsOfTheirFinalNodes)
+{
+    const QImage image = noisyImage(64, 64);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const vxGraphics owner = TestTemplate::create();
+        StrokesTemplateData &t = *owner.as<StrokesTemplateData>();
+        t.multiplier = 3.0;
+        t.base_width = 1.0;
+        t.smooth_width = 3;
+        StrokesRenderContext context;
+        context.thicknessMul = 2.0;
+        context.pixelsPerPoint = 3.0;
+        context.sourcePicture = pictureOf(image);
+        QVector<vxGraphics> strokes = strokesOfEveryDirection();
+        // Enough strokes for the helpers to share them out.
+        for (int i = 0; i < 40; ++i)
+            strokes << line(2.5, 1.5 + 1.5 * i, 61.5, 1.5 + 1.5 * i);
+        WorkerThreads::setCount(threads);
+        t.applyThickness(context, strokes);
+        WorkerThreads::setCount(0);
+        for (int i = 0; i < strokes.size(); ++i) {
+            const CurveData *widths = widthsOf(strokes.at(i));
+            ASSERT_TRUE(widths) << i;
+            ASSERT_TRUE(widths->widthMeans.madeFor(widths->nodeCount())) << i;
+            const WidthReader reader(*widths);
+            double total = 0.0, widest = 0.0;
+            for (const CurveNode &node : widths->nodes) {
+                total += node.y;
+                widest = std::max(widest, std::abs(node.y));
+            }
+            const int n = widths->nodeCount();
+            EXPECT_NEAR(reader.sumsTo(n - 0.5).y(), total, 1e-9 * n) << i;
+            EXPECT_DOUBLE_EQ(reader.widest(), widest) << i;
         }
     }
 }
