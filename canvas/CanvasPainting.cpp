@@ -240,6 +240,10 @@ void vGLWidget::initializeGL()
     anchor = QPointF(0, 0);
     anchorFactor = 1.0;
     connectHub();
+    // A pass announced before the canvas had its context (a project opened from the command
+    // line renders while the window first shows) still shows its progress.
+    if (hub()->renderingAnnounced())
+        _render_started(hub()->progressText());
     setContextMenuPolicy(Qt::DefaultContextMenu);
     resetInputState();
     // Every mouse and key event of the application passes the canvas's dispatch.

@@ -256,6 +256,16 @@ void vGLWidget::validateObjects()
         workspace = workspace.united(composite.as<GraphicsBaseData>()->boundingRect());
 }
 
+bool vGLWidget::validateObjectsIfFree(int timeoutMs)
+{
+    DocumentGuard &guard = DocumentGuard::instance();
+    if (!guard.tryHold(false, timeoutMs))
+        return false;
+    validateObjects();
+    guard.release();
+    return true;
+}
+
 void vGLWidget::validateWithin(const vxGraphics &changed)
 {
     {

@@ -86,6 +86,9 @@ public:
     // Document, update and undo.
     void setDocument(const vxGraphics &document);
     void validateObjects();
+    // validateObjects when the tree is free within timeoutMs; false, with nothing validated, when
+    // a pass keeps it longer (one template can take seconds with no checkpoint).
+    bool validateObjectsIfFree(int timeoutMs);
     // Validates one subtree of the document that an edit in progress changes, with the selection
     // and the controls, and leaves the rest of the document as it is: a drag step costs the same
     // on a page of one form or of hundreds. The end of the edit validates everything.

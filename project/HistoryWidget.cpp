@@ -81,11 +81,22 @@ void HistoryWidget::_index_changed(int)
 
 void HistoryWidget::_update_model()
 {
+    vEnvironment *hub = vEnvironment::instance();
     if (canvas) {
-        canvas->validateObjects();
+        // The step just undone or redone starts a pass at once, and one template keeps the tree
+        // for seconds with no checkpoint: waiting for it here held the window, the canvas's
+        // progress bar and all, until the template ended. The refresh comes again when the
+        // pass is over, or soon when the tree's keeper did not announce itself.
+        if (!canvas->validateObjectsIfFree(BusyTreeWaitMs)) {
+            refreshAfterPass = true;
+            if (!hub->renderingAnnounced())
+                refreshTimer.start();
+            return;
+        }
         canvas->update();
     }
-    emit vEnvironment::instance()->updateWorkspace();
+    refreshAfterPass = false;
+    emit hub->updateWorkspace();
 }
 
 void HistoryWidget::_rendering_begin(QString)
@@ -96,6 +107,8 @@ void HistoryWidget::_rendering_begin(QString)
 void HistoryWidget::_rendering_finished(bool)
 {
     view->setEnabled(true);
+    if (refreshAfterPass)
+        _update_model();
 }
 
 void HistoryWidget::_application_closed()

@@ -29,7 +29,8 @@ private:
 // The "History" dock's content: the canvas's undo stack as a list in which a click undoes or
 // redoes up to the clicked step. The list moves the stack by itself (QUndoStack::setIndex, past
 // the canvas's undo and redo), so the widget refreshes the canvas 200 ms after the last move;
-// the commands hold the document guard on their own. The list is locked while a pass renders.
+// the commands hold the document guard on their own. The list is locked while a pass renders,
+// and the refresh never waits for a pass that keeps the tree.
 class HistoryWidget : public QWidget
 {
     Q_OBJECT
@@ -54,5 +55,9 @@ private:
     QUndoView *view = nullptr;
     HistoryWidgetDelegate *delegate = nullptr;
     QTimer refreshTimer;
+    // A refresh found the tree kept by a pass and waits for its end.
+    bool refreshAfterPass = false;
+    // A refresh waits this long for a pass to step out of the tree at a checkpoint.
+    static constexpr int BusyTreeWaitMs = 30;
     QList<QMetaObject::Connection> connections;
 };

@@ -680,12 +680,12 @@ void vProjectHandler::_update_composition()
 
 void vProjectHandler::setSourceOverlay(int level, double opacity)
 {
-    if (glWidget) {
-        if (const vxGraphics root = glWidget->model()) {
-            DocumentGuard::Hold hold(DocumentGuard::Read);
-            root->visible = true;
-            root->markChanged();
-        }
+    // The strokes are shown already whenever a project opens, while its first pass may keep the
+    // tree for seconds: no wait for the tree when there is nothing to change.
+    if (const vxGraphics root = glWidget ? glWidget->model() : vxGraphics(); root && !root->visible) {
+        DocumentGuard::Hold hold(DocumentGuard::Read);
+        root->visible = true;
+        root->markChanged();
     }
     if (overlayLevel != level) {
         overlayLevel = level;

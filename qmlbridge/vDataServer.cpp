@@ -344,6 +344,8 @@ void vDataServer::_rendering_progress(const QString &, int)
 void vDataServer::_rendering_finished(bool)
 {
     flushPreviewChanges();
+    if (std::exchange(shapePicturesStale, false))
+        emit halftoneItemPicturesChanged();
     emit renderingProgress();
     emit renderingFinished();
 }

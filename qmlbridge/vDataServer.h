@@ -3,6 +3,7 @@
 #include "model/vxGraphics.h"
 #include "qmlbridge/ModelItem.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -135,6 +136,9 @@ signals:
     void itemsRemoved();
     void itemsAdded();
     void parameterChanged(int paramId);
+    // The cell-shape pictures asked for while a pass kept the tree can be drawn now: the lists
+    // ask for them again.
+    void halftoneItemPicturesChanged();
     void updateUIRequest();
 
 public slots:
@@ -189,6 +193,10 @@ private:
     LayerRowsModel *shownModel = nullptr;
     QMap<quint32, ModelItem *> itemsById;
     QSet<ModelItem *> previewChanges;
+    // The cell-shape pictures last drawn, by request (id and size), shown again while a pass
+    // keeps the tree; and whether one was asked for meanwhile, to be asked for again after.
+    QHash<QString, QPixmap> lastShapePictures;
+    bool shapePicturesStale = false;
     QMap<int, QDockWidget *> panelDocks;
     bool selecting = false;
     int anchorRow = -1;

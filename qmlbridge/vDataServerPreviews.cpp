@@ -4,6 +4,7 @@
 #include "model/GraphicsBaseData.h"
 #include "model/ImageResources.h"
 #include "model/PictData.h"
+#include "model/vEnvironment.h"
 #include "qmlbridge/ModelItem.h"
 #include "strokes/StrokesGroupData.h"
 #include "strokes/StrokesTemplateData.h"
@@ -11,6 +12,9 @@
 #include "templates/HalftoneStrokesTemplateData.h"
 
 #include <QPainter>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -155,12 +159,39 @@ QPixmap vDataServer::halftoneItemPixmap(const QStringList &parts, QSize *size,
     context.makeMissingIcon = true;
     context.previewSize = 256;
     vxGraphics preview;
-    // The render thread may be cutting the template's cells from these shapes meanwhile.
-    DocumentGuard::Hold hold(DocumentGuard::Read);
-    if (!static_cast<GraphicsBaseData *>(shape.data())->previewImage(preview, wanted, context) ||
-        !dynamic_cast<PictData *>(preview.data()))
+    // The render thread may be cutting the template's cells from these shapes meanwhile, and
+    // one template keeps the tree for seconds: the dock shows the shape's last picture (or a
+    // blank one) until the pass ends, when the lists ask again.
+    const QString key = parts.join(QLatin1Char('-')) + QLatin1Char('@') +
+                        QString::number(wanted.width()) + QLatin1Char('x') +
+                        QString::number(wanted.height());
+    DocumentGuard &guard = DocumentGuard::instance();
+    if (!guard.tryHold(false, BusyTreePreviewWaitMs)) {
+        if (!std::exchange(shapePicturesStale, true) &&
+            !vEnvironment::instance()->renderingAnnounced()) {
+            // A worker that did not announce itself sends no end: asked again soon.
+            QTimer::singleShot(200, this, [this] {
+                if (std::exchange(shapePicturesStale, false))
+                    emit halftoneItemPicturesChanged();
+            });
+        }
+        QPixmap last = lastShapePictures.value(key);
+        if (last.isNull()) {
+            last = QPixmap(wanted);
+            last.fill(Qt::transparent);
+        }
+        if (size)
+            *size = last.size();
+        return last;
+    }
+    const bool drawn =
+        static_cast<GraphicsBaseData *>(shape.data())->previewImage(preview, wanted, context) &&
+        dynamic_cast<PictData *>(preview.data());
+    guard.release();
+    if (!drawn)
         return QPixmap();
     const QPixmap pixmap = PictData::pixmap(preview);
+    lastShapePictures.insert(key, pixmap);
     if (size)
         *size = pixmap.size();
     return pixmap;

@@ -70,11 +70,23 @@ Item {
                 visible: model.shapeIndex >= 0
             }
             Image {
+                id: shapeImage
                 objectName: "halftoneItemImage"
                 anchors.fill: parent
                 anchors.margins: 2
+                // Asked again after a pass that kept the shapes while the list first asked.
+                cache: false
                 source: model.icon
                 visible: model.shapeIndex >= 0
+
+                Connections {
+                    target: dataServer
+                    // The URL stays the same: only an empty source in between asks again.
+                    function onHalftoneItemPicturesChanged() {
+                        shapeImage.source = ""
+                        shapeImage.source = model.icon
+                    }
+                }
             }
             AddHalftoneItemButton {
                 objectName: "addHalftoneItemButton"

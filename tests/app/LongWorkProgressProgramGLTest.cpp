@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -37,10 +38,10 @@ bool writeDenseProject(const QString &path)
     return project.write(path);
 }
 
-// A large picture of a smooth ramp, outlined by its level contours: each level reads the whole
-// picture, which takes seconds on any machine, and leaves one line across the page, which the
-// canvas draws at once.
-bool writeOutlinedProject(const QString &path)
+// A large picture of a smooth ramp, outlined by its level contours `outlines` times over: each
+// level reads the whole picture, and leaves one line across the page, which the canvas draws at
+// once.
+bool writeOutlinedProject(const QString &path, int outlines)
 {
     const QSize pixels(4000, 2936);
     QImage ramp(pixels, QImage::Format_RGB32);
@@ -57,11 +58,21 @@ bool writeOutlinedProject(const QString &path)
     project.pixelsPerPoint = pixels.width() / 850.0;
     project.form = QRectF(QPointF(0.0, 0.0), QSizeF(850.0, 624.0));
     project.caption = QStringLiteral("Outlined");
-    const vxGraphics outlines = AutoWireFrameStrokesTemplateData::create();
-    outlines->setIntProperty(AutoWireFrameStrokesTemplateData::OutlinesTypeId, 1);
-    // A level at every grey: a pass of seconds on a fast machine, some two hundred lines.
-    outlines->setDoubleProperty(AutoWireFrameStrokesTemplateData::DetailingId, 100.0);
-    project.formTemplate = outlines;
+    const auto levels = [] {
+        const vxGraphics levels = AutoWireFrameStrokesTemplateData::create();
+        levels->setIntProperty(AutoWireFrameStrokesTemplateData::OutlinesTypeId, 1);
+        // A level at every grey: some two hundred lines.
+        levels->setDoubleProperty(AutoWireFrameStrokesTemplateData::DetailingId, 100.0);
+        return levels;
+    };
+    project.formTemplate = levels();
+    project.finish = [&](const vxGraphics &form) {
+        for (int i = 1; i < outlines; ++i) {
+            const vxGraphics more = levels();
+            groupOf(form)->append(more);
+            GraphicsBaseData::setParent(more, form);
+        }
+    };
     return project.write(path);
 }
 
@@ -84,6 +95,8 @@ struct DenseRoad
         start.environment << QStringLiteral("QT_LOGGING_RULES=tessarin.render.debug=true\n"
                                             "tessarin.project.debug=true\n"
                                             "tessarin.log.debug=true");
+        start.environment << QStringLiteral(
+            "QT_MESSAGE_PATTERN=%{time yyyy-MM-ddThh:mm:ss.zzz} %{message}");
         return start;
     }
 
@@ -215,18 +228,38 @@ struct DenseRoad
 // begin, then looks until it ends) and goes with its end. The pass's own length, from the log,
 // says whether the bar was due: the bar comes half a second into a pass. The page's outlines are
 // traced anew whenever the form moves over the picture, seconds of work for a few lines to draw.
-// Waits, disabled: at a load of 20-30 the road passed four runs in five with some fifty levels
-// (the fifth: a redo's pass of 1487 ms, under the bound), but with a level at every grey the
-// passes after the undo and after Strokes > Render, 2.3-2.5 s by the log, showed no bar at all
-// while the move's, 6.1 s, did. Still to find: what keeps the window from painting the bar in the
-// first two seconds of those passes (the canvas rebuilding its frame over the large picture
-// before the pass steps out, or another wait for the tree).
-TEST(LongWorkProgressProgram,
-     DISABLED_APassLongerThanHalfASecondShowsItsProgressOverTheCanvasUntilItEnds)
+// Every step moves the history, whose refresh follows 200 ms later while the pass keeps the tree
+// inside its one template: a refresh that waited for the tree held the window, bar unseen, until
+// the template ended. The program's log, time-stamped, is kept beside the grabs.
+TEST(LongWorkProgressProgram, APassLongerThanHalfASecondShowsItsProgressOverTheCanvasUntilItEnds)
 {
-    DenseRoad road;
-    road.writeProject = writeOutlinedProject;
-    START_SETTLED_DENSE_ROAD(road);
+    // The passes must outlast the bar's half second by far on any machine, and the outlines grow
+    // quicker: the page is outlined more times over, on a new start, until its opening pass
+    // (which traces them all, as every step below does) takes three seconds.
+    std::unique_ptr<DenseRoad> started;
+    for (int outlines = 1;;) {
+        started = std::make_unique<DenseRoad>();
+        started->writeProject = [outlines](const QString &path) {
+            return writeOutlinedProject(path, outlines);
+        };
+        START_SETTLED_DENSE_ROAD(*started);
+        const qint64 openingMs = started->lastPassMs();
+        ASSERT_GT(openingMs, 0) << started->program.standardError().toStdString();
+        if (openingMs >= 3000 || outlines >= 16)
+            break;
+        outlines = std::min<int>(16, int(outlines * 4000 / openingMs) + 1);
+    }
+    DenseRoad &road = *started;
+    struct KeepLog
+    {
+        DenseRoad &road;
+        ~KeepLog()
+        {
+            QFile log(road.artifact(QStringLiteral("pass-log.txt")));
+            if (log.open(QIODevice::WriteOnly))
+                log.write(road.program.standardError().toUtf8());
+        }
+    } keepLog{road};
 
     struct Step
     {

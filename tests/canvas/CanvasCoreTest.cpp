@@ -218,6 +218,40 @@ TEST(CanvasCore, ProgressBarIsFullAndReadsAHundredAt150)
     }
 }
 
+// A project opened from the command line starts its pass while the window first shows: a pass
+// announced before the canvas had its context shows its progress all the same, and ends it.
+TEST(CanvasCore, APassAnnouncedBeforeTheCanvasFirstShowedShowsItsProgressBar)
+{
+    vEnvironment *hub = vEnvironment::instance();
+    hub->beginRendering(QStringLiteral("Rendering"));
+    struct Finish
+    {
+        vEnvironment *hub;
+        ~Finish()
+        {
+            if (hub->renderingAnnounced())
+                hub->finishRendering(false);
+        }
+    } finish{hub};
+    ShownCanvas canvas(QSize(400, 300));
+    ASSERT_TRUE(canvas.exposed);
+    canvas->setViewTransform(QTransform::fromTranslate(5000, 5000)); // the page out of sight
+    canvas->addViewOptions(vGLWidget::ProgressBarOption);
+    EXPECT_TRUE(canvas->isRendering());
+    canvas.clock = 1500;
+    emit hub->renderingProgress(QStringLiteral("Progress"), 50);
+    const QImage frame = canvas.grab(QStringLiteral("progress_announced_before_shown"));
+    const int ratio = canvas->devicePixelRatio();
+    const QRgb bar = frame.pixel(20 * ratio, (300 - 15) * ratio);
+    const QRgb above = frame.pixel(20 * ratio, (300 - 40) * ratio);
+    EXPECT_FALSE(near(bar, above, 10)) << "no bar over the canvas's bottom";
+
+    hub->finishRendering(false);
+    EXPECT_FALSE(canvas->isRendering());
+    const QImage after = canvas.grab();
+    EXPECT_TRUE(near(after.pixel(20 * ratio, (300 - 15) * ratio), above, 10)) << "the bar stayed";
+}
+
 TEST(CanvasCore, SelectingWhatIsSelectedAnnouncesNothing)
 {
     ShownCanvas canvas;

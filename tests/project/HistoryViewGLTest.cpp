@@ -1,5 +1,6 @@
 #include "UndoFixture.h"
 
+#include "model/DocumentGuard.h"
 #include "project/HistoryWidget.h"
 #include "project/UndoCommands.h"
 #include "tests/support/TestArtifacts.h"
@@ -7,6 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoView>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +151,59 @@ TEST(HistoryView, RowsCannotBeClickedWhileAPassRenders)
     EXPECT_TRUE(history.view()->isEnabled());
     history.clickRow(0);
     EXPECT_EQ(canvas->undoStack()->index(), 0);
+}
+
+// An undo or a redo starts a pass at once, and one template may keep the tree for seconds with no
+// checkpoint: the refresh that follows a step does not wait for it (the window would stand still,
+// the canvas's progress bar unseen). It comes once the tree is free: at the end of a pass that
+// announced itself, soon after a worker that did not.
+TEST(HistoryView, TheRefreshAfterAStepNeverWaitsForAPassKeepingTheTree)
+{
+    vEnvironment *hub = vEnvironment::instance();
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "an announced pass" : "a worker that did not announce itself");
+        UndoCanvas canvas;
+        UndoDocument doc(canvas);
+        ShownHistory history(canvas);
+        ASSERT_TRUE(history.exposed);
+        pushEdits(canvas, groupOf(doc.group)->childAt(0), 2);
+        canvas->undo();
+
+        // Inside one template: it leaves when told, or after ten seconds, so that a refresh
+        // waiting for it ends the test rather than hanging it.
+        std::atomic<bool> inside{false};
+        std::atomic<bool> leave{false};
+        std::thread pass([&] {
+            DocumentGuard::Session session;
+            if (!session.enter())
+                return;
+            inside = true;
+            for (int i = 0; i < 1000 && !leave.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            inside = false;
+            session.leave();
+        });
+        while (!inside.load())
+            std::this_thread::yield();
+        if (announced)
+            hub->beginRendering(QStringLiteral("Rendering"));
+
+        QSignalSpy workspace(hub, &vEnvironment::updateWorkspace);
+        // What the refresh timer runs, 200 ms after the undo.
+        QMetaObject::invokeMethod(history.widget, "_update_model");
+        const bool answeredInside = inside.load();
+        const int refreshedInside = workspace.count();
+        leave = true;
+        pass.join();
+        EXPECT_TRUE(answeredInside) << "the refresh waited for the pass to leave the tree";
+        EXPECT_EQ(refreshedInside, 0) << "refreshed without the tree";
+
+        if (announced)
+            hub->finishRendering(true);
+        EXPECT_TRUE(workspace.count() > 0 || workspace.wait(10000))
+            << "no refresh once the tree was free";
+        EXPECT_EQ(workspace.count(), 1);
+    }
 }
 
 TEST(HistoryView, NothingReachesTheWidgetAfterTheApplicationClosed)

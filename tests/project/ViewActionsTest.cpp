@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include "model/DocumentGuard.h"
 #include "project/ProjectFormat.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
@@ -11,6 +12,10 @@
 #include <QUndoStack>
 #include <QUrl>
 #include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 TEST(ViewActions, OverlayLevelsSetTheOpacityOnlyWhenTheLevelChanges)
 {
@@ -37,6 +42,41 @@ TEST(ViewActions, OverlayLevelsSetTheOpacityOnlyWhenTheLevelChanges)
     EXPECT_DOUBLE_EQ(sourceImageOpacity, 0.9);
     EXPECT_EQ(f.handler->sourceOverlayLevel(), 3);
     EXPECT_GT(visibility.count(), 0);
+}
+
+// An opened project sets the strong overlay while its first pass may keep the tree for seconds
+// inside one template: with the strokes shown already, the overlay does not wait for the pass.
+TEST(ViewActions, AnOverlayLevelWithTheStrokesShownDoesNotWaitForAPassKeepingTheTree)
+{
+    HandlerFixture f;
+    f.install(fixtureDocument());
+    ASSERT_TRUE(f.canvas->model()->visible);
+    f.handler->setSourceOverlayMiddle();
+
+    // Inside one template: it leaves when told, or after ten seconds, so that an overlay waiting
+    // for it ends the test rather than hanging it.
+    std::atomic<bool> inside{false};
+    std::atomic<bool> leave{false};
+    std::thread pass([&] {
+        DocumentGuard::Session session;
+        if (!session.enter())
+            return;
+        inside = true;
+        for (int i = 0; i < 1000 && !leave.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        inside = false;
+        session.leave();
+    });
+    while (!inside.load())
+        std::this_thread::yield();
+    f.handler->setSourceOverlayStrong();
+    const bool answeredInside = inside.load();
+    leave = true;
+    pass.join();
+    EXPECT_TRUE(answeredInside) << "the overlay waited for the pass to leave the tree";
+    EXPECT_EQ(f.handler->sourceOverlayLevel(), 3);
+    EXPECT_DOUBLE_EQ(sourceImageOpacity, 0.9);
+    EXPECT_TRUE(f.canvas->model()->visible);
 }
 
 TEST(ViewActions, SourceOpacitySetterReportsAboveZeroAndLeavesTheFlag)

@@ -291,4 +291,74 @@ TEST(PreviewImages, CellShapePictureOfAHalftoneTemplate)
     root->dispose();
 }
 
+// The dock asks for the cell shapes' pictures while a pass may keep the tree for seconds inside
+// one template: a shape shows its last picture at once (a blank one when it was never drawn at
+// that size), and the lists are asked to fetch them again once the tree is free: at the end of a
+// pass that announced itself, soon after a worker that did not.
+TEST(PreviewImages, WhileAPassKeepsTheTreeACellShapeKeepsItsLastPictureAndIsAskedAgainAfter)
+{
+    vEnvironment *hub = vEnvironment::instance();
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "an announced pass" : "a worker that did not announce itself");
+        FakeCanvas canvas;
+        vDataServer server;
+        const vxGraphics root = makeSection();
+        const vxGraphics mesh = makeMesh(1);
+        const vxGraphics halftone = HalftoneStrokesTemplateData::create();
+        vxGraphics square =
+            CurveData::fromPoints({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, true, Qt::black, Qt::black);
+        square.as<CurveData>()->refresh();
+        HalftoneStrokesTemplateData::insertCellShape(halftone, 0, square);
+        add(mesh, halftone);
+        add(root, mesh);
+        install(&canvas, makeDocument(root));
+        server.itemById(mesh->objectId())->itemAt(1);
+        const QString id = "hfitem-" + QString::number(halftone->ensureObjectId()) + "-" +
+                           QString::number(square->ensureObjectId()) + "-0";
+        const QImage before = server.previewPixmap(id, nullptr, QSize(30, 30)).toImage();
+        ASSERT_LT(qGray(before.pixel(15, 15)), 100) << "the square is not drawn";
+        QSignalSpy askedAgain(&server, &vDataServer::halftoneItemPicturesChanged);
+
+        // Inside one template: it leaves when told, or after ten seconds, so that a picture
+        // waiting for it ends the test rather than hanging it.
+        std::atomic<bool> inside{false};
+        std::atomic<bool> leave{false};
+        std::thread pass([&] {
+            DocumentGuard::Session session;
+            if (!session.enter())
+                return;
+            inside = true;
+            for (int i = 0; i < 1000 && !leave.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            inside = false;
+            session.leave();
+        });
+        while (!inside.load())
+            std::this_thread::yield();
+        if (announced)
+            hub->beginRendering(QStringLiteral("Rendering"));
+        const QImage during = server.previewPixmap(id, nullptr, QSize(30, 30)).toImage();
+        QSize size;
+        const QImage unseen = server.previewPixmap(id, &size, QSize(48, 48)).toImage();
+        const bool answeredInside = inside.load();
+        const int askedInside = askedAgain.count();
+        leave = true;
+        pass.join();
+        EXPECT_TRUE(answeredInside) << "the picture waited for the pass to leave the tree";
+        EXPECT_EQ(during, before);
+        EXPECT_EQ(size, QSize(48, 48));
+        EXPECT_EQ(qAlpha(unseen.pixel(24, 24)), 0) << "a picture drawn without the tree";
+        EXPECT_EQ(askedInside, 0);
+
+        if (announced)
+            hub->finishRendering(true);
+        EXPECT_TRUE(askedAgain.count() > 0 || askedAgain.wait(10000))
+            << "the lists were not asked again";
+        EXPECT_EQ(askedAgain.count(), 1);
+        const QImage after = server.previewPixmap(id, nullptr, QSize(48, 48)).toImage();
+        EXPECT_LT(qGray(after.pixel(24, 24)), 100) << "the square is not drawn after the pass";
+        root->dispose();
+    }
+}
+
 } // namespace

@@ -2,10 +2,13 @@
 #include "DockView.h"
 #include "QmlWarnings.h"
 
+#include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
+#include "model/DocumentGuard.h"
 #include "qmlbridge/QtQuick2ApplicationViewer.h"
 #include "qmlbridge/vDataProvider.h"
 #include "qmlbridge/vDataServer.h"
+#include "templates/HalftoneStrokesTemplateData.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +25,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 
 using namespace bridgetest;
 
@@ -387,6 +393,73 @@ TEST_F(PropertiesDock, ShapesStripAsksForAnAddWithNothingSelected)
                       add->mapToScene(QPointF(12, 12)).toPoint());
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.first().first().toInt(), -1);
+    strip.reset();
+    EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A pass may keep the tree for seconds inside one template while the strip is built: the strip
+// shows at once with its shape blank, and draws the shape once the pass is over.
+TEST_F(PropertiesDock, ShapesStripBuiltDuringAPassDrawsItsShapeAfterIt)
+{
+    const vxGraphics halftone = HalftoneStrokesTemplateData::create();
+    vxGraphics square =
+        CurveData::fromPoints({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, true, Qt::black, Qt::black);
+    square.as<CurveData>()->refresh();
+    HalftoneStrokesTemplateData::insertCellShape(halftone, 0, square);
+    add(mesh, halftone);
+    server.itemById(mesh->objectId())->itemAt(1); // the rows of the mesh are made on demand
+
+    // Inside one template: it leaves when told, or after ten seconds, so that a strip waiting
+    // for it ends the test rather than hanging it.
+    std::atomic<bool> inside{false};
+    std::atomic<bool> leave{false};
+    std::thread pass([&] {
+        DocumentGuard::Session session;
+        if (!session.enter())
+            return;
+        inside = true;
+        for (int i = 0; i < 1000 && !leave.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        inside = false;
+        session.leave();
+    });
+    while (!inside.load())
+        std::this_thread::yield();
+    vEnvironment *hub = vEnvironment::instance();
+    hub->beginRendering(QStringLiteral("Rendering"));
+
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick 2.0\nHalftoneItemsList { width: 144; height: 24 }",
+                      QUrl(QStringLiteral("qrc:/qml/resources/qml/TestStrip.qml")));
+    std::unique_ptr<QQuickItem> strip(qobject_cast<QQuickItem *>(component.create()));
+    if (strip) {
+        strip->setParentItem(view.rootObject());
+        strip->setProperty("objectId", int(halftone->ensureObjectId()));
+    }
+    const bool builtInside = inside.load();
+    leave = true;
+    pass.join();
+    ASSERT_TRUE(strip) << component.errorString().toStdString();
+    EXPECT_TRUE(builtInside) << "the strip waited for the pass to leave the tree";
+    QQuickItem *picture = itemsNamed(strip.get(), QStringLiteral("halftoneItemImage")).value(0);
+    ASSERT_TRUE(picture);
+    const auto middleGrey = [&] {
+        const QImage shown = view.grabWindow();
+        const QPointF middle = picture->mapToScene(
+            QPointF(picture->width() / 2, picture->height() / 2));
+        const qreal ratio = shown.devicePixelRatio();
+        return qGray(shown.pixel(int(middle.x() * ratio), int(middle.y() * ratio)));
+    };
+    EXPECT_GT(middleGrey(), 150) << "a shape drawn without the tree";
+
+    hub->finishRendering(true);
+    bool drawn = false;
+    for (int i = 0; i < 200 && !drawn; ++i) {
+        drawn = middleGrey() < 100;
+        if (!drawn)
+            QTest::qWait(50);
+    }
+    EXPECT_TRUE(drawn) << "the shape stayed blank after the pass";
     strip.reset();
     EXPECT_EQ(QmlWarnings::take().join(QLatin1Char('\n')).toStdString(), "");
 }
