@@ -469,12 +469,13 @@ void vGLWidget::paintGL()
         QTransform delta;
         if (frameCache->deltaTo(view, ratio, delta))
             frameCache->drawMoved(delta, deviceSize);
-        bool invertible = false;
-        const QTransform scale = QTransform::fromScale(ratio, ratio);
-        const QTransform deviceThen = (live ? live->shownView * scale : scale).inverted(&invertible);
-        if (pictureStandsIn && live->picture->ratio() == ratio && invertible) {
+        if (pictureStandsIn && live->picture->ratio() == ratio) {
+            bool invertible = false;
+            const QTransform scale = QTransform::fromScale(ratio, ratio);
+            const QTransform deviceThen = (live->shownView * scale).inverted(&invertible);
             // Where the last frame of the drag put the picture, carried by the view's change.
-            live->picture->drawMoved(live->shownDelta * deviceThen * view * scale, deviceSize);
+            if (invertible)
+                live->picture->drawMoved(live->shownDelta * deviceThen * view * scale, deviceSize);
         }
     }
     painter.endNativePainting();
@@ -505,12 +506,15 @@ vGLWidget::cacheDrawing(const ContentPlan &plan, const DrawContext &context, Dra
 
 namespace {
 
-// A drawing of fewer vertices tells fixed costs more than the drawing speed.
-constexpr qint64 SpeedSampleVertices = 100000;
 // The first part's allowance, before the speed is known: a tenth of a second or so under a
 // software rasteriser, nothing on a graphics card.
 constexpr qint64 FirstPartVertices = 100000;
 constexpr qint64 LeastPartVertices = 50000;
+// A drawing of fewer vertices tells fixed costs more than the drawing speed. A part stops short
+// of its allowance by less than the unit that would not fit, so any part but a drawing's last
+// draws more than half of it: a sample as large as the first allowance was hardly ever taken,
+// and every drawing went on in parts of the first guess.
+constexpr qint64 SpeedSampleVertices = LeastPartVertices / 2;
 
 } // namespace
 
@@ -574,6 +578,7 @@ vGLWidget::CacheUse vGLWidget::prepareFrameCache(const ContentPlan &plan, DrawCo
             // leaves the parts between free to overlap the rasteriser with the next part.
             glFinish();
             verticesPerMs = double(parts.drawn) / std::max<qint64>(1, clock.elapsed());
+            ++speedSamples;
         }
     }
     partsFrom = parts.stopped ? parts.stopUnit : 0;
@@ -588,6 +593,9 @@ vGLWidget::CacheUse vGLWidget::prepareFrameCache(const ContentPlan &plan, DrawCo
     }
     if (partsFrom == 0) {
         frameCache->finish(widgetFramebuffer);
+        // Told for whoever watches the window from outside: the screen can stay as it was for
+        // seconds while a heavy drawing is made, and only its end says the page is current.
+        qCDebug(lcCanvas) << "the canvas drew the page anew";
         return frameCache->placement(view, deviceSize, ratio, frameCache->key(), topLeft)
                    ? CacheUse::Copy
                    : CacheUse::None;

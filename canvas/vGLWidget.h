@@ -225,6 +225,9 @@ public:
     bool isFrameInParts() const;
     // Parts drawn into the cache since the canvas was made, the first of each drawing included.
     int framePartsDrawn() const { return partsDrawn; }
+    // The parts that measured the drawing speed the parts go by (the first of a drawing, and its
+    // last, when large enough to tell it).
+    int frameSpeedSamples() const { return speedSamples; }
 
     // The colour of selection marks: the setting "selected_color", #a4cdfd when it is missing
     // or not a colour. The canvas reads it when it is made and when the preferences change.
@@ -408,6 +411,7 @@ private:
     double verticesPerMs = 0.0;
     qint64 fixedPartVertices = 0;
     int partsDrawn = 0;
+    int speedSamples = 0;
 
     // Input dispatch state (GUI thread).
     vCanvasEvent canvasEvent;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -109,7 +110,8 @@ struct ColumnSums
     qint64 imageKey = 0;
     int width = 0;
     int height = 0;
-    std::vector<quint16> sums;
+    // Every sum is written when they are made: no zeros first.
+    std::unique_ptr<quint16[]> sums;
 
     int at(int x, int y) const { return sums[size_t(x) * size_t(height) + size_t(y)]; }
 };
@@ -125,8 +127,10 @@ std::shared_ptr<const ColumnSums> buildColumnSums(const QImage &image)
     made->height = image.height();
     const int w = made->width;
     const int h = made->height;
-    made->sums.resize(size_t(w) * size_t(h));
-    quint16 *out = made->sums.data();
+    made->sums.reset(new (std::nothrow) quint16[size_t(w) * size_t(h)]);
+    if (!made->sums)
+        return nullptr;
+    quint16 *out = made->sums.get();
     const uchar *bits = image.constBits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     // In tiles, so that the rows read and the columns written both stay in the cache.

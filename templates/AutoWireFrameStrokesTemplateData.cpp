@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -232,7 +234,8 @@ void AutoWireFrameStrokesTemplateData::generateOutlines(StrokesRenderContext &co
         auto *picture = context.sourcePicture.as<PictData>();
         template_rect = picture->transformUpTo(vxGraphics()).mapRect(picture->boundingRect());
     }
-    const FormCrop crop = cropUnderForm(context.sourcePicture, formRect(context, template_rect));
+    // Both kinds only read the picture: its pixels are not copied for them.
+    const FormCrop crop = viewUnderForm(context.sourcePicture, formRect(context, template_rect));
     if (!crop.valid())
         return;
     QVector<vxGraphics> curves;
@@ -503,9 +506,10 @@ bool AutoWireFrameStrokesTemplateData::traceLevels(const QImage &image,
         // Built in a curve kept for the whole trace: the contour's own nodes, six times those
         // that are kept, are neither allocated nor copied per contour.
         CurveNodeList &nodes = work->nodes;
-        nodes.resize(0);
+        nodes.resize(contour.points.size());
+        CurveNode *node = nodes.data();
         for (const QPointF &p : contour.points)
-            nodes.append(CurveNode(p, NodeKind::Spline));
+            *node++ = CurveNode(p, NodeKind::Spline);
         if (window != 0)
             work->smoothNodes(window, 3);
         work->refresh();
@@ -620,8 +624,9 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
                                                    StrokesRenderContext &context,
                                                    QVector<vxGraphics> &out)
 {
-    // The raster below reads 32-bit pixels with alpha, as the crop under the form always is.
-    const QImage image = picture.format() == QImage::Format_ARGB32
+    // The raster below reads 32-bit pixels, with alpha or (RGB32) opaque.
+    const bool opaqueFormat = picture.format() == QImage::Format_RGB32;
+    const QImage image = picture.format() == QImage::Format_ARGB32 || opaqueFormat
                              ? picture
                              : picture.convertToFormat(QImage::Format_ARGB32);
     const double w = image.width();
@@ -644,7 +649,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
     // picture is read from Qt's scaling itself (a picture from a file with an alpha channel, at a
     // detailing above 100).
     bool opaque = true;
-    for (int y = 0; y < image.height() && opaque; ++y) {
+    for (int y = 0; y < image.height() && opaque && !opaqueFormat; ++y) {
         const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
             opaque = opaque && line[x] >= 0xFF000000u;
@@ -663,9 +668,12 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
     if (sourceX.empty() || sourceY.empty())
         return true;
     const qsizetype rasterStride = rasterWidth;
-    std::vector<quint8> rasterPixels;
-    rasterPixels.resize(size_t(rasterStride) * size_t(rasterHeight));
-    quint8 *rasterBits = rasterPixels.data();
+    // Every byte is written where the seeds are picked: zeros first would be a pass for nothing.
+    const std::unique_ptr<quint8[]> rasterPixels(
+        new (std::nothrow) quint8[size_t(rasterStride) * size_t(rasterHeight)]);
+    if (!rasterPixels)
+        return true;
+    quint8 *rasterBits = rasterPixels.get();
     const QRect rasterRect(0, 0, rasterWidth, rasterHeight);
     std::vector<std::pair<quint32, quint8>> brightened;
     bool keepBrightened = true;
@@ -692,7 +700,8 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
     int divisor[256];
     for (int b = 0; b < 256; ++b)
         divisor[b] = int((b + 1.0) * (b + 1.0) / 256.0 + 2.0);
-    QVector<QPoint> seeds;
+    // Any pixel may be a seed: appended inline rather than by a call each.
+    std::vector<QPoint> seeds;
     for (int y = 0; y < rasterHeight; ++y) {
         const auto *in =
             reinterpret_cast<const quint32 *>(source.constScanLine(sourceY[size_t(y)]));
@@ -701,7 +710,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
             const quint8 blue = quint8(in[sourceX[size_t(x)]] & 0xFFu);
             line[x] = blue;
             if (std::rand() % divisor[blue] == 0)
-                seeds.append(QPoint(x, y));
+                seeds.emplace_back(x, y);
         }
     }
     const QRect inner(QPoint(2, 2), QPoint(rasterWidth - 3, rasterHeight - 3));
@@ -808,8 +817,11 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
         // The smoothed nodes lie a pixel or less apart: the line through them is the spline's
         // path to a fraction of a pixel, and stroking it costs a fraction of offsetting the
         // path's cubic segments (most of a walk's time on a photograph).
+        const int from = line.size();
+        line.resize(from + c->nodes.size());
+        QPointF *to = line.data() + from;
         for (const CurveNode &n : qAsConst(c->nodes))
-            line.append(n.point());
+            *to++ = n.point();
         lineEnds.append(line.size());
         if (!deferPainting || line.size() > maxPendingPoints)
             paintPending();
@@ -841,7 +853,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
         const double probeBound = ProbeMargin * double(MaxWalkSteps) / ProbeStride;
         qint64 probed = 0;
         for (qint64 i = 0; i < qint64(seeds.size()) && !overBudget; i += ProbeStride) {
-            step(seeds.at(int(i)), double((i / ProbeStride) * 37 % 360));
+            step(seeds[size_t(i)], double((i / ProbeStride) * 37 % 360));
             probed += nodes.size();
             overBudget = double(probed) > probeBound;
         }
@@ -853,7 +865,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
     // Every seed walks while the walks fit the budgets, so a picture within them is walked as it
     // always was.
     qint64 spent = 0;
-    for (const QPoint &seed : qAsConst(seeds)) {
+    for (const QPoint &seed : seeds) {
         if (overBudget)
             break;
         if (context.cancelled()) {
@@ -901,7 +913,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
         keepBrightened = false;
         spent = 0;
         steps = 0;
-        const qint64 count = seeds.size();
+        const qint64 count = qint64(seeds.size());
         for (qint64 i = 0; i < count; ++i) {
             if (spent * count > budget * (i + 1) || steps * count > MaxWalkSteps * (i + 1))
                 continue;
@@ -909,7 +921,7 @@ bool AutoWireFrameStrokesTemplateData::walkStrokes(const QImage &picture,
                 painter.end();
                 return false;
             }
-            walk(seeds.at(int(i)));
+            walk(seeds[size_t(i)]);
             if (!kept || spent + kept->size() > budget)
                 continue;
             spent += kept->size();

@@ -224,7 +224,9 @@ QRectF formRect(const StrokesRenderContext &context, const QRectF &fallback)
     return r.isValid() ? r : fallback;
 }
 
-FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRect)
+namespace {
+
+FormCrop cropOf(const vxGraphics &sourcePicture, const QRectF &documentRect, bool inPlace)
 {
     FormCrop crop;
     if (!isPictData(sourcePicture) || !isFiniteRect(documentRect))
@@ -262,7 +264,13 @@ FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRe
     if (area <= MaxWorkingPixels) {
         const bool direct =
             source.format() == QImage::Format_ARGB32 || source.format() == QImage::Format_RGB32;
-        if (direct) {
+        if (direct && inPlace) {
+            // The pixels the caller reads stay where they are: the picture's own buffer, which
+            // the crop keeps alive, is a third of a walk's time to copy on an A4 page.
+            crop.source = source;
+            crop.image = QImage(crop.source.constScanLine(y0) + qsizetype(x0) * 4, w, h,
+                                crop.source.bytesPerLine(), crop.source.format());
+        } else if (direct) {
             // Read in place and written once: a copy of the part first, then its conversion,
             // wrote the whole working image twice.
             const QImage part(source.constScanLine(y0) + qsizetype(x0) * 4, w, h,
@@ -305,6 +313,18 @@ FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRe
     crop.toUnit = workingToSource * sourceToUnit;
     crop.documentToPixels = documentToSource * workingToSource.inverted();
     return crop;
+}
+
+} // namespace
+
+FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRect)
+{
+    return cropOf(sourcePicture, documentRect, false);
+}
+
+FormCrop viewUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRect)
+{
+    return cropOf(sourcePicture, documentRect, true);
 }
 
 namespace {

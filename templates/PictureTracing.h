@@ -38,6 +38,8 @@ struct FormCrop
     // the source picture.
     QTransform documentToPixels;
     QTransform workingToSource;
+    // The source picture, when `image` reads its pixels in place.
+    QImage source;
     bool valid() const { return !image.isNull() && image.width() > 0 && image.height() > 0; }
 };
 
@@ -46,6 +48,10 @@ struct FormCrop
 QRectF formRect(const StrokesRenderContext &context, const QRectF &fallback);
 // Crops the context's source picture to `documentRect`; an empty crop when they do not meet.
 FormCrop cropUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRect);
+// The same part for a caller that only reads it: where the picture has 32-bit pixels (ARGB32 or
+// RGB32) and is read pixel for pixel, the image is a read-only view of them in the picture's own
+// format (a write would copy it first); otherwise it is cropUnderForm's copy.
+FormCrop viewUnderForm(const vxGraphics &sourcePicture, const QRectF &documentRect);
 
 // The grey of a pixel both tracing kinds threshold: (11 R + 16 G + 5 B) / 32, truncated.
 inline int greyOf(quint32 pixel)

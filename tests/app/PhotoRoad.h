@@ -156,8 +156,10 @@ public:
             return fail(QStringLiteral("the photograph was not written"));
         if (!display.start(PrivateDisplay::WindowManager::Openbox))
             return fail(QStringLiteral("no display"));
-        // The render category's debug lines mark the end of every pass.
-        QStringList environment{QStringLiteral("QT_LOGGING_RULES=tessarin.render.debug=true")};
+        // The render category's debug lines mark the end of every pass, the canvas's the end of
+        // every drawing of the page.
+        QStringList environment{QStringLiteral(
+            "QT_LOGGING_RULES=tessarin.render.debug=true\ntessarin.canvas.debug=true")};
         if (!program.start(QStringLiteral(TESSARIN_EXECUTABLE), home.path(), {photoPath},
                            environment + extraEnvironment))
             return fail(QStringLiteral("the program did not start"));
@@ -216,6 +218,14 @@ public:
 
     // Passes the render thread finished so far, from its log.
     int passesEnded() { return program.standardError().count(QLatin1String("run().elapsed")); }
+    // Page drawings the canvas finished after the last pass ended, counted in the log itself so
+    // that a drawing done before the road looked is counted too.
+    int pagesDrawnSinceLastPass()
+    {
+        const QString log = program.standardError();
+        const int lastEnd = log.lastIndexOf(QLatin1String("run().elapsed"));
+        return log.mid(std::max(0, lastEnd)).count(QLatin1String("the canvas drew the page anew"));
+    }
     // Passes the render thread began so far.
     int passesBegun() { return program.standardError().count(QLatin1String("run() begins")); }
 
@@ -282,6 +292,10 @@ public:
     // loaded machine. The bounds are a hang's, not a slow frame's.
     bool waitForDrawnPage()
     {
+        // The screen stays as it was while a heavy page is drawn anew, which two equal grabs
+        // cannot tell from a settled page: the canvas says when a drawing ends.
+        if (!pollFor([&] { return pagesDrawnSinceLastPass() > 0; }, 60000))
+            return fail(QStringLiteral("the canvas did not draw the page after the pass"));
         if (!waitForSettledPage(60000))
             return false;
         if (inkCoverage(grabPage()) > 0.0)

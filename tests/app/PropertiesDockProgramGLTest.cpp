@@ -317,7 +317,14 @@ TEST(PropertiesDockProgram, LettersTypedIntoTheAngleChangeNothingAndRecordNothin
     // Saved from the canvas (a click on the mesh gives it the keyboard): the file has 45.
     program.click(page.center());
     park(program);
-    QTest::qWait(700);
+    // Sent while the dock still has the keyboard, ctrl+s would go to its field.
+    EXPECT_TRUE(pollFor(
+        [&] {
+            return program.xdotool({QStringLiteral("getwindowfocus")}).trimmed() ==
+                   program.window;
+        },
+        10000, 50))
+        << "the canvas did not take the keyboard back";
     program.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
     EXPECT_TRUE(pollFor([&] { return !program.windowName(program.window).endsWith('*'); }, 20000))
         << program.windowName(program.window).toStdString();

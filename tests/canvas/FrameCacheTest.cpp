@@ -454,6 +454,37 @@ TEST(FrameInPartsWithNothingBefore, ThePageShowsAsItComesAndEndsAsOneDrawnAtOnce
     EXPECT_EQ(differingPixels(last, atOnce), 0);
 }
 
+// Parts of template slices, each smaller than the first part's guess, still tell the canvas its
+// drawing speed, which sizes the parts that follow: parts of the guess under a software
+// rasteriser made a page of a second take a score of frames, each paying for its composite.
+TEST(FrameInPartsWithMeasuredSpeed, PartsOfSlicesTellTheSpeed)
+{
+    StrokedPage page(4, 0.05);
+    ASSERT_TRUE(page.canvas.exposed);
+    ASSERT_TRUE(page.render());
+    const qint64 vertices =
+        templateVertices(page.templates.first()) + templateVertices(page.templates.last());
+    ASSERT_GT(vertices, 250000);
+
+    for (const qint64 allowance : {qint64(90000), vertices / 6}) {
+        SCOPED_TRACE(allowance);
+        page.canvas->setFramePartVertices(allowance);
+        page.canvas->invalidateFrameCache();
+        const int samplesBefore = page.canvas->frameSpeedSamples();
+        page.canvas.grab(QStringLiteral("frame_in_parts_measured_first"));
+        ASSERT_TRUE(page.canvas->isFrameInParts());
+        ASSERT_TRUE(waitFor([&] { return !page.canvas->isFrameInParts(); }));
+        EXPECT_GT(page.canvas->frameSpeedSamples(), samplesBefore);
+        const QImage last = page.canvas.grab(QStringLiteral("frame_in_parts_measured_last"));
+
+        page.canvas->setFramePartVertices(vertices * 4);
+        page.canvas->invalidateFrameCache();
+        const QImage atOnce =
+            page.canvas.grab(QStringLiteral("frame_in_parts_measured_at_once"));
+        EXPECT_EQ(differingPixels(last, atOnce), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Parts, FrameInParts,
     ::testing::Combine(

@@ -5,6 +5,11 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 void endProcess(QProcess &process)
@@ -16,6 +21,39 @@ void endProcess(QProcess &process)
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+// The root window as a 32-bit image, or a null one where the server's pixel layout is not the
+// plain 24-bit one every test display has (Xvfb's "-screen 0 WxHx24").
+QImage rootImage(xcb_connection_t *connection, const xcb_setup_t *setup, const xcb_screen_t *screen)
+{
+    if (!screen || screen->root_depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return QImage();
+    bool thirtyTwoBits = false;
+    for (xcb_format_iterator_t format = xcb_setup_pixmap_formats_iterator(setup); format.rem;
+         xcb_format_next(&format)) {
+        if (format.data->depth == 24)
+            thirtyTwoBits = format.data->bits_per_pixel == 32;
+    }
+    if (!thirtyTwoBits)
+        return QImage();
+    const int width = screen->width_in_pixels;
+    const int height = screen->height_in_pixels;
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, width, height,
+                      ~0u),
+        nullptr);
+    QImage image;
+    if (reply && xcb_get_image_data_length(reply) >= width * height * 4) {
+        // Little-endian 32-bit pixels with the top byte unused: QImage's RGB32 exactly.
+        image = QImage(width, height, QImage::Format_RGB32);
+        const uint8_t *data = xcb_get_image_data(reply);
+        for (int y = 0; y < height; ++y)
+            memcpy(image.scanLine(y), data + size_t(y) * width * 4, size_t(width) * 4);
+    }
+    free(reply);
+    return image;
 }
 
 } // namespace
@@ -139,10 +177,22 @@ QString PrivateDisplay::xdotool(const QStringList &arguments) const
 
 QImage PrivateDisplay::grab() const
 {
-    return QImage::fromData(
-        run(QStringLiteral("import"),
-            {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}),
-        "PNG");
+    // Read over a connection of the test's own rather than by an X client written to PNG: the
+    // roads grab the screen hundreds of times, and the client's start, its PNG encoding and the
+    // test's decoding took more of a road's CPU than the program it drove.
+    const QByteArray name = displayName.toLatin1();
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(name.constData(), &screenNumber);
+    QImage image;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_setup_t *setup = xcb_get_setup(connection);
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+        for (int at = 0; at < screenNumber && screens.rem > 0; ++at)
+            xcb_screen_next(&screens);
+        image = rootImage(connection, setup, screens.data);
+    }
+    xcb_disconnect(connection);
+    return image;
 }
 
 QString PrivateDisplay::focusedWindow() const

@@ -55,7 +55,7 @@ public:
     QByteArray run(const QString &program, const QStringList &arguments,
                    int timeoutMs = 20000) const;
     QString xdotool(const QStringList &arguments) const;
-    // The whole screen, read by ImageMagick's import as another client sees it.
+    // The whole screen as another client sees it (a null image when it could not be read).
     QImage grab() const;
     // The window that has the keyboard focus, as xdotool names it (a decimal id).
     QString focusedWindow() const;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <utility>
 
 // The file's own names: it is compiled in one unit with others whose helpers share them.
 namespace OutlinesTemplateTestFile {
@@ -846,6 +847,50 @@ TEST(OutlinesTemplate, WalksWithinTheNodeBudgetAreUnchanged)
     }
     EXPECT_EQ(f.t().lastNodeCount, wholeNodes);
     EXPECT_EQ(f.t().imageCache, whole.t().imageCache);
+}
+
+// Both kinds read a 32-bit picture where it lies, in its own format: an opaque picture without
+// alpha (RGB32) gives the walks, their overlay and the level contours that the same pixels with
+// alpha give, over the whole picture and under a form on part of it.
+TEST(OutlinesTemplate, ThePictureIsReadInPlaceInEitherThirtyTwoBitFormat)
+{
+    QImage image = uniform(180, 140, 230);
+    {
+        QPainter p(&image);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 40, 40));
+        p.drawEllipse(QPointF(60, 70), 45, 35);
+        p.setBrush(QColor(140, 140, 140));
+        p.drawRect(QRect(110, 15, 50, 110));
+    }
+    const QImage withAlpha = image.convertToFormat(QImage::Format_ARGB32);
+    const auto generate = [](const QImage &picture, int type, const QRectF &rect) {
+        Outlines f;
+        f.t().outline_type = type;
+        f.context.sourcePicture = Tracing::picture(picture);
+        f.t().setTemplateRect(rect);
+        std::srand(17);
+        f.t().generateOutlines(f.context);
+        return std::make_pair(curvesOf(f.t().sourceCurves()), f.t().imageCache);
+    };
+    for (const QRectF &rect : {QRectF(0, 0, 180, 140), QRectF(23.5, 11.25, 120, 97)}) {
+        for (const int type : {0, 1}) {
+            SCOPED_TRACE(QString("type %1, x %2").arg(type).arg(rect.x()).toStdString());
+            const auto opaque = generate(image, type, rect);
+            const auto alpha = generate(withAlpha, type, rect);
+            ASSERT_GT(opaque.first.size(), 3);
+            ASSERT_EQ(opaque.first.size(), alpha.first.size());
+            for (int i = 0; i < opaque.first.size(); ++i) {
+                const CurveNodeList &a = opaque.first[i].as<CurveData>()->nodes;
+                const CurveNodeList &b = alpha.first[i].as<CurveData>()->nodes;
+                ASSERT_EQ(a.size(), b.size()) << "curve " << i;
+                for (int j = 0; j < a.size(); ++j)
+                    ASSERT_EQ(a[j].point(), b[j].point()) << "curve " << i << " node " << j;
+            }
+            EXPECT_EQ(opaque.second, alpha.second);
+            EXPECT_EQ(opaque.second.isNull(), type != 0);
+        }
+    }
 }
 
 // A picture that asks for many times the steps a render keeps is walked thinned out at once: the

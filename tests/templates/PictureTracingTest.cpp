@@ -371,7 +371,9 @@ TEST(PictureTracing, LoneSpecksCostTheirStepsAndEndALevelAsAWalkWould)
 }
 
 // The crop is the picture's own pixels under the form as 32-bit pixels with alpha, whatever the
-// picture's format, from a part at an odd place as from the whole picture.
+// picture's format, from a part at an odd place as from the whole picture. The view for a reader
+// holds the same pixels, read in place from a 32-bit picture in its own format, and a write to
+// it leaves the picture as it was.
 TEST(PictureTracing, TheCropUnderAFormIsThePicturesPixelsThere)
 {
     QImage argb(53, 41, QImage::Format_ARGB32);
@@ -398,6 +400,20 @@ TEST(PictureTracing, TheCropUnderAFormIsThePicturesPixelsThere)
             ASSERT_TRUE(crop.valid());
             EXPECT_EQ(crop.image.format(), QImage::Format_ARGB32);
             EXPECT_EQ(crop.image, image.copy(part).convertToFormat(QImage::Format_ARGB32));
+
+            const vxGraphics pictureHandle = PictData::create(image, 1.0, 1.0);
+            const QImage &source = PictData::image(pictureHandle);
+            const QImage before = source.copy();
+            FormCrop view = viewUnderForm(pictureHandle, QRectF(part));
+            ASSERT_TRUE(view.valid());
+            EXPECT_EQ(view.image.convertToFormat(QImage::Format_ARGB32), crop.image);
+            EXPECT_EQ(view.toUnit, crop.toUnit);
+            const bool thirtyTwoBit = image.format() != QImage::Format_RGB888;
+            EXPECT_EQ(view.image.format(), thirtyTwoBit ? image.format() : QImage::Format_ARGB32);
+            const uchar *first = source.constScanLine(part.y()) + part.x() * 4;
+            EXPECT_EQ(view.image.constBits() == first, thirtyTwoBit);
+            view.image.setPixel(0, 0, qRgba(1, 2, 3, 4));
+            EXPECT_EQ(source, before);
         }
     }
 }
