@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -51,6 +53,34 @@ struct LiveObjectsAtExit
     }
 };
 
+// The cache folder of each process is new, so every display test compiled the GL driver's shaders
+// and the QML files again: half a second or more of each process, paid over a thousand times a
+// run. Compiled shaders and QML are kept in one folder of the build for every test process (and
+// the programs they start, which inherit the environment); both caches are keyed by their sources
+// and safe for processes that run side by side, so a test sees what a fresh process would.
+void shareCompileCaches()
+{
+    const QString folder = QStringLiteral(TESSARIN_TEST_CACHE_DIR);
+    const auto share = [&](const char *variable, const QString &path) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return;
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    };
+    share("MESA_SHADER_CACHE_DIR", folder + QStringLiteral("/mesa"));
+    share("QML_DISK_CACHE_PATH", folder + QStringLiteral("/qml"));
+}
+
+// With no session bus, the first window's accessibility bridge has D-Bus look for one to start:
+// the test process forks (copying the page tables of a process with a GL driver loaded) to run
+// dbus-launch, a fifth of a canvas test's processor time. No test talks to the bus; an address
+// that leads nowhere makes the bridge give up at once.
+void keepOffTheSessionBus()
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tessarin-tests");
+}
+
 } // namespace
 
 // Every test binary shares this main: the document objects need a Qt application object, and the
@@ -74,6 +104,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", home.path().toUtf8()); // private (0700), as Qt wants it
+    shareCompileCaches();
+    keepOffTheSessionBus();
 
     QApplication app(argc, argv);
     registerDocumentKinds();
