@@ -12,6 +12,7 @@
 #include "tests/support/Ghostscript.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/InkCompare.h"
+#include "tests/support/PassGate.h"
 #include "tests/support/SanitizerTime.h"
 #include "tests/support/TestArtifacts.h"
 
@@ -35,7 +36,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -72,10 +77,19 @@ QImage halvesPicture(int darkHalf)
     return image;
 }
 
-// A clean folder of its own under the test artifacts.
+// A file of the running test's own folder under the batch artifacts: the first test lists what
+// was written around its output folder, which must not see the files of tests running beside it.
+QString batchArtifact(const QString &name)
+{
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return testArtifactPath(QStringLiteral("batch/") + QLatin1String(test ? test->name() : "none"),
+                            name);
+}
+
+// A clean folder of its own under the test's artifacts.
 QString artifactFolder(const QString &name)
 {
-    QDir dir(testArtifactPath(QStringLiteral("batch"), name));
+    QDir dir(batchArtifact(name));
     dir.removeRecursively();
     dir.mkpath(QStringLiteral("."));
     return dir.absolutePath();
@@ -151,7 +165,8 @@ struct OwnHomeAndTemp
 // 0.5 mm, rendered once by the handler's render thread.
 struct BatchScene
 {
-    BatchScene()
+    // `held`, when given, is a third template of the mesh, plain while the scene renders here.
+    explicit BatchScene(PassHoldingLinear *held = nullptr)
     {
         document = DocumentData::create(QSizeF(210.0, 297.0), 150.0);
         model = DocumentData::model(document);
@@ -172,6 +187,9 @@ struct BatchScene
             LinearStrokesTemplateData::of(t)->multiplier = 0.2;
             mesh.as<GraphicsBaseData>()->appendChild(t);
         }
+        if (held)
+            mesh.as<GraphicsBaseData>()->appendChild(
+                vxGraphics(static_cast<StrokesTemplateData *>(held)));
         model.as<GraphicsBaseData>()->appendChild(mesh);
         f.install(document);
         render();
@@ -278,7 +296,7 @@ TEST_F(BatchDialogTest, AppliesTheDocumentToThreePicturesAndGivesItsPictureBack)
     QTimer painter;
     QObject::connect(&painter, &QTimer::timeout, canvas, [canvas] { canvas->update(); });
 
-    const QString before = testArtifactPath("batch", "before.kvrx");
+    const QString before = batchArtifact("before.kvrx");
     ASSERT_TRUE(scene.f.handler->writeProjectFile(before));
 
     const QString inputs = artifactFolder("inputs-three");
@@ -358,9 +376,8 @@ TEST_F(BatchDialogTest, AppliesTheDocumentToThreePicturesAndGivesItsPictureBack)
         QVector<double> right;
         for (const char *name : {"a", "b", "c"}) {
             GsRun run;
-            const QImage inked = renderEps(out + "/" + name + ".eps",
-                                           testArtifactPath("batch", QString(name) + "-gs.png"),
-                                           run);
+            const QImage inked =
+                renderEps(out + "/" + name + ".eps", batchArtifact(QString(name) + "-gs.png"), run);
             ASSERT_TRUE(run.ran && run.exitCode == 0) << name << run.err.constData();
             ASSERT_FALSE(inked.isNull()) << name;
             const int half = inked.width() / 2;
@@ -377,7 +394,7 @@ TEST_F(BatchDialogTest, AppliesTheDocumentToThreePicturesAndGivesItsPictureBack)
     EXPECT_EQ(scene.ownPicture(), scene.picture);
     EXPECT_EQ(shown.dialog.batchThread()->restoreCount(), 1);
     scene.render();
-    const QString after = testArtifactPath("batch", "after.kvrx");
+    const QString after = batchArtifact("after.kvrx");
     ASSERT_TRUE(scene.f.handler->writeProjectFile(after));
     EXPECT_EQ(fileBytes(after), fileBytes(before));
 }
@@ -397,7 +414,7 @@ TEST_F(BatchDialogTest, PicturesAreWrittenAtTheExportSizeOfTheirResolution)
     ASSERT_TRUE(shown.runToEnd());
     EXPECT_EQ(shown.itemTexts(), QStringList({"a.png ok"}));
 
-    const QString exported = testArtifactPath("batch", "export-100dpi.png");
+    const QString exported = batchArtifact("export-100dpi.png");
     ASSERT_TRUE(scene.f.handler->exportProject(exported, ExportContext::PNG, 100));
     const QSize size = QImageReader(out + "/a.png").size();
     EXPECT_EQ(size, QImageReader(exported).size());
@@ -419,9 +436,13 @@ TEST_F(BatchDialogTest, PicturesAreWrittenAtTheExportSizeOfTheirResolution)
     EXPECT_NEAR(words[3].toDouble() * perInch, 100.0, 0.05) << words.join(' ').toStdString();
 }
 
-// Close while ten files wait: the batch ends within a second, the document's own picture is put
-// back exactly once, and the thread is over before the dialog goes.
-TEST_F(BatchDialogTest, CloseDuringTenFilesStopsWithinASecondAndGivesThePictureBackOnce)
+// Close while ten files wait: the render of the file in hand is broken off at its next stroke
+// rather than finished, no further file is begun, the document's own picture is put back exactly
+// once, and the thread is over before the dialog goes. One template holds the first file's render
+// at a gate that only a break-off opens, so what the close does is seen however long the render
+// would take on the machine; a watch opens the gate after a bound that tells a close that waits
+// for the render from a slow machine, so that such a close fails instead of hanging.
+TEST_F(BatchDialogTest, CloseDuringTenFilesBreaksTheRenderOffAndGivesThePictureBackOnce)
 {
     QStringList problems;
     static QStringList *sink = nullptr;
@@ -432,7 +453,9 @@ TEST_F(BatchDialogTest, CloseDuringTenFilesStopsWithinASecondAndGivesThePictureB
                 sink->append(text);
         });
     {
-        BatchScene scene;
+        Gate gate;
+        auto *held = new PassHoldingLinear;
+        BatchScene scene(held);
         const QString inputs = artifactFolder("inputs-ten");
         QStringList files;
         for (int i = 0; i < 10; ++i) {
@@ -440,7 +463,9 @@ TEST_F(BatchDialogTest, CloseDuringTenFilesStopsWithinASecondAndGivesThePictureB
             ASSERT_TRUE(halvesPicture(i % 3 - 1).save(files.last()));
         }
         const QString out = artifactFolder("ten");
+        int started = 0;
         int finished = 0;
+        bool watchOpened = false;
         {
             ShownDialog shown(scene);
             shown.addFiles(files);
@@ -448,29 +473,55 @@ TEST_F(BatchDialogTest, CloseDuringTenFilesStopsWithinASecondAndGivesThePictureB
             // Counted on this thread: a signal spy would record on the batch thread, beside
             // this thread's reads. The context object makes the connections queued.
             QObject here;
-            int started = 0, done = 0;
+            int done = 0;
             QObject::connect(shown.dialog.batchThread(), &BatchThread::startRender, &here,
                              [&started] { ++started; });
             QObject::connect(shown.dialog.batchThread(), &BatchThread::finishedRender, &here,
                              [&done] { ++done; });
+            // Set while no pass runs: the scene's render is over and the batch not started.
+            held->gate = &gate;
             shown.click("buttonStart");
-            ASSERT_TRUE(QTest::qWaitFor([&started] { return started > 0; }, 10000));
-            QElapsedTimer clock;
-            clock.start();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&gate] { return gate.isInside(); }, 60000 * SanitizerTimeFactor))
+                << "the first file's render never reached the held template";
+
+            std::mutex watchMutex;
+            std::condition_variable watchWake;
+            bool closed = false;
+            std::thread watch([&] {
+                std::unique_lock<std::mutex> lock(watchMutex);
+                if (!watchWake.wait_for(lock, std::chrono::seconds(60 * SanitizerTimeFactor),
+                                        [&closed] { return closed; })) {
+                    watchOpened = true;
+                    gate.openGate();
+                }
+            });
             shown.click("buttonClose");
-            EXPECT_LT(clock.elapsed(), 1000 * SanitizerTimeFactor);
+            {
+                std::lock_guard<std::mutex> lock(watchMutex);
+                closed = true;
+            }
+            watchWake.notify_all();
+            watch.join();
+            gate.openGate();
+            EXPECT_FALSE(watchOpened)
+                << "the close waited for the render instead of breaking it off";
+            EXPECT_EQ(held->brokenOff.load(), 1);
             EXPECT_FALSE(shown.dialog.isRunning());
             EXPECT_FALSE(shown.dialog.isVisible());
             EXPECT_EQ(shown.dialog.batchThread()->restoreCount(), 1);
             QCoreApplication::processEvents();
             EXPECT_EQ(shown.dialog.batchThread()->restoreCount(), 1);
+            const QStringList written = shown.dialog.batchThread()->writtenFiles();
+            EXPECT_TRUE(written.isEmpty()) << written.join(' ').toStdString();
             finished = done;
         }
-        EXPECT_LT(finished, 10);
+        // The signals the thread sent are all delivered by now: one file begun, none finished.
+        EXPECT_EQ(started, 1);
+        EXPECT_EQ(finished, 0);
         EXPECT_EQ(scene.ownPicture(), scene.picture);
-        // No half-written file is left.
-        for (const QString &name : filesIn(out))
-            EXPECT_TRUE(name.endsWith(QLatin1String(".eps"))) << name.toStdString();
+        // No file is left, not even half written.
+        EXPECT_TRUE(filesIn(out).isEmpty()) << filesIn(out).join(' ').toStdString();
         scene.render();
     }
     qInstallMessageHandler(previous);
@@ -478,8 +529,6 @@ TEST_F(BatchDialogTest, CloseDuringTenFilesStopsWithinASecondAndGivesThePictureB
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 
-// Untrusted inputs: a truncated PNG, one that claims 40,000 x 40,000 pixels, a FIFO and a folder
-// each fail their own item, and the batch goes on to the good file after them.
 TEST_F(BatchDialogTest, BadInputsFailTheirItemAndTheBatchGoesOn)
 {
     BatchScene scene;

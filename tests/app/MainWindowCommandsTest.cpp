@@ -864,9 +864,11 @@ TEST_F(CommandsFixture, EveryFileDialogListsTheFilesOfEachOfItsFilters)
                     continue;
                 }
                 dialog->selectNameFilter(filter);
+                // The dialog lists the folder on a thread of its own; the bound only tells a
+                // list that never comes from a machine busy with other tests.
                 QElapsedTimer clock;
                 clock.start();
-                while (listedFiles(dialog) != expected && clock.elapsed() < 3000)
+                while (listedFiles(dialog) != expected && clock.elapsed() < 60000)
                     QTest::qWait(20);
                 const QStringList listed = listedFiles(dialog);
                 if (listed != expected)

@@ -173,10 +173,11 @@ struct ProgramFixture : ::testing::Test
     }
 
     // Starts the program, closes the boxes named first (in that order, each once shown), probes
-    // its window and closes it; the program must end by itself within the bound.
+    // its window and closes it; the program must end by itself. The wait for its end only tells a
+    // program that does not end from a machine busy with other tests: a test that promises how
+    // soon it ends checks closeMs.
     ProgramRun run(const QStringList &arguments, const QString &windowName, const char *colour,
-                   int closeBoundMs = 3000, const QStringList &boxes = {},
-                   bool closeLeader = false)
+                   const QStringList &boxes = {}, bool closeLeader = false)
     {
         const int sampleX = 8, sampleY = 200; // on the welcome page, below the menu bar
         ProgramRun result;
@@ -228,7 +229,7 @@ struct ProgramFixture : ::testing::Test
         result.probeOutput = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
         result.probed = probe.exitCode() == 0 && result.probeOutput.endsWith(QLatin1String("sent"));
 
-        result.exited = program.waitForFinished(result.probed ? closeBoundMs : 100);
+        result.exited = program.waitForFinished(result.probed ? 60000 * SanitizerTimeFactor : 100);
         if (result.exited) {
             result.closeMs = closing.elapsed();
             result.exitCode =
@@ -307,11 +308,9 @@ TEST_F(ProgramFixture, ProjectOnTheCommandLineOpensTheWorkspace)
             sentinel.write("[General]\nsentinel=kept\n");
         }
         // The 3 s promise is the welcome page's; a project also releases its document, its
-        // panels' rows and its GL objects, which on a loaded display takes longer. The bound
-        // still tells a hang from a slow close.
+        // panels' rows and its GL objects, which on a loaded display takes longer.
         const ProgramRun result =
-            run(test.arguments, QStringLiteral("Tessarin 2- a.kvrx"), nullptr,
-                10000 * SanitizerTimeFactor);
+            run(test.arguments, QStringLiteral("Tessarin 2- a.kvrx"), nullptr);
         expectCleanClose(result);
         const QStringList organisation = readIni(organisationStoreFile());
         EXPECT_EQ(organisation.contains(QStringLiteral("sentinel=kept")), !test.reset)
@@ -325,8 +324,7 @@ TEST_F(ProgramFixture, ProjectOnTheCommandLineOpensTheWorkspace)
 TEST_F(ProgramFixture, AProjectNamedInCapitalsOpens)
 {
     const QString project = writeProject(QStringLiteral("UPPER.KVRX"));
-    const ProgramRun result = run({project}, QStringLiteral("Tessarin 2- UPPER.KVRX"), nullptr,
-                                  10000 * SanitizerTimeFactor);
+    const ProgramRun result = run({project}, QStringLiteral("Tessarin 2- UPPER.KVRX"), nullptr);
     expectCleanClose(result);
     EXPECT_FALSE(result.stderrText.contains(QLatin1String("could not be opened")))
         << result.stderrText.toStdString();
@@ -340,7 +338,7 @@ TEST_F(ProgramFixture, AProjectNamedInCapitalsOpens)
 TEST_F(ProgramFixture, TheFirstCloseCountsWhileAProjectOpens)
 {
     const QString project = writeProject(QStringLiteral("a.kvrx"));
-    const ProgramRun result = run({project}, QStringLiteral("*"), nullptr, 30000, {}, true);
+    const ProgramRun result = run({project}, QStringLiteral("*"), nullptr, {}, true);
     expectCleanClose(result);
     EXPECT_TRUE(result.probeOutput.contains(QLatin1String("named 'Tessarin 2")))
         << result.probeOutput.toStdString();
@@ -381,9 +379,10 @@ TEST_F(ProgramFixture, BadCommandLinesStayOnTheWelcomePageAndSaySo)
         const QStringList boxes =
             test.reason ? QStringList{QStringLiteral("Open")} : QStringList();
         const ProgramRun result =
-            run({test.argument}, QStringLiteral("Pellarin"), WelcomeColour, 3000, boxes);
+            run({test.argument}, QStringLiteral("Pellarin"), WelcomeColour, boxes);
         EXPECT_EQ(result.boxesClosed, boxes);
         expectCleanClose(result);
+        EXPECT_LT(result.closeMs, 3000);
         if (test.reason) {
             EXPECT_TRUE(result.stderrText.contains(test.argument + " could not be opened."))
                 << result.stderrText.toStdString();
