@@ -4,14 +4,11 @@
 #include "project/HistoryWidget.h"
 #include "project/UndoCommands.h"
 #include "tests/support/TestArtifacts.h"
+#include "tests/support/PassGate.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoView>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -169,32 +166,16 @@ TEST(HistoryView, TheRefreshAfterAStepNeverWaitsForAPassKeepingTheTree)
         pushEdits(canvas, groupOf(doc.group)->childAt(0), 2);
         canvas->undo();
 
-        // Inside one template: it leaves when told, or after ten seconds, so that a refresh
-        // waiting for it ends the test rather than hanging it.
-        std::atomic<bool> inside{false};
-        std::atomic<bool> leave{false};
-        std::thread pass([&] {
-            DocumentGuard::Session session;
-            if (!session.enter())
-                return;
-            inside = true;
-            for (int i = 0; i < 1000 && !leave.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            inside = false;
-            session.leave();
-        });
-        while (!inside.load())
-            std::this_thread::yield();
+        TreeKeptByAPass pass;
         if (announced)
             hub->beginRendering(QStringLiteral("Rendering"));
 
         QSignalSpy workspace(hub, &vEnvironment::updateWorkspace);
         // What the refresh timer runs, 200 ms after the undo.
         QMetaObject::invokeMethod(history.widget, "_update_model");
-        const bool answeredInside = inside.load();
+        const bool answeredInside = pass.isInside();
         const int refreshedInside = workspace.count();
-        leave = true;
-        pass.join();
+        pass.leave();
         EXPECT_TRUE(answeredInside) << "the refresh waited for the pass to leave the tree";
         EXPECT_EQ(refreshedInside, 0) << "refreshed without the tree";
 

@@ -4,6 +4,7 @@
 #include "project/ProjectFormat.h"
 #include "strokes/PropertyIds.h"
 #include "strokes/StrokesGroupData.h"
+#include "tests/support/PassGate.h"
 
 #include <QDropEvent>
 #include <QMenu>
@@ -12,10 +13,6 @@
 #include <QUndoStack>
 #include <QUrl>
 #include <QWidget>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 TEST(ViewActions, OverlayLevelsSetTheOpacityOnlyWhenTheLevelChanges)
 {
@@ -53,26 +50,10 @@ TEST(ViewActions, AnOverlayLevelWithTheStrokesShownDoesNotWaitForAPassKeepingThe
     ASSERT_TRUE(f.canvas->model()->visible);
     f.handler->setSourceOverlayMiddle();
 
-    // Inside one template: it leaves when told, or after ten seconds, so that an overlay waiting
-    // for it ends the test rather than hanging it.
-    std::atomic<bool> inside{false};
-    std::atomic<bool> leave{false};
-    std::thread pass([&] {
-        DocumentGuard::Session session;
-        if (!session.enter())
-            return;
-        inside = true;
-        for (int i = 0; i < 1000 && !leave.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        inside = false;
-        session.leave();
-    });
-    while (!inside.load())
-        std::this_thread::yield();
+    TreeKeptByAPass pass;
     f.handler->setSourceOverlayStrong();
-    const bool answeredInside = inside.load();
-    leave = true;
-    pass.join();
+    const bool answeredInside = pass.isInside();
+    pass.leave();
     EXPECT_TRUE(answeredInside) << "the overlay waited for the pass to leave the tree";
     EXPECT_EQ(f.handler->sourceOverlayLevel(), 3);
     EXPECT_DOUBLE_EQ(sourceImageOpacity, 0.9);

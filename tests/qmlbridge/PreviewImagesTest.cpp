@@ -12,12 +12,9 @@
 #include "strokes/TemplateIcons.h"
 #include "templates/HalftoneStrokesTemplateData.h"
 #include "templates/LinearStrokesTemplateData.h"
+#include "tests/support/PassGate.h"
 
 #include <QSignalSpy>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace bridgetest;
 
@@ -183,26 +180,10 @@ TEST(PreviewImages, WhileAPassKeepsTheTreeARowKeepsItsLastPictureAndIsAskedAgain
     doc.server.flushPreviewChanges();
     QSignalSpy askedAgain(item, &ModelItem::previewChanged);
 
-    // A pass inside one template: it leaves when told, or after ten seconds, so that a provider
-    // waiting for it ends the test rather than hanging it.
-    std::atomic<bool> inside{false};
-    std::atomic<bool> leave{false};
-    std::thread pass([&] {
-        DocumentGuard::Session session;
-        if (!session.enter())
-            return;
-        inside = true;
-        for (int i = 0; i < 1000 && !leave.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        inside = false;
-        session.leave();
-    });
-    while (!inside.load())
-        std::this_thread::yield();
+    TreeKeptByAPass pass;
     const QImage during = doc.server.previewPixmap(id, nullptr, QSize(64, 64)).toImage();
-    const bool answeredInside = inside.load();
-    leave = true;
-    pass.join();
+    const bool answeredInside = pass.isInside();
+    pass.leave();
     EXPECT_TRUE(answeredInside) << "the picture waited for the pass to leave the tree";
     EXPECT_EQ(during, before);
     EXPECT_TRUE(askedAgain.isEmpty());
@@ -319,31 +300,15 @@ TEST(PreviewImages, WhileAPassKeepsTheTreeACellShapeKeepsItsLastPictureAndIsAske
         ASSERT_LT(qGray(before.pixel(15, 15)), 100) << "the square is not drawn";
         QSignalSpy askedAgain(&server, &vDataServer::halftoneItemPicturesChanged);
 
-        // Inside one template: it leaves when told, or after ten seconds, so that a picture
-        // waiting for it ends the test rather than hanging it.
-        std::atomic<bool> inside{false};
-        std::atomic<bool> leave{false};
-        std::thread pass([&] {
-            DocumentGuard::Session session;
-            if (!session.enter())
-                return;
-            inside = true;
-            for (int i = 0; i < 1000 && !leave.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            inside = false;
-            session.leave();
-        });
-        while (!inside.load())
-            std::this_thread::yield();
+        TreeKeptByAPass pass;
         if (announced)
             hub->beginRendering(QStringLiteral("Rendering"));
         const QImage during = server.previewPixmap(id, nullptr, QSize(30, 30)).toImage();
         QSize size;
         const QImage unseen = server.previewPixmap(id, &size, QSize(48, 48)).toImage();
-        const bool answeredInside = inside.load();
+        const bool answeredInside = pass.isInside();
         const int askedInside = askedAgain.count();
-        leave = true;
-        pass.join();
+        pass.leave();
         EXPECT_TRUE(answeredInside) << "the picture waited for the pass to leave the tree";
         EXPECT_EQ(during, before);
         EXPECT_EQ(size, QSize(48, 48));

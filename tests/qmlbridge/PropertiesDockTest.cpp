@@ -9,6 +9,7 @@
 #include "qmlbridge/vDataProvider.h"
 #include "qmlbridge/vDataServer.h"
 #include "templates/HalftoneStrokesTemplateData.h"
+#include "tests/support/PassGate.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,10 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <thread>
 
 using namespace bridgetest;
 
@@ -409,22 +407,7 @@ TEST_F(PropertiesDock, ShapesStripBuiltDuringAPassDrawsItsShapeAfterIt)
     add(mesh, halftone);
     server.itemById(mesh->objectId())->itemAt(1); // the rows of the mesh are made on demand
 
-    // Inside one template: it leaves when told, or after ten seconds, so that a strip waiting
-    // for it ends the test rather than hanging it.
-    std::atomic<bool> inside{false};
-    std::atomic<bool> leave{false};
-    std::thread pass([&] {
-        DocumentGuard::Session session;
-        if (!session.enter())
-            return;
-        inside = true;
-        for (int i = 0; i < 1000 && !leave.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        inside = false;
-        session.leave();
-    });
-    while (!inside.load())
-        std::this_thread::yield();
+    TreeKeptByAPass pass;
     vEnvironment *hub = vEnvironment::instance();
     hub->beginRendering(QStringLiteral("Rendering"));
 
@@ -436,9 +419,8 @@ TEST_F(PropertiesDock, ShapesStripBuiltDuringAPassDrawsItsShapeAfterIt)
         strip->setParentItem(view.rootObject());
         strip->setProperty("objectId", int(halftone->ensureObjectId()));
     }
-    const bool builtInside = inside.load();
-    leave = true;
-    pass.join();
+    const bool builtInside = pass.isInside();
+    pass.leave();
     ASSERT_TRUE(strip) << component.errorString().toStdString();
     EXPECT_TRUE(builtInside) << "the strip waited for the pass to leave the tree";
     QQuickItem *picture = itemsNamed(strip.get(), QStringLiteral("halftoneItemImage")).value(0);

@@ -76,3 +76,42 @@ public:
     Gate *gate = nullptr;
     std::atomic<int> brokenOff{0};
 };
+
+// A pass that keeps the tree from its construction until leave(), or ten seconds at most, so
+// that a GUI-thread call that waits for it ends the test rather than hanging it. isInside()
+// read right after the call says whether the call answered without waiting.
+class TreeKeptByAPass
+{
+public:
+    TreeKeptByAPass()
+        : pass([this] {
+              DocumentGuard::Session session;
+              if (!session.enter())
+                  return;
+              inside = true;
+              for (int i = 0; i < 1000 && !leaving.load(); ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              inside = false;
+              session.leave();
+          })
+    {
+        while (!inside.load())
+            std::this_thread::yield();
+    }
+    ~TreeKeptByAPass() { leave(); }
+    TreeKeptByAPass(const TreeKeptByAPass &) = delete;
+    TreeKeptByAPass &operator=(const TreeKeptByAPass &) = delete;
+
+    bool isInside() const { return inside.load(); }
+    void leave()
+    {
+        leaving = true;
+        if (pass.joinable())
+            pass.join();
+    }
+
+private:
+    std::atomic<bool> inside{false};
+    std::atomic<bool> leaving{false};
+    std::thread pass;
+};
