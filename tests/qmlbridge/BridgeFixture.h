@@ -1,5 +1,6 @@
 #pragma once
 
+#include "curves/CurveData.h"
 #include "meshes/FreeMeshData.h"
 #include "model/DocumentData.h"
 #include "model/GraphicsGroupData.h"
@@ -7,6 +8,7 @@
 #include "model/ObjectFactory.h"
 #include "model/vEnvironment.h"
 #include "strokes/StrokesTemplateData.h"
+#include "templates/HalftoneStrokesTemplateData.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,16 @@ inline vxGraphics makeMesh(int templates = 1)
 inline void add(const vxGraphics &parent, const vxGraphics &child)
 {
     static_cast<GraphicsBaseData *>(parent.data())->appendChild(child);
+}
+
+// A halftone template whose one cell shape is an 8-point black square, put into `square`.
+inline vxGraphics makeHalftoneWithASquare(vxGraphics &square)
+{
+    const vxGraphics halftone = HalftoneStrokesTemplateData::create();
+    square = CurveData::fromPoints({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, true, Qt::black, Qt::black);
+    square.as<CurveData>()->refresh();
+    HalftoneStrokesTemplateData::insertCellShape(halftone, 0, square);
+    return halftone;
 }
 
 inline vxGraphics child(const vxGraphics &parent, int index)

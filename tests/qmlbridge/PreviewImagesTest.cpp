@@ -228,11 +228,8 @@ TEST(PreviewImages, CellShapePictureOfAHalftoneTemplate)
     vDataServer server;
     const vxGraphics root = makeSection();
     const vxGraphics mesh = makeMesh(1);
-    const vxGraphics halftone = HalftoneStrokesTemplateData::create();
-    vxGraphics square =
-        CurveData::fromPoints({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, true, Qt::black, Qt::black);
-    square.as<CurveData>()->refresh();
-    HalftoneStrokesTemplateData::insertCellShape(halftone, 0, square);
+    vxGraphics square;
+    const vxGraphics halftone = makeHalftoneWithASquare(square);
     add(mesh, halftone);
     add(root, mesh);
     install(&canvas, makeDocument(root));
@@ -285,11 +282,8 @@ TEST(PreviewImages, WhileAPassKeepsTheTreeACellShapeKeepsItsLastPictureAndIsAske
         vDataServer server;
         const vxGraphics root = makeSection();
         const vxGraphics mesh = makeMesh(1);
-        const vxGraphics halftone = HalftoneStrokesTemplateData::create();
-        vxGraphics square =
-            CurveData::fromPoints({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, true, Qt::black, Qt::black);
-        square.as<CurveData>()->refresh();
-        HalftoneStrokesTemplateData::insertCellShape(halftone, 0, square);
+        vxGraphics square;
+        const vxGraphics halftone = makeHalftoneWithASquare(square);
         add(mesh, halftone);
         add(root, mesh);
         install(&canvas, makeDocument(root));

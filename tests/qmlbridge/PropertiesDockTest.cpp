@@ -399,11 +399,8 @@ TEST_F(PropertiesDock, ShapesStripAsksForAnAddWithNothingSelected)
 // shows at once with its shape blank, and draws the shape once the pass is over.
 TEST_F(PropertiesDock, ShapesStripBuiltDuringAPassDrawsItsShapeAfterIt)
 {
-    const vxGraphics halftone = HalftoneStrokesTemplateData::create();
-    vxGraphics square =
-        CurveData::fromPoints({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, true, Qt::black, Qt::black);
-    square.as<CurveData>()->refresh();
-    HalftoneStrokesTemplateData::insertCellShape(halftone, 0, square);
+    vxGraphics square;
+    const vxGraphics halftone = makeHalftoneWithASquare(square);
     add(mesh, halftone);
     server.itemById(mesh->objectId())->itemAt(1); // the rows of the mesh are made on demand
 
