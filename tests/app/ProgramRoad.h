@@ -406,7 +406,7 @@ namespace road {
 // Whether a road can run here: the program built, and openbox and the X clients the roads call.
 inline bool canDrive(const QString &executable)
 {
-    for (const char *client : {"xdotool", "xwininfo"}) {
+    for (const char *client : {"xdotool", "xwininfo", "import"}) {
         if (QStandardPaths::findExecutable(QLatin1String(client)).isEmpty())
             return false;
     }

@@ -4,12 +4,14 @@
 #include "tests/support/MesaDriverKept.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QtQuickTest>
 
 #include <cmath>
@@ -25,6 +27,26 @@ public:
     Q_INVOKABLE void grab(QQuickItem *item)
     {
         shot = item && item->window() ? item->window()->grabWindow() : QImage();
+    }
+    // Grabs until two grabs a few frames apart are alike: a canvas repainted or a value still
+    // animating shows in a later frame, and on a loaded machine that can be several frames on.
+    Q_INVOKABLE bool grabSettled(QQuickItem *item, int timeoutMs = 10000)
+    {
+        if (!item || !item->window()) {
+            shot = QImage();
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QImage last = item->window()->grabWindow();
+        while (clock.elapsed() < timeoutMs) {
+            QTest::qWait(50);
+            shot = item->window()->grabWindow();
+            if (shot == last)
+                return true;
+            last = shot;
+        }
+        return false;
     }
     // Asks the item's window for a frame: waitForRendering ends on the next frame, which a
     // scene that has not changed since the last one never gets.

@@ -380,9 +380,7 @@ Item {
             var slider = part(editor, "basreliefSlider")
             part(editor, "buttonRise").visible = false
             part(editor, "buttonSmooth").visible = false
-            waitForRendering(slider)
-            wait(50)
-            devicePixels.grab(slider)
+            verify(devicePixels.grabSettled(slider), "the drawing kept changing")
             verify(devicePixels.saveAs("basrelief-profile@" + scaleName + ".png"))
             var ruler = "#ffff0000"
             var track = "#ff3a3d48"

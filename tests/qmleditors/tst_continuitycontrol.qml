@@ -239,9 +239,7 @@ Item {
                 verify(slider.blackValue > slider.whiteValue)
             part(editor, "buttonBlack").visible = false
             part(editor, "buttonWhite").visible = false
-            waitForRendering(slider)
-            wait(50)
-            devicePixels.grab(slider)
+            verify(devicePixels.grabSettled(slider), "the drawing kept changing")
             verify(devicePixels.saveAs("continuity-band-" + data.tag.replace(" ", "-") + "@"
                                        + scaleName + ".png"))
             for (var x = data.from; x < data.to; x += 6) {

@@ -372,9 +372,7 @@ Item {
             var editor = make(changes)
             var slider = part(editor, "dashesSlider")
             part(editor, "buttonThreshold").visible = false
-            waitForRendering(slider)
-            wait(50)
-            devicePixels.grab(slider)
+            verify(devicePixels.grabSettled(slider), "the drawing kept changing")
             if (name)
                 verify(devicePixels.saveAs(name + "@" + scaleName + ".png"))
             return slider

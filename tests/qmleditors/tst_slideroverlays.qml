@@ -116,9 +116,7 @@ Item {
                                                  height: h * devicePixelRatio })
             verify(canvas !== null)
             canvas.requestPaint()
-            waitForRendering(canvas)
-            wait(50)
-            devicePixels.grab(canvas)
+            verify(devicePixels.grabSettled(canvas), "the drawing kept changing")
             return canvas
         }
 

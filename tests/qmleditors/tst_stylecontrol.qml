@@ -286,9 +286,7 @@ Item {
             var slider = part(editor, "styleSlider")
             part(editor, "buttonTerminal").visible = false
             part(editor, "buttonSmooth").visible = false
-            waitForRendering(slider)
-            wait(50)
-            devicePixels.grab(slider)
+            verify(devicePixels.grabSettled(slider), "the drawing kept changing")
             verify(devicePixels.saveAs("style-wedge@" + scaleName + ".png"))
             var red = [255, 0, 0]
             var bar = [0x3a, 0x3d, 0x48]
@@ -312,18 +310,14 @@ Item {
             var editor = make({ Color: "#ff00ff00" })
             var slider = part(editor, "styleSlider")
             part(editor, "buttonSmooth").visible = false
-            waitForRendering(slider)
-            wait(50)
-            devicePixels.grab(slider)
+            verify(devicePixels.grabSettled(slider), "the drawing kept changing")
             verify(devicePixels.saveAs("style-smoothing@" + scaleName + ".png"))
             near(slider, 114, 14, [0, 255, 0], 90, "on the stroke")
             near(slider, 114, 9, [0x3a, 0x3d, 0x48], 0, "beside the stroke")
             // A new colour from the document repaints both drawings.
             provider.put(code, DataProvider.Color, "#ff0000ff")
             provider.notifyValuesChanged()
-            waitForRendering(slider)
-            wait(50)
-            devicePixels.grab(slider)
+            verify(devicePixels.grabSettled(slider), "the drawing kept changing")
             near(slider, 114, 14, [0, 0, 255], 90, "stroke in the new colour")
             near(slider, 70, 12, [0, 0, 255], 0, "bar in the new colour")
         }

@@ -23,6 +23,36 @@ void endProcess(QProcess &process)
     }
 }
 
+// Whether a viewable window under `window` has a depth other than `depth`: a translucent window
+// (the dimming cover, depth 32) is kept apart by the server, and the root's image does not show
+// it.
+bool hasWindowOfAnotherDepth(xcb_connection_t *connection, xcb_window_t window, uint8_t depth,
+                             int level = 0)
+{
+    xcb_query_tree_reply_t *tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    if (!tree)
+        return false;
+    bool found = false;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (!viewable)
+            continue;
+        xcb_get_geometry_reply_t *geometry =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr);
+        found = geometry && geometry->depth != depth;
+        free(geometry);
+        if (!found && level < 16)
+            found = hasWindowOfAnotherDepth(connection, children[i], depth, level + 1);
+    }
+    free(tree);
+    return found;
+}
+
 // The root window as a 32-bit image, or a null one where the server's pixel layout is not the
 // plain 24-bit one every test display has (Xvfb's "-screen 0 WxHx24").
 QImage rootImage(xcb_connection_t *connection, const xcb_setup_t *setup, const xcb_screen_t *screen)
@@ -179,7 +209,8 @@ QImage PrivateDisplay::grab() const
 {
     // Read over a connection of the test's own rather than by an X client written to PNG: the
     // roads grab the screen hundreds of times, and the client's start, its PNG encoding and the
-    // test's decoding took more of a road's CPU than the program it drove.
+    // test's decoding took more of a road's CPU than the program it drove. A screen with a
+    // translucent window on it still goes through the client.
     const QByteArray name = displayName.toLatin1();
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(name.constData(), &screenNumber);
@@ -189,10 +220,18 @@ QImage PrivateDisplay::grab() const
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
         for (int at = 0; at < screenNumber && screens.rem > 0; ++at)
             xcb_screen_next(&screens);
-        image = rootImage(connection, setup, screens.data);
+        if (screens.data &&
+            !hasWindowOfAnotherDepth(connection, screens.data->root, screens.data->root_depth))
+            image = rootImage(connection, setup, screens.data);
     }
     xcb_disconnect(connection);
-    return image;
+    if (!image.isNull())
+        return image;
+    // ImageMagick's import puts each window of another depth in by itself.
+    return QImage::fromData(
+        run(QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}),
+        "PNG");
 }
 
 QString PrivateDisplay::focusedWindow() const
